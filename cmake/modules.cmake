@@ -1,0 +1,34 @@
+# vld_module(NAME DIR): a static library of every .cpp file below DIR.
+# A folder with no sources yet still yields a library, so the link line stays fixed.
+function(vld_module name dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT srcs)
+    set(empty ${CMAKE_BINARY_DIR}/empty/${name}.cpp)
+    file(WRITE ${empty} "// ${dir} has no sources yet\n")
+    set(srcs ${empty})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+endfunction()
+
+# vld_test_dir(DIR): one GoogleTest executable per folder below tests/, named test_<folder>.
+function(vld_test_dir dir)
+  get_filename_component(leaf ${dir} NAME)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${leaf} ${srcs})
+  target_link_libraries(test_${leaf} PRIVATE vld_all GTest::gtest_main ZLIB::ZLIB)
+  target_include_directories(test_${leaf} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(test_${leaf} PRIVATE
+    VLD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VLD_SHARED_TESTDATA="${CMAKE_SOURCE_DIR}/../shared/testdata"
+    VLD_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  gtest_discover_tests(test_${leaf} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 600)
+  # A folder may add fixtures (assembled programs, golden files) in its own fixtures.cmake.
+  if(EXISTS ${dir}/fixtures.cmake)
+    include(${dir}/fixtures.cmake)
+  endif()
+endfunction()
