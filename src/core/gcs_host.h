@@ -1,0 +1,11 @@
+// File access of the script module: opening scripts and testing ROM files.
+// Paths as scripts and settings write them may use "\" as a separator; they are
+// opened with "/" on this host.
+#pragma once
+
+#include <cstdio>
+
+// Opens path for reading raw bytes; null when it cannot be opened.
+FILE* gcs_host_open_read(const char* path);
+// 1 when path names an existing file or folder.
+int gcs_host_file_exists(const char* path);
