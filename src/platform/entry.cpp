@@ -1,4 +1,4 @@
-#include "platform/entry.h"
+#include "platform/platform.h"
 
 #include "core/exit.h"
 
