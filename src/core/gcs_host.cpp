@@ -13,14 +13,11 @@ std::string host_path(const char* path) {
 }
 }  // namespace
 
-FILE* gcs_host_open_read(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) f = std::fopen(host_path(path).c_str(), "rb");
-    return f;
-}
+FILE* gcs_host_open(const char* path, const char* mode) { return std::fopen(host_path(path).c_str(), mode); }
+
+FILE* gcs_host_open_read(const char* path) { return gcs_host_open(path, "rb"); }
 
 int gcs_host_file_exists(const char* path) {
     struct stat st;
-    if (stat(path, &st) == 0) return 1;
     return stat(host_path(path).c_str(), &st) == 0 ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // closing checks that the "end" line runs over the whole state: exactly one
 // board family, with the data, code, CPUs, keys and sound parts it allows.
 #include <cstring>
+#include <initializer_list>
 
 #include "core/gcs_validate_rules.h"
 
