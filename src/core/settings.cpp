@@ -12,9 +12,9 @@ const char* const emu_hotkey_names[EMU_HOTKEY_COUNT] = {
 // F1, End (keypad 1), P, S, F4, F9, F11, F5, F7
 const int32_t emu_hotkey_defaults[EMU_HOTKEY_COUNT] = {59, 79, 25, 31, 62, 67, 87, 63, 65};
 
-namespace {
-bool folders_read = false;  // ini_read_folders runs once per process
+bool ini_folders_read = false;
 
+namespace {
 void set_text(char* field, const char* text) {
     std::strncpy(field, text, 79);
     field[79] = 0;
@@ -58,7 +58,7 @@ void settings_init() {
     set_text(p.archive_folder, "..\\ROMS\\");
 
     for (int i = 0; i < EMU_HOTKEY_COUNT; i++) emu_hotkeys[i] = emu_hotkey_defaults[i];
-    folders_read = false;
+    ini_folders_read = false;
 }
 
 namespace {
@@ -72,3 +72,7 @@ int32_t settings_sample_rate() {
     int32_t r = Settings.sample_rate;
     return (r < 11025 || r > 44100) ? 22050 : r;
 }
+
+// ---------------------------------------------------------------------------------
+// Reading and writing the general part of the settings file.
+

@@ -69,6 +69,7 @@ struct PathSettingsRecord {
 };
 
 extern SettingsRecord Settings;
+extern bool ini_folders_read;  // ini_read_folders has run (it acts once per process)
 extern PathSettingsRecord PathSettings;
 
 // [keys]: 0 interface, 1 exit, 2 pause, 3 screenshot, 4 background, 5 recordmovie,
