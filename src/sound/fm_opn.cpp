@@ -311,6 +311,7 @@ static void opn_refresh_ch3(OpnChip* c) {
 void fm_opn_update(int32_t chip, int32_t n) {
     OpnChip* c = opn_chip(chip);
     if (!c || !c->buffer0) return;
+    if (n > fm_buffer_length) n = fm_buffer_length;  // never past the caller's buffer
     fm_refresh_channel(&c->ch[0]);
     fm_refresh_channel(&c->ch[1]);
     opn_refresh_ch3(c);

@@ -242,6 +242,24 @@ TEST_F(Fm, TimerFlagsIrqAndCsm) {
     EXPECT_EQ(fm_opn_chips[0].ch[2].slot[0].eg_phase, FM_EG_ATTACK);
 }
 
+TEST_F(Fm, PrescalerChangeWaitsForTheNextFrequencyWrite) {
+    void* bufs[1] = {left_buf};
+    ASSERT_EQ(fm_opn_init(1, 4000000, 44100, 16, BUF, bufs), 0);
+    fm_ym2203_write(0, 0xA4, 0x22);
+    fm_ym2203_write(0, 0xA0, 0x69);
+    fm_ym2203_write(0, 0x28, 0xF0);
+    fm_opn_update(0, 10);
+    const int32_t before = fm_opn_chips[0].ch[0].slot[3].incr;
+    fm_ym2203_write(0, 0x2D, 0);  // 1/6: half the frequency base
+    fm_opn_update(0, 10);
+    EXPECT_EQ(fm_opn_chips[0].ch[0].slot[3].incr, before);
+    EXPECT_EQ(psg_chips[0].step, (uint32_t)(44100.0 * 8 * 65536 / 2000000));
+    fm_ym2203_write(0, 0xA0, 0x69);
+    fm_opn_update(0, 10);
+    EXPECT_NEAR(fm_opn_chips[0].ch[0].slot[3].incr / (before / 2.0), 1.0, 1e-3);  // F truncates
+    fm_opn_shutdown();
+}
+
 TEST_F(Fm, Ym2203DropsItsUnusedRegisters) {
     void* bufs[1] = {left_buf};
     ASSERT_EQ(fm_opn_init(1, 4000000, 22050, 16, BUF, bufs), 0);
