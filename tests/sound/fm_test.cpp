@@ -260,6 +260,39 @@ TEST_F(Fm, PrescalerChangeWaitsForTheNextFrequencyWrite) {
     fm_opn_shutdown();
 }
 
+// Regression: YM2203 in 8-bit output with every channel on another algorithm.
+TEST_F(Fm, Ym2203GoldenOutputHash) {
+    static int8_t out8[BUF];
+    void* bufs[1] = {out8};
+    ASSERT_EQ(fm_opn_init(1, 3000000, 22050, 8, BUF, bufs), 0);
+    fm_ym2203_write(0, 0x2D, 0);
+    for (int ch = 0; ch < 3; ch++) {
+        fm_ym2203_write(0, 0xB0 + ch, 0x28 | (ch * 3 + 1));
+        for (int op = 0; op < 4; op++) {
+            fm_ym2203_write(0, 0x30 + 4 * op + ch, 0x21 * op + 2);
+            fm_ym2203_write(0, 0x40 + 4 * op + ch, op == 3 ? 0 : 0x1C + 3 * op);
+            fm_ym2203_write(0, 0x50 + 4 * op + ch, 0x80 | (26 + op));
+            fm_ym2203_write(0, 0x60 + 4 * op + ch, 5);
+            fm_ym2203_write(0, 0x70 + 4 * op + ch, 2);
+            fm_ym2203_write(0, 0x80 + 4 * op + ch, 0x36);
+        }
+        fm_ym2203_write(0, 0xA4 + ch, 0x1A + ch * 8);
+        fm_ym2203_write(0, 0xA0 + ch, 0x44 + ch * 30);
+        fm_ym2203_write(0, 0x28, 0xF0 | ch);
+    }
+    uint32_t h = FNV1A_BASIS;
+    int peak = 0;
+    for (int k = 0; k < 3; k++) {
+        fm_opn_update(0, 5000);
+        for (int i = 0; i < 5000; i++) peak = std::max(peak, std::abs((int)out8[i]));
+        h = fnv1a(h, out8, 5000);
+        if (k == 0) fm_ym2203_write(0, 0x28, 0x01);  // channel 2 released after the first block
+    }
+    EXPECT_GT(peak, 10);
+    EXPECT_EQ(h, 0x9c3690e8u) << std::hex << h;
+    fm_opn_shutdown();
+}
+
 TEST_F(Fm, Ym2203DropsItsUnusedRegisters) {
     void* bufs[1] = {left_buf};
     ASSERT_EQ(fm_opn_init(1, 4000000, 22050, 16, BUF, bufs), 0);
