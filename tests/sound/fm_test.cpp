@@ -306,6 +306,30 @@ TEST_F(Fm, Ym2203DropsItsUnusedRegisters) {
     fm_opn_shutdown();
 }
 
+TEST_F(Fm, Channel3SpecialModeGivesEachOperatorItsFrequency) {
+    init_opn2();
+    OpnChip& c = fm_opn_chips[0];
+    const int fn[3] = {300, 600, 900};
+    for (int i = 0; i < 3; i++) {
+        w2(0xAC + i, 0x20 | (fn[i] >> 8));
+        w2(0xA8 + i, fn[i] & 0xFF);
+    }
+    w2(0xA6, 0x20 | (1200 >> 8));
+    w2(0xA2, 1200 & 0xFF);
+    for (int s = 0; s < 4; s++) w2(0x32 + 4 * s, 1);  // MUL 1 on every operator
+    auto fc_of = [&](int fnum) { return (int32_t)(c.fn_table[fnum] >> 3); };
+    w2(0x27, 0x40);
+    fm_ym3438_update(0, 1);
+    EXPECT_EQ(c.ch[2].slot[0].incr, 2 * fc_of(600));   // operator 1: 0xA9
+    EXPECT_EQ(c.ch[2].slot[2].incr, 2 * fc_of(900));   // operator 2: 0xAA
+    EXPECT_EQ(c.ch[2].slot[1].incr, 2 * fc_of(300));   // operator 3: 0xA8
+    EXPECT_EQ(c.ch[2].slot[3].incr, 2 * fc_of(1200));  // operator 4: the channel's own
+    w2(0x27, 0x00);
+    w2(0xA2, 1200 & 0xFF);
+    fm_ym3438_update(0, 1);
+    EXPECT_EQ(c.ch[2].slot[0].incr, 2 * fc_of(1200));
+}
+
 TEST_F(Fm, Opn2DacReplacesChannelSix) {
     init_opn2();
     w2(0x2B, 0x80);
