@@ -1,0 +1,41 @@
+// The spine of the emulator: start-up, the frame loop with frames-due pacing, and
+// the shutdown that ends the process or restarts it into the game selector.
+//
+// Public calls: emu_main, emu_open_log_and_allocate, emu_probe_joystick,
+// emu_init_cpus, emu_reset_other_cpus, emu_loop_pass, emu_pause, emu_resume,
+// emu_get_pause_depth, emu_main_init.
+//
+// Not emulated yet: the frame runners (emu_run_frame draws and runs nothing), the
+// hotkeys, SRAM, movies and the per-game sections; their seams are in
+// core/emu_seams.h.
+#pragma once
+
+#include <cstdint>
+
+extern uint32_t emu_frames_done;     // frames accounted for since the pacing clock was reset
+extern int32_t emu_frames_behind;    // frames due minus frames done, top of a pass
+extern int32_t emu_frame_counter;    // frames rendered (the dispatcher counts them)
+extern uint8_t emu_quit;             // 1 ends the frame loop
+extern uint8_t emu_return_to_selector;  // 1: the shutdown restarts into the selector
+extern int32_t emu_pause_depth;      // pause nesting
+extern uint8_t emu_joystick_found;   // a controller answered at start-up
+extern uint8_t emu_vertical;         // the game's display is vertical (vertical directive)
+
+int emu_main(int argc, char** argv);
+void emu_open_log_and_allocate();
+void emu_probe_joystick();
+void emu_init_cpus();
+void emu_reset_other_cpus();
+
+// One pass of the frame loop: frames due, at most one emulated frame, the quit
+// confirmation, the hotkeys and the pacing wait.
+void emu_loop_pass();
+
+// Pauses nest; leaving the last level re-bases emu_frames_done on the frames due so
+// paused time is not caught up.
+void emu_pause();
+void emu_resume();
+int32_t emu_get_pause_depth();
+
+// Puts the frame-loop state back to zero (tests).
+void emu_main_init();

@@ -1,0 +1,125 @@
+#include "frontend/frontend.h"
+
+#include "core/exit.h"
+#include "core/settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+int32_t ui_menu_mode = 0;
+int32_t ui_screen_up = 0;
+
+void frontend_seam_init() {
+    ui_menu_mode = 0;
+    ui_screen_up = 0;
+}
+
+// Not emulated yet: no title is drawn; it "ran".
+int32_t ui_title_screen() { return 0; }
+
+// Not emulated yet: with no selector screen the player always leaves it.
+int32_t sel_run(char*) { return 0; }
+
+// Not emulated yet: no information page; the answer is "play".
+int32_t menu_game_info() { return 1; }
+
+namespace {
+
+std::string lower_ascii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// A folder text of the settings file ("..\GCS\") as a path this host understands.
+std::filesystem::path host_folder(const char* folder) {
+    std::string f = folder;
+    if (f.empty()) return std::filesystem::path(".");
+    std::replace(f.begin(), f.end(), '\\', '/');
+    return std::filesystem::path(f);
+}
+
+}  // namespace
+
+void menu_list_games() {
+    std::printf("\nList of games\n");
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(host_folder(PathSettings.gcs_folder), ec)) {
+        if (!entry.is_regular_file(ec)) continue;
+        std::string name = entry.path().filename().string();
+        if (name.size() >= 4 && lower_ascii(name.substr(name.size() - 4)) == ".gcs") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        std::string word;
+        while (in >> word) {
+            if (word[0] != '.' || lower_ascii(word) != ".game") continue;
+            std::string title;
+            if (in >> title) {
+                std::replace(title.begin(), title.end(), '_', ' ');
+                std::printf("%s\n", title.c_str());
+            }
+            break;
+        }
+    }
+    emu_exit(0);
+}
+
+void ui_close() {}
+
+// Not emulated yet: no menus; every dialogue answers "keep playing".
+int32_t menu_run(int32_t) { return 0; }
+void menu_record_movie() {}
+void menu_play_movie() {}
+
+// Not emulated yet: the on-screen message line.
+void ui_message_show(int32_t, int32_t, const char*) {}
+void ui_message_tick() {}
+void ui_message_redraw() {}
+
+int32_t ui_message_box(const char* text, int32_t, int32_t, int32_t, int32_t) {
+    if (!ui_screen_up) {
+        std::fputs(text, stdout);
+        return 0;
+    }
+    return 0;
+}
+
+void ui_prompt_box(const char* line1, const char* line2) {
+    if (ui_screen_up) return;
+    std::printf("%s\n", line1);
+    if (line2) std::printf("%s\n", line2);
+}
+
+void ui_prompt_clear() {}
+
+// The debug monitor is not built yet: the automated report line is written in every
+// run, and a normal run ends as if the player had left the monitor at once.
+void mon_unknown_opcode() {
+    std::fprintf(stderr, "Unknown 68000 opcode (debug monitor not emulated yet)\n");
+    emu_exit(std::getenv("VLD_UI_EVENTS") ? 3 : -1);
+}
+
+// The 68000 access log is never opened, so there is nothing to print.
+void mon_trace_pc_address_value() {}
+void mon_trace_pc_address() {}
+
+void ui_log_event(const char* event) {
+    const char* path = std::getenv("VLD_UI_LOG");
+    if (!path) return;
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "%s %s\n", event, Settings.short_name);
+        std::fclose(f);
+    }
+}
+
+// Not emulated yet: the System 16B-type board-state dumps.
+void mon_dump_board_state(uint32_t) {}
