@@ -153,7 +153,7 @@ int aud_load_wave_file(const char* path, AudioData** out, uint32_t file_offset) 
 int aud_load_wave_memory(const void* image, size_t size, AudioData** out) {
     if (!out) return AUD_ERR_BAD_PARAM;
     *out = nullptr;
-    if (!image) return AUD_ERR_BAD_PARAM;
+    if (!image && size) return AUD_ERR_BAD_PARAM;
     WavReader r;
     r.mem = static_cast<const uint8_t*>(image);
     r.size = size;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/host/host_audio.h"
+#include "platform/host/host_clock.h"
 
 // The emulator's sound hook (stream and sample callbacks), defined by the sound set-up. Taken
 // weakly so the driver also links, and is tested, without it.
@@ -169,7 +170,7 @@ static void aud_wo_downmix(uint8_t* block, uint32_t mixed_bytes) {
 int aud_wo_update(int) {
     if (!aud_wo.open || aud_wo.paused || !aud_wo.block_cb) return AUD_OK;
 
-    uint32_t tick = host_audio_tick_ms();
+    uint32_t tick = host_ticks_ms();
     if (aud_wo.last_tick) aud_wo.max_gap = std::max(aud_wo.max_gap, tick - aud_wo.last_tick);
     aud_wo.last_tick = tick;
 

@@ -10,21 +10,20 @@
 #include <vector>
 
 #include "platform/host/host_audio.h"
+#include "platform/host/host_clock.h"
+#include "platform/host/host_window.h"
 #include "sound/audio_lib.h"
 #include "sound/mixer.h"
 #include "sound/wave_out.h"
-
-inline uint64_t audio_fake_ns;
-inline uint64_t audio_fake_clock() { return audio_fake_ns; }
 
 inline void audio_reset_all() {
     aud_wo_init();
     host_audio_init();
     aud_lib_init();
     aud_mix_init();
-    host_audio_use_headless(true);
-    audio_fake_ns = 1000000000ull;
-    host_audio_clock_ns = audio_fake_clock;
+    host_backend = HOST_BACKEND_HEADLESS;
+    host_clock_use_fake(1);
+    host_fake_set_ns(1000000000ull);
     aud_wo_pre_block = nullptr;
 }
 

@@ -4,20 +4,13 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-int host_audio_headless_mode = -1;
-uint32_t host_audio_headless_formats = 0xFFF;
+#include "platform/host/host_clock.h"
+#include "platform/host/host_window.h"
 
-static uint64_t host_audio_steady_ns() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
-uint64_t (*host_audio_clock_ns)() = host_audio_steady_ns;
+uint32_t host_audio_headless_formats = 0xFFF;
 
 static struct {
     bool open;
@@ -35,16 +28,7 @@ static struct {
 
 static char host_audio_name[30];
 
-void host_audio_use_headless(bool headless) { host_audio_headless_mode = headless ? 1 : 0; }
-
-bool host_audio_is_headless() {
-    if (host_audio_headless_mode < 0) host_audio_headless_mode = getenv("VLD_HEADLESS") ? 1 : 0;
-    return host_audio_headless_mode == 1;
-}
-
-uint32_t host_audio_tick_ms() {
-    return host_audio_clock_ns ? static_cast<uint32_t>(host_audio_clock_ns() / 1000000u) : 0;
-}
+bool host_audio_is_headless() { return host_backend == HOST_BACKEND_HEADLESS; }
 
 void host_audio_init() {
     if (host_audio.open) host_audio_close();
@@ -69,8 +53,8 @@ static void host_audio_headless_consume(uint64_t frames) {
 }
 
 static void host_audio_headless_advance() {
-    if (!host_audio.open || !host_audio_clock_ns) return;
-    uint64_t now = host_audio_clock_ns();
+    if (!host_audio.open) return;
+    uint64_t now = host_now_ns();
     uint64_t delta = now > host_audio.last_ns ? now - host_audio.last_ns : 0;
     host_audio.last_ns = now;
     if (host_audio.paused) return;
@@ -114,7 +98,7 @@ int host_audio_open(uint32_t rate, uint32_t bits, uint32_t channels) {
     if (channels != 1 && channels != 2 && channels != 4) return -1;
     if (host_audio_is_headless()) {
         host_audio = {};
-        host_audio.last_ns = host_audio_clock_ns ? host_audio_clock_ns() : 0;
+        host_audio.last_ns = host_now_ns();
     } else {
         // SDL2's four-channel layout is FL FR BL BR; the buses are FL FR FC BC, so the output
         // driver's own downmix is right and SDL's would not be.

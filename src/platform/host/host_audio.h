@@ -5,13 +5,14 @@
 // of its blocks are free. SDL2 has no channel layout for four separate buses FL FR FC BC, so a
 // four-channel open is refused there and the output driver mixes the buses down to stereo.
 // Headless: nothing is played; a virtual play position consumes the queued bytes at the open
-// rate, advanced by the clock (host_audio_clock_ns) while the device runs, or by the test
-// (host_audio_headless_play). Capture of what is written is the output driver's business.
+// rate, advanced by the host clock (host_now_ns, the fake clock in tests) while the device
+// runs, or by the test (host_audio_headless_play). Capture of what is written is the output
+// driver's business. The back end follows the host layer's choice (host_backend).
 //
-// Public calls: host_audio_use_headless, host_audio_is_headless, host_audio_device_count,
+// Public calls: host_audio_is_headless, host_audio_device_count,
 // host_audio_device_name, host_audio_open, host_audio_close, host_audio_is_open,
 // host_audio_queue, host_audio_queued_bytes, host_audio_pause, host_audio_clear,
-// host_audio_tick_ms; headless only: host_audio_headless_play, host_audio_headless_played,
+// headless only: host_audio_headless_play, host_audio_headless_played,
 // host_audio_headless_formats; host_audio_init (start state for tests).
 //
 // Not emulated: device choice (the default device is used), device hot-plugging, latency
@@ -19,16 +20,8 @@
 #pragma once
 #include <cstdint>
 
-// Back end: 1 headless, 0 SDL2, -1 not chosen yet (then VLD_HEADLESS decides at first use).
-extern int host_audio_headless_mode;
-void host_audio_use_headless(bool headless);
+// True when the host layer runs headless (host_backend).
 bool host_audio_is_headless();
-
-// Monotonic clock in nanoseconds used by the headless play position and by the output
-// driver's service-gap statistics. Tests install a fake clock; null stops the headless
-// position from moving by itself (only host_audio_headless_play moves it then).
-extern uint64_t (*host_audio_clock_ns)();
-uint32_t host_audio_tick_ms();  // clock in milliseconds (0 without a clock)
 
 // Wave formats the headless device claims (bits as in AudioCaps.formats; 0xFFF = all).
 extern uint32_t host_audio_headless_formats;
