@@ -8,13 +8,6 @@
 #include "sound/mixer.h"
 #include "sound/wave_out.h"
 
-const AudioDriver* aud_drivers[AUD_MAX_DRIVERS];
-uint32_t aud_device_id = AUD_NO_DEVICE;
-AudioWaveOps aud_wave;
-AudioSynthOps aud_synth;
-uint32_t aud_voice_count;
-uint32_t aud_voice_table[AUD_MAX_VOICES];
-int aud_update_depth;
 
 static const char* const aud_error_texts[12] = {
     "Unknown audio system error",
@@ -151,6 +144,15 @@ static const AudioSynthOps aud_null_synth_ops = {
 };
 
 const AudioDriver aud_null_driver = {&aud_null_wave_ops, &aud_null_synth_ops};
+
+// Library state; the null tables are in force from the start.
+const AudioDriver* aud_drivers[AUD_MAX_DRIVERS];
+uint32_t aud_device_id = AUD_NO_DEVICE;
+AudioWaveOps aud_wave = aud_null_wave_ops;
+AudioSynthOps aud_synth = aud_null_synth_ops;
+uint32_t aud_voice_count;
+uint32_t aud_voice_table[AUD_MAX_VOICES];
+int aud_update_depth;
 
 // ---------------------------------------------------------------------------------------------
 // Registry and device.
