@@ -325,3 +325,25 @@ TEST_F(WaveOutTest, Sdl2DummyDriver) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without any usable device the ping finds nothing: opening by ping gives 5, and the library
+// stays closed on the null tables.
+TEST_F(WaveOutTest, Sdl2WithoutADeviceIsNotFound) {
+    EnvGuard env;
+    env.set("SDL_AUDIODRIVER", "no-such-driver");
+    host_backend = HOST_BACKEND_SDL;
+    aud_initialize();
+    AudioInfo info{AUD_NO_DEVICE, 0x0101, 22050};
+    EXPECT_EQ(aud_open_device(&info), AUD_ERR_NO_DEVICE);
+    info.device_id = 1;
+    EXPECT_EQ(aud_open_device(&info), AUD_ERR_NO_DEVICE);
+    EXPECT_EQ(aud_device_id, AUD_NO_DEVICE);
+    AudioCaps caps;
+    ASSERT_EQ(aud_get_device_caps(1, &caps), AUD_OK);
+    EXPECT_STREQ(caps.name, "SDL2 Audio");
+    EXPECT_EQ(caps.formats, 0u);
+}
+
+}  // namespace
