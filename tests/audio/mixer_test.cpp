@@ -277,6 +277,16 @@ TEST_F(MixerTest, TimerCallbackRunsAtItsRate) {
     EXPECT_EQ(calls, 20);
 }
 
+// Format 0x4000: 16-bit voices go whole into one side at master volume, M x x >> 8.
+TEST_F(MixerTest, HardPannedSixteenBit) {
+    Open(0x4101);
+    Voice(Data(Words({1000}), AUD_DATA_16BIT), 10, 127);   // left: 96 x 1000 >> 8 = 375
+    Voice(Data(Words({-1001}), AUD_DATA_16BIT), 64, 128);  // right: -96096 >> 8 = -376
+    std::vector<int16_t> out = Mix16(2);
+    EXPECT_EQ(out[0], 375);
+    EXPECT_EQ(out[1], -376);
+}
+
 TEST_F(MixerTest, InterpolatingRoutineBlendsNeighbours) {
     Open(0x8101);
     ASSERT_EQ(aud_set_mixer_value(1, 256), AUD_OK);
