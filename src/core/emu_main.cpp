@@ -4,6 +4,7 @@
 #include "boards8/boards8.h"
 #include "core/emu_seams.h"
 #include "core/exit.h"
+#include "core/gcs.h"
 #include "core/options.h"
 #include "core/settings.h"
 #include "frontend/frontend.h"
@@ -38,6 +39,7 @@ void emu_main_init() {
     emu_pause_depth = 0;
     emu_joystick_found = 0;
     emu_vertical = 0;
+    emu_masked_irq_count = 0;
 }
 
 int32_t emu_get_pause_depth() { return emu_pause_depth; }
@@ -170,7 +172,7 @@ int emu_main(int argc, char** argv) {
     ini_read_settings();
     if (!had_settings) ini_write_defaults();
     if (opt_parse(argc, argv) != 0) {
-        ui_message_box("Command line error !\n", 55, 48, 1, 2);
+        emu_alert("Command line error !\n");
         opt_print_usage();
     }
     s.rdtsc = s.vsync = s.arcade = s.doublelines = s.scanlines = s.eagle = 0;

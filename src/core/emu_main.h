@@ -5,6 +5,8 @@
 // emu_init_cpus, emu_reset_other_cpus, emu_loop_pass, emu_pause, emu_resume,
 // emu_get_pause_depth, emu_main_init.
 //
+// The steps that touch the 68000s live in emu_cpus.cpp.
+//
 // Not emulated yet: the frame runners (emu_run_frame draws and runs nothing), the
 // hotkeys, SRAM, movies and the per-game sections; their seams are in
 // core/emu_seams.h.
@@ -20,6 +22,7 @@ extern uint8_t emu_return_to_selector;  // 1: the shutdown restarts into the sel
 extern int32_t emu_pause_depth;      // pause nesting
 extern uint8_t emu_joystick_found;   // a controller answered at start-up
 extern uint8_t emu_vertical;         // the game's display is vertical (vertical directive)
+extern uint8_t emu_masked_irq_count; // frames the interleaved runner withholds CPU 0's interrupt
 
 int emu_main(int argc, char** argv);
 void emu_open_log_and_allocate();
