@@ -38,8 +38,11 @@ void emu_open_log_and_allocate() {
     }
 
     gcs_load_game(Settings.gcs_name);
+    emu_mirror_memory_map();
+}
 
-    // The top address byte is ignored: entries 0-255 repeat in every block of 256.
+// The top address byte is ignored: entries 0-255 repeat in every block of 256.
+void emu_mirror_memory_map() {
     for (uint32_t k = 1; k < 256; k++) {
         for (uint32_t j = 0; j < 256; j++) {
             uint32_t e = 256 * k + j;

@@ -2,6 +2,7 @@
 
 #include "core/exit.h"
 #include "core/settings.h"
+#include "cpu68k/m68k.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -101,10 +102,14 @@ void ui_prompt_box(const char* line1, const char* line2) {
 
 void ui_prompt_clear() {}
 
-// The debug monitor is not built yet: the automated report line is written in every
-// run, and a normal run ends as if the player had left the monitor at once.
+// The debug monitor and the automated dumps (board state, BAD_OP.BIN, BAD_CPU.BIN)
+// are not built yet: the automated report line is written in every run, and a
+// normal run ends as if the player had left the monitor at once.
 void mon_unknown_opcode() {
-    std::fprintf(stderr, "Unknown 68000 opcode (debug monitor not emulated yet)\n");
+    uint32_t pc = m68k_pc;
+    std::fprintf(stderr, "Unknown 68000 opcode PC=%08lx words:", static_cast<unsigned long>(pc));
+    for (uint32_t i = 0; i < 12; i++) std::fprintf(stderr, " %04x", m68k_read_word(pc + 2 * i) & 0xFFFF);
+    std::fprintf(stderr, "\n");
     emu_exit(std::getenv("VLD_UI_EVENTS") ? 3 : -1);
 }
 
