@@ -16,3 +16,5 @@ void win_window_init();
 #include <vector>
 // The argument list win_restart_selector runs the program with.
 std::vector<std::string> win_restart_args();
+// Remembers the command line the program was started with (win_main does it).
+void win_set_start_args(int argc, char** argv);
