@@ -1,4 +1,6 @@
-// Private links between the platform layer's window, pacing and input files.
+// Private links between the platform layer's window, pacing, input and entry files:
+// the host-event handler, the start-state functions and the restart argument list.
+// Nothing here is for the rest of the system.
 #pragma once
 
 #include <cstdint>
