@@ -14,9 +14,8 @@
 // game controllers (never found), raw mouse input and capture (no motion), scripted
 // input events (VLD_UI_EVENTS is not played), the timing profiler and the frame trace
 // (no output), the audio service in the pacing wait and the PCX writer, the X/Y-board
-// RGB layer mix and
-// the splash picture. The presentation redraws a changed frame whole (no banded
-// partial redraw). Keyboard lights do nothing on this platform.
+// RGB layer mix and the splash picture. The presentation redraws a changed frame
+// whole (no banded partial redraw). Keyboard lights do nothing on this platform.
 #pragma once
 
 #include <cstdint>
