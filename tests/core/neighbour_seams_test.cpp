@@ -90,6 +90,9 @@ TEST(VideoSeam, ViewRotations) {
     vid_rotate_view_cw();
     EXPECT_EQ(vid_vertical_bitmap->rows[319][223], 1);
     EXPECT_EQ(vid_vertical_bitmap->rows[0][0], 2);
+    bmp_destroy(vid_vertical_bitmap);
+    bmp_destroy(vid_view_bitmap);
+    bmp_destroy(work);
     vid_seam_init();
 }
 
