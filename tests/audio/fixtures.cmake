@@ -1,7 +1,7 @@
-# fuzz_wav: the WAV loader under libFuzzer (configure with -DVLD_FUZZ=ON and clang++), or a
+# fuzz_wav: the WAV loader under libFuzzer (configure with -DVLD_FUZZ=ON and CXX=clang++), or a
 # replay program for saved inputs with other compilers. Built from the audio sources directly
 # so the fuzzer sees their coverage.
-if(VLD_FUZZ)
+if(VLD_FUZZ AND NOT EXISTS ${CMAKE_SOURCE_DIR}/fuzz/fuzz_wav.cpp)
   set(_vld_fuzz_src
     ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_wav.cpp
     ${CMAKE_SOURCE_DIR}/src/sound/audio_lib.cpp
