@@ -10,7 +10,8 @@
 // c = (FC + BC) x 23170 / 32768). An update that finds all blocks played counts an underrun,
 // refills and restarts. Optional raw captures: "turbo-buses63.pcm" (blocks as mixed, with
 // VLD_AUDIO_CAPTURE63) and "native-test.pcm" (blocks as sent, with VLD_TEST_SECONDS or
-// VLD_HANG_TRACE).
+// VLD_HANG_TRACE). The open lines ("... opened: ...", "Turbo audio buses: ...") go to standard
+// output (the log); the statistics, underrun and scheduler lines to the error output.
 //
 // Public calls: the six wave operations aud_wo_* (table in aud_wave_driver), aud_pause_output,
 // aud_mmcss_apply, aud_wo_init (start state for tests).
