@@ -1,7 +1,7 @@
 // Fuzz target for the WAV loader: any byte string is loaded from memory; what loads is played
 // through the mixer for one block (a one-shot and a looping voice), then freed.
-// Built by tests/audio/fixtures.cmake when VLD_FUZZ is on: with clang as libFuzzer target
-// fuzz_wav, with another compiler as a replay program (fuzz_wav FILE...).
+// Built by tests/audio/fixtures.cmake when VLD_FUZZ is on: with clang as a libFuzzer target,
+// with another compiler as a replay program (fuzz_wav FILE...).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-#ifndef VLD_LIBFUZZER
+#if !defined(__clang__)  // clang builds link libFuzzer's own main
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         FILE* f = fopen(argv[i], "rb");
