@@ -334,7 +334,7 @@ void op_movep(uint32_t op) {
 
 // ---- Lines 1-3: MOVE / MOVEA --------------------------------------------------------
 
-template <int SZ, int MS, int MD>
+template <int SZ, int MD, int MS>
 void op_move(uint32_t op) {
     uint32_t v = src<MS, SZ>(op & 7);
     uint32_t dreg = (op >> 9) & 7;
@@ -957,7 +957,7 @@ H decode_move(uint32_t op) {
     int ms = mode_of(op), md = dst_mode_of(op);
     if (ms < 0 || md < 0 || md > AL) return nullptr;
     if (line == 1 && md == AN) return nullptr;
-    // [size][dst mode 0..8][src mode]
+    // [dst mode 0..8][src mode]
     static const H b[9][12] = {M12(op_move, 1, 0, ), M12(op_move, 1, 1, ), M12(op_move, 1, 2, ),
                                M12(op_move, 1, 3, ), M12(op_move, 1, 4, ), M12(op_move, 1, 5, ),
                                M12(op_move, 1, 6, ), M12(op_move, 1, 7, ), M12(op_move, 1, 8, )};

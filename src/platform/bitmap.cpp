@@ -158,15 +158,19 @@ void bmp_blit(const Bitmap* source, Bitmap* dest, int32_t sx, int32_t sy, int32_
   present_if_screen(dest);
 }
 
+// The plain per-pixel loop. Destination pixels whose source lies outside the source
+// bitmap are left alone (callers keep the source inside; this only guards memory).
 static void stretch_plain(const Bitmap* src, Bitmap* dst, int32_t sx, int32_t sy, int32_t sw,
                           int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh) {
   for (int32_t i = 0; i < dh; ++i) {
     int32_t yd = dy + i;
-    if (yd < 0 || yd >= dst->height) continue;
-    const uint8_t* s = src->rows[sy + int32_t(int64_t(sh) * i / dh)];
+    int32_t ys = sy + int32_t(int64_t(sh) * i / dh);
+    if (yd < 0 || yd >= dst->height || ys < 0 || ys >= src->height) continue;
+    const uint8_t* s = src->rows[ys];
     for (int32_t j = 0; j < dw; ++j) {
       int32_t xd = dx + j;
-      if (xd >= 0 && xd < dst->width) dst->rows[yd][xd] = s[sx + int32_t(int64_t(j) * sw / dw)];
+      int32_t xs = sx + int32_t(int64_t(j) * sw / dw);
+      if (xd >= 0 && xd < dst->width && xs >= 0 && xs < src->width) dst->rows[yd][xd] = s[xs];
     }
   }
 }
@@ -179,6 +183,8 @@ void bmp_stretch_blit(const Bitmap* source, Bitmap* dest, int32_t sx, int32_t sy
     stretch_plain(source, dest, sx, sy, sw, sh, dx, dy, dw, dh);
   } else if (sw == dw && sh == dh) {
     blit_block(source, dest, sx, sy, dx, dy, dw, dh);
+  } else if (sx < 0 || sy < 0 || sx + sw > source->width || sy + sh > source->height) {
+    stretch_plain(source, dest, sx, sy, sw, sh, dx, dy, dw, dh);  // a source rectangle outside
   } else {
     int32_t j0 = -std::min(dx, 0), j1 = std::min(dest->width - dx, dw);
     int32_t i0 = -std::min(dy, 0), i1 = std::min(dest->height - dy, dh);

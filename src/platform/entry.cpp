@@ -101,8 +101,12 @@ void win_restart_selector() {
   _exit(2);  // at once: the exit handlers already ran before the restart was asked
 }
 
-int win_main(int argc, char** argv) {
+void win_set_start_args(int argc, char** argv) {
   win_start_args.assign(argv, argv + (argc > 0 ? argc : 0));
+}
+
+int win_main(int argc, char** argv) {
+  win_set_start_args(argc, argv);
 
   int32_t check = gcs_check_command(argc, argv);
   if (check >= 0) return check;

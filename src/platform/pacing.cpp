@@ -42,7 +42,10 @@ int32_t win_reset_clock() {
   return 0;
 }
 
-static double seconds_since_base() { return double(host_now_ns() - pacing_base_ns) / 1e9; }
+static double seconds_since_base() {
+  uint64_t now = host_now_ns();
+  return now > pacing_base_ns ? double(now - pacing_base_ns) / 1e9 : 0.0;
+}
 
 uint32_t win_frame_due() {
   win_pump_messages();

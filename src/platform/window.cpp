@@ -121,14 +121,22 @@ void win_present(int32_t full) {
       std::vector<int32_t> col(size_t(cw), -1);
       for (int32_t x = std::max(r.x, 0); x < std::min(r.x + r.w, cw); ++x)
         col[size_t(x)] = int32_t(int64_t(x - r.x) * s->width / r.w);
+      int32_t last_src = -1;  // source row of the previous destination row
       for (int32_t y = 0; y < ch; ++y) {
         uint32_t* d = back + size_t(y) * size_t(cw);
         int32_t i = y - r.y;
         if (i < 0 || i >= r.h) {
           std::fill(d, d + cw, 0u);
+          last_src = -1;
           continue;
         }
-        const uint8_t* src = s->rows[int32_t(int64_t(i) * s->height / r.h)];
+        int32_t sy = int32_t(int64_t(i) * s->height / r.h);
+        if (sy == last_src) {  // a repeated row: copy the one just composed
+          memcpy(d, d - cw, sizeof(uint32_t) * size_t(cw));
+          continue;
+        }
+        last_src = sy;
+        const uint8_t* src = s->rows[sy];
         for (int32_t x = 0; x < cw; ++x) d[x] = col[size_t(x)] < 0 ? 0u : rgb[src[col[size_t(x)]]];
       }
     }

@@ -1,4 +1,6 @@
-// Private links between the platform layer's window, pacing and input files.
+// Private links between the platform layer's window, pacing, input and entry files:
+// the host-event handler, the start-state functions and the restart argument list.
+// Nothing here is for the rest of the system.
 #pragma once
 
 #include <cstdint>
@@ -16,3 +18,5 @@ void win_window_init();
 #include <vector>
 // The argument list win_restart_selector runs the program with.
 std::vector<std::string> win_restart_args();
+// Remembers the command line the program was started with (win_main does it).
+void win_set_start_args(int argc, char** argv);

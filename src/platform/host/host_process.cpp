@@ -49,7 +49,9 @@ static void write_all(const char* s, size_t n) {
   }
 }
 
-static void crash_handler(int sig, siginfo_t* info, void* ctx_ptr) {
+// Reads raw stack words of another frame on purpose, so the address checker stays out.
+__attribute__((no_sanitize_address)) static void crash_handler(int sig, siginfo_t* info,
+                                                               void* ctx_ptr) {
   uint32_t code = 0xC0000005u;
   if (sig == SIGILL) code = 0xC000001Du;
   if (sig == SIGFPE) code = info->si_code == FPE_INTDIV ? 0xC0000094u : 0xC0000090u;

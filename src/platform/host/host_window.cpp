@@ -69,7 +69,10 @@ void host_window_close() {
   if (sdl_texture) SDL_DestroyTexture(sdl_texture);
   if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
   if (sdl_window) SDL_DestroyWindow(sdl_window);
-  if (host_backend == HOST_BACKEND_SDL) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (host_backend == HOST_BACKEND_SDL) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // also frees SDL's own helpers
+  }
   sdl_texture = nullptr;
   sdl_renderer = nullptr;
   sdl_window = nullptr;
