@@ -152,6 +152,9 @@ extern uint32_t z80_road_iff;       // non-zero while a road board (Hang-On, Out
                                     // X, Y) runs: int/nmi clear the flip-flops and
                                     // RETN/RETI copy IFF2 into IFF1
 
+// Build 2's IFF2 under its own name.
+extern uint32_t& z80b_iff2;
+
 // Builds 2-6: opcode space and M1 counter.
 extern int32_t& z80b_opcode_offset;
 extern int32_t& z80c_opcode_offset;
@@ -193,7 +196,7 @@ extern Z80ReadWordFn& z80f_read_word;
 extern Z80WriteWordFn& z80f_write_word;
 
 // The six builds' calls side by side, for code that picks a build at run time (tools,
-// tests, benchmarks). Index 0 is build 1; a build not present has a null exec.
+// tests, benchmarks). Index 0 is build 1.
 struct Z80BuildApi {
   const char* prefix;
   Z80Instance* instance;

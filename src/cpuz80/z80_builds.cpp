@@ -4,10 +4,8 @@
 #define VLD_Z80_API(P)                                                              \
   { #P, &P##instance, P##exec, P##int, P##nmi, P##reset, P##get_context,            \
     P##set_context, P##get_elapsed_ticks, P##release_timeslice, P##init }
-#define VLD_Z80_ABSENT(P) { #P, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, \
-                            nullptr, nullptr, nullptr, nullptr }
 
 const Z80BuildApi z80_builds[6] = {
-    VLD_Z80_API(z80_),  VLD_Z80_ABSENT(z80b_), VLD_Z80_ABSENT(z80c_),
-    VLD_Z80_API(z80d_), VLD_Z80_API(z80e_),    VLD_Z80_ABSENT(z80f_),
+    VLD_Z80_API(z80_),  VLD_Z80_API(z80b_), VLD_Z80_API(z80c_),
+    VLD_Z80_API(z80d_), VLD_Z80_API(z80e_), VLD_Z80_API(z80f_),
 };

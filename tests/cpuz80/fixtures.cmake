@@ -1,6 +1,6 @@
 # The documented-flags Z80 exerciser on each build present, through the z80_cpm tool.
 # Labelled long: about 10-25 s per build in a Release build.
-foreach(z80_build 1 4 5)
+foreach(z80_build 1 2 3 4 5 6)
   add_test(NAME z80_zexdoc_build${z80_build}
            COMMAND ${CMAKE_COMMAND}
                    -DTOOL=$<TARGET_FILE:z80_cpm> -DBUILD=${z80_build}

@@ -45,7 +45,7 @@ TEST_P(Z80Edge, HaltConsumesBudgetsUntilAnInterrupt) {
   uint32_t m1 = m.m1();
   EXPECT_EQ(m.run(50), Z80_OUT_OF_CYCLES);
   EXPECT_EQ(m.elapsed(), 50u);
-  EXPECT_EQ(m.m1(), m1);
+  EXPECT_EQ(m.m1(), m1 + (b == 6 ? 50 / 6 : 0));  // build 6 counts halted time for R
   c.int_mode = 1;
   m.set(c);
   m.z.int_(0xFF);

@@ -195,7 +195,9 @@ TEST_P(Z80Slots, MainTableEverySlot) {
       run_slot(m, {op, 0x00, 0x00}, cost);
       EXPECT_EQ(m.elapsed(), uint32_t(e.elapsed));
       EXPECT_EQ(m.m1(), uint32_t(100 + m1_step));
-      if (e.check_pc) EXPECT_EQ(m.pc(), 0x1000 + e.len);
+      if (e.check_pc) {
+        EXPECT_EQ(m.pc(), 0x1000 + e.len);
+      }
     }
     {
       Machine m(b);
@@ -255,7 +257,9 @@ TEST_P(Z80Slots, EdTableEverySlot) {
     else run_slot(m, {0xED, op, 0x00, 0x30}, cost);
     EXPECT_EQ(m.elapsed(), uint32_t(ends_block ? cost - 5 : cost));
     EXPECT_EQ(m.m1(), uint32_t(100 + m1_step));
-    if (!is_ret) EXPECT_EQ(m.pc(), 0x1000 + len);
+    if (!is_ret) {
+      EXPECT_EQ(m.pc(), 0x1000 + len);
+    }
     Machine n(b);
     run_slot(n, {0xED, op, 0x00, 0x30}, cost - 1);
     EXPECT_EQ(n.elapsed(), 0u);
@@ -292,7 +296,9 @@ TEST_P(Z80Slots, IndexTablesEverySlot) {
       run_slot(m, {prefix, op, 0x02, 0x30}, cost);
       EXPECT_EQ(m.elapsed(), uint32_t(cost));
       EXPECT_EQ(m.m1(), uint32_t(100 + m1_step));
-      if (op != 0xE9) EXPECT_EQ(m.pc(), 0x1000 + len);
+      if (op != 0xE9) {
+        EXPECT_EQ(m.pc(), 0x1000 + len);
+      }
       Machine n(b);
       run_slot(n, {prefix, op, 0x02, 0x30}, cost - 1);
       EXPECT_EQ(n.elapsed(), 0u);
