@@ -255,8 +255,11 @@ std::vector<Insn> random_program(std::mt19937& rng, int n) {
       case 7: p.push_back({{0xDD, 0x86 | int(rng() % 8) << 3, int(rng() % 64)}}); break;  // ALU (IX+d)
       case 8: p.push_back({{0xDD, 0x70 | reg(), int(rng() % 64)}}); break;      // LD (IX+d),r
       case 9: p.push_back({{0xDD, 0x46 | (reg() << 3), int(rng() % 64)}}); break;  // LD r,(IX+d)
-      case 10: p.push_back({{0xDD, 0xCB, int(rng() % 64), 0x06 | int(rng() % 32) << 3}});
-               if (p.back().bytes[3] == 0x36) p.back().bytes[3] = 0x3E; break;  // DD CB ops
+      case 10: {  // DD CB d op, SLL (invalid) replaced by SRL
+        int d = int(rng() % 64), op = 0x06 | int(rng() % 32) << 3;
+        p.push_back({{0xDD, 0xCB, d, op == 0x36 ? 0x3E : op}});
+        break;
+      }
       case 11: { static const int o[] = {0x44, 0x42, 0x52, 0x4A, 0x5A, 0x6A, 0x7A, 0x62};
                  p.push_back({{0xED, o[rng() % 8]}}); break; }                  // NEG, ADC/SBC HL
       case 12: p.push_back({{0xFD, 0x24 | int(rng() % 2) | (int(rng() % 2) << 3)}}); break;  // INC/DEC IYH/IYL
