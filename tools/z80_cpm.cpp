@@ -9,8 +9,10 @@
 // with its address; the shim then performs console output (C = 2: the character in E;
 // C = 9: the string at DE up to '$') and returns to the caller. The bytes at 6-7 read
 // 0xF000 (top of memory). Reaching 0x0000 (warm boot) ends the program. Another
-// invalid opcode is reported on the error output and stepped over (2 bytes), so an
-// exerciser can run on past an instruction a build does not implement.
+// invalid opcode is reported on the error output and stepped over so that an
+// exerciser can run on past an instruction a build does not implement: for DD xx or
+// FD xx only the prefix is stepped over and xx then runs unprefixed (what a Z80 does
+// with a prefix that selects nothing); ED xx and DD CB d xx are stepped over whole.
 // Exit code: 0 at warm boot, 1 on a usage or file error, 2 on an unsupported BDOS call
 // or a HALT with no way out.
 #include <cstdio>
@@ -106,7 +108,8 @@ int main(int argc, char** argv) {
       if (!quiet_invalid)
         std::fprintf(stderr, "z80_cpm: invalid opcode at %04x: %02x %02x\n", r, cpm_mem[r],
                      cpm_mem[uint16_t(r + 1)]);
-      ctx.pc = uint16_t(r + 2);
+      bool index_prefix = (cpm_mem[r] == 0xDD || cpm_mem[r] == 0xFD) && cpm_mem[uint16_t(r + 1)] != 0xCB;
+      ctx.pc = uint16_t(r + (index_prefix ? 1 : 2));
     }
     z.set_context(&ctx);
   }
