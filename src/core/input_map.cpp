@@ -91,10 +91,10 @@ void update_leds() {
     inp_set_leds(flags);
 }
 
-uint8_t player1_controller_bits() {
+}  // namespace
+
+uint8_t input_pad_bits() {
     uint8_t bits = 0;
-    if (!Settings.joystick_mode || emu_joystick_found != 1) return 0;
-    inp_joy_update();
     for (int k = 0; k < 8; k++)
         if (joy_button_down(GameConfig.joy_info[10 + k])) bits |= static_cast<uint8_t>(1u << k);
     if (road_board_kind || boardd_has_analog_input()) bits |= static_cast<uint8_t>(inp_joy_hat() & 0xF0);
@@ -105,6 +105,14 @@ uint8_t player1_controller_bits() {
         else if (JoyAxisFlags[1].negative) bits |= 0x20;
     }
     return bits;
+}
+
+namespace {
+
+uint8_t player1_controller_bits() {
+    if (!Settings.joystick_mode || emu_joystick_found != 1) return 0;
+    inp_joy_update();
+    return input_pad_bits();
 }
 
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }

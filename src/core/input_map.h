@@ -42,6 +42,11 @@ extern uint8_t input_panel_byte;
 
 void input_poll();
 
+// Player 1's active-high bits from the controller state of the last poll (buttons,
+// pad or hat where the board takes it, stick directions unless the board reads the
+// stick through its own analog mapping).
+uint8_t input_pad_bits();
+
 // A key slot presses only with a code from 1 to 255 other than 127 (unassigned).
 bool input_key_down(int32_t code);
 
