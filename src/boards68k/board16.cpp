@@ -1,5 +1,7 @@
 #include "boards68k/board16.h"
 
+#include "cpu68k/m68k.h"
+
 #include <cstring>
 
 int32_t board16_current_cpu = 0;
@@ -39,6 +41,7 @@ uint8_t road_backup_ram[0x8000];
 uint8_t yboard_backup_ram[0x4000];
 uint32_t road_rgb_layer[320 * 224];
 int32_t road_rgb_layer_valid = 0;
+BankSnapshotRecord BankSnapshot;
 
 void board16_seam_init() {
     board16_current_cpu = 0;
@@ -54,6 +57,7 @@ void board16_seam_init() {
     std::memset(road_backup_ram, 0, sizeof road_backup_ram);
     std::memset(yboard_backup_ram, 0, sizeof yboard_backup_ram);
     road_rgb_layer_valid = 0;
+    BankSnapshot = BankSnapshotRecord{};
 }
 
 // CPU slots hold no saved context yet: switching only records the number, which
@@ -65,7 +69,6 @@ int32_t board16_select_cpu(int32_t n) {
 }
 
 // Not emulated yet: the board set-ups and memory-map builders.
-void board16_snapshot_fixed_banks() { board16_fixed_banks = 1; }
 void board16_select_pre16_kind(int32_t kind) { board16_pre16_kind = kind; }
 void c2_init_board(int32_t kind) { c2_board_kind = kind; }
 void mp_init_board(int32_t kind) { mp_board_kind = kind; }
@@ -81,9 +84,31 @@ void board16_reset_hook() {}
 
 uint32_t board16_work_ram_size() { return board16_16c ? 0x40000u : 0x10000u; }
 
-// Not emulated yet: without the fixed-bank snapshot and the interpreter's bank table
-// wired here, no bank has host memory to hand out.
-uint8_t* board16_bank_pointer(int32_t) { return nullptr; }
+void board16_snapshot_fixed_banks() {
+    BankSnapshot.bank_ff = m68k_bank_ptr[0xFF];
+    BankSnapshot.bank_10 = m68k_bank_ptr[0x10];
+    BankSnapshot.bank_11 = m68k_bank_ptr[0x11];
+    BankSnapshot.bank_14 = m68k_bank_ptr[0x14];
+    BankSnapshot.bank_20 = m68k_bank_ptr[0x20];
+    BankSnapshot.bank_c4 = m68k_bank_ptr[0xC4];
+    board16_fixed_banks = 1;
+}
+
+uint8_t* board16_bank_pointer(int32_t bank) {
+    bank &= 0xFF;
+    if (board16_fixed_banks) {
+        switch (bank) {
+        case 0xFF: return BankSnapshot.bank_ff;
+        case 0x10: return BankSnapshot.bank_10;
+        case 0x11: return BankSnapshot.bank_11;
+        case 0x14: return BankSnapshot.bank_14;
+        case 0x20: return BankSnapshot.bank_20;
+        case 0xC4: return BankSnapshot.bank_c4;
+        default: break;
+        }
+    }
+    return m68k_bank_ptr[bank];
+}
 
 void board16_pre16_run_slice(int32_t) {}
 void i8751_run_slice(int32_t) {}
@@ -125,8 +150,32 @@ uint32_t xboard_read_long(uint32_t) { return 0; }
 void xboard_write_byte(uint32_t, uint32_t) {}
 void xboard_write_word(uint32_t, uint32_t) {}
 void xboard_write_long(uint32_t, uint32_t) {}
-uint32_t board16_divider_read(uint32_t) { return 0; }
-uint32_t board16_multiplier_read(uint32_t) { return 0; }
+// The System 16B divider: a signed long over a signed word, read through the memory
+// map. A zero divisor gives quotient 0 and the dividend as remainder, and the one
+// quotient that does not fit (-2^31 / -1) wraps, rather than trapping the host.
+uint32_t board16_divider_read(uint32_t address) {
+    uint32_t bank = address & 0x00FF0000;
+    uint32_t regs;
+    bool remainder = false;
+    switch (address & 0xFFFF) {
+    case 0x800E: regs = bank + 0x8000; break;
+    case 0x8006: regs = bank + 0x8000; remainder = true; break;
+    case 0x0008: regs = bank + 0x4000; break;
+    default: return 0;
+    }
+    int64_t dividend = static_cast<int32_t>(m68k_read_long(regs));
+    int64_t divisor = static_cast<int16_t>(m68k_read_word(regs + 4));
+    if (divisor == 0) return remainder ? static_cast<uint32_t>(dividend) : 0;
+    int64_t r = remainder ? dividend % divisor : dividend / divisor;
+    return static_cast<uint32_t>(r);
+}
+
+uint32_t board16_multiplier_read(uint32_t address) {
+    uint32_t bank = address & 0x00FF0000;
+    int32_t a = static_cast<int16_t>(m68k_read_word(bank));
+    int32_t b = static_cast<int16_t>(m68k_read_word(bank + 2));
+    return static_cast<uint32_t>(a * b);
+}
 
 void road_map_input(uint8_t, uint8_t) {}
 void board16_pre16_map_input(const uint8_t*) {}

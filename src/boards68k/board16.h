@@ -15,10 +15,11 @@
 //
 // Not emulated yet: every board. CPU slots hold no context yet (select only
 // records the number); the reset hook and memory-map builders leave the map as
-// it is; the buses read 0 (bits of an unmapped bus) and drop writes; the divider
-// and multiplier read 0; frame runners, input builders, the sound-CPU side of the
-// road and Mega-Play boards, the NVRAM savers and road_hash_rom_data (no road
-// images exist yet) do nothing. The default tables are complete.
+// it is; the buses read 0 and drop writes; frame runners, input builders, the
+// sound-CPU side of the road and Mega-Play boards, the NVRAM savers and
+// road_hash_rom_data (no road images exist yet) do nothing. Complete: the fixed-bank
+// snapshot and board16_bank_pointer, the System 16B divider and multiplier, the
+// default tables.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +78,18 @@ void road_outrun_build_memory_map();
 // Called last by m68k_reset; the interpreter relies on none of its effects.
 void board16_reset_hook();
 uint32_t board16_work_ram_size();    // 0x40000 on System 16C, else 0x10000
+
+// Host pointers of the banks the System 16B-type boards fix at set-up; bank_c4 is
+// the board's I/O image for the input builders.
+struct BankSnapshotRecord {
+    uint8_t* bank_ff;
+    uint8_t* bank_10;
+    uint8_t* bank_11;
+    uint8_t* bank_14;
+    uint8_t* bank_20;
+    uint8_t* bank_c4;
+};
+extern BankSnapshotRecord BankSnapshot;
 uint8_t* board16_bank_pointer(int32_t bank);  // host memory of one 64 KB bank (0-255)
 
 // --- frame runners ---

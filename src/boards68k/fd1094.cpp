@@ -33,7 +33,7 @@ void fd1094_set_state(int32_t value) {
     }
 }
 
-uint8_t* fd1094_pc_change_hook(int32_t value, uint8_t* fetch) {
+const uint8_t* fd1094_pc_change_hook(int32_t value, const uint8_t* fetch) {
     if (!fd1094_enabled) return fetch;
     fd1094_set_state(value);
     return fetch;

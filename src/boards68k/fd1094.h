@@ -29,6 +29,6 @@ void fd1094_set_state(int32_t value);
 
 // Called by the interpreter's FD1094 hooks with the event value and the current host
 // fetch position; returns the fetch position of the same PC in the selected copy.
-uint8_t* fd1094_pc_change_hook(int32_t value, uint8_t* fetch);
+const uint8_t* fd1094_pc_change_hook(int32_t value, const uint8_t* fetch);
 
 void fd1094_seam_init();

@@ -4,9 +4,11 @@
 #include "boards8/boards8.h"
 #include "core/emu_seams.h"
 #include "core/exit.h"
+#include "core/gcs.h"
 #include "core/options.h"
 #include "core/settings.h"
 #include "frontend/frontend.h"
+#include "platform/host/host_process.h"
 #include "platform/platform.h"
 #include "sound/sound_seam.h"
 #include "video/video.h"
@@ -15,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 uint32_t emu_frames_done = 0;
@@ -38,6 +39,7 @@ void emu_main_init() {
     emu_pause_depth = 0;
     emu_joystick_found = 0;
     emu_vertical = 0;
+    emu_masked_irq_count = 0;
 }
 
 int32_t emu_get_pause_depth() { return emu_pause_depth; }
@@ -125,7 +127,9 @@ void apply_frame_rate_code() {
     win_set_frame_rate(code);
 }
 
-void print_statistics() {
+}  // namespace
+
+void emu_print_statistics() {
     std::printf("Video mode used : ");
     std::printf("%s indexed framebuffer.\n", win_headless ? "Headless" : "SDL2");
     std::printf("Resolution : %dx%d\n", Settings.video_width, Settings.video_height);
@@ -139,26 +143,35 @@ void print_statistics() {
     std::printf("See you later...\n");
 }
 
-// Re-executes the program into the selector: its own file, "select", every argument
-// after the program name except the game name, "-notitle". Returns only on failure.
+namespace {
+
+// Re-executes the program into the selector; returns only on failure.
 int restart_into_selector(int argc, char** argv) {
-    std::vector<std::string> args;
-    args.push_back(argv[0]);
-    args.push_back("select");
-    int first = (argc > 1 && argv[1][0] != '-') ? 2 : 1;
-    for (int i = first; i < argc; i++) args.push_back(argv[i]);
-    args.push_back("-notitle");
+    std::vector<std::string> args = emu_restart_args(argc, argv);
     std::vector<char*> av;
     for (std::string& a : args) av.push_back(a.data());
     av.push_back(nullptr);
     std::fflush(stdout);
     std::fflush(stderr);
-    execv("/proc/self/exe", av.data());
+    std::string self = host_exe_path();
+    host_reexec(self.empty() ? argv[0] : self.c_str(), av.data());
     std::fprintf(stderr, "Cannot reopen game selector: %s\n", std::strerror(errno));
     return 2;
 }
 
 }  // namespace
+
+// Every argument after the program name is kept except the game name, so an option
+// given first survives the restart.
+std::vector<std::string> emu_restart_args(int argc, char** argv) {
+    std::vector<std::string> args;
+    args.push_back(argc > 0 ? argv[0] : "veldrane");
+    args.push_back("select");
+    int first = (argc > 1 && argv[1][0] != '-') ? 2 : 1;
+    for (int i = first; i < argc; i++) args.push_back(argv[i]);
+    args.push_back("-notitle");
+    return args;
+}
 
 int emu_main(int argc, char** argv) {
     SettingsRecord& s = Settings;
@@ -170,7 +183,7 @@ int emu_main(int argc, char** argv) {
     ini_read_settings();
     if (!had_settings) ini_write_defaults();
     if (opt_parse(argc, argv) != 0) {
-        ui_message_box("Command line error !\n", 55, 48, 1, 2);
+        emu_alert("Command line error !\n");
         opt_print_usage();
     }
     s.rdtsc = s.vsync = s.arcade = s.doublelines = s.scanlines = s.eagle = 0;
@@ -253,7 +266,7 @@ int emu_main(int argc, char** argv) {
     nvram_save_sram();
     ini_write_settings();
     movie_shutdown();
-    print_statistics();
+    emu_print_statistics();
 
     if (!emu_return_to_selector) return 0;
 

@@ -1,9 +1,11 @@
 #include "core/options.h"
 
 #include "core/exit.h"
+#include "core/gcs.h"
 #include "core/settings.h"
 #include "frontend/frontend.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,14 +57,9 @@ const OptRow opt_table[OPT_COUNT] = {
 
 namespace {
 
-// Error texts go to the alert panel (text colour 55 on 48, placement 2, wait for a
-// key); with no front-end screen up they are printed with no line break added.
-void alert(const char* text) { ui_message_box(text, 55, 48, 1, 2); }
-
-void lower_in_place(char* s) {
-    for (; *s; s++)
-        if (*s >= 'A' && *s <= 'Z') *s = static_cast<char>(*s - 'A' + 'a');
-}
+// Error texts go to the alert panel; with no front-end screen up (always the case
+// here) they are printed with no line break added.
+void alert(const char* text) { emu_alert(text); }
 
 // Leading blanks, optional sign, digits of the base (an optional 0x before
 // hexadecimal digits); the first other character ends the number.
@@ -115,7 +112,8 @@ void apply(int row, int32_t value, const char* next) {
     case 31:
         if (next) {
             double g;
-            if (std::sscanf(next, "%lf", &g) == 1) s.gamma = g;
+            // "nan" and "inf" are not numbers the palette can use.
+            if (std::sscanf(next, "%lf", &g) == 1 && std::isfinite(g)) s.gamma = g;
         }
         break;
     case 32: s.doublelines = 1; break;
@@ -140,7 +138,7 @@ void apply(int row, int32_t value, const char* next) {
 
 int32_t opt_parse(int32_t argc, char** argv) {
     SettingsRecord& s = Settings;
-    for (int32_t i = 0; i < argc; i++) lower_in_place(argv[i]);
+    for (int32_t i = 0; i < argc; i++) opt_to_lower(argv[i]);
 
     if (argc > 1 && argv[1][0] != '-') {
         std::strncpy(s.gcs_name, argv[1], sizeof s.gcs_name - 1);

@@ -5,10 +5,12 @@
 #include "core/emu_main.h"
 #include "core/emu_seams.h"
 #include "core/exit.h"
+#include "core/gcs.h"
 #include "frontend/frontend.h"
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,18 +25,9 @@ void set_text(char* field, const char* text) {
     field[79] = 0;
 }
 
-// A settings value that cannot be used ends the run the way a script error does: no
-// script is loaded yet, so the report names no file ("?") and line 0.
-[[noreturn]] void settings_fail(const char* token) {
-    std::fprintf(stderr, "GCS ?:0 .: %s\n", token);
-    std::fprintf(stdout, "GCS ?:0 .: %s\n", token);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    char panel[128];
-    std::snprintf(panel, sizeof panel, "GCS line 0 .: %.64s", token);
-    ui_message_box(panel, 55, 48, 1, 2);
-    emu_exit(2);
-}
+// A settings value that cannot be used ends the run the way a script error does:
+// no script is loaded yet, so the report names no file ("?") and line 0.
+[[noreturn]] void settings_fail(const char* token) { gcs_fail(token); }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -191,6 +184,7 @@ void ini_read_settings() {
     s.eagle = static_cast<uint8_t>(file_ini_read_int("screen", "eagle", 0));
     s.scanlines = static_cast<uint8_t>(file_ini_read_int("screen", "scanlines", 0));
     s.gamma = file_ini_read_float("screen", "gamma", 1.0f);
+    if (!std::isfinite(s.gamma)) s.gamma = 0.0;  // "nan"/"inf" are not decimal numbers
     s.doublelines = static_cast<uint8_t>(file_ini_read_int("screen", "doublelines", 0));
     s.menuvideomode = static_cast<uint8_t>(file_ini_read_int("screen", "menuvideomode", 5));
     s.arcade = static_cast<uint8_t>(file_ini_read_int("screen", "arcade", 0));

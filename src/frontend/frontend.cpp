@@ -2,15 +2,16 @@
 
 #include "core/exit.h"
 #include "core/settings.h"
+#include "cpu68k/m68k.h"
+
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
-#include <vector>
 
 int32_t ui_menu_mode = 0;
 int32_t ui_screen_up = 0;
@@ -37,39 +38,35 @@ std::string lower_ascii(std::string s) {
     return s;
 }
 
-// A folder text of the settings file ("..\GCS\") as a path this host understands.
-std::filesystem::path host_folder(const char* folder) {
-    std::string f = folder;
-    if (f.empty()) return std::filesystem::path(".");
-    std::replace(f.begin(), f.end(), '\\', '/');
-    return std::filesystem::path(f);
+// Prints the parameter of the script's game directive, "_" shown as blanks. The
+// script is read as blank-separated words; a word beginning with "." is a directive.
+void list_one_game(const char* path, int32_t, void*) {
+    FILE* f = file_open(path, "rb");
+    if (!f) return;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = file_read(buf, sizeof buf, f)) > 0) text.append(buf, n);
+    file_close(f);
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        if (word[0] != '.' || lower_ascii(word) != ".game") continue;
+        std::string title;
+        if (words >> title) {
+            std::replace(title.begin(), title.end(), '_', ' ');
+            std::printf("%s\n", title.c_str());
+        }
+        return;
+    }
 }
 
 }  // namespace
 
 void menu_list_games() {
     std::printf("\nList of games\n");
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(host_folder(PathSettings.gcs_folder), ec)) {
-        if (!entry.is_regular_file(ec)) continue;
-        std::string name = entry.path().filename().string();
-        if (name.size() >= 4 && lower_ascii(name.substr(name.size() - 4)) == ".gcs") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& path : files) {
-        std::ifstream in(path, std::ios::binary);
-        std::string word;
-        while (in >> word) {
-            if (word[0] != '.' || lower_ascii(word) != ".game") continue;
-            std::string title;
-            if (in >> title) {
-                std::replace(title.begin(), title.end(), '_', ' ');
-                std::printf("%s\n", title.c_str());
-            }
-            break;
-        }
-    }
+    std::string pattern = std::string(PathSettings.gcs_folder) + "*.gcs";
+    file_for_each(pattern.c_str(), 0, list_one_game, nullptr);
     emu_exit(0);
 }
 
@@ -101,10 +98,14 @@ void ui_prompt_box(const char* line1, const char* line2) {
 
 void ui_prompt_clear() {}
 
-// The debug monitor is not built yet: the automated report line is written in every
-// run, and a normal run ends as if the player had left the monitor at once.
+// The debug monitor and the automated dumps (board state, BAD_OP.BIN, BAD_CPU.BIN)
+// are not built yet: the automated report line is written in every run, and a
+// normal run ends as if the player had left the monitor at once.
 void mon_unknown_opcode() {
-    std::fprintf(stderr, "Unknown 68000 opcode (debug monitor not emulated yet)\n");
+    uint32_t pc = m68k_pc;
+    std::fprintf(stderr, "Unknown 68000 opcode PC=%08lx words:", static_cast<unsigned long>(pc));
+    for (uint32_t i = 0; i < 12; i++) std::fprintf(stderr, " %04x", m68k_read_word(pc + 2 * i) & 0xFFFF);
+    std::fprintf(stderr, "\n");
     emu_exit(std::getenv("VLD_UI_EVENTS") ? 3 : -1);
 }
 

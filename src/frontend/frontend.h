@@ -14,7 +14,8 @@
 // "leaves" it (result 0); the game-information page always answers "play"; the
 // in-game menus answer "keep playing"; the message line shows nothing; the debug
 // monitor is not built: an unknown 68000 opcode ends the run with the automated
-// report line (no BAD_OP.BIN/BAD_CPU.BIN dumps yet). The access-log printers do
+// report line (no board-state, BAD_OP.BIN or BAD_CPU.BIN dumps yet), exit code 3
+// with VLD_UI_EVENTS set and -1 otherwise. The access-log printers do
 // nothing because the access log is never open. ui_log_event and menu_list_games
 // are complete.
 #pragma once

@@ -8,11 +8,13 @@
 // Public calls: bmp_create, bmp_create_sub, bmp_destroy, bmp_clear, bmp_clear_to_color,
 // bmp_putpixel, bmp_rectfill, bmp_rect, bmp_blit, bmp_stretch_blit, the palette calls
 // (bmp_set_color, bmp_set_palette, bmp_get_palette, ...), the text calls (bmp_textout,
-// bmp_textout_centre, bmp_textprintf, bmp_text_length, bmp_text_mode), bmp_save_pcx.
+// bmp_textout_centre, bmp_textprintf, bmp_text_length, bmp_text_mode), bmp_save_pcx,
+// bmp_read_pcx.
 // Every drawing call clips silently; only bitmap creation can fail (exit code 2).
 //
 // Not emulated: fonts other than the built-in 8x8 one (the font argument is ignored),
-// retrace waits (bmp_vsync does nothing), planar screens.
+// retrace waits (bmp_vsync does nothing), planar screens, the 24-bit PCX form of the
+// X/Y-board RGB layer (snapshots are always written indexed).
 #pragma once
 
 #include <cstdint>
@@ -37,7 +39,7 @@ extern Bitmap* bmp_screen;               // the screen bitmap the window present
 extern PaletteEntry bmp_palette[256];    // the palette of every presentation and snapshot
 extern int32_t bmp_text_bg;              // text background colour; -1 draws text transparently
 extern BmpFont* bmp_font;                // always null
-extern const uint8_t bmp_font_glyphs[224][8];  // codes 32..255, one byte per row, bit 7 leftmost
+extern const uint8_t (&bmp_font_glyphs)[224][8];  // codes 32..255, one byte per row, bit 7 leftmost
 
 Bitmap* bmp_create(int32_t width, int32_t height);
 Bitmap* bmp_create_sub(Bitmap* parent, int32_t x, int32_t y, int32_t width, int32_t height);
@@ -75,8 +77,13 @@ void bmp_vsync();
 int32_t bmp_is_linear(const Bitmap* bitmap);
 int32_t bmp_is_planar(const Bitmap* bitmap);
 
-// Writes a 256-colour PCX file of the bitmap with the palette; 0 on success, -1 on failure.
+// Writes a 256-colour PCX file of the bitmap with the palette; 0 on success, -1 when
+// the file cannot be created (short writes are not reported).
 int32_t bmp_save_pcx(const char* path, const Bitmap* bitmap, const PaletteEntry* palette);
+// Reads an 8-bit single-plane PCX into a new bitmap (palette components as 6 bits into
+// palette when given); null for a missing file or another kind of PCX.
+Bitmap* bmp_read_pcx(const char* path, PaletteEntry* palette);
+Bitmap* bmp_load_pcx(const char* path, PaletteEntry* palette);
 
 // A palette component 0..63 as 8 bits (v * 255 / 63, truncated).
 inline uint32_t bmp_component8(uint32_t v) { return v * 255u / 63u; }

@@ -11,10 +11,11 @@
 // win_frame_tick, win_rest; win_set_gfx_mode and win_present; the inp_* input calls.
 //
 // Not emulated yet (each gives the least behaviour that lets the main loop run):
-// full-screen switching (the window stays windowed), the row-compare/banded
-// presentation (every presentation is a full one), game controllers (never found),
-// raw mouse input and capture (no motion), scripted input events, the timing profiler
-// and the frame trace (no output). Keyboard lights do nothing on this platform.
+// game controllers (never found), raw mouse input and capture (no motion), scripted
+// input events (VLD_UI_EVENTS is not played), the timing profiler and the frame trace
+// (no output), the audio service in the pacing wait and the PCX writer, the X/Y-board
+// RGB layer mix and the splash picture. The presentation redraws a changed frame
+// whole (no banded partial redraw). Keyboard lights do nothing on this platform.
 #pragma once
 
 #include <cstdint>

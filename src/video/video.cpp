@@ -1,6 +1,7 @@
 #include "video/video.h"
 
 #include "core/emu_main.h"
+#include "platform/bitmap.h"
 
 Bitmap* vid_work_bitmap = nullptr;
 Bitmap* vid_view_bitmap = nullptr;
@@ -22,8 +23,27 @@ void vid_render_frame() { emu_frame_counter++; }
 
 void vid_select_present() {}
 void pal_build_gamma_tables() {}
-void vid_rotate_view_ccw() {}
-void vid_rotate_view_cw() {}
+// The 320 x 224 view turned into the 224 x 320 vertical bitmap. Counter-clockwise,
+// the view's right column becomes the top row; clockwise, its left column.
+void vid_rotate_view_ccw() {
+    if (!vid_view_bitmap || !vid_vertical_bitmap) return;
+    const int32_t w = vid_view_bitmap->width, h = vid_view_bitmap->height;
+    if (vid_vertical_bitmap->width < h || vid_vertical_bitmap->height < w) return;
+    for (int32_t y = 0; y < h; y++) {
+        const uint8_t* src = vid_view_bitmap->rows[y];
+        for (int32_t x = 0; x < w; x++) vid_vertical_bitmap->rows[w - 1 - x][y] = src[x];
+    }
+}
+
+void vid_rotate_view_cw() {
+    if (!vid_view_bitmap || !vid_vertical_bitmap) return;
+    const int32_t w = vid_view_bitmap->width, h = vid_view_bitmap->height;
+    if (vid_vertical_bitmap->width < h || vid_vertical_bitmap->height < w) return;
+    for (int32_t y = 0; y < h; y++) {
+        const uint8_t* src = vid_view_bitmap->rows[y];
+        for (int32_t x = 0; x < w; x++) vid_vertical_bitmap->rows[x][h - 1 - y] = src[x];
+    }
+}
 
 Bitmap* vid_dedicated_bitmap() { return nullptr; }
 Bitmap* vid_g80_bitmap() { return nullptr; }

@@ -11,8 +11,8 @@
 //
 // Not emulated yet: rendering. vid_render_frame draws nothing (no renderer, no
 // "-show"/"-perf" overlays) and only counts the frame; the presentation choice and
-// the gamma tables do nothing; the rotations copy nothing; the 8-bit families'
-// screen bitmaps do not exist (null). vid_indexed_row_to_rgb32 is complete.
+// the gamma tables do nothing; the 8-bit families' screen bitmaps do not exist
+// (null). Complete: the two view rotations and vid_indexed_row_to_rgb32.
 #pragma once
 
 #include <cstdint>
