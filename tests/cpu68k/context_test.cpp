@@ -252,3 +252,23 @@ TEST_F(Context, BranchAcrossBanksUsesTheFetchTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Context, ExecuteFromInsideAHandlerNests) {
+    // A write handler runs a nested one-instruction slice (as the debug monitor may);
+    // the outer slice then goes on from where the nested one left PC.
+    m68k_write_word_table[0x40] = [](uint32_t, uint32_t, uint32_t v, const uint8_t*) -> uint32_t {
+        m68k_execute(1);
+        return v;
+    };
+    code({0x33C0, 0x0040, 0x0000, 0x7201, 0x7402});  // MOVE.W D0,$400000; MOVEQ #1,D1; MOVEQ #2,D2
+    m68k_execute(2);
+    EXPECT_EQ(m68k_ctx.d[1], 1u);  // run by the nested slice
+    EXPECT_EQ(m68k_ctx.d[2], 2u);  // the outer slice's second instruction
+    EXPECT_EQ(m68k_ctx.pc, 0x100Au);
+    EXPECT_EQ(m68k_ctx.executing, 0);
+    EXPECT_EQ(m68k_ctx.instr_total, 3u);
+}
+
+}  // namespace
