@@ -28,16 +28,10 @@ VLD_WEAK int32_t inp_mouse_x = 0;
 VLD_WEAK int32_t inp_mouse_y = 0;
 VLD_WEAK int32_t inp_legacy_mouse_buttons = 0;
 
-VLD_WEAK DupEntry emu_dup_table[100];
-VLD_WEAK int32_t emu_dup_count = 0;
-VLD_WEAK SaveExtraRange emu_save_extra[10];
-VLD_WEAK int32_t emu_save_extra_count = 0;
 
 VLD_WEAK VidViewportRecord vid_viewport;
 VLD_WEAK int32_t snd_fm_status_hold = 1;
 
-VLD_WEAK uint8_t board16_mapper_regs[2][16];
-VLD_WEAK uint8_t board16_tile_bank = 0;
 VLD_WEAK uint8_t board16_b12_block[32];
 VLD_WEAK uint8_t board16_b16_block[80];
 VLD_WEAK uint8_t board16_b16_tail[8];
@@ -105,14 +99,8 @@ void emu_seams_init() {
     MouseMap = MouseMapRecord{};
     LedMap = LedMapRecord{};
     inp_mouse_x = inp_mouse_y = inp_legacy_mouse_buttons = 0;
-    std::memset(emu_dup_table, 0, sizeof emu_dup_table);
-    emu_dup_count = 0;
-    std::memset(emu_save_extra, 0, sizeof emu_save_extra);
-    emu_save_extra_count = 0;
     vid_viewport = VidViewportRecord{};
     snd_fm_status_hold = 1;
-    std::memset(board16_mapper_regs, 0, sizeof board16_mapper_regs);
-    board16_tile_bank = 0;
     std::memset(board16_b12_block, 0, sizeof board16_b12_block);
     std::memset(board16_b16_block, 0, sizeof board16_b16_block);
     std::memset(board16_b16_tail, 0, sizeof board16_b16_tail);

@@ -1,15 +1,14 @@
 // Values and calls of neighbouring modules that the runners, the input mapping, the
 // save states and the movies read but that are not built yet: the per-game settings
 // records and sections, the define-directive values, the input-directive records,
-// the per-frame byte copies and extra save ranges of the memory directives, the
-// viewport, and the board state that save states copy.
+// the viewport, and the board state that save states copy.
 //
 // Public calls: ini_read_game_settings, ini_read_controls, ini_write_game_config,
 // emu_viewport_set, emu_seams_init (every value below back to its start state).
 //
 // Not emulated yet: the per-game sections are neither read nor written (the records
 // keep their built-in defaults; every key slot is unassigned); no define, analog,
-// mouse, leds, viewport, dup or saveextra line can set anything yet, so the values
+// mouse, leds or viewport line can set anything yet, so the values
 // keep their documented start values; the board-state blocks are plain storage that
 // no board driver fills. Everything defined here is a weak definition, so the module
 // that builds the real one replaces it without a clash.
@@ -82,22 +81,6 @@ extern MouseMapRecord MouseMap;
 extern LedMapRecord LedMap;
 extern int32_t inp_mouse_x, inp_mouse_y, inp_legacy_mouse_buttons;  // legacy mouse driver state
 
-// ---- memory-directive tables ----
-struct DupEntry {
-    uint32_t source;       // 68000 address
-    uint32_t destination;  // 68000 address
-    int32_t value;         // -1 none
-};
-extern DupEntry emu_dup_table[100];
-extern int32_t emu_dup_count;  // used 32-bit words, three per entry
-
-struct SaveExtraRange {
-    uint32_t address;  // 68000 address
-    int32_t size;      // bytes
-};
-extern SaveExtraRange emu_save_extra[10];
-extern int32_t emu_save_extra_count;
-
 // ---- viewport ----
 struct VidViewportRecord {
     int32_t x, y, width, height;  // width 0: no viewport
@@ -109,8 +92,6 @@ bool emu_viewport_set();  // vid_viewport.width != 0
 extern int32_t snd_fm_status_hold;  // status reads the timer flags survive (1, or 3)
 
 // ---- board state that the save states copy ----
-extern uint8_t board16_mapper_regs[2][16];
-extern uint8_t board16_tile_bank;
 extern uint8_t board16_b12_block[32];
 extern uint8_t board16_b16_block[80];
 extern uint8_t board16_b16_tail[8];

@@ -3,6 +3,7 @@
 #include "boards68k/board16.h"
 #include "boards8/boards8.h"
 #include "core/emu_seams.h"
+#include "core/rom_memory.h"
 #include "core/input_analog.h"
 #include "core/movie.h"
 #include "core/settings.h"

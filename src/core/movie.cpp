@@ -2,6 +2,7 @@
 
 #include "boards68k/board16.h"
 #include "core/emu_seams.h"
+#include "core/rom_memory.h"
 #include "core/settings.h"
 #include "core/state_save.h"
 #include "cpu68k/m68k.h"

@@ -4,6 +4,7 @@
 #include "boards68k/fd1094.h"
 #include "boards8/boards8.h"
 #include "core/emu_seams.h"
+#include "core/rom_memory.h"
 #include "core/gcs.h"
 #include "core/hash.h"
 #include "core/settings.h"
@@ -254,8 +255,9 @@ void apply_pre16(const uint8_t* p) {
 }
 
 uint8_t mapper_variant_code() {
-    if (board16_16c) return 6;
-    return (board16_5797 || board16_variant >= 4) ? 5 : 4;
+    uint8_t block[STATE_BOARD_BLOCK_SIZE];
+    board16_save_board_block(block);
+    return block[1];
 }
 
 void append(std::vector<uint8_t>& out, const void* data, size_t n) {
@@ -360,42 +362,9 @@ const char* state_refusal_text() {
     return nullptr;
 }
 
-void state_make_board_block(uint8_t* b) {
-    std::memset(b, 0, STATE_BOARD_BLOCK_SIZE);
-    if (road_board_kind || s24_board_kind || mp_board_kind) {
-        b[0] = 251;
-        b[1] = static_cast<uint8_t>(m68k_get_status());
-    } else if (board16_fixed_banks) {
-        b[0] = 250;
-        b[1] = mapper_variant_code();
-        b[2] = static_cast<uint8_t>(fd1094_state);
-        b[3] = fd1094_irq_mode;
-        std::memcpy(b + 4, board16_mapper_regs, 32);
-        b[36] = board16_tile_bank;
-        b[37] = static_cast<uint8_t>(board16_wb3mcu_enabled);
-        b[38] = static_cast<uint8_t>(board16_5797);
-        b[39] = static_cast<uint8_t>(board16_variant);
-    }
-}
-
-void state_apply_board_block(const uint8_t* b) {
-    if (road_board_kind || s24_board_kind || mp_board_kind) {
-        m68k_set_status(b[0] == 251 ? b[1] : 0);
-        return;
-    }
-    if (!board16_fixed_banks) return;
-    if (b[0] != 250 || b[1] != mapper_variant_code() || b[37] != static_cast<uint8_t>(board16_wb3mcu_enabled))
-        return;
-    if (std::memcmp(b + 4, board16_mapper_regs, 32) != 0) {
-        std::memcpy(board16_mapper_regs, b + 4, 32);
-        board16_reset_board();
-    }
-    board16_tile_bank = b[36];
-    if (b[2] != static_cast<uint8_t>(fd1094_state) || b[3] != fd1094_irq_mode) {
-        fd1094_set_state(0x100 | b[2]);
-        if (b[3]) fd1094_set_state(0x200);
-    }
-}
+// The board block is the board drivers' (the CPU switch keeps one per slot).
+void state_make_board_block(uint8_t* b) { board16_save_board_block(b); }
+void state_apply_board_block(const uint8_t* b) { board16_apply_board_block(b); }
 
 void state_save_cpu_context(uint8_t* r) {
     std::memset(r, 0, STATE_CPU_RECORD_SIZE);

@@ -12,7 +12,10 @@ protected:
     void SetUp() override {
         Machine::SetUp();
         // Level-4 handler at 0x2000 counts in work RAM, level-2 handler at 0x3000
-        // counts next to it; the main program spins at 0x1000.
+        // counts next to it; the main program spins at 0x1000, where a reset also
+        // starts (with the stack at 0xFF7000).
+        code_long(0, 0xFF7000);
+        code_long(4, 0x1000);
         code_long(0x70, 0x2000);
         code_long(0x68, 0x3000);
         program(0x1000, {0x60FE});                  // bra.s *
@@ -82,7 +85,7 @@ TEST_F(Runner, LaggingLoopCatchesUpOneFramePerPass) {
 }
 
 TEST_F(Runner, SingleCpuGetsOneSliceAndInterrupt4) {
-    board16_cpu_count = 1;
+    use_cpus(1, 0x1000);
     emu_frames_behind = 1;
     emu_run_frame();
     EXPECT_EQ(level4_count(), 0);      // taken at the end of the frame,
@@ -94,18 +97,20 @@ TEST_F(Runner, SingleCpuGetsOneSliceAndInterrupt4) {
 
 TEST_F(Runner, TwoCpusWaitForTheHandlersRte) {
     handler(120);  // longer than the first 50 instructions
-    board16_cpu_count = 2;
+    use_cpus(2, 0x1000);
     emu_frames_behind = 1;
     emu_run_frame();
     EXPECT_EQ(level4_count(), 2);      // each CPU's handler ran to its RTE
     EXPECT_EQ(m68k_ctx.pc, 0x1000u);
     EXPECT_EQ(m68k_sync_word & 1, 1u);
     EXPECT_EQ(emu_sync_timeouts, 0u);
+    EXPECT_EQ(board16_current_cpu, 1);  // the last CPU stays selected
+    EXPECT_EQ(board16_cpu_slots[0].pc, 0x1000u);  // CPU 0 back in its main loop too
 }
 
 TEST_F(Runner, WaitForRteIsBounded) {
     handler(0, false);  // never returns
-    board16_cpu_count = 2;
+    use_cpus(2, 0x1000);
     emu_frames_behind = 1;
     testing::internal::CaptureStdout();
     emu_run_frame();
@@ -117,14 +122,9 @@ TEST_F(Runner, WaitForRteIsBounded) {
 }
 
 TEST_F(Runner, InterleavedRunnerWithholdsCpu0InterruptAfterReset) {
-    board16_cpu_count = 2;
-    board16_select_cpu(0);
+    use_cpus(2, 0x1000);
     emu_reset_other_cpus();  // CPU 0 executed RESET
     EXPECT_EQ(emu_masked_irq_count, 6);
-    m68k_ctx.pc = 0x1000;
-    m68k_ctx.a[7] = 0xFF8000;
-    m68k_ctx.status = M68K_STATUS_S;
-    m68k_ctx.int_mask = 0;
     std::vector<int> per_frame;
     for (int f = 0; f < 8; f++) {
         uint16_t before = level4_count();
@@ -132,8 +132,8 @@ TEST_F(Runner, InterleavedRunnerWithholdsCpu0InterruptAfterReset) {
         emu_run_frame_interleaved();
         per_frame.push_back(level4_count() - before);
     }
-    EXPECT_EQ(per_frame, (std::vector<int>{2, 2, 2, 2, 2, 2, 3, 3}));
-    EXPECT_EQ(level2_count(), 8);
+    EXPECT_EQ(per_frame, (std::vector<int>{2, 2, 2, 2, 2, 2, 3, 3}));  // CPU 1's two, CPU 0's one
+    EXPECT_EQ(level2_count(), 8);                                      // CPU 0's level 2
     EXPECT_EQ(board16_current_cpu, 1);  // CPU 1 stays selected
 }
 

@@ -25,6 +25,7 @@
 #include "core/input_analog.h"
 #include "core/input_map.h"
 #include "core/movie.h"
+#include "core/rom_memory.h"
 #include "core/settings.h"
 #include "cpu68k/m68k.h"
 #include "platform/host/host_clock.h"
@@ -58,6 +59,7 @@ protected:
         input_analog_init();
         hotkeys_init();
         gcs_init();
+        emu_memory_init();
         std::memset(inp_key_state, 0, sizeof inp_key_state);
         movie_state = 0;
         movie_init();
@@ -123,6 +125,25 @@ protected:
         m68k_write_byte_table[bank] = m68k_bank_write_byte;
         m68k_write_word_table[bank] = m68k_bank_write_word;
         m68k_write_long_table[bank] = m68k_bank_write_long;
+    }
+    // n CPUs sharing the code bank, each with its own stack, all at pc, supervisor,
+    // mask 0; the live context is CPU 0's.
+    void use_cpus(int32_t n, uint32_t pc) {
+        board16_cpu_count = n;
+        board16_current_cpu = 0;
+        for (int32_t i = 0; i < n; i++) {
+            CpuSlot& s = board16_cpu_slots[i];
+            s = CpuSlot{};
+            s.code = code.data();
+            s.code_banks = 1;
+            s.regs[15] = 0xFF8000 - 0x1000 * static_cast<uint32_t>(i);
+            s.pc = pc;
+            s.status = static_cast<uint32_t>(M68K_STATUS_S) << 24;
+        }
+        std::memset(&m68k_ctx, 0, sizeof m68k_ctx);
+        m68k_ctx.a[7] = 0xFF8000;
+        m68k_ctx.pc = pc;
+        m68k_ctx.status = M68K_STATUS_S;
     }
     // Code image: host-order words.
     void code_word(uint32_t a, uint16_t w) { std::memcpy(code.data() + a, &w, 2); }

@@ -229,19 +229,23 @@ TEST_F(State, Pre16BlockLayout) {
 }
 
 TEST_F(State, TwoCpuRecordsAndTheCurrentCpu) {
-    board16_cpu_count = 2;
+    use_cpus(2, 0x1000);
     board16_select_cpu(1);
-    fill_machine(3);
+    fill_machine(3);  // CPU 1's context and the shared banks
     ASSERT_EQ(state_save("t.saq", "two"), 0);
     EXPECT_EQ(board16_current_cpu, 1);
     std::vector<uint8_t> f = read("t.saq");
     ASSERT_EQ(f.size(), 60u + 512 + 102400 + 65536 + 5);
-    EXPECT_EQ(le32(f, 316 + 64), 0x1234u);  // slot 1's PC
-    EXPECT_EQ(le32(f, 60 + 76), 0xFF8000u);  // slot 0's inactive SP
+    EXPECT_EQ(le32(f, 60 + 64), 0x1000u);     // slot 0's PC
+    EXPECT_EQ(le32(f, 316 + 64), 0x1234u);    // slot 1's record follows at 316
+    EXPECT_EQ(le32(f, 316 + 76), 0xFF8000u);  // its inactive SP
+    EXPECT_EQ(le32(f, 316), 3u);              // its D0
     fill_machine(4);
     board16_select_cpu(0);
     ASSERT_EQ(state_load("t.saq"), 0);
     EXPECT_EQ(board16_current_cpu, 0);
-    EXPECT_EQ(m68k_ctx.r[0], 3u);
+    EXPECT_EQ(m68k_ctx.pc, 0x1000u);
+    EXPECT_EQ(board16_cpu_slots[1].regs[0], 3u);
+    EXPECT_EQ(board16_cpu_slots[1].pc, 0x1234u);
     EXPECT_EQ(work[5], static_cast<uint8_t>(5 * 7 + 3));
 }
