@@ -7,6 +7,7 @@
 #include "core/state_save.h"
 #include "cpu68k/m68k.h"
 #include "cpuz80/z80.h"
+#include "platform/host/host_path.h"
 #include "sound/sound_seam.h"
 
 #include <cstdlib>
@@ -162,7 +163,7 @@ int32_t movie_record_start(uint8_t* frame, const char* description) {
         std::remove((recording_path + ".tmp").c_str());
         m.file = nullptr;
     }
-    recording_path = movie_path();
+    recording_path = host_path_lookup(movie_path().c_str());
     FILE* f = std::fopen((recording_path + ".tmp").c_str(), "wb");
     if (!f) return -1;
     std::vector<uint8_t> snap = build_snapshot();
@@ -225,7 +226,7 @@ int32_t movie_load() {
         m.file = nullptr;
     }
     if (!m.buffer) return -1;
-    FILE* f = std::fopen(movie_path().c_str(), "rb");
+    FILE* f = host_fopen(movie_path().c_str(), "rb");
     if (!f) return -1;
     std::vector<uint8_t> data;
     uint8_t chunk[65536];

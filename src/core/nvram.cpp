@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/state_save.h"
 #include "cpu68k/m68k.h"
+#include "platform/host/host_path.h"
 
 #include <cstdio>
 
@@ -15,7 +16,7 @@ void nvram_load_sram() {
     uint8_t* ram = board16_bank_pointer(0xFF);
     if (!ram || ram == m68k_unmapped_block) return;  // nothing of the game's own to fill
     std::string path = nvram_sram_path();
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = host_fopen(path.c_str(), "rb");
     if (!f) return;
     size_t n = std::fread(ram, 1, board16_work_ram_size(), f);
     (void)n;  // a shorter file fills only its length

@@ -11,6 +11,7 @@
 #include "cpu68k/m68k.h"
 #include "cpuz80/z80.h"
 #include "frontend/frontend.h"
+#include "platform/host/host_path.h"
 #include "sound/sound_seam.h"
 
 #include <cstdio>
@@ -326,7 +327,7 @@ void restore_music(uint8_t code, bool settle) {
 }
 
 bool read_file(const std::string& path, std::vector<uint8_t>& data) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = host_fopen(path.c_str(), "rb");
     if (!f) return false;
     data.clear();
     uint8_t buffer[65536];
@@ -415,14 +416,15 @@ int32_t state_check_board_blocks(const uint8_t* file, size_t size) {
     return 1;
 }
 
-int32_t state_write_file_atomic(const char* path, const void* data, size_t size) {
-    std::string tmp = std::string(path) + ".tmp";
+int32_t state_write_file_atomic(const char* name, const void* data, size_t size) {
+    std::string path = host_path_lookup(name);  // "\" separators, case-insensitive match
+    std::string tmp = path + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return -1;
     bool ok = std::fwrite(data, 1, size, f) == size;
     ok = (std::fflush(f) == 0) && ok;
     ok = (std::fclose(f) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), path) == 0) return 0;
+    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return 0;
     std::remove(tmp.c_str());
     return -1;
 }

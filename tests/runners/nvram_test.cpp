@@ -91,3 +91,14 @@ TEST_F(Nvram, CheckModeRegistersAndWritesNothing) {
     EXPECT_TRUE(std::filesystem::exists(path("LOFFIRE.NVR")));
     emu_exit_init();
 }
+
+TEST_F(Nvram, WindowsSeparatorsInTheFolder) {
+    std::filesystem::create_directory(path("Sub"));
+    std::snprintf(PathSettings.ram_folder, 80, "%s\\sub\\", dir.string().c_str());
+    work[0] = 0x42;
+    nvram_save_sram();
+    EXPECT_EQ(std::filesystem::file_size(path("Sub/noname.ram")), 65536u);
+    work[0] = 0;
+    nvram_load_sram();
+    EXPECT_EQ(work[0], 0x42);
+}
