@@ -2,6 +2,7 @@
 
 #include "boards68k/board16.h"
 #include "core/emu_seams.h"
+#include "cpu68k/m68k.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -27,6 +28,12 @@ void input_analog_init() {
 }
 
 namespace {
+// The board's I/O image, or null when the board has none of its own.
+uint8_t* io_image() {
+    uint8_t* io = BankSnapshot.bank_c4;
+    return io == m68k_unmapped_block ? nullptr : io;
+}
+
 struct AnalogStart {
     AnalogStart() { input_analog_init(); }
 } analog_start;
@@ -82,7 +89,7 @@ void input_analog(const uint8_t* key_array) {
         dy += pad[1] / 16;
     }
     const int32_t K = GameControls.trackball_speed;
-    uint8_t* io = BankSnapshot.bank_c4;
+    uint8_t* io = io_image();
     auto put = [&](uint32_t offset, uint8_t v) {
         if (io) io[offset] = v;
     };
@@ -274,7 +281,7 @@ void input_analog(const uint8_t* key_array) {
 
 void input_light_gun() {
     InputAnalogStateRecord& s = InputAnalogState;
-    uint8_t* io = BankSnapshot.bank_c4;
+    uint8_t* io = io_image();
     if (!io) return;
     static const uint32_t ports[3] = {0x1003, 0x1007, 0x1005};
     const uint8_t panel = io[0x1001];
@@ -359,7 +366,7 @@ void input_analog_trace() {
     int32_t pad[6] = {0, 0, 0, 0, 0, 0};
     int32_t pad_ok = inp_joy_read_analog(pad) ? 1 : 0;
     if (!pad_ok) std::memset(pad, 0, sizeof pad);
-    const uint8_t* io = BankSnapshot.bank_c4;
+    const uint8_t* io = io_image();
     unsigned io1 = io ? io[0x1003] : 255, io2 = io ? io[0x1007] : 255, io3 = io ? io[0x1005] : 255;
     std::fprintf(trace_file, "%lu,%d,%d,%d,%d,%d", ++trace_rows, board16_pre16_kind, board16_b12_profile,
                  s18_controls_kind, road_board_kind, pad_ok);

@@ -72,7 +72,8 @@ uint8_t player_key_bits(const int32_t* row) {
 uint8_t* io_port(uint16_t offset) {
     if (!gcs_def_io_defined || offset == 0xFFFF) return nullptr;
     uint8_t* bank = board16_bank_pointer(gcs_def_io);
-    return bank ? bank + offset : nullptr;
+    // Never into the shared block every unmapped bank reads.
+    return bank && bank != m68k_unmapped_block ? bank + offset : nullptr;
 }
 
 void write_port(uint16_t offset, uint8_t value) {

@@ -152,3 +152,14 @@ TEST_F(InputMap, LedsFollowTheirByte) {
     input_poll();       // inp_set_leds has no effect here; this only must not fault
     SUCCEED();
 }
+
+TEST_F(InputMap, NothingWrittenIntoTheSharedUnmappedBlock) {
+    m68k_bank_ptr[0xC4] = m68k_unmapped_block;
+    keys({29});
+    input_poll();
+    for (uint32_t off : {0x1001u, 0x1003u, 0x2001u, 0x2003u}) EXPECT_EQ(m68k_unmapped_block[off], 0xFF);
+    BankSnapshot.bank_c4 = m68k_unmapped_block;
+    board16_variant = 4;
+    input_poll();  // the special-panel builder has no I/O image either
+    EXPECT_EQ(m68k_unmapped_block[0x1003], 0xFF);
+}
