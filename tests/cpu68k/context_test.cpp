@@ -306,3 +306,17 @@ TEST_F(Context, Fd1094RteHookNotifiesFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Context, ResetInstructionLeavesTheRunningCpu) {
+    for (int i = 0; i < 8; i++) m68k_ctx.d[i] = 0x100 + i;
+    code({0x4E70, 0x4E71});  // RESET; NOP (also in user mode: no privilege check)
+    m68k_ctx.status = 0;
+    m68k_execute(2);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(m68k_ctx.d[i], 0x100u + i);
+    EXPECT_EQ(m68k_ctx.pc, 0x1004u);
+    EXPECT_EQ(m68k_ctx.status, 0);
+}
+
+}  // namespace
