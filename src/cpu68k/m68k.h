@@ -23,7 +23,7 @@
 // - byte pushes and pops on A7 follow the stack-byte rule (m68k_a7_byte_adjust);
 // - LINK A7 pushes the already decremented A7; STOP waits by executing itself again
 //   (PC stays at the STOP opcode until an interrupt has been taken);
-// - the undefined V of ABCD/SBCD/NBCD and N after a division overflow are left clear;
+// - N and Z after a division overflow are left clear (V set, C clear);
 // - an interrupt requested from a memory handler is taken at once, inside the
 //   running instruction (in practice at its last access).
 // Host safety: every fetch base points at padded memory; a jump, branch or exception
