@@ -69,10 +69,16 @@ CallResult command(std::vector<std::string> args) {
 class GcsCheck : public testing::Test {
 protected:
     void SetUp() override {
+        saved_paths = PathSettings;
         gcs_init();
         emu_exit_init();
     }
-    void TearDown() override { gcs_init(); }
+    void TearDown() override {
+        gcs_init();
+        emu_exit_init();
+        PathSettings = saved_paths;
+    }
+    PathSettingsRecord saved_paths;
 };
 
 const std::string kGood = "!REM Test_Game\n.romsize 1\n.defram 0x30 64\n.game test\n.end\n";
