@@ -24,7 +24,11 @@ struct Exited {
 };
 [[noreturn]] void throw_exit(int code) { throw Exited{code}; }
 
-std::string dir() { return std::string(VLD_TEST_BINARY_DIR) + "/gcs_check_files"; }
+// One folder per test: ctest runs the tests in parallel processes.
+std::string dir() {
+    return std::string(VLD_TEST_BINARY_DIR) + "/gcs_files_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name();
+}
 
 std::string write_script(const std::string& name, const std::string& text) {
     mkdir(dir().c_str(), 0755);
@@ -236,7 +240,9 @@ TEST_F(GcsCheck, TitleAndSystemKindReaders) {
 TEST_F(GcsCheck, RomPresenceProbe) {
     ini_read_folders();  // once per process: the folders set below stay
     std::string base = dir() + "/probe";
+    mkdir(dir().c_str(), 0755);
     mkdir(base.c_str(), 0755);
+    ASSERT_LT(base.size(), 70u) << "folders must fit the 80-byte settings fields";
     mkdir((base + "/gcs").c_str(), 0755);
     mkdir((base + "/roms").c_str(), 0755);
     std::snprintf(PathSettings.gcs_folder, 80, "%s/gcs/", base.c_str());
