@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -239,10 +241,10 @@ TEST_F(GcsCheck, TitleAndSystemKindReaders) {
 
 TEST_F(GcsCheck, RomPresenceProbe) {
     ini_read_folders();  // once per process: the folders set below stay
-    std::string base = dir() + "/probe";
-    mkdir(dir().c_str(), 0755);
-    mkdir(base.c_str(), 0755);
-    ASSERT_LT(base.size(), 70u) << "folders must fit the 80-byte settings fields";
+    // A short folder of its own: the folders must fit the 80-byte settings fields.
+    char templ[] = "/tmp/gcs_probe_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string base = templ;
     mkdir((base + "/gcs").c_str(), 0755);
     mkdir((base + "/roms").c_str(), 0755);
     std::snprintf(PathSettings.gcs_folder, 80, "%s/gcs/", base.c_str());
@@ -269,6 +271,7 @@ TEST_F(GcsCheck, RomPresenceProbe) {
     char tiny[12];
     ASSERT_EQ(gcs_probe_missing_rom("missing", tiny, sizeof tiny), 1);
     EXPECT_STREQ(tiny, "Missing zzz");
+    std::filesystem::remove_all(base);
 }
 
 TEST_F(GcsCheck, AllocationGuard) {
