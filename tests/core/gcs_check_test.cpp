@@ -307,17 +307,19 @@ TEST_F(GcsCheck, SmallServices) {
     ini_read_folders();
     char saved[80];
     std::memcpy(saved, PathSettings.save_folder, 80);
-    mkdir(dir().c_str(), 0755);
-    std::snprintf(PathSettings.save_folder, 80, "%s/", dir().c_str());
+    char templ[] = "/tmp/gcs_save_XXXXXX";  // short: the folder must fit its 80-byte field
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::snprintf(PathSettings.save_folder, 80, "%s\\", templ);  // as the settings write it
     FILE* f = nvram_open_file("TEST.NVR", "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("nv", f);
     std::fclose(f);
-    f = std::fopen((dir() + "/TEST.NVR").c_str(), "rb");
+    f = std::fopen((std::string(templ) + "/TEST.NVR").c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     EXPECT_EQ(nvram_open_file("ABSENT.NVR", "rb"), nullptr);
     std::memcpy(PathSettings.save_folder, saved, 80);
+    std::filesystem::remove_all(templ);
 
     CallResult r = capture([] { return emu_alert("Sound card not found"); });
     EXPECT_EQ(r.out, "Sound card not found");
