@@ -175,8 +175,14 @@ TEST_F(WindowIniTest, FullScreenSettingIsReadAndWrittenBack) {
   win_set_gfx_mode(1, 320, 224, 0, 0);
   EXPECT_EQ(win_fullscreen, 1);
   // Alt+Enter leaves full screen.
-  HostEvent alt{HOST_EVENT_KEY, 56, 1, 0, 0, 0};
-  HostEvent enter{HOST_EVENT_KEY, 28, 1, 13, 0, 0};
+  HostEvent alt{};
+  alt.type = HOST_EVENT_KEY;
+  alt.code = 56;
+  alt.down = 1;
+  HostEvent enter = alt;
+  enter.code = 28;
+  enter.ch = 13;
+  enter.alt = 1;
   host_push_event(alt);
   host_push_event(enter);
   win_pump_messages();
