@@ -20,6 +20,7 @@ static int32_t test_picture_done; // the timed run's picture was written
 void win_pacing_init() {
   win_fps = 60.0;
   win_frame_event_count = 0;
+  win_audio_services = 0;
   pacing_base_ns = host_now_ns();
   timestamp_prev = 0;
   test_picture_done = 0;
@@ -52,7 +53,10 @@ uint32_t win_frame_due() {
   return uint32_t(seconds_since_base() * win_fps);
 }
 
+uint32_t win_audio_services;
+
 void win_service_audio() {
+  ++win_audio_services;
   // AUDIO SERVICE: the sound output's service call (snd_service) belongs here once
   // the sound module offers it; until then nothing is serviced.
 }

@@ -97,6 +97,7 @@ struct WinPresentStats {
 extern WinPresentStats win_present_stats;
 // The audio service of the pacing wait and the PCX writer.
 void win_service_audio();
+extern uint32_t win_audio_services;  // times the audio service was asked for
 // Clock ticks (ns) since the previous call, modulo 2^32.
 uint32_t win_timestamp_delta();
 // Pumps messages and sleeps 1 ms repeatedly until ms have passed (at least once).
