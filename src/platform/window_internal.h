@@ -33,3 +33,8 @@ int32_t inp_mouse_is_captured();
 std::vector<std::string> win_restart_args();
 // Remembers the command line the program was started with (win_main does it).
 void win_set_start_args(int argc, char** argv);
+
+struct HostPadState;
+// The virtual pad's state function (VLD_PAD_TEST): user 0 answers, others are "not
+// connected".
+uint32_t inp_pad_test_get_state(uint32_t user, HostPadState* out);
