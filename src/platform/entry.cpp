@@ -12,6 +12,7 @@
 #include "core/gcs.h"
 #include "core/settings.h"
 #include "platform/host/host_clock.h"
+#include "platform/host/host_pad.h"
 #include "platform/host/host_path.h"
 #include "platform/host/host_process.h"
 #include "platform/host/host_window.h"
@@ -178,6 +179,7 @@ int32_t win_startup() {
 void win_shutdown() {
   win_release_gdi();
   inp_mouse_capture(0);
+  host_pad_shutdown();
   if (win_window_open) {
     if (file_ini_path[0]) file_ini_write_string("window", "fullscreen", win_fullscreen ? "1" : "0");
     win_close_window();

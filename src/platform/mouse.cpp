@@ -72,6 +72,12 @@ void inp_mouse_init() {
 
 int32_t inp_mouse_is_captured() { return captured; }
 
+// The cursor over the window: hidden while captured, and in full screen unless the
+// player suspended the capture.
+void win_update_cursor() {
+  host_show_cursor(!(captured || (win_fullscreen && !suspended)));
+}
+
 void inp_mouse_reset_wish() {
   wanted = 0;
   suspended = 0;
@@ -81,20 +87,18 @@ void inp_mouse_capture(int32_t on) {
   if (on && !suspended && win_window_open && inp_game_mouse && !win_menu_screen_up() &&
       emu_pause_depth == 0 && (win_fullscreen || wanted) && host_window_has_focus()) {
     host_mouse_grab(1);  // also re-confines after a resize
-    if (!captured) {
-      host_show_cursor(0);
-      inp_mouse_trace("capture", 1, 0, 0);
-    }
+    if (!captured) inp_mouse_trace("capture", 1, 0, 0);
     captured = 1;
+    win_update_cursor();
     motion_dx = motion_dy = 0;
     return;
   }
   if (captured) {
     host_mouse_grab(0);
-    host_show_cursor(1);
     inp_mouse_trace("release", 0, 0, 0);
   }
   captured = 0;
+  win_update_cursor();
   abs_valid = 0;
   if (!injected) latched = buttons = motion_dx = motion_dy = 0;
 }

@@ -10,7 +10,6 @@
 #include "core/emu_main.h"
 #include "core/emu_seams.h"
 #include "platform/host/host_clock.h"
-#include "platform/host/host_pad.h"
 #include "platform/host/host_window.h"
 #include "platform/platform.h"
 #include "platform/window_internal.h"
@@ -101,7 +100,7 @@ void win_toggle_fullscreen() {
   // The mouse follows the new mode: captured at once in full screen when allowed.
   inp_mouse_reset_wish();
   inp_mouse_capture(win_fullscreen);
-  if (win_fullscreen && host_window_has_focus()) host_show_cursor(0);
+  win_update_cursor();
   cache_valid = 0;
   if (win_window_open) win_present(1);
 }
@@ -305,7 +304,6 @@ void win_present(int32_t full_flag) {
 }
 
 void win_close_window() {
-  host_pad_shutdown();
   host_window_close();
   win_window_open = 0;
 }

@@ -19,13 +19,14 @@ void win_joystick_init_state();
 void win_invalidate();           // the back buffer no longer shows what the caches say
 int32_t win_menu_screen_up();    // the front end's menu screen is up
 int32_t win_rgb_layer_active();  // the X/Y-board RGB layer is mixed into presentations
-void win_close_window();         // destroys the window and closes the controllers
+void win_close_window();         // destroys the window
 
 void win_mouse_event(const HostEvent& ev);  // motion, buttons, wheel
 void win_mouse_auto_capture();
 void win_mouse_focus_lost();
 void inp_mouse_reset_wish();     // forgets the player's capture wish and suspension
 int32_t inp_mouse_is_captured();
+void win_update_cursor();        // shows or hides the cursor over the window
 
 #include <string>
 #include <vector>

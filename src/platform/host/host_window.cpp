@@ -120,6 +120,8 @@ void host_window_show(int32_t top, int32_t bottom) {
     if (!sdl_texture) return;  // tried again at the next presentation
     tex_w = client_w;
     tex_h = client_h;
+    top = 0;  // a new texture holds nothing yet: fill all of it
+    bottom = client_h;
   }
   // Only the changed rows go to the texture; the texture keeps the others.
   SDL_Rect band{0, top, client_w, bottom - top};
