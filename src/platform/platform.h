@@ -8,7 +8,10 @@
 //
 // Public calls: win_main, win_startup, win_shutdown, win_restart_selector; the pacing
 // calls win_set_frame_rate, win_reset_clock, win_frame_due, win_wait_frame,
-// win_frame_tick, win_rest; win_set_gfx_mode and win_present; the inp_* input calls.
+// win_frame_tick, win_rest, win_yield, win_pump_messages; the display calls
+// win_set_gfx_mode, win_present, win_toggle_fullscreen, win_release_gdi, win_fit_rect;
+// the keyboard calls (inp_key_state, inp_readkey, ...), the mouse calls (inp_mouse_*)
+// and the controller calls (inp_install_joystick, inp_joy_*, inp_pad_test_*).
 //
 // Not emulated: scripted input events (VLD_UI_EVENTS is not played), the timing
 // profiler and the frame trace (sections are not timed; only presentation counts are
