@@ -1,26 +1,1027 @@
 #include "netlist/analog/engine.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <numeric>
+#include <sstream>
+
+#include "netlist/analog/lu.h"
+#include "netlist/plib/pfmt.h"
+#include "netlist/setup/errors.h"
+
 namespace netlist {
+
+namespace {
+
+constexpr double k_vt = 1.380649e-23 * 300.15 / 1.602176634e-19;  // 0.025865 V at 27 °C
+constexpr double k_gmin = 1e-12;
+constexpr double k_rel_tol = 1e-3;
+constexpr double k_abs_tol = 1e-6;
+constexpr int k_max_newton = 30;
+constexpr double k_lte_abs = 1e-3;
+constexpr double k_lte_rel = 1e-3;
+constexpr netlist_time k_min_ticks = 10;
+
+// exp with a linear continuation above e^80, so no junction overflows.
+inline double safe_exp(double x, double &d) {
+  if (x > 80.0) {
+    double e = std::exp(80.0);
+    d = e;
+    return e * (1.0 + x - 80.0);
+  }
+  double e = std::exp(x);
+  d = e;
+  return e;
+}
+
+// Standard junction limiting: large forward steps become logarithmic.
+inline double pnjlim(double vnew, double vold, double vt, double vcrit, bool &limited) {
+  if (vnew > vcrit && std::fabs(vnew - vold) > 2.0 * vt) {
+    limited = true;
+    if (vold > 0) {
+      double arg = 1.0 + (vnew - vold) / vt;
+      return arg > 0 ? vold + vt * std::log(arg) : vcrit;
+    }
+    return vt * std::log(vnew / vt);
+  }
+  return vnew;
+}
+
+inline double softplus(double x) { return x > 30 ? x : std::log1p(std::exp(x)); }
+inline double sigmoid(double x) { return x > 30 ? 1.0 : 1.0 / (1.0 + std::exp(-x)); }
+
+// Terminal map of one stamping element: up to 6 nodes.
+struct tmap {
+  int k = 0;
+  int node[6];   // node ids
+  int loc[6];    // local unknown index or -1 (fixed)
+  int slot[36];  // slot (i, j) or -1
+};
+
+enum class ek : std::uint8_t { cond, cap, vccs, diode, bjt, mos, opamp, norton };
+
+struct element {
+  ek kind;
+  tmap t;
+  int dev = -1;     // prepared device
+  double p[8] = {}; // parameters by kind (see build)
+  // State: cap histories, junction voltages of the last iteration.
+  double s[6] = {};
+};
+
+struct group {
+  std::vector<int> nodes;          // node ids of the unknowns
+  std::vector<element> el;
+  lu_solver lu;
+  bool nonlinear = false;
+  std::vector<double> a, a_last, rhs, x, x_prev, x1;
+  bool factored = false;
+  int rank = 0;
+};
+
+struct task {
+  int kind;  // 0 group, 1 afunc, 2 frontier copy
+  int index;
+};
+
+struct frontier_link {
+  int dev, in_node, g_node, elem_group, elem_index;  // Q norton element
+};
+
+struct afunc_state {
+  int dev;
+  std::vector<int> in_nodes;
+  int out_node;
+  std::vector<double> inbuf;
+  bool warned = false;
+};
+
+struct callback_state {
+  int dev, node;
+  double threshold, last;
+  void (*fn)(void *, double, netlist_time);
+  void *ctx;
+};
+
+struct ttl_input_state {
+  int dev;
+  bool level;               // current output level
+  netlist_time pending = -1;
+  bool pending_level = false;
+};
+
+}  // namespace
 
 struct engine_impl {
   machine *mc;
+  const prepared_netlist *nl;
   netlist_time now = 0;
   stats st;
+  int n_nets = 0;
+  std::vector<double> v;       // voltage per node (nets, then internal nodes)
+  std::vector<int> node_group; // -1 fixed
+  std::vector<int> node_loc;
+  std::vector<group> groups;
+  std::vector<task> tasks;
+  std::vector<afunc_state> afuncs;
+  std::vector<frontier_link> frontiers;
+  std::vector<callback_state> callbacks;
+  std::vector<ttl_input_state> ttl_inputs;
+  std::vector<std::pair<int, std::vector<std::pair<netlist_time, double>> *>> probes;
+  // Elements a device owns: (group, element index).
+  std::vector<std::vector<std::pair<int, int>>> dev_elems;
+  std::vector<int> fixed_source_node;  // per device: node of ANALOG_INPUT etc., -1
+  // Step state.
+  double h_max = 1.0 / 48000, h_min = 1.0 / 48000;
+  netlist_time h_next = 0;
+  double h1 = 0, h2 = 0, h3 = 0;  // previous step lengths (seconds)
+  int history = 0;                // accepted points since the last discontinuity
+  bool dense = false;
+  bool be_only = false;
+  std::vector<double> v_saved;
+  bool newton_warned = false;
+
+  int new_node() {
+    v.push_back(0.0);
+    node_group.push_back(-1);
+    node_loc.push_back(-1);
+    return static_cast<int>(v.size()) - 1;
+  }
+  int net_node(int term) const { return nl->terms[term].net; }
+
+  void build();
+  void add_element(std::vector<element> &pending, ek kind, int dev, std::initializer_list<int> nodes,
+                   std::initializer_list<double> params);
+  void proxy_rails(int dev, int &hi_node, int &lo_node) const;
+  void proxy_params(int dev, bool level, double *p) const;
+  void update_fixed_sources();
+  bool solve_group(group &g, double h, bool be, double alpha[3], bool settle);
+  void stamp_group(group &g, double h, double alpha[3], bool settle, bool &limited);
+  void eval_afunc(afunc_state &a);
+  void run_tasks_after_group(int gi);
+  bool step(double h, bool forced, double &err_ratio);
+  void commit(double h);
+  void after_step();
+  void settle_now(int passes);
+  void discontinuity() {
+    history = 1;
+    h_next = std::max<netlist_time>(k_min_ticks, seconds_to_ticks(h_min));
+  }
 };
 
-analog_engine::analog_engine(machine &mc) : m(std::make_unique<engine_impl>()) { m->mc = &mc; }
-analog_engine::~analog_engine() = default;
-void analog_engine::reset() { m->now = 0; }
-void analog_engine::run_to(netlist_time t) {
-  if (t > m->now) m->now = t;
+void engine_impl::add_element(std::vector<element> &pending, ek kind, int dev, std::initializer_list<int> nodes,
+                              std::initializer_list<double> params) {
+  element e;
+  e.kind = kind;
+  e.dev = dev;
+  e.t.k = static_cast<int>(nodes.size());
+  int i = 0;
+  for (int n : nodes) e.t.node[i++] = n;
+  i = 0;
+  for (double p : params) e.p[i++] = p;
+  pending.push_back(e);
 }
-void analog_engine::param_changed(param_t &) {}
+
+// Rails of a logic device's outputs: {high, low} nodes (GND when the device has none).
+void engine_impl::proxy_rails(int dev, int &hi_node, int &lo_node) const {
+  const pdevice &d = nl->devices[dev];
+  const device_type &t = *d.type;
+  int hi = -1, lo = -1;
+  if (t.vplus >= 0) {
+    hi = t.vplus;
+    lo = t.vminus;
+  } else if (t.kind == dev_kind::mm5837) {
+    hi = t.find_pin("VSS");
+    lo = t.find_pin("VDD");
+  } else {
+    hi = t.find_pin("VCC");
+    lo = t.find_pin("GND");
+    if (hi < 0) hi = t.find_pin("VDD");
+    if (lo < 0) lo = t.find_pin("VSS");
+  }
+  hi_node = hi >= 0 ? net_node(d.term(d.n_inputs + hi)) : nl->gnd_net;
+  lo_node = lo >= 0 ? net_node(d.term(d.n_inputs + lo)) : nl->gnd_net;
+  if (hi_node < 0) hi_node = nl->gnd_net;
+  if (lo_node < 0) lo_node = nl->gnd_net;
+}
+
+// Thevenin of a logic output at a level: conductance and offset from its rail
+// (high: V(VCC) - OVH through ORH; low: V(GND) + OVL through ORL).
+void engine_impl::proxy_params(int dev, bool level, double *p) const {
+  const logic_family &f = nl->devices[dev].family;
+  p[0] = level ? 1.0 / f.orh : 1.0 / f.orl;
+  p[1] = level ? -f.ovh : f.ovl;
+  p[3] = level ? 1.0 : 0.0;
+  p[4] = level ? 1.0 : 0.0;  // reference: terminal 1 (high rail) or 2 (low rail)
+}
+
+void engine_impl::build() {
+  nl = &mc->netlist();
+  n_nets = static_cast<int>(nl->nets.size());
+  v.assign(n_nets, 0.0);
+  node_group.assign(n_nets, -1);
+  node_loc.assign(n_nets, -1);
+  dev_elems.assign(nl->devices.size(), {});
+  fixed_source_node.assign(nl->devices.size(), -1);
+  if (nl->solver >= 0) {
+    double freq = nl->param_value(nl->solver, 0);
+    bool dyn = nl->param_value(nl->solver, 1) != 0;
+    double mints = nl->param_value(nl->solver, 2);
+    h_max = 1.0 / freq;
+    h_min = dyn ? std::min(mints, h_max) : h_max;
+  }
+  dense = mc->reference_path();
+  be_only = mc->backward_euler_only();
+
+  std::vector<element> pending;
+  auto pn = [&](const pdevice &d, int pin_index) { return net_node(d.term(d.n_inputs + pin_index)); };
+  for (std::size_t di = 0; di < nl->devices.size(); ++di) {
+    const pdevice &d = nl->devices[di];
+    const int dv = static_cast<int>(di);
+    auto pv = [&](int i) { return nl->param_value(dv, i); };
+    switch (d.type->kind) {
+      case dev_kind::res: add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1.0 / std::max(pv(0), 1e-3)}); break;
+      case dev_kind::cap: add_element(pending, ek::cap, dv, {pn(d, 0), pn(d, 1)}, {pv(0)}); break;
+      case dev_kind::pot: {
+        double r = pv(0), dial = pv(1);
+        add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1.0 / std::max(r * dial, 1e-3)});
+        add_element(pending, ek::cond, dv, {pn(d, 1), pn(d, 2)}, {1.0 / std::max(r * (1 - dial), 1e-3)});
+        break;
+      }
+      case dev_kind::vccs:
+        add_element(pending, ek::vccs, dv, {pn(d, 0), pn(d, 1), pn(d, 2), pn(d, 3)}, {pv(0)});
+        add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1e-9});
+        break;
+      case dev_kind::diode: {
+        double is = d.model.get("IS", 1e-14), n = d.model.get("N", 1.0);
+        add_element(pending, ek::diode, dv, {pn(d, 0), pn(d, 1)}, {is, n});
+        break;
+      }
+      case dev_kind::qbjt: {
+        const model_card &m = d.model;
+        auto inf0 = [&](const char *k) {
+          double x = m.get(k, 0.0);
+          return x == 0.0 ? 0.0 : 1.0 / x;  // 0 means infinite
+        };
+        double sign = m.base == model_base::PNP ? -1.0 : 1.0;
+        add_element(pending, ek::bjt, dv, {pn(d, 0), pn(d, 1), pn(d, 2)},
+                    {sign, m.get("IS", 1e-16), m.get("BF", 100), m.get("BR", 1), m.get("NF", 1), m.get("NR", 1),
+                     inf0("VAF"), inf0("VAR")});
+        // Remaining values ride in the state slots' neighbours: kept in a second element-free table.
+        element &b = pending.back();
+        b.s[0] = b.s[1] = 0;  // vbe, vbc of the last iteration
+        b.s[2] = m.get("ISE", 0);
+        b.s[3] = m.get("NE", 1.5);
+        b.s[4] = m.get("ISC", 0);
+        b.s[5] = m.get("NC", 2);
+        // IKF, IKR as inverses: stored through the device's model at stamp time.
+        break;
+      }
+      case dev_kind::mosfet: {
+        const model_card &m = d.model;
+        double sign = m.base == model_base::PMOS ? -1.0 : 1.0;
+        add_element(pending, ek::mos, dv, {pn(d, 0), pn(d, 1), pn(d, 2)},
+                    {sign, m.get("VTO", 0), m.get("KP", 2e-5), m.get("LAMBDA", 0)});
+        add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 2)}, {k_gmin});
+        break;
+      }
+      case dev_kind::opamp: {
+        opamp_values ov = opamp_params(d.type->opamp);
+        int vp = pn(d, d.type->vplus), vm = pn(d, d.type->vminus);
+        const double gm = 1e-3;
+        const double cn = gm / (2 * std::numbers::pi * ov.gbw);
+        const double rn = ov.a / gm;
+        for (const auto &u : d.type->units) {
+          int nn = new_node();
+          // R_n and C_n to the supply midpoint: halves to each rail.
+          add_element(pending, ek::cond, dv, {nn, vp}, {0.5 / rn});
+          add_element(pending, ek::cond, dv, {nn, vm}, {0.5 / rn});
+          add_element(pending, ek::cap, dv, {nn, vp}, {cn / 2});
+          add_element(pending, ek::cap, dv, {nn, vm}, {cn / 2});
+          add_element(pending, ek::opamp, dv, {pn(d, u[0]), pn(d, u[1]), pn(d, u[2]), vp, vm, nn},
+                      {gm, ov.sr * cn, ov.h_lo, ov.h_hi, 1.0 / ov.r_o});
+        }
+        break;
+      }
+      case dev_kind::frontier: {
+        double rin = pv(0), rout = pv(1);
+        add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1.0 / rin});
+        add_element(pending, ek::norton, dv, {pn(d, 2), nl->gnd_net, nl->gnd_net}, {1.0 / rout, 0.0, 0.0, 0.0, 0.0});
+        frontiers.push_back({dv, pn(d, 0), pn(d, 1), -1, -1});
+        break;
+      }
+      case dev_kind::cd4066:
+        add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1e-9});
+        break;
+      case dev_kind::analog_input: fixed_source_node[di] = pn(d, 0); break;
+      case dev_kind::afunc: {
+        afunc_state a;
+        a.dev = dv;
+        for (int i = 0; i < d.n_inputs; ++i) a.in_nodes.push_back(net_node(d.term(i)));
+        a.out_node = net_node(d.term(d.n_inputs));
+        a.inbuf.assign(d.n_inputs, 0.0);
+        afuncs.push_back(a);
+        break;
+      }
+      case dev_kind::callback:
+        callbacks.push_back({dv, pn(d, 0), d.type->cb_threshold, 0.0, d.type->cb_fn, d.type->cb_ctx});
+        break;
+      case dev_kind::ttl_input: ttl_inputs.push_back({dv, nl->param_value(dv, 0) != 0}); break;
+      default: break;
+    }
+    // Logic outputs on analog nets become D/A proxies (constant levels unless TTL_INPUT).
+    for (int ti = d.first_term; ti < d.first_term + d.n_terms; ++ti) {
+      const pterm &t = nl->terms[ti];
+      if ((t.kind != pin_kind::LO && t.kind != pin_kind::OC) || t.net < 0) continue;
+      if (nl->nets[t.net].cls != net_class::analog) continue;
+      bool level = d.type->kind == dev_kind::ttl_input ? nl->param_value(dv, 0) != 0 : false;
+      int hi, lo;
+      proxy_rails(dv, hi, lo);
+      add_element(pending, ek::norton, dv, {t.net, hi, lo}, {});
+      proxy_params(dv, level, pending.back().p);
+      pending.back().p[2] = t.kind == pin_kind::OC ? 1.0 : 0.0;
+    }
+  }
+  // Unknown nodes: analog nets and internal nodes. Groups by union over element terminals.
+  const int nn = static_cast<int>(v.size());
+  std::vector<bool> unknown(nn, false);
+  for (int i = 0; i < n_nets; ++i) unknown[i] = nl->nets[i].cls == net_class::analog;
+  for (int i = n_nets; i < nn; ++i) unknown[i] = true;
+  std::vector<int> parent(nn);
+  std::iota(parent.begin(), parent.end(), 0);
+  auto find = [&](int x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  };
+  for (const element &e : pending) {
+    int first = -1;
+    // A Norton couples only its own node; its reference is read, not solved with it,
+    // unless the reference is an unknown (a rail inside the group).
+    for (int i = 0; i < e.t.k; ++i) {
+      int n = e.t.node[i];
+      if (n < 0 || !unknown[n]) continue;
+      if (e.kind == ek::norton && e.dev >= 0 && nl->devices[e.dev].type->kind == dev_kind::frontier && i > 0) continue;
+      if (first < 0) first = n;
+      else parent[find(n)] = find(first);
+    }
+  }
+  std::vector<int> root_group(nn, -1);
+  for (int n = 0; n < nn; ++n) {
+    if (!unknown[n]) continue;
+    int r = find(n);
+    if (root_group[r] < 0) {
+      root_group[r] = static_cast<int>(groups.size());
+      groups.emplace_back();
+    }
+    group &g = groups[root_group[r]];
+    node_group[n] = root_group[r];
+    node_loc[n] = static_cast<int>(g.nodes.size());
+    g.nodes.push_back(n);
+  }
+  for (auto &g : groups) g.lu.init(static_cast<int>(g.nodes.size()));
+  // Place elements: the group of their first unknown terminal; fully fixed ones are dropped.
+  for (element &e : pending) {
+    int gi = -1;
+    for (int i = 0; i < e.t.k && gi < 0; ++i)
+      if (e.t.node[i] >= 0 && node_group[e.t.node[i]] >= 0) gi = node_group[e.t.node[i]];
+    if (gi < 0) continue;
+    group &g = groups[gi];
+    for (int i = 0; i < e.t.k; ++i) {
+      int n = e.t.node[i];
+      e.t.loc[i] = (n >= 0 && node_group[n] == gi) ? node_loc[n] : -1;
+    }
+    for (int i = 0; i < e.t.k; ++i)
+      for (int j = 0; j < e.t.k; ++j)
+        e.t.slot[i * 6 + j] = (e.t.loc[i] >= 0 && e.t.loc[j] >= 0) ? g.lu.add_entry(e.t.loc[i], e.t.loc[j]) : -1;
+    if (e.kind == ek::diode || e.kind == ek::bjt || e.kind == ek::mos || e.kind == ek::opamp) g.nonlinear = true;
+    if (e.dev >= 0) dev_elems[e.dev].push_back({gi, static_cast<int>(g.el.size())});
+    if (e.kind == ek::norton && e.dev >= 0 && nl->devices[e.dev].type->kind == dev_kind::frontier)
+      for (auto &f : frontiers)
+        if (f.dev == e.dev) {
+          f.elem_group = gi;
+          f.elem_index = static_cast<int>(g.el.size());
+        }
+    g.el.push_back(e);
+  }
+  for (auto &g : groups) {
+    g.lu.finish();
+    std::size_t ns = g.lu.slot_count(), n = g.nodes.size();
+    g.a.assign(ns, 0.0);
+    g.a_last.assign(ns, 0.0);
+    g.rhs.assign(n, 0.0);
+    g.x.assign(n, 0.0);
+    g.x_prev.assign(n, 0.0);
+    g.x1.assign(n, 0.0);
+  }
+  // Task order: groups, functions and frontier copies in dependency order.
+  const int ng = static_cast<int>(groups.size());
+  const int na = static_cast<int>(afuncs.size());
+  const int nf = static_cast<int>(frontiers.size());
+  const int nt = ng + na + nf;
+  std::vector<std::vector<int>> succ(nt);
+  std::vector<std::vector<int>> node_readers(nn);  // fixed node -> groups stamping on it
+  for (int gi = 0; gi < ng; ++gi)
+    for (const element &e : groups[gi].el)
+      for (int i = 0; i < e.t.k; ++i)
+        if (e.t.node[i] >= 0 && e.t.loc[i] < 0) node_readers[e.t.node[i]].push_back(gi);
+  for (int ai = 0; ai < na; ++ai) {
+    for (int n : afuncs[ai].in_nodes)
+      if (node_group[n] >= 0) succ[node_group[n]].push_back(ng + ai);
+    for (int r : node_readers[afuncs[ai].out_node]) succ[ng + ai].push_back(r);
+    for (int bj = 0; bj < na; ++bj)
+      for (int n : afuncs[bj].in_nodes)
+        if (n == afuncs[ai].out_node) succ[ng + ai].push_back(ng + bj);
+  }
+  for (int fi = 0; fi < nf; ++fi) {
+    if (node_group[frontiers[fi].in_node] >= 0) succ[node_group[frontiers[fi].in_node]].push_back(ng + na + fi);
+    if (node_group[frontiers[fi].g_node] >= 0) succ[node_group[frontiers[fi].g_node]].push_back(ng + na + fi);
+    if (frontiers[fi].elem_group >= 0) succ[ng + na + fi].push_back(frontiers[fi].elem_group);
+  }
+  std::vector<int> indeg(nt, 0);
+  for (int i = 0; i < nt; ++i)
+    for (int s : succ[i]) ++indeg[s];
+  std::vector<bool> placed(nt, false);
+  tasks.clear();
+  while (static_cast<int>(tasks.size()) < nt) {
+    int pick = -1;
+    for (int i = 0; i < nt && pick < 0; ++i)
+      if (!placed[i] && indeg[i] == 0) pick = i;
+    if (pick < 0)  // a cycle: the first unplaced task goes with lagged inputs
+      for (int i = 0; i < nt && pick < 0; ++i)
+        if (!placed[i]) pick = i;
+    placed[pick] = true;
+    for (int s : succ[pick]) --indeg[s];
+    tasks.push_back({pick < ng ? 0 : pick < ng + na ? 1 : 2, pick < ng ? pick : pick < ng + na ? pick - ng : pick - ng - na});
+    if (pick < ng) groups[pick].rank = static_cast<int>(tasks.size()) - 1;
+  }
+  v_saved.assign(v.size(), 0.0);
+}
+
+void engine_impl::update_fixed_sources() {
+  for (std::size_t di = 0; di < fixed_source_node.size(); ++di)
+    if (fixed_source_node[di] >= 0) v[fixed_source_node[di]] = nl->param_value(static_cast<int>(di), 0);
+  // Trivial nets: the one totem-pole output's open-circuit level.
+  for (int n = 0; n < n_nets; ++n) {
+    const pnet &net = nl->nets[n];
+    if (!net.trivial) continue;
+    for (int t : net.terms) {
+      const pterm &pt = nl->terms[t];
+      if (pt.kind != pin_kind::LO) continue;
+      bool level = false;
+      for (const auto &ti : ttl_inputs)
+        if (ti.dev == pt.device) level = ti.level;
+      int hi, lo;
+      proxy_rails(pt.device, hi, lo);
+      double p[5];
+      proxy_params(pt.device, level, p);
+      v[n] = v[level ? hi : lo] + p[1];
+    }
+  }
+}
+
+void engine_impl::eval_afunc(afunc_state &a) {
+  for (std::size_t i = 0; i < a.in_nodes.size(); ++i) a.inbuf[i] = a.in_nodes[i] >= 0 ? v[a.in_nodes[i]] : 0.0;
+  double r = nl->devices[a.dev].func.evaluate(a.inbuf.data(), ticks_to_seconds(now));
+  if (!std::isfinite(r)) {
+    if (!a.warned) mc->log(log_level::warning, plib::pfmt(msg::NONFINITE, nl->devices[a.dev].name));
+    a.warned = true;
+    return;
+  }
+  v[a.out_node] = r;
+}
+
+void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, bool &limited) {
+  std::fill(g.a.begin(), g.a.end(), 0.0);
+  std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
+  double *A = g.a.data();
+  double *b = g.rhs.data();
+  const int n = static_cast<int>(g.nodes.size());
+  for (int i = 0; i < n; ++i) A[i] += k_gmin;  // diagonal slots come first
+  double J[36];
+  double c[6];
+  auto V = [&](const element &e, int i) { return e.t.loc[i] >= 0 ? g.x[e.t.loc[i]] : v[e.t.node[i]]; };
+  auto apply = [&](const element &e) {
+    const int k = e.t.k;
+    for (int i = 0; i < k; ++i) {
+      int li = e.t.loc[i];
+      if (li < 0) continue;
+      b[li] -= c[i];
+      for (int j = 0; j < k; ++j) {
+        double val = J[i * 6 + j];
+        if (val == 0.0) continue;
+        int s = e.t.slot[i * 6 + j];
+        if (s >= 0) A[s] += val;
+        else b[li] -= val * v[e.t.node[j]];
+      }
+    }
+  };
+  for (element &e : g.el) {
+    std::fill(J, J + 36, 0.0);
+    std::fill(c, c + 6, 0.0);
+    switch (e.kind) {
+      case ek::cond: {
+        double gg = e.p[0];
+        J[0] = gg; J[1] = -gg; J[6] = -gg; J[7] = gg;
+        break;
+      }
+      case ek::cap: {
+        // s[0] = v(n-1), s[1] = v(n-2) across the capacitor.
+        double geq = settle ? e.p[0] / 1e-10 : alpha[0] * e.p[0] / h;
+        double ieq = settle ? -geq * e.s[0] : (e.p[0] / h) * (-alpha[1] * e.s[0] + alpha[2] * e.s[1]);
+        J[0] = geq; J[1] = -geq; J[6] = -geq; J[7] = geq;
+        c[0] = ieq;
+        c[1] = -ieq;
+        break;
+      }
+      case ek::vccs: {
+        double G = e.p[0];
+        // Current G*(V(IP)-V(IN)) leaves OP into its net: into the device at OP it is negative.
+        J[2 * 6 + 0] = -G; J[2 * 6 + 1] = G;
+        J[3 * 6 + 0] = G;  J[3 * 6 + 1] = -G;
+        break;
+      }
+      case ek::diode: {
+        double is = e.p[0], nvt = e.p[1] * k_vt;
+        double vd = V(e, 0) - V(e, 1);
+        double vcrit = nvt * std::log(nvt / (std::sqrt(2.0) * is));
+        vd = pnjlim(vd, e.s[0], nvt, vcrit, limited);
+        e.s[0] = vd;
+        double ex;
+        double ev = safe_exp(vd / nvt, ex);
+        double id = is * (ev - 1.0) + k_gmin * vd;
+        double gd = is * ex / nvt + k_gmin;
+        J[0] = gd; J[1] = -gd; J[6] = -gd; J[7] = gd;
+        c[0] = id - gd * vd;
+        c[1] = -c[0];
+        break;
+      }
+      case ek::bjt: {
+        const double p = e.p[0], is = e.p[1], bf = e.p[2], br = e.p[3];
+        const double nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt, ivaf = e.p[6], ivar = e.p[7];
+        const double ise = e.s[2], ne = e.s[3] * k_vt, isc = e.s[4], nc = e.s[5] * k_vt;
+        const model_card &m = nl->devices[e.dev].model;
+        const double ikf = m.get("IKF", 0.0), ikr = m.get("IKR", 0.0);
+        double vbe = p * (V(e, 0) - V(e, 2));
+        double vbc = p * (V(e, 0) - V(e, 1));
+        double vcrit_f = nfv * std::log(nfv / (std::sqrt(2.0) * is));
+        double vcrit_r = nrv * std::log(nrv / (std::sqrt(2.0) * is));
+        vbe = pnjlim(vbe, e.s[0], nfv, vcrit_f, limited);
+        vbc = pnjlim(vbc, e.s[1], nrv, vcrit_r, limited);
+        e.s[0] = vbe;
+        e.s[1] = vbc;
+        double d1, d2;
+        double ef = safe_exp(vbe / nfv, d1), er = safe_exp(vbc / nrv, d2);
+        double If = is * (ef - 1), dIf = is * d1 / nfv;
+        double Ir = is * (er - 1), dIr = is * d2 / nrv;
+        double q1d = 1.0 - vbc * ivaf - vbe * ivar;
+        if (q1d < 1e-3) q1d = 1e-3;
+        double q1 = 1.0 / q1d;
+        double dq1_be = q1 * q1 * ivar, dq1_bc = q1 * q1 * ivaf;
+        double q2 = 0, dq2_be = 0, dq2_bc = 0;
+        if (ikf > 0) {
+          q2 += If / ikf;
+          dq2_be = dIf / ikf;
+        }
+        if (ikr > 0) {
+          q2 += Ir / ikr;
+          dq2_bc = dIr / ikr;
+        }
+        double sq = std::sqrt(std::max(1.0 + 4.0 * q2, 1e-12));
+        double qb = q1 * (1.0 + sq) / 2.0;
+        double dqb_be = dq1_be * (1.0 + sq) / 2.0 + q1 * dq2_be / sq;
+        double dqb_bc = dq1_bc * (1.0 + sq) / 2.0 + q1 * dq2_bc / sq;
+        double Ice = (If - Ir) / qb;
+        double dIce_be = (dIf - Ice * dqb_be) / qb;
+        double dIce_bc = (-dIr - Ice * dqb_bc) / qb;
+        double d3 = 0, d4 = 0, Ile = 0, dIle = 0, Ilc = 0, dIlc = 0;
+        if (ise > 0) {
+          double x = safe_exp(vbe / ne, d3);
+          Ile = ise * (x - 1);
+          dIle = ise * d3 / ne;
+        }
+        if (isc > 0) {
+          double x = safe_exp(vbc / nc, d4);
+          Ilc = isc * (x - 1);
+          dIlc = isc * d4 / nc;
+        }
+        double Ic = Ice - Ir / br - Ilc - k_gmin * vbc;
+        double gc_be = dIce_be;
+        double gc_bc = dIce_bc - dIr / br - dIlc - k_gmin;
+        double Ib = If / bf + Ir / br + Ile + Ilc + k_gmin * (vbe + vbc);
+        double gb_be = dIf / bf + dIle + k_gmin;
+        double gb_bc = dIr / br + dIlc + k_gmin;
+        // Terminals 0 B, 1 C, 2 E. vbe = p(Vb - Ve), vbc = p(Vb - Vc); currents into the device.
+        J[1 * 6 + 0] = gc_be + gc_bc; J[1 * 6 + 1] = -gc_bc; J[1 * 6 + 2] = -gc_be;
+        J[0 * 6 + 0] = gb_be + gb_bc; J[0 * 6 + 1] = -gb_bc; J[0 * 6 + 2] = -gb_be;
+        for (int j = 0; j < 3; ++j) J[2 * 6 + j] = -(J[0 * 6 + j] + J[1 * 6 + j]);
+        c[1] = p * (Ic - gc_be * vbe - gc_bc * vbc);
+        c[0] = p * (Ib - gb_be * vbe - gb_bc * vbc);
+        c[2] = -(c[0] + c[1]);
+        break;
+      }
+      case ek::mos: {
+        const double p = e.p[0], vth = p * e.p[1], kp = e.p[2], lambda = e.p[3];
+        double vgs = p * (V(e, 1) - V(e, 2));
+        double vds = p * (V(e, 0) - V(e, 2));
+        // Limit changes per iteration (state: s[0] vgs, s[1] vds of the last iteration).
+        if (std::fabs(vgs - e.s[0]) > 1.0) {
+          vgs = e.s[0] + (vgs > e.s[0] ? 1.0 : -1.0);
+          limited = true;
+        }
+        if (std::fabs(vds - e.s[1]) > 2.0) {
+          vds = e.s[1] + (vds > e.s[1] ? 2.0 : -2.0);
+          limited = true;
+        }
+        e.s[0] = vgs;
+        e.s[1] = vds;
+        bool rev = vds < 0;
+        double vg = rev ? vgs - vds : vgs;  // gate to the effective source
+        double vd = rev ? -vds : vds;
+        double vov = vg - vth, id = 0, gm = 0, gds = 0;
+        if (vov > 0) {
+          double cl = 1 + lambda * vd;
+          if (vd < vov) {
+            id = kp * (vov * vd - vd * vd / 2) * cl;
+            gm = kp * vd * cl;
+            gds = kp * (vov - vd) * cl + kp * (vov * vd - vd * vd / 2) * lambda;
+          } else {
+            id = kp / 2 * vov * vov * cl;
+            gm = kp * vov * cl;
+            gds = kp / 2 * vov * vov * lambda;
+          }
+        }
+        // Terminals 0 D, 1 G, 2 S. Current id flows from the effective drain to the effective source.
+        int dd = rev ? 2 : 0, ss = rev ? 0 : 2;
+        J[dd * 6 + 1] = gm; J[dd * 6 + dd] = gds; J[dd * 6 + ss] = -gm - gds;
+        for (int j = 0; j < 3; ++j) J[ss * 6 + j] = -J[dd * 6 + j];
+        c[dd] = p * (id - gm * vg - gds * vd);
+        c[ss] = -c[dd];
+        break;
+      }
+      case ek::opamp: {
+        // Terminals 0 +, 1 -, 2 out, 3 V+, 4 V-, 5 n.
+        const double gm = e.p[0], imax = e.p[1], hlo = e.p[2], hhi = e.p[3], go = e.p[4];
+        const double w = 0.01, gc = 1.0;
+        double vdiff = V(e, 0) - V(e, 1);
+        double th = std::tanh(gm * vdiff / imax);
+        double iin = imax * th, gin = gm * (1 - th * th);
+        // Input current into n, returned half through each rail.
+        J[5 * 6 + 0] = -gin; J[5 * 6 + 1] = gin;
+        J[3 * 6 + 0] = gin / 2; J[3 * 6 + 1] = -gin / 2;
+        J[4 * 6 + 0] = gin / 2; J[4 * 6 + 1] = -gin / 2;
+        double ci = iin - gin * vdiff;
+        c[5] -= ci;
+        c[3] += ci / 2;
+        c[4] += ci / 2;
+        // Clamps.
+        double vn = V(e, 5);
+        double xh = (vn - (V(e, 3) - hhi)) / w;
+        double ih = gc * w * softplus(xh), gh = gc * sigmoid(xh);
+        J[5 * 6 + 5] += gh; J[5 * 6 + 3] -= gh;
+        J[3 * 6 + 5] -= gh; J[3 * 6 + 3] += gh;
+        double ch = ih - gh * (vn - V(e, 3));
+        c[5] += ch;
+        c[3] -= ch;
+        double xl = ((V(e, 4) + hlo) - vn) / w;
+        double il = gc * w * softplus(xl), gl = gc * sigmoid(xl);
+        J[4 * 6 + 4] += gl; J[4 * 6 + 5] -= gl;
+        J[5 * 6 + 4] -= gl; J[5 * 6 + 5] += gl;
+        double cl = il - gl * (V(e, 4) - vn);
+        c[4] += cl;
+        c[5] -= cl;
+        // Output Norton, one-sided: n is not loaded.
+        J[2 * 6 + 2] = go; J[2 * 6 + 5] = -go;
+        break;
+      }
+      case ek::norton: {
+        // Into the device at the node: g*(V(node) - V(ref) - off); open collector high: nothing.
+        double gg = e.p[0], off = e.p[1];
+        if (e.p[2] != 0 && e.p[3] != 0) break;
+        int r = e.p[4] != 0 ? 1 : 2;
+        J[0] = gg; J[r] = -gg; J[r * 6] = -gg; J[r * 6 + r] = gg;
+        c[0] = -gg * off;
+        c[r] = gg * off;
+        break;
+      }
+    }
+    apply(e);
+  }
+}
+
+bool engine_impl::solve_group(group &g, double h, bool be, double alpha[3], bool settle) {
+  const int n = static_cast<int>(g.nodes.size());
+  g.x = g.x1;
+  // Junction state starts from the previous solution.
+  for (int it = 0; it < (g.nonlinear ? k_max_newton : 1); ++it) {
+    bool limited = false;
+    stamp_group(g, h, alpha, settle, limited);
+    ++st.newton;
+    bool same = g.factored && !g.nonlinear && std::memcmp(g.a.data(), g.a_last.data(), g.a.size() * sizeof(double)) == 0;
+    if (!same) {
+      if (!g.lu.factor(g.a.data(), dense)) ++st.pivot_fallbacks;
+      ++st.factorisations;
+      g.a_last = g.a;
+      g.factored = true;
+    }
+    g.x_prev = g.x;
+    g.lu.solve(g.rhs.data(), g.x.data(), dense);
+    if (!g.nonlinear) return true;
+    bool conv = !limited;
+    for (int i = 0; i < n && conv; ++i) {
+      double tol = k_abs_tol + k_rel_tol * std::max(std::fabs(g.x[i]), std::fabs(g.x_prev[i]));
+      if (!(std::fabs(g.x[i] - g.x_prev[i]) <= tol)) conv = false;
+    }
+    for (int i = 0; i < n; ++i)
+      if (!std::isfinite(g.x[i])) return false;
+    if (conv && it > 0) return true;
+  }
+  (void)be;
+  return false;
+}
+
+bool engine_impl::step(double h, bool forced, double &err_ratio) {
+  // Integration coefficients.
+  bool be = be_only || history < 2 || (h1 > 0 && h / h1 > 2.0);
+  double alpha[3] = {1.0, 1.0, 0.0};
+  if (!be) {
+    double w = h / h1;
+    alpha[0] = (1 + 2 * w) / (1 + w);
+    alpha[1] = 1 + w;
+    alpha[2] = w * w / (1 + w);
+  }
+  v_saved = v;
+  netlist_time t_end = now + seconds_to_ticks(h);
+  netlist_time t_save = now;
+  now = t_end;  // functions with T see the end of the step
+  for (const task &tk : tasks) {
+    if (tk.kind == 0) {
+      group &g = groups[tk.index];
+      // Junction states are per element; keep a copy for a retry.
+      if (!solve_group(g, h, be, alpha, false)) {
+        v = v_saved;
+        now = t_save;
+        err_ratio = 1e9;
+        return false;
+      }
+      for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
+    } else if (tk.kind == 1) {
+      eval_afunc(afuncs[tk.index]);
+    } else {
+      frontier_link &f = frontiers[tk.index];
+      if (f.elem_group >= 0) groups[f.elem_group].el[f.elem_index].p[1] = v[f.in_node] - v[f.g_node];
+    }
+  }
+  // Local truncation error on every capacitor voltage.
+  err_ratio = 0.0;
+  if (!forced) {
+    for (group &g : groups)
+      for (const element &e : g.el) {
+        if (e.kind != ek::cap) continue;
+        double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
+        double lte;
+        if (be || history < 3) {
+          if (history < 2) continue;
+          lte = (h / 2) * std::fabs((vc - e.s[0]) / h - (e.s[0] - e.s[1]) / h1);
+        } else {
+          // Quadratic extrapolation through the three previous points, evaluated at t.
+          double t0 = 0, t1 = -h1, t2 = -h1 - h2, tx = h;
+          double l0 = (tx - t1) * (tx - t2) / ((t0 - t1) * (t0 - t2));
+          double l1 = (tx - t0) * (tx - t2) / ((t1 - t0) * (t1 - t2));
+          double l2 = (tx - t0) * (tx - t1) / ((t2 - t0) * (t2 - t1));
+          double pred = l0 * e.s[0] + l1 * e.s[1] + l2 * e.s[2];
+          lte = (2.0 / 11.0) * std::fabs(vc - pred);
+        }
+        double tol = k_lte_abs + k_lte_rel * std::fabs(vc);
+        err_ratio = std::max(err_ratio, lte / tol);
+      }
+  }
+  if (err_ratio > 2.0 && h > h_min * (1 + 1e-9)) {
+    v = v_saved;
+    now = t_save;
+    return false;
+  }
+  return true;
+}
+
+void engine_impl::commit(double h) {
+  for (group &g : groups) {
+    g.x1 = g.x;
+    for (element &e : g.el) {
+      if (e.kind != ek::cap) continue;
+      double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
+      e.s[2] = e.s[1];
+      e.s[1] = e.s[0];
+      e.s[0] = vc;
+    }
+  }
+  h3 = h2;
+  h2 = h1;
+  h1 = h;
+  ++history;
+  ++st.steps;
+  after_step();
+}
+
+void engine_impl::after_step() {
+  for (auto &cb : callbacks) {
+    double val = v[cb.node];
+    if (std::fabs(val - cb.last) > cb.threshold) {
+      cb.last = val;
+      ++st.callbacks;
+      if (cb.fn) cb.fn(cb.ctx, val, now);
+    }
+  }
+  for (auto &[node, out] : probes) out->push_back({now, v[node]});
+}
+
+// Solves every group at the present time with capacitors holding their voltages (a BE
+// step of one tick), then functions and frontier copies, in task order. Used at reset and
+// right after a jump of an input, so the state at that time is the one after the jump.
+void engine_impl::settle_now(int passes) {
+  for (int pass = 0; pass < passes; ++pass) {
+    for (const task &tk : tasks) {
+      if (tk.kind == 0) {
+        group &g = groups[tk.index];
+        double alpha[3] = {1, 1, 0};
+        solve_group(g, 1e-10, true, alpha, true);
+        g.x1 = g.x;
+        for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
+      } else if (tk.kind == 1) {
+        eval_afunc(afuncs[tk.index]);
+      } else {
+        frontier_link &f = frontiers[tk.index];
+        if (f.elem_group >= 0) groups[f.elem_group].el[f.elem_index].p[1] = v[f.in_node] - v[f.g_node];
+      }
+    }
+  }
+}
+
+analog_engine::analog_engine(machine &mc) : m(std::make_unique<engine_impl>()) {
+  m->mc = &mc;
+  m->build();
+}
+
+analog_engine::~analog_engine() = default;
+
+void analog_engine::reset() {
+  engine_impl &e = *m;
+  e.now = 0;
+  e.st = stats{};
+  std::fill(e.v.begin(), e.v.end(), 0.0);
+  for (auto &ti : e.ttl_inputs) {
+    ti.level = e.nl->param_value(ti.dev, 0) != 0;
+    ti.pending = -1;
+  }
+  for (auto &g : e.groups) {
+    std::fill(g.x.begin(), g.x.end(), 0.0);
+    std::fill(g.x1.begin(), g.x1.end(), 0.0);
+    g.factored = false;
+    for (auto &el : g.el) {
+      if (el.kind == ek::cap || el.kind == ek::diode || el.kind == ek::mos) std::fill(el.s, el.s + 3, 0.0);
+      if (el.kind == ek::bjt) el.s[0] = el.s[1] = 0.0;
+      if (el.kind == ek::norton && el.dev >= 0 && e.nl->devices[el.dev].type->kind == dev_kind::ttl_input) {
+        e.proxy_params(el.dev, e.nl->param_value(el.dev, 0) != 0, el.p);
+      }
+    }
+  }
+  e.update_fixed_sources();
+  // Settle at t = 0: resistive paths settle, capacitors stay uncharged (one-tick BE solve).
+  e.settle_now(3);
+  for (auto &g : e.groups)
+    for (auto &el : g.el)
+      if (el.kind == ek::cap) {
+        double vc = (el.t.loc[0] >= 0 ? g.x[el.t.loc[0]] : e.v[el.t.node[0]]) -
+                    (el.t.loc[1] >= 0 ? g.x[el.t.loc[1]] : e.v[el.t.node[1]]);
+        el.s[0] = el.s[1] = el.s[2] = vc;
+      }
+  e.h1 = e.h2 = e.h3 = 0;
+  e.discontinuity();
+  for (auto &cb : e.callbacks) {
+    cb.last = e.v[cb.node];
+    ++e.st.callbacks;
+    if (cb.fn) cb.fn(cb.ctx, cb.last, 0);
+  }
+  for (auto &[node, out] : e.probes) out->push_back({0, e.v[node]});
+}
+
+void analog_engine::run_to(netlist_time t) {
+  engine_impl &e = *m;
+  while (e.now < t) {
+    // Next event: a pending TTL_INPUT change.
+    netlist_time ev = t;
+    for (const auto &ti : e.ttl_inputs)
+      if (ti.pending >= 0 && ti.pending < ev) ev = ti.pending;
+    if (ev == e.now) {
+      for (auto &ti : e.ttl_inputs)
+        if (ti.pending == e.now) {
+          ti.level = ti.pending_level;
+          ti.pending = -1;
+          for (auto [gi, ei] : e.dev_elems[ti.dev]) {
+            element &el = e.groups[gi].el[ei];
+            if (el.kind != ek::norton) continue;
+            e.proxy_params(ti.dev, ti.level, el.p);
+          }
+        }
+      e.update_fixed_sources();
+      e.settle_now(1);
+      e.after_step();
+      e.discontinuity();
+      continue;
+    }
+    netlist_time want = std::max<netlist_time>(e.h_next, k_min_ticks);
+    bool forced = false;
+    netlist_time hs = want;
+    if (e.now + hs >= ev) {
+      hs = ev - e.now;
+      forced = hs < want;
+    }
+    double err;
+    double h = ticks_to_seconds(hs);
+    if (!e.step(h, forced, err)) {
+      ++e.st.rejected;
+      netlist_time shorter;
+      if (err >= 1e9) shorter = hs / 2;  // Newton failed
+      else shorter = seconds_to_ticks(h * std::max(0.3, 0.9 * std::pow(err, -1.0 / 3.0)));
+      netlist_time floor_t = std::max<netlist_time>(k_min_ticks, err >= 1e9 ? k_min_ticks : seconds_to_ticks(e.h_min));
+      if (shorter < floor_t) shorter = floor_t;
+      if (shorter >= hs) {
+        // Cannot shrink further: accept the last iterate.
+        if (!e.newton_warned)
+          e.mc->log(log_level::warning, plib::pfmt(msg::NEWTON_FAIL, "all", plib::num_text(ticks_to_seconds(e.now))));
+        e.newton_warned = true;
+        for (const task &tk : e.tasks)
+          if (tk.kind == 0)
+            for (std::size_t i = 0; i < e.groups[tk.index].nodes.size(); ++i)
+              e.v[e.groups[tk.index].nodes[i]] = e.groups[tk.index].x[i];
+        e.now += hs;
+        e.commit(h);
+        continue;
+      }
+      e.h_next = shorter;
+      continue;
+    }
+    e.commit(h);
+    if (!forced) {
+      double factor = err > 0 ? std::min(2.0, std::max(0.3, 0.9 * std::pow(err, e.history < 3 ? -0.5 : -1.0 / 3.0))) : 2.0;
+      double hn = std::clamp(h * factor, e.h_min, e.h_max);
+      e.h_next = std::max<netlist_time>(k_min_ticks, seconds_to_ticks(hn));
+    }
+  }
+}
+
+void analog_engine::param_changed(param_t &p) {
+  engine_impl &e = *m;
+  const pdevice &d = e.nl->devices[p.device()];
+  const int dv = p.device();
+  switch (d.type->kind) {
+    case dev_kind::res: {
+      for (auto [gi, ei] : e.dev_elems[dv]) e.groups[gi].el[ei].p[0] = 1.0 / std::max(e.nl->param_value(dv, 0), 1e-3);
+      break;
+    }
+    case dev_kind::pot: {
+      double r = e.nl->param_value(dv, 0), dial = e.nl->param_value(dv, 1);
+      int k = 0;
+      for (auto [gi, ei] : e.dev_elems[dv])
+        e.groups[gi].el[ei].p[0] = 1.0 / std::max(k++ == 0 ? r * dial : r * (1 - dial), 1e-3);
+      break;
+    }
+    case dev_kind::analog_input: e.update_fixed_sources(); break;
+    case dev_kind::ttl_input:
+      for (auto &ti : e.ttl_inputs)
+        if (ti.dev == dv) {
+          ti.pending = e.now + 10;  // 1 ns
+          ti.pending_level = e.nl->param_value(dv, 0) != 0;
+        }
+      return;
+    default: break;
+  }
+  // A jump: restart the integration with a short step; functions see the new inputs.
+  e.settle_now(1);
+  e.after_step();
+  e.discontinuity();
+}
+
 netlist_time analog_engine::time() const { return m->now; }
-double analog_engine::net_voltage(int) const { return 0.0; }
+double analog_engine::net_voltage(int net) const { return net >= 0 && net < m->n_nets ? m->v[net] : 0.0; }
 const stats &analog_engine::statistics() const { return m->st; }
-void analog_engine::add_probe(int, std::vector<std::pair<netlist_time, double>> *) {}
-int analog_engine::group_count() const { return 0; }
-int analog_engine::group_of_net(int) const { return -1; }
-std::string analog_engine::describe_groups() const { return ""; }
+void analog_engine::add_probe(int net, std::vector<std::pair<netlist_time, double>> *out) {
+  m->probes.push_back({net, out});
+}
+int analog_engine::group_count() const { return static_cast<int>(m->groups.size()); }
+int analog_engine::group_of_net(int net) const { return net >= 0 && net < m->n_nets ? m->node_group[net] : -1; }
+
+std::string analog_engine::describe_groups() const {
+  std::ostringstream o;
+  for (std::size_t gi = 0; gi < m->groups.size(); ++gi) {
+    const group &g = m->groups[gi];
+    o << "group " << gi << " rank " << g.rank << " unknowns " << g.nodes.size() << " entries "
+      << g.lu.slot_count() << " fill " << g.lu.fill_count() << (g.nonlinear ? " nonlinear" : " linear") << " :";
+    for (int n : g.nodes) o << ' ' << (n < m->n_nets ? m->nl->nets[n].name : "(internal)");
+    o << "\n";
+  }
+  return o.str();
+}
 
 }  // namespace netlist
