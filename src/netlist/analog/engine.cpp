@@ -66,7 +66,7 @@ struct element {
   ek kind;
   tmap t;
   int dev = -1;     // prepared device
-  double p[8] = {}; // parameters by kind (see build)
+  double p[16] = {}; // parameters by kind (see build)
   // State: cap histories, junction voltages of the last iteration.
   double s[6] = {};
 };
@@ -256,7 +256,8 @@ void engine_impl::build() {
         break;
       case dev_kind::diode: {
         double is = d.model.get("IS", 1e-14), n = d.model.get("N", 1.0);
-        add_element(pending, ek::diode, dv, {pn(d, 0), pn(d, 1)}, {is, n});
+        add_element(pending, ek::diode, dv, {pn(d, 0), pn(d, 1)},
+                    {is, n, n * k_vt * std::log(n * k_vt / (std::sqrt(2.0) * is))});
         break;
       }
       case dev_kind::qbjt: {
@@ -269,14 +270,16 @@ void engine_impl::build() {
         add_element(pending, ek::bjt, dv, {pn(d, 0), pn(d, 1), pn(d, 2)},
                     {sign, m.get("IS", 1e-16), m.get("BF", 100), m.get("BR", 1), m.get("NF", 1), m.get("NR", 1),
                      inf0("VAF"), inf0("VAR")});
-        // Remaining values ride in the state slots' neighbours: kept in a second element-free table.
         element &b = pending.back();
-        b.s[0] = b.s[1] = 0;  // vbe, vbc of the last iteration
-        b.s[2] = m.get("ISE", 0);
-        b.s[3] = m.get("NE", 1.5);
-        b.s[4] = m.get("ISC", 0);
-        b.s[5] = m.get("NC", 2);
-        // IKF, IKR as inverses: stored through the device's model at stamp time.
+        b.p[8] = m.get("ISE", 0);
+        b.p[9] = m.get("NE", 1.5);
+        b.p[10] = m.get("ISC", 0);
+        b.p[11] = m.get("NC", 2);
+        b.p[12] = m.get("IKF", 0);
+        b.p[13] = m.get("IKR", 0);
+        const double nfv = b.p[4] * k_vt, nrv = b.p[5] * k_vt;
+        b.p[14] = nfv * std::log(nfv / (std::sqrt(2.0) * b.p[1]));  // critical voltages
+        b.p[15] = nrv * std::log(nrv / (std::sqrt(2.0) * b.p[1]));
         break;
       }
       case dev_kind::mosfet: {
@@ -517,23 +520,38 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
       }
     }
   };
+  // Two-terminal conductance gg with current ieq into the device at terminal 0.
+  auto stamp2 = [&](const element &e, double gg, double ieq) {
+    int l0 = e.t.loc[0], l1 = e.t.loc[1];
+    if (l0 >= 0) {
+      A[e.t.slot[0]] += gg;
+      b[l0] -= ieq;
+      if (l1 >= 0) A[e.t.slot[1]] -= gg;
+      else b[l0] += gg * v[e.t.node[1]];
+    }
+    if (l1 >= 0) {
+      A[e.t.slot[7]] += gg;
+      b[l1] += ieq;
+      if (l0 >= 0) A[e.t.slot[6]] -= gg;
+      else b[l1] += gg * v[e.t.node[0]];
+    }
+  };
   for (element &e : g.el) {
-    std::fill(J, J + 36, 0.0);
-    std::fill(c, c + 6, 0.0);
+    if (e.kind != ek::cond && e.kind != ek::cap) {
+      std::fill(J, J + 36, 0.0);
+      std::fill(c, c + 6, 0.0);
+    }
     switch (e.kind) {
       case ek::cond: {
-        double gg = e.p[0];
-        J[0] = gg; J[1] = -gg; J[6] = -gg; J[7] = gg;
-        break;
+        stamp2(e, e.p[0], 0.0);
+        continue;
       }
       case ek::cap: {
         // s[0] = v(n-1), s[1] = v(n-2) across the capacitor.
         double geq = settle ? e.p[0] / 1e-10 : alpha[0] * e.p[0] / h;
         double ieq = settle ? -geq * e.s[0] : (e.p[0] / h) * (-alpha[1] * e.s[0] + alpha[2] * e.s[1]);
-        J[0] = geq; J[1] = -geq; J[6] = -geq; J[7] = geq;
-        c[0] = ieq;
-        c[1] = -ieq;
-        break;
+        stamp2(e, geq, ieq);
+        continue;
       }
       case ek::vccs: {
         double G = e.p[0];
@@ -545,8 +563,7 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
       case ek::diode: {
         double is = e.p[0], nvt = e.p[1] * k_vt;
         double vd = V(e, 0) - V(e, 1);
-        double vcrit = nvt * std::log(nvt / (std::sqrt(2.0) * is));
-        vd = pnjlim(vd, e.s[0], nvt, vcrit, limited);
+        vd = pnjlim(vd, e.s[0], nvt, e.p[2], limited);
         e.s[0] = vd;
         double ex;
         double ev = safe_exp(vd / nvt, ex);
@@ -560,15 +577,12 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
       case ek::bjt: {
         const double p = e.p[0], is = e.p[1], bf = e.p[2], br = e.p[3];
         const double nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt, ivaf = e.p[6], ivar = e.p[7];
-        const double ise = e.s[2], ne = e.s[3] * k_vt, isc = e.s[4], nc = e.s[5] * k_vt;
-        const model_card &m = nl->devices[e.dev].model;
-        const double ikf = m.get("IKF", 0.0), ikr = m.get("IKR", 0.0);
+        const double ise = e.p[8], ne = e.p[9] * k_vt, isc = e.p[10], nc = e.p[11] * k_vt;
+        const double ikf = e.p[12], ikr = e.p[13];
         double vbe = p * (V(e, 0) - V(e, 2));
         double vbc = p * (V(e, 0) - V(e, 1));
-        double vcrit_f = nfv * std::log(nfv / (std::sqrt(2.0) * is));
-        double vcrit_r = nrv * std::log(nrv / (std::sqrt(2.0) * is));
-        vbe = pnjlim(vbe, e.s[0], nfv, vcrit_f, limited);
-        vbc = pnjlim(vbc, e.s[1], nrv, vcrit_r, limited);
+        vbe = pnjlim(vbe, e.s[0], nfv, e.p[14], limited);
+        vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
         e.s[0] = vbe;
         e.s[1] = vbc;
         double d1, d2;
@@ -718,12 +732,14 @@ bool engine_impl::solve_group(group &g, double h, bool be, double alpha[3], bool
     bool limited = false;
     stamp_group(g, h, alpha, settle, limited);
     ++st.newton;
-    bool same = g.factored && !g.nonlinear && std::memcmp(g.a.data(), g.a_last.data(), g.a.size() * sizeof(double)) == 0;
-    if (!same) {
+    if (!g.nonlinear) {
+      bool fell_back = false;
+      if (!g.lu.factor_cached(g.a.data(), dense, fell_back)) ++st.factorisations;
+      else ++st.cache_hits;
+      if (fell_back) ++st.pivot_fallbacks;
+    } else {
       if (!g.lu.factor(g.a.data(), dense)) ++st.pivot_fallbacks;
       ++st.factorisations;
-      g.a_last = g.a;
-      g.factored = true;
     }
     g.x_prev = g.x;
     g.lu.solve(g.rhs.data(), g.x.data(), dense);
@@ -880,7 +896,7 @@ void analog_engine::reset() {
     g.factored = false;
     for (auto &el : g.el) {
       if (el.kind == ek::cap || el.kind == ek::diode || el.kind == ek::mos) std::fill(el.s, el.s + 3, 0.0);
-      if (el.kind == ek::bjt) el.s[0] = el.s[1] = 0.0;
+      if (el.kind == ek::bjt) std::fill(el.s, el.s + 6, 0.0);
       if (el.kind == ek::norton && el.dev >= 0 && e.nl->devices[el.dev].type->kind == dev_kind::ttl_input) {
         e.proxy_params(el.dev, e.nl->param_value(el.dev, 0) != 0, el.p);
       }

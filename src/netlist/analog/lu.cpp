@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace netlist {
@@ -181,6 +182,41 @@ bool lu_solver::factor(const double *a, bool dense) {
     }
   }
   return true;
+}
+
+bool lu_solver::factor_cached(const double *a, bool dense, bool &fell_back) {
+  fell_back = false;
+  const std::size_t bytes = static_cast<std::size_t>(m_given) * sizeof(double);
+  ++m_clock;
+  if (!dense) {
+    for (auto &c : m_cache)
+      if (std::memcmp(c.a.data(), a, bytes) == 0) {
+        c.used = m_clock;
+        if (m_lu.data() != c.lu.data()) std::copy(c.lu.begin(), c.lu.end(), m_lu.begin());
+        m_pivoted = false;
+        return true;
+      }
+  } else if (!m_cache.empty() && std::memcmp(m_cache[0].a.data(), a, bytes) == 0) {
+    return true;  // the dense factors of the last matrix are still in place
+  }
+  fell_back = !factor(a, dense);
+  if (fell_back) {
+    m_cache.clear();
+    return false;
+  }
+  cache_entry *slot = nullptr;
+  if (m_cache.size() < (dense ? 1u : 8u)) {
+    m_cache.emplace_back();
+    slot = &m_cache.back();
+  } else {
+    slot = &m_cache[0];
+    for (auto &c : m_cache)
+      if (c.used < slot->used) slot = &c;
+  }
+  slot->a.assign(a, a + m_given);
+  if (!dense) slot->lu = m_lu;
+  slot->used = m_clock;
+  return false;
 }
 
 void lu_solver::solve(const double *b, double *x, bool dense) {

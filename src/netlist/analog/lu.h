@@ -24,6 +24,9 @@ class lu_solver {
   // when it had to fall back to pivoting.
   bool factor(const double *a, bool dense);
   void solve(const double *b, double *x, bool dense);  // with the last factorisation
+  // Prepared path only: reuses one of the last 8 factorisations when the values are
+  // bit-identical (linear groups revisit a few step lengths). Returns true on a hit.
+  bool factor_cached(const double *a, bool dense, bool &fell_back);
   const std::vector<int> &order() const { return m_order; }
 
  private:
@@ -58,6 +61,12 @@ class lu_solver {
   std::vector<double> m_pv;      // n*n
   std::vector<int> m_perm;
   std::vector<double> m_tmp;
+  struct cache_entry {
+    std::vector<double> a, lu;
+    std::uint64_t used = 0;
+  };
+  std::vector<cache_entry> m_cache;
+  std::uint64_t m_clock = 0;
 };
 
 }  // namespace netlist

@@ -35,6 +35,7 @@ struct stats {
   std::uint64_t rejected = 0;       // steps rejected by the error estimate or Newton
   std::uint64_t newton = 0;         // Newton iterations
   std::uint64_t factorisations = 0;
+  std::uint64_t cache_hits = 0;     // linear factorisations reused
   std::uint64_t pivot_fallbacks = 0;
   std::uint64_t callbacks = 0;
 };
