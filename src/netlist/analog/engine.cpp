@@ -522,6 +522,7 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
   };
   // Two-terminal conductance gg with current ieq into the device at terminal 0.
   auto stamp2 = [&](const element &e, double gg, double ieq) {
+    if (e.t.node[0] == e.t.node[1]) return;  // both ends on one net (a pot half of 0 ohm)
     int l0 = e.t.loc[0], l1 = e.t.loc[1];
     if (l0 >= 0) {
       A[e.t.slot[0]] += gg;
@@ -914,6 +915,12 @@ void analog_engine::reset() {
       }
   e.h1 = e.h2 = e.h3 = 0;
   e.discontinuity();
+  // Noise generators clocked outside their data-sheet range run anyway, with a warning.
+  for (std::size_t di = 0; di < e.nl->devices.size(); ++di)
+    if (e.nl->devices[di].type->kind == dev_kind::mm5837) {
+      double f = e.nl->param_value(static_cast<int>(di), 0);
+      if (f < 48000 || f > 112000) e.mc->log(log_level::warning, plib::pfmt(msg::MM5837_FREQ, plib::num_text(f)));
+    }
   for (auto &cb : e.callbacks) {
     cb.last = e.v[cb.node];
     ++e.st.callbacks;
@@ -924,20 +931,21 @@ void analog_engine::reset() {
 
 void analog_engine::run_to(netlist_time t) {
   engine_impl &e = *m;
-  while (e.now < t) {
-    // Next event: a pending TTL_INPUT change.
+  for (;;) {
+    // Events due now (a pending TTL_INPUT change) act before anything else at this time.
     netlist_time ev = t;
     for (const auto &ti : e.ttl_inputs)
       if (ti.pending >= 0 && ti.pending < ev) ev = ti.pending;
-    if (ev == e.now) {
+    bool due = false;
+    for (const auto &ti : e.ttl_inputs) due = due || ti.pending == e.now;
+    if (due) {
       for (auto &ti : e.ttl_inputs)
         if (ti.pending == e.now) {
           ti.level = ti.pending_level;
           ti.pending = -1;
           for (auto [gi, ei] : e.dev_elems[ti.dev]) {
             element &el = e.groups[gi].el[ei];
-            if (el.kind != ek::norton) continue;
-            e.proxy_params(ti.dev, ti.level, el.p);
+            if (el.kind == ek::norton) e.proxy_params(ti.dev, ti.level, el.p);
           }
         }
       e.update_fixed_sources();
@@ -946,6 +954,7 @@ void analog_engine::run_to(netlist_time t) {
       e.discontinuity();
       continue;
     }
+    if (e.now >= t) break;
     netlist_time want = std::max<netlist_time>(e.h_next, k_min_ticks);
     bool forced = false;
     netlist_time hs = want;

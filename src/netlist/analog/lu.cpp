@@ -114,6 +114,11 @@ void lu_solver::finish() {
   m_pv.assign(static_cast<std::size_t>(n) * n, 0.0);
   m_perm.assign(n, 0);
   m_tmp.assign(n, 0.0);
+  m_cache.assign(8, cache_entry{});
+  for (auto &c : m_cache) {
+    c.a.assign(m_given, 0.0);
+    c.lu.assign(m_slot_rc.size(), 0.0);
+  }
 }
 
 bool lu_solver::fallback_factor(const double *a) {
@@ -188,34 +193,33 @@ bool lu_solver::factor_cached(const double *a, bool dense, bool &fell_back) {
   fell_back = false;
   const std::size_t bytes = static_cast<std::size_t>(m_given) * sizeof(double);
   ++m_clock;
-  if (!dense) {
-    for (auto &c : m_cache)
-      if (std::memcmp(c.a.data(), a, bytes) == 0) {
-        c.used = m_clock;
-        if (m_lu.data() != c.lu.data()) std::copy(c.lu.begin(), c.lu.end(), m_lu.begin());
-        m_pivoted = false;
-        return true;
-      }
-  } else if (!m_cache.empty() && std::memcmp(m_cache[0].a.data(), a, bytes) == 0) {
-    return true;  // the dense factors of the last matrix are still in place
+  const std::size_t entries = dense ? 1 : m_cache.size();
+  for (std::size_t i = 0; i < entries; ++i) {
+    cache_entry &c = m_cache[i];
+    if (c.valid && std::memcmp(c.a.data(), a, bytes) == 0) {
+      c.used = m_clock;
+      // Dense: the factors of the last matrix are still in place.
+      if (!dense) std::copy(c.lu.begin(), c.lu.end(), m_lu.begin());
+      m_pivoted = false;
+      return true;
+    }
   }
   fell_back = !factor(a, dense);
   if (fell_back) {
-    m_cache.clear();
+    for (auto &c : m_cache) c.valid = false;
     return false;
   }
-  cache_entry *slot = nullptr;
-  if (m_cache.size() < (dense ? 1u : 8u)) {
-    m_cache.emplace_back();
-    slot = &m_cache.back();
-  } else {
-    slot = &m_cache[0];
-    for (auto &c : m_cache)
-      if (c.used < slot->used) slot = &c;
-  }
-  slot->a.assign(a, a + m_given);
-  if (!dense) slot->lu = m_lu;
+  cache_entry *slot = &m_cache[0];
+  if (!dense)
+    for (std::size_t i = 0; i < entries; ++i)
+      if (!m_cache[i].valid || m_cache[i].used < slot->used) {
+        slot = &m_cache[i];
+        if (!slot->valid) break;
+      }
+  std::copy(a, a + m_given, slot->a.begin());
+  if (!dense) std::copy(m_lu.begin(), m_lu.end(), slot->lu.begin());
   slot->used = m_clock;
+  slot->valid = true;
   return false;
 }
 

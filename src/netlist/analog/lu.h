@@ -62,8 +62,9 @@ class lu_solver {
   std::vector<int> m_perm;
   std::vector<double> m_tmp;
   struct cache_entry {
-    std::vector<double> a, lu;
+    std::vector<double> a, lu;  // allocated at finish(), so the run loop allocates nothing
     std::uint64_t used = 0;
+    bool valid = false;
   };
   std::vector<cache_entry> m_cache;
   std::uint64_t m_clock = 0;
