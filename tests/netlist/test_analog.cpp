@@ -37,6 +37,8 @@ struct deck {
   std::vector<std::string> probes;
   double cross_level = NAN;  // crossing of probes[0]
   double t_ref = 0;          // crossings counted after this time, timing error relative to it
+  double t_from = 0;         // waveforms compared from here (skips the power-up instant of
+                             // decks whose reference has junction capacitances we leave out)
 };
 
 const char *k_tight = "SOLVER(Solver, 100000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 1e-6)\n";
@@ -131,6 +133,7 @@ compare_result compare(const deck &d, const std::vector<trace> &ours, const std:
     }
     double range = std::max(hi - lo, 1e-9);
     for (auto [t, v] : ref[k]) {
+      if (t < d.t_from) continue;
       double e = std::fabs(interp(ours[k], t) - v) / range;
       if (e > r.worst) {
         r.worst = e;
@@ -170,6 +173,26 @@ const char *k_ca3080 =
     "ALIAS(7, F.A4)\nRES(RI, 26000)\nNET_C(RI.1, F.A0)\nNET_C(RI.2, F.A1)\n"
     "AFUNC(F, 5, \"max(-0.5e-3, min(0.5e-3, 19.2 * (A3 - A2) * A0))\")\nRES(RIABC, 1)\nNET_C(RIABC.2, F.A2)\n"
     "NET_C(RIABC.1, F.A3)\nVCCS(VO, 1)\nANALOG_INPUT(XGND, 0)\nNET_C(XGND, VO.IN, VO.ON)\nNET_C(F.Q, VO.IP)\nEND\n";
+
+const char *k_ca3080_slow =
+    "SOURCE _CA3080_SLOW_DIP\n"
+    "DIODE(D1, \"D(IS=2p RS=5 BV=40 CJO=3p TT=6n)\")\nDIODE(D2, \"D(IS=2p RS=5 BV=40 CJO=3p TT=6n)\")\n"
+    "NET_MODEL(\"_NPN3080 NPN(IS=21.48f XTI=3 EG=1.11 VAF=80 BF=550 ISE=50f NE=1.5 IKF=10m XTB=1.5 BR=.1 ISC=10f NC=2 "
+    "IKR=3m RC=10 CJC=800f MJC=.3333 VJC=.75 FC=.5 CJE=1.3p MJE=.3333 VJE=.75 TR=30n TF=400P ITF=30m XTF=1 VTF=10 "
+    "CJS=5.8P MJS=.3333 VJS=.75)\")\n"
+    "NET_MODEL(\"_PNP3080 PNP(IS=50f XTI=3 EG=1.11 VAF=80 BF=100 ISE=130f NE=1.5 IKF=1m XTB=1.5 BR=1 ISC=0 NC=2 IKR=0 "
+    "RC=0 CJC=4p MJC=.3333 VJC=.75 FC=.5 CJE=1.4p MJE=.3333 VJE=.75 TR=500n TF=23n ITF=.1 XTF=1 VTF=10 CJS=5.5P "
+    "MJS=.3333 VJS=.75)\")\n"
+    "QBJT_EB(Q1, _NPN3080)\nQBJT_EB(Q2, _PNP3080)\nQBJT_EB(Q3, _PNP3080)\nQBJT_EB(Q4, _NPN3080)\n"
+    "QBJT_EB(Q5, _NPN3080)\nQBJT_EB(Q6, _PNP3080)\nQBJT_EB(Q7, _PNP3080)\nQBJT_EB(Q8, _PNP3080)\n"
+    "QBJT_EB(Q9, _PNP3080)\nQBJT_EB(Q10, _NPN3080)\nQBJT_EB(Q11, _NPN3080)\nQBJT_EB(Q12, _NPN3080)\n"
+    "QBJT_EB(Q13, _NPN3080)\nQBJT_EB(Q14, _PNP3080)\nQBJT_EB(Q15, _PNP3080)\n"
+    "ALIAS(2, Q10.B)\nALIAS(3, Q5.B)\nALIAS(4, Q1.E)\nALIAS(5, Q1.B)\nALIAS(6, Q6.C)\nALIAS(7, Q8.E)\n"
+    "NET_C(Q8.E, Q9.E, Q14.E, Q15.E)\nNET_C(Q1.B, Q1.C, Q4.B)\nNET_C(Q1.E, Q4.E, Q11.E, Q12.E)\n"
+    "NET_C(Q6.C, Q7.C, Q13.C)\nNET_C(Q3.B, Q10.C, Q14.C, D1.A)\nNET_C(Q2.E, Q14.B, Q15.C, Q15.B)\n"
+    "NET_C(Q2.B, Q3.E, D1.K)\nNET_C(Q2.C, Q3.C, Q11.C, Q13.B)\nNET_C(Q5.C, Q6.B, Q9.C, D2.A)\n"
+    "NET_C(Q6.E, Q7.B, D2.K)\nNET_C(Q7.E, Q8.C, Q8.B, Q9.B)\nNET_C(Q4.C, Q5.E, Q10.E)\n"
+    "NET_C(Q11.B, Q12.C, Q12.B, Q13.E)\nEND\n";
 
 std::vector<deck> decks() {
   std::vector<deck> v;
@@ -242,6 +265,24 @@ std::vector<deck> decks() {
            1e-3, {}, {}, {}};
     add_steps(d, "VSIG", 0.01, {{0.5e-3, -0.01}});
     d.probes = {"OUT"};
+    v.push_back(d);
+  }
+  {
+    // Transistor-level CA3080, 100 uA bias, V3 - V2 stepped from -100 mV to +100 mV through a
+    // 100 us RC (edges slower than the device capacitances we leave out), output into 1 kOhm.
+    deck d{"13_ca3080_slow",
+           std::string(k_ca3080_slow) +
+               "ANALOG_INPUT(V12, 12)\nANALOG_INPUT(VM12, -12)\nANALOG_INPUT(VIABC, 100e-6)\nANALOG_INPUT(VIN, -0.1)\n"
+               "VCCS(GB, 1)\nRES(RL, 1000)\nSUBMODEL(_CA3080_SLOW_DIP, U1)\nNET_C(U1.4, VM12)\nNET_C(U1.7, V12)\n"
+               "NET_C(VIABC, GB.IP)\nNET_C(GB.IN, GB.ON, GND)\nNET_C(GB.OP, U1.5)\nNET_C(U1.2, GND)\n"
+               "RES(RF, \"((10) * 1e3)\")\nCAP(CF, \"((10) * 1e-9)\")\nNET_C(VIN, RF.1)\nNET_C(RF.2, CF.1, U1.3)\n"
+               "NET_C(CF.2, GND)\nNET_C(U1.6, RL.1)\nNET_C(RL.2, GND)\nALIAS(OUT, U1.6)\n",
+           5.5e-3, {}, {}, {}};
+    std::vector<std::pair<double, double>> steps;
+    for (int k = 1; k <= 10; ++k) steps.push_back({k * 0.5e-3, -0.1 + 0.02 * k});
+    add_steps(d, "VIN", -0.1, steps);
+    d.probes = {"OUT"};
+    d.t_from = 20e-6;
     v.push_back(d);
   }
   {

@@ -1,6 +1,7 @@
 #include "netlist/tools/run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,7 +122,7 @@ int circuit_run_main(int argc, char **argv) {
     std::FILE *out = out_file.empty() ? nullptr : std::fopen(out_file.c_str(), "wb");
     if (!out_file.empty() && !out) throw nl_exception("cannot write " + out_file);
     std::size_t wi = 0;
-    const long long samples = static_cast<long long>(seconds * rate);
+    const long long samples = std::llround(seconds * rate);
     for (long long s = 0; s <= samples; ++s) {
       double t = static_cast<double>(s) / rate;
       while (wi < writes.size() && writes[wi].t <= t) {
