@@ -79,6 +79,26 @@ struct group {
   std::vector<double> a, a_last, rhs, x, x_prev, x1;
   bool factored = false;
   int rank = 0;
+  // Own time line (groups step independently).
+  netlist_time t_last = 0;      // time of the last solution
+  netlist_time t_next = 0;      // scheduled step end
+  bool next_forced = false;     // the scheduled step serves a forced time (no error test)
+  netlist_time h_next = 0;      // proposed step length (ticks)
+  double h1 = 0;                // last step length (s)
+  int history = 0;              // accepted points since the last discontinuity
+  std::uint32_t version = 0;    // invalidates older heap entries
+  bool observed = false;        // holds a callback input: steps to every run_to time
+  std::vector<int> afuncs;      // functions reading a node of this group
+  std::vector<int> frontier_src;  // frontier copies sourced here
+  std::vector<int> probe_ids;   // probes on nodes of this group
+};
+
+struct heap_entry {
+  netlist_time t;
+  int rank;
+  int group;
+  std::uint32_t version;
+  bool operator>(const heap_entry &o) const { return t != o.t ? t > o.t : rank > o.rank; }
 };
 
 struct task {
@@ -133,11 +153,15 @@ struct engine_impl {
   // Elements a device owns: (group, element index).
   std::vector<std::vector<std::pair<int, int>>> dev_elems;
   std::vector<int> fixed_source_node;  // per device: node of ANALOG_INPUT etc., -1
-  // Step state.
+  // Consumers of fixed nodes: groups stamping on them, functions reading them.
+  std::vector<std::vector<int>> fixed_groups, fixed_afuncs;
+  std::vector<heap_entry> heap;
+  // Step bounds.
   double h_max = 1.0 / 48000, h_min = 1.0 / 48000;
-  netlist_time h_next = 0;
-  double h1 = 0, h2 = 0, h3 = 0;  // previous step lengths (seconds)
-  int history = 0;                // accepted points since the last discontinuity
+  netlist_time h_min_ticks = 10, h_max_ticks = 10;
+  int depth = 0;                  // propagation depth guard (lagged cycles)
+  std::vector<int> touched;       // scratch, sized at build (the run loop allocates nothing)
+  std::vector<double> before;     // scratch
   bool dense = false;
   bool be_only = false;
   std::vector<double> v_saved;
@@ -160,14 +184,30 @@ struct engine_impl {
   bool solve_group(group &g, double h, bool be, double alpha[3], bool settle);
   void stamp_group(group &g, double h, double alpha[3], bool settle, bool &limited);
   void eval_afunc(afunc_state &a);
-  void run_tasks_after_group(int gi);
-  bool step(double h, bool forced, double &err_ratio);
-  void commit(double h);
-  void after_step();
+  bool attempt(group &g, netlist_time hs, bool forced, double &err);
+  void commit(int gi, netlist_time hs);
+  void step_group(int gi, netlist_time t_end, bool forced);
+  void settle_group(int gi, netlist_time t);
+  void sync_group(int gi, netlist_time t) {
+    if (groups[gi].t_last < t) step_group(gi, t, true);
+  }
+  // Before a jump at t: every group catches up with the old inputs (sync, then apply), in
+  // dependency order, so nothing downstream sees the new value before t.
+  void sync_all(netlist_time t) {
+    for (const task &tk : tasks)
+      if (tk.kind == 0) sync_group(tk.index, t);
+  }
+  void emit(int gi, netlist_time t);
+  void propagate_fixed(int node, netlist_time t);
+  void force(int gi, netlist_time t);
+  void schedule(int gi, netlist_time t, bool forced);
+  void record_probes_node(int node, netlist_time t);
+  void check_callbacks(netlist_time t);
   void settle_now(int passes);
-  void discontinuity() {
-    history = 1;
-    h_next = std::max<netlist_time>(k_min_ticks, seconds_to_ticks(h_min));
+  void discontinuity(int gi) {
+    groups[gi].history = 1;
+    groups[gi].h_next = h_min_ticks;
+    schedule(gi, groups[gi].t_last + h_min_ticks, false);
   }
 };
 
@@ -460,6 +500,35 @@ void engine_impl::build() {
     if (pick < ng) groups[pick].rank = static_cast<int>(tasks.size()) - 1;
   }
   v_saved.assign(v.size(), 0.0);
+  fixed_groups.assign(nn, {});
+  fixed_afuncs.assign(nn, {});
+  for (int n = 0; n < nn; ++n)
+    for (int gi : node_readers[n])
+      if (std::find(fixed_groups[n].begin(), fixed_groups[n].end(), gi) == fixed_groups[n].end())
+        fixed_groups[n].push_back(gi);
+  for (int ai = 0; ai < na; ++ai)
+    for (int n : afuncs[ai].in_nodes) {
+      if (n < 0) continue;
+      if (node_group[n] >= 0) {
+        auto &l = groups[node_group[n]].afuncs;
+        if (std::find(l.begin(), l.end(), ai) == l.end()) l.push_back(ai);
+      } else if (std::find(fixed_afuncs[n].begin(), fixed_afuncs[n].end(), ai) == fixed_afuncs[n].end()) {
+        fixed_afuncs[n].push_back(ai);
+      }
+    }
+  for (int fi = 0; fi < nf; ++fi)
+    for (int n : {frontiers[fi].in_node, frontiers[fi].g_node})
+      if (n >= 0 && node_group[n] >= 0) {
+        auto &l = groups[node_group[n]].frontier_src;
+        if (std::find(l.begin(), l.end(), fi) == l.end()) l.push_back(fi);
+      }
+  for (const auto &cb : callbacks)
+    if (cb.node >= 0 && node_group[cb.node] >= 0) groups[node_group[cb.node]].observed = true;
+  h_min_ticks = std::max<netlist_time>(k_min_ticks, seconds_to_ticks(h_min));
+  h_max_ticks = std::max<netlist_time>(h_min_ticks, seconds_to_ticks(h_max));
+  heap.reserve(4 * groups.size() + 64);
+  touched.reserve(groups.size() + 1);
+  before.assign(n_nets, 0.0);
 }
 
 void engine_impl::update_fixed_sources() {
@@ -758,104 +827,197 @@ bool engine_impl::solve_group(group &g, double h, bool be, double alpha[3], bool
   return false;
 }
 
-bool engine_impl::step(double h, bool forced, double &err_ratio) {
-  // Integration coefficients.
-  bool be = be_only || history < 2 || (h1 > 0 && h / h1 > 2.0);
+void engine_impl::schedule(int gi, netlist_time t, bool forced) {
+  group &g = groups[gi];
+  ++g.version;
+  g.t_next = t;
+  g.next_forced = forced;
+  heap.push_back({t, g.rank, gi, g.version});
+  std::push_heap(heap.begin(), heap.end(), std::greater<heap_entry>());
+}
+
+// One solve of group g over hs ticks from its last solution; err = LTE / tolerance.
+bool engine_impl::attempt(group &g, netlist_time hs, bool forced, double &err) {
+  const double h = ticks_to_seconds(hs);
+  bool be = be_only || g.history < 2 || (g.h1 > 0 && h / g.h1 > 2.0);
   double alpha[3] = {1.0, 1.0, 0.0};
   if (!be) {
-    double w = h / h1;
+    double w = h / g.h1;
     alpha[0] = (1 + 2 * w) / (1 + w);
     alpha[1] = 1 + w;
     alpha[2] = w * w / (1 + w);
   }
-  v_saved = v;
-  netlist_time t_end = now + seconds_to_ticks(h);
-  netlist_time t_save = now;
-  now = t_end;  // functions with T see the end of the step
-  for (const task &tk : tasks) {
-    if (tk.kind == 0) {
-      group &g = groups[tk.index];
-      // Junction states are per element; keep a copy for a retry.
-      if (!solve_group(g, h, be, alpha, false)) {
-        v = v_saved;
-        now = t_save;
-        err_ratio = 1e9;
-        return false;
-      }
-      for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
-    } else if (tk.kind == 1) {
-      eval_afunc(afuncs[tk.index]);
+  err = 0.0;
+  if (!solve_group(g, h, be, alpha, false)) return false;
+  if (forced || g.history < 2) return true;
+  for (const element &e : g.el) {
+    if (e.kind != ek::cap) continue;
+    double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
+    double lte;
+    if (be || g.history < 3) {
+      // e.s[3] holds the length of the step before the last one.
+      lte = (h / 2) * std::fabs((vc - e.s[0]) / h - (e.s[0] - e.s[1]) / g.h1);
     } else {
-      frontier_link &f = frontiers[tk.index];
-      if (f.elem_group >= 0) groups[f.elem_group].el[f.elem_index].p[1] = v[f.in_node] - v[f.g_node];
+      // Quadratic extrapolation through the three previous points, evaluated at t.
+      double h2 = e.s[3] > 0 ? e.s[3] : g.h1;
+      double t0 = 0, t1 = -g.h1, t2 = -g.h1 - h2, tx = h;
+      double l0 = (tx - t1) * (tx - t2) / ((t0 - t1) * (t0 - t2));
+      double l1 = (tx - t0) * (tx - t2) / ((t1 - t0) * (t1 - t2));
+      double l2 = (tx - t0) * (tx - t1) / ((t2 - t0) * (t2 - t1));
+      double pred = l0 * e.s[0] + l1 * e.s[1] + l2 * e.s[2];
+      lte = (2.0 / 11.0) * std::fabs(vc - pred);
     }
-  }
-  // Local truncation error on every capacitor voltage.
-  err_ratio = 0.0;
-  if (!forced) {
-    for (group &g : groups)
-      for (const element &e : g.el) {
-        if (e.kind != ek::cap) continue;
-        double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
-        double lte;
-        if (be || history < 3) {
-          if (history < 2) continue;
-          lte = (h / 2) * std::fabs((vc - e.s[0]) / h - (e.s[0] - e.s[1]) / h1);
-        } else {
-          // Quadratic extrapolation through the three previous points, evaluated at t.
-          double t0 = 0, t1 = -h1, t2 = -h1 - h2, tx = h;
-          double l0 = (tx - t1) * (tx - t2) / ((t0 - t1) * (t0 - t2));
-          double l1 = (tx - t0) * (tx - t2) / ((t1 - t0) * (t1 - t2));
-          double l2 = (tx - t0) * (tx - t1) / ((t2 - t0) * (t2 - t1));
-          double pred = l0 * e.s[0] + l1 * e.s[1] + l2 * e.s[2];
-          lte = (2.0 / 11.0) * std::fabs(vc - pred);
-        }
-        double tol = k_lte_abs + k_lte_rel * std::fabs(vc);
-        err_ratio = std::max(err_ratio, lte / tol);
-      }
-  }
-  if (err_ratio > 2.0 && h > h_min * (1 + 1e-9)) {
-    v = v_saved;
-    now = t_save;
-    return false;
+    err = std::max(err, lte / (k_lte_abs + k_lte_rel * std::fabs(vc)));
   }
   return true;
 }
 
-void engine_impl::commit(double h) {
-  for (group &g : groups) {
-    g.x1 = g.x;
-    for (element &e : g.el) {
-      if (e.kind != ek::cap) continue;
-      double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
-      e.s[2] = e.s[1];
-      e.s[1] = e.s[0];
-      e.s[0] = vc;
-    }
+void engine_impl::commit(int gi, netlist_time hs) {
+  group &g = groups[gi];
+  const double h = ticks_to_seconds(hs);
+  g.x1 = g.x;
+  for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
+  for (element &e : g.el) {
+    if (e.kind != ek::cap) continue;
+    double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
+    e.s[2] = e.s[1];
+    e.s[1] = e.s[0];
+    e.s[0] = vc;
+    e.s[3] = g.h1;  // step length between s[1] and s[2] after this shift
   }
-  h3 = h2;
-  h2 = h1;
-  h1 = h;
-  ++history;
+  g.h1 = h;
+  ++g.history;
+  g.t_last += hs;
   ++st.steps;
-  after_step();
+  for (int k : g.probe_ids) probes[k].second->push_back({g.t_last, v[probes[k].first]});
 }
 
-void engine_impl::after_step() {
+// Steps group gi towards t_end. A scheduled step ends where it is accepted (possibly
+// earlier, after a rejection); a forced step reaches t_end exactly.
+void engine_impl::step_group(int gi, netlist_time t_end, bool forced) {
+  group &g = groups[gi];
+  while (g.t_last < t_end) {
+    netlist_time hs = t_end - g.t_last;
+    double err = 0;
+    for (;;) {
+      if (!attempt(g, hs, forced, err)) {
+        ++st.rejected;
+        if (hs > k_min_ticks) {
+          hs = std::max<netlist_time>(k_min_ticks, hs / 2);
+          continue;
+        }
+        if (!newton_warned)
+          mc->log(log_level::warning,
+                  plib::pfmt(msg::NEWTON_FAIL, std::to_string(gi), plib::num_text(ticks_to_seconds(g.t_last + hs))));
+        newton_warned = true;
+        err = 0;
+        break;
+      }
+      if (!forced && err > 2.0 && hs > h_min_ticks) {
+        ++st.rejected;
+        hs = std::max<netlist_time>(h_min_ticks, seconds_to_ticks(ticks_to_seconds(hs) * std::max(0.3, 0.9 * std::pow(err, -1.0 / 3.0))));
+        continue;
+      }
+      break;
+    }
+    commit(gi, hs);
+    emit(gi, g.t_last);
+    if (!forced) {
+      double factor = err > 0 ? std::min(2.0, std::max(0.3, 0.9 * std::pow(err, g.history < 3 ? -0.5 : -1.0 / 3.0))) : 2.0;
+      g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(hs) * factor), h_min_ticks, h_max_ticks);
+      break;
+    }
+  }
+  schedule(gi, g.t_last + std::max<netlist_time>(g.h_next, k_min_ticks), false);
+}
+
+// Re-solves group gi at its present time with capacitors holding their voltages: the state
+// right after a jump of one of its inputs.
+void engine_impl::settle_group(int gi, netlist_time t) {
+  group &g = groups[gi];
+  double alpha[3] = {1, 1, 0};
+  solve_group(g, 1e-10, true, alpha, true);
+  g.x1 = g.x;
+  for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
+  for (int k : g.probe_ids) probes[k].second->push_back({g.t_last, v[probes[k].first]});
+  emit(gi, std::max(t, g.t_last));
+}
+
+void engine_impl::record_probes_node(int node, netlist_time t) {
+  for (auto &[n, out] : probes)
+    if (n == node) out->push_back({t, v[n]});
+}
+
+void engine_impl::check_callbacks(netlist_time t) {
   for (auto &cb : callbacks) {
     double val = v[cb.node];
     if (std::fabs(val - cb.last) > cb.threshold) {
       cb.last = val;
       ++st.callbacks;
-      if (cb.fn) cb.fn(cb.ctx, val, now);
+      if (cb.fn) cb.fn(cb.ctx, val, t);
     }
   }
-  for (auto &[node, out] : probes) out->push_back({now, v[node]});
 }
 
-// Solves every group at the present time with capacitors holding their voltages (a BE
-// step of one tick), then functions and frontier copies, in task order. Used at reset and
-// right after a jump of an input, so the state at that time is the one after the jump.
+static bool moved(double a, double b) { return std::fabs(a - b) > 1e-12 + 1e-9 * std::fabs(b); }
+
+// After a solution of group gi at t: functions and frontier copies it feeds, callbacks.
+void engine_impl::emit(int gi, netlist_time t) {
+  if (depth > 16) return;  // a lagged cycle: the rest waits for the next step
+  ++depth;
+  group &g = groups[gi];
+  netlist_time saved = now;
+  now = t;
+  for (int ai : g.afuncs) {
+    double old = v[afuncs[ai].out_node];
+    eval_afunc(afuncs[ai]);
+    if (moved(v[afuncs[ai].out_node], old)) propagate_fixed(afuncs[ai].out_node, t);
+  }
+  for (int fi : g.frontier_src) {
+    frontier_link &f = frontiers[fi];
+    if (f.elem_group < 0) continue;
+    double &copy = groups[f.elem_group].el[f.elem_index].p[1];
+    double nv = v[f.in_node] - v[f.g_node];
+    if (moved(nv, copy)) {
+      copy = nv;
+      force(f.elem_group, t);
+    }
+  }
+  now = saved;
+  check_callbacks(t);
+  --depth;
+}
+
+void engine_impl::propagate_fixed(int node, netlist_time t) {
+  record_probes_node(node, t);
+  for (int c : fixed_groups[node]) force(c, t);
+  netlist_time saved = now;
+  now = t;
+  for (int ai : fixed_afuncs[node]) {
+    double old = v[afuncs[ai].out_node];
+    eval_afunc(afuncs[ai]);
+    if (moved(v[afuncs[ai].out_node], old) && depth <= 16) {
+      ++depth;
+      propagate_fixed(afuncs[ai].out_node, t);
+      --depth;
+    }
+  }
+  now = saved;
+  check_callbacks(t);
+}
+
+// A continuous input of group gi changed at t: it steps at t (keeping its step length).
+void engine_impl::force(int gi, netlist_time t) {
+  group &g = groups[gi];
+  if (g.t_last < t) {
+    if (t < g.t_next || (t == g.t_next && !g.next_forced)) schedule(gi, t, true);
+  } else {
+    settle_group(gi, g.t_last);
+  }
+}
+
+// Solves every group at t = 0 with capacitors holding their voltages (a BE step of one
+// tick), then functions and frontier copies, in dependency order.
 void engine_impl::settle_now(int passes) {
   for (int pass = 0; pass < passes; ++pass) {
     for (const task &tk : tasks) {
@@ -886,6 +1048,7 @@ void analog_engine::reset() {
   engine_impl &e = *m;
   e.now = 0;
   e.st = stats{};
+  e.heap.clear();
   std::fill(e.v.begin(), e.v.end(), 0.0);
   for (auto &ti : e.ttl_inputs) {
     ti.level = e.nl->param_value(ti.dev, 0) != 0;
@@ -895,12 +1058,14 @@ void analog_engine::reset() {
     std::fill(g.x.begin(), g.x.end(), 0.0);
     std::fill(g.x1.begin(), g.x1.end(), 0.0);
     g.factored = false;
+    g.t_last = 0;
+    g.h1 = 0;
+    g.history = 0;
     for (auto &el : g.el) {
-      if (el.kind == ek::cap || el.kind == ek::diode || el.kind == ek::mos) std::fill(el.s, el.s + 3, 0.0);
+      if (el.kind == ek::cap || el.kind == ek::diode || el.kind == ek::mos) std::fill(el.s, el.s + 4, 0.0);
       if (el.kind == ek::bjt) std::fill(el.s, el.s + 6, 0.0);
-      if (el.kind == ek::norton && el.dev >= 0 && e.nl->devices[el.dev].type->kind == dev_kind::ttl_input) {
+      if (el.kind == ek::norton && el.dev >= 0 && e.nl->devices[el.dev].type->kind == dev_kind::ttl_input)
         e.proxy_params(el.dev, e.nl->param_value(el.dev, 0) != 0, el.p);
-      }
     }
   }
   e.update_fixed_sources();
@@ -912,9 +1077,8 @@ void analog_engine::reset() {
         double vc = (el.t.loc[0] >= 0 ? g.x[el.t.loc[0]] : e.v[el.t.node[0]]) -
                     (el.t.loc[1] >= 0 ? g.x[el.t.loc[1]] : e.v[el.t.node[1]]);
         el.s[0] = el.s[1] = el.s[2] = vc;
+        el.s[3] = 0;
       }
-  e.h1 = e.h2 = e.h3 = 0;
-  e.discontinuity();
   // Noise generators clocked outside their data-sheet range run anyway, with a warning.
   for (std::size_t di = 0; di < e.nl->devices.size(); ++di)
     if (e.nl->devices[di].type->kind == dev_kind::mm5837) {
@@ -927,105 +1091,121 @@ void analog_engine::reset() {
     if (cb.fn) cb.fn(cb.ctx, cb.last, 0);
   }
   for (auto &[node, out] : e.probes) out->push_back({0, e.v[node]});
+  for (std::size_t gi = 0; gi < e.groups.size(); ++gi) e.discontinuity(static_cast<int>(gi));
 }
 
 void analog_engine::run_to(netlist_time t) {
   engine_impl &e = *m;
+  if (t <= e.now) return;
   for (;;) {
-    // Events due now (a pending TTL_INPUT change) act before anything else at this time.
-    netlist_time ev = t;
+    netlist_time te = INT64_MAX;
     for (const auto &ti : e.ttl_inputs)
-      if (ti.pending >= 0 && ti.pending < ev) ev = ti.pending;
-    bool due = false;
-    for (const auto &ti : e.ttl_inputs) due = due || ti.pending == e.now;
-    if (due) {
-      for (auto &ti : e.ttl_inputs)
-        if (ti.pending == e.now) {
-          ti.level = ti.pending_level;
-          ti.pending = -1;
-          for (auto [gi, ei] : e.dev_elems[ti.dev]) {
-            element &el = e.groups[gi].el[ei];
-            if (el.kind == ek::norton) e.proxy_params(ti.dev, ti.level, el.p);
-          }
+      if (ti.pending >= 0 && ti.pending < te) te = ti.pending;
+    while (!e.heap.empty() && e.heap.front().version != e.groups[e.heap.front().group].version) {
+      std::pop_heap(e.heap.begin(), e.heap.end(), std::greater<heap_entry>());
+      e.heap.pop_back();
+    }
+    netlist_time tg = e.heap.empty() ? INT64_MAX : e.heap.front().t;
+    if (std::min(te, tg) > t) break;
+    if (te <= tg) {
+      // A logic input changes: its groups catch up with the old level, then jump.
+      e.now = te;
+      e.sync_all(te);
+      for (auto &ti : e.ttl_inputs) {
+        if (ti.pending != te) continue;
+        ti.level = ti.pending_level;
+        ti.pending = -1;
+        std::vector<int> &touched = e.touched;
+        touched.clear();
+        for (auto [gi, ei] : e.dev_elems[ti.dev]) {
+          e.sync_group(gi, te);
+          element &el = e.groups[gi].el[ei];
+          if (el.kind == ek::norton) e.proxy_params(ti.dev, ti.level, el.p);
+          if (std::find(touched.begin(), touched.end(), gi) == touched.end()) touched.push_back(gi);
         }
-      e.update_fixed_sources();
-      e.settle_now(1);
-      e.after_step();
-      e.discontinuity();
-      continue;
-    }
-    if (e.now >= t) break;
-    netlist_time want = std::max<netlist_time>(e.h_next, k_min_ticks);
-    bool forced = false;
-    netlist_time hs = want;
-    if (e.now + hs >= ev) {
-      hs = ev - e.now;
-      forced = hs < want;
-    }
-    double err;
-    double h = ticks_to_seconds(hs);
-    if (!e.step(h, forced, err)) {
-      ++e.st.rejected;
-      netlist_time shorter;
-      if (err >= 1e9) shorter = hs / 2;  // Newton failed
-      else shorter = seconds_to_ticks(h * std::max(0.3, 0.9 * std::pow(err, -1.0 / 3.0)));
-      netlist_time floor_t = std::max<netlist_time>(k_min_ticks, err >= 1e9 ? k_min_ticks : seconds_to_ticks(e.h_min));
-      if (shorter < floor_t) shorter = floor_t;
-      if (shorter >= hs) {
-        // Cannot shrink further: accept the last iterate.
-        if (!e.newton_warned)
-          e.mc->log(log_level::warning, plib::pfmt(msg::NEWTON_FAIL, "all", plib::num_text(ticks_to_seconds(e.now))));
-        e.newton_warned = true;
-        for (const task &tk : e.tasks)
-          if (tk.kind == 0)
-            for (std::size_t i = 0; i < e.groups[tk.index].nodes.size(); ++i)
-              e.v[e.groups[tk.index].nodes[i]] = e.groups[tk.index].x[i];
-        e.now += hs;
-        e.commit(h);
-        continue;
+        for (int gi : touched) {
+          e.settle_group(gi, te);
+          e.discontinuity(gi);
+        }
+        // Trivial nets driven by this input.
+        std::vector<double> &before = e.before;
+        std::copy(e.v.begin(), e.v.begin() + e.n_nets, before.begin());
+        e.update_fixed_sources();
+        for (int n = 0; n < e.n_nets; ++n)
+          if (e.v[n] != before[n]) {
+            double nv = e.v[n];
+            e.v[n] = before[n];
+            for (int c : e.fixed_groups[n]) e.sync_group(c, te);
+            e.v[n] = nv;
+            for (int c : e.fixed_groups[n]) {
+              e.settle_group(c, te);
+              e.discontinuity(c);
+            }
+            e.propagate_fixed(n, te);
+          }
       }
-      e.h_next = shorter;
       continue;
     }
-    e.commit(h);
-    if (!forced) {
-      double factor = err > 0 ? std::min(2.0, std::max(0.3, 0.9 * std::pow(err, e.history < 3 ? -0.5 : -1.0 / 3.0))) : 2.0;
-      double hn = std::clamp(h * factor, e.h_min, e.h_max);
-      e.h_next = std::max<netlist_time>(k_min_ticks, seconds_to_ticks(hn));
+    heap_entry he = e.heap.front();
+    std::pop_heap(e.heap.begin(), e.heap.end(), std::greater<heap_entry>());
+    e.heap.pop_back();
+    e.now = he.t;
+    group &g = e.groups[he.group];
+    if (g.t_last >= he.t) {
+      e.schedule(he.group, g.t_last + g.h_next, false);
+      continue;
     }
+    e.step_group(he.group, he.t, g.next_forced);
   }
+  e.now = t;
+  // Observation: groups feeding a callback are solved at exactly t.
+  for (std::size_t gi = 0; gi < e.groups.size(); ++gi)
+    if (e.groups[gi].observed) e.sync_group(static_cast<int>(gi), t);
 }
 
 void analog_engine::param_changed(param_t &p) {
   engine_impl &e = *m;
   const pdevice &d = e.nl->devices[p.device()];
   const int dv = p.device();
-  switch (d.type->kind) {
-    case dev_kind::res: {
-      for (auto [gi, ei] : e.dev_elems[dv]) e.groups[gi].el[ei].p[0] = 1.0 / std::max(e.nl->param_value(dv, 0), 1e-3);
-      break;
-    }
-    case dev_kind::pot: {
-      double r = e.nl->param_value(dv, 0), dial = e.nl->param_value(dv, 1);
-      int k = 0;
-      for (auto [gi, ei] : e.dev_elems[dv])
-        e.groups[gi].el[ei].p[0] = 1.0 / std::max(k++ == 0 ? r * dial : r * (1 - dial), 1e-3);
-      break;
-    }
-    case dev_kind::analog_input: e.update_fixed_sources(); break;
-    case dev_kind::ttl_input:
-      for (auto &ti : e.ttl_inputs)
-        if (ti.dev == dv) {
-          ti.pending = e.now + 10;  // 1 ns
-          ti.pending_level = e.nl->param_value(dv, 0) != 0;
-        }
-      return;
-    default: break;
+  const netlist_time t = e.now;
+  if (d.type->kind == dev_kind::ttl_input) {
+    for (auto &ti : e.ttl_inputs)
+      if (ti.dev == dv) {
+        ti.pending = t + 10;  // 1 ns
+        ti.pending_level = e.nl->param_value(dv, 0) != 0;
+      }
+    return;
   }
-  // A jump: restart the integration with a short step; functions see the new inputs.
-  e.settle_now(1);
-  e.after_step();
-  e.discontinuity();
+  e.sync_all(t);  // sync, then apply
+  if (d.type->kind == dev_kind::analog_input) {
+    int n = e.fixed_source_node[dv];
+    if (n < 0) return;
+    e.v[n] = e.nl->param_value(dv, 0);
+    for (int c : e.fixed_groups[n]) {
+      e.settle_group(c, t);
+      e.discontinuity(c);
+    }
+    e.propagate_fixed(n, t);
+    return;
+  }
+  // Resistances: the owning groups catch up, take the new value and jump.
+  std::vector<int> &touched = e.touched;
+  touched.clear();
+  for (auto [gi, ei] : e.dev_elems[dv])
+    if (std::find(touched.begin(), touched.end(), gi) == touched.end()) touched.push_back(gi);
+  for (int gi : touched) e.sync_group(gi, t);
+  if (d.type->kind == dev_kind::res) {
+    for (auto [gi, ei] : e.dev_elems[dv]) e.groups[gi].el[ei].p[0] = 1.0 / std::max(e.nl->param_value(dv, 0), 1e-3);
+  } else if (d.type->kind == dev_kind::pot) {
+    double r = e.nl->param_value(dv, 0), dial = e.nl->param_value(dv, 1);
+    int k = 0;
+    for (auto [gi, ei] : e.dev_elems[dv])
+      e.groups[gi].el[ei].p[0] = 1.0 / std::max(k++ == 0 ? r * dial : r * (1 - dial), 1e-3);
+  }
+  for (int gi : touched) {
+    e.settle_group(gi, t);
+    e.discontinuity(gi);
+  }
 }
 
 netlist_time analog_engine::time() const { return m->now; }
@@ -1033,6 +1213,7 @@ double analog_engine::net_voltage(int net) const { return net >= 0 && net < m->n
 const stats &analog_engine::statistics() const { return m->st; }
 void analog_engine::add_probe(int net, std::vector<std::pair<netlist_time, double>> *out) {
   m->probes.push_back({net, out});
+  if (net >= 0 && m->node_group[net] >= 0) m->groups[m->node_group[net]].probe_ids.push_back(static_cast<int>(m->probes.size()) - 1);
 }
 int analog_engine::group_count() const { return static_cast<int>(m->groups.size()); }
 int analog_engine::group_of_net(int net) const { return net >= 0 && net < m->n_nets ? m->node_group[net] : -1; }
