@@ -1,7 +1,8 @@
 // Circuit simulator speed: simulated seconds per host second (the real-time factor) for a
 // 200-node linear RC ladder and a 20-transistor switching chain, sampled the way the
 // analog-circuit wrapper samples a board (run_to every 1/22050 s, SOLVER 1000 Hz with a
-// 20 us shortest step), with the input toggled every 5 ms so the circuit never rests.
+// 20 us shortest step, an output callback on the last node), with the input toggled every
+// 5 ms so the circuit never rests.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -37,10 +38,17 @@ std::string transistor_chain(int n) {
   return s;
 }
 
-void run_circuit(benchmark::State &state, const std::string &text, double vin_high) {
+void store(void *ctx, double v, netlist_time) { *static_cast<double *>(ctx) = v; }
+
+void run_circuit(benchmark::State &state, const std::string &text, const char *out_net, double vin_high) {
   machine m("bench", nullptr, nullptr);
   m.use_reference_path(state.range(0) != 0);
+  double out = 0;
+  // The wrapper's output device: its group is solved at every sample time.
+  m.register_analog_callback_type("GVOUT", 1e-9, &store, &out);
   parse_nl_text(m.setup(), text);
+  m.setup().register_dev("GVOUT", "GVOUT");
+  m.setup().link("GVOUT.IN", out_net);
   m.prepare();
   auto *vin = param_cast<double>(m.find_param("VIN.IN"));
   const double rate = 22050;
@@ -61,8 +69,8 @@ void run_circuit(benchmark::State &state, const std::string &text, double vin_hi
   state.SetLabel(m.reference_path() ? "dense reference" : "prepared");
 }
 
-void BM_rc_ladder_200(benchmark::State &state) { run_circuit(state, rc_ladder(200), 5.0); }
-void BM_transistor_chain_20(benchmark::State &state) { run_circuit(state, transistor_chain(20), 5.0); }
+void BM_rc_ladder_200(benchmark::State &state) { run_circuit(state, rc_ladder(200), "R200.2", 5.0); }
+void BM_transistor_chain_20(benchmark::State &state) { run_circuit(state, transistor_chain(20), "Q20.C", 5.0); }
 
 }  // namespace
 
