@@ -96,8 +96,9 @@ std::vector<trace> run_ngspice(const deck &d) {
   return out;
 }
 
+// Right-continuous at a jump: times within 1e-12 s count as the same instant.
 double interp(const trace &tr, double t) {
-  auto it = std::upper_bound(tr.begin(), tr.end(), t, [](double x, const std::pair<double, double> &p) { return x < p.first; });
+  auto it = std::upper_bound(tr.begin(), tr.end(), t + 1e-12, [](double x, const std::pair<double, double> &p) { return x < p.first; });
   if (it == tr.begin()) return tr.front().second;
   if (it == tr.end()) return tr.back().second;
   auto lo = it - 1;
@@ -136,6 +137,8 @@ compare_result compare(const deck &d, const std::vector<trace> &ours, const std:
       if (t < d.t_from) continue;
       double e = std::fabs(interp(ours[k], t) - v) / range;
       if (e > r.worst) {
+        if (std::getenv("NL_DECK_DEBUG"))
+          std::printf("  probe %zu t %.7f ours %.6f ref %.6f range %.4f\n", k, t, interp(ours[k], t), v, range);
         r.worst = e;
         r.worst_t = t;
       }
@@ -283,6 +286,23 @@ std::vector<deck> decks() {
     add_steps(d, "VIN", -0.1, steps);
     d.probes = {"OUT"};
     d.t_from = 20e-6;
+    v.push_back(d);
+  }
+  {
+    // Torpedo charge pump: a +-11.1 V square (500 Hz) through 22 kOhm onto 15 kOhm + 22 nF,
+    // then 1 MOhm, the "1N914" clamp and charge diodes into the 0.1 uF control capacitor.
+    deck d{"09_torpedo_pump",
+           "ANALOG_INPUT(VSQ, 11.1)\nRES(R146, \"((22) * 1e3)\")\nRES(R90, \"((15) * 1e3)\")\n"
+           "CAP(C46, \"((0.022) * 1e-6)\")\nRES(R91, \"((1) * 1e6)\")\nDIODE(D2, \"1N914\")\nDIODE(D3, \"1N914\")\n"
+           "CAP(C39, \"((0.1) * 1e-6)\")\nNET_C(VSQ, R146.1)\nNET_C(R146.2, R90.1, R91.1)\nNET_C(R90.2, C46.1)\n"
+           "NET_C(C46.2, GND)\nNET_C(R91.2, D2.A, D3.K)\nNET_C(D3.A, GND)\nNET_C(D2.K, C39.1)\nNET_C(C39.2, GND)\n"
+           "ALIAS(CTRL, C39.1)\nALIAS(FB, R146.2)\n",
+           40e-3, {}, {}, {}};
+    std::vector<std::pair<double, double>> steps;
+    for (int k = 1; k < 40; ++k) steps.push_back({k * 1e-3, (k % 2) ? -11.1 : 11.1});
+    add_steps(d, "VSQ", 11.1, steps);
+    d.probes = {"CTRL", "FB"};
+    d.cross_level = 0.5;
     v.push_back(d);
   }
   {
