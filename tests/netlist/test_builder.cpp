@@ -367,7 +367,8 @@ TEST(netlist_dump, golden_ten_device_fixture) {
       "NET_C(VR1.2, F1.A1, G1.IP)\nNET_C(GND, C1.2, Q1.E, VR1.3, G1.IN, G1.ON)\nNET_C(OUT, G1.OP)\n";
   machine *m = nullptr;
   ASSERT_EQ(prepare_text(text, nullptr, &m), "");
-  std::string got = dump_statements(m->setup().recorded()) + dump_devices(m->netlist()) + dump_nets(m->netlist());
+  std::string got = dump_statements(m->setup().recorded()) + dump_devices(m->netlist()) + dump_nets(m->netlist()) +
+                    dump_groups(*m);
   std::string golden_path = std::string(VLD_SOURCE_DIR) + "/tests/netlist/fixtures/ten_devices.golden";
   if (std::getenv("NL_UPDATE_GOLDEN")) std::ofstream(golden_path) << got;
   EXPECT_EQ(got, read_file(golden_path));

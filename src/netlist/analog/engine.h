@@ -1,7 +1,11 @@
 // analog/engine.h — the transient engine of a prepared netlist: per-group modified nodal
 // analysis over node voltages, Newton iteration with junction limiting and gmin for the
 // semiconductors, variable-step BDF2 (BE after discontinuities) within the SOLVER bounds,
-// a sparse LU with a prepared elimination order and a dense reference LU.
+// a sparse LU with a prepared elimination order and a dense reference LU. Groups step on
+// their own time lines from one event heap; functions and frontiers couple them through
+// zero-order holds; a jump of an input first brings every group up to its time (sync, then
+// apply); groups holding an output callback are solved at every run_to time, the others
+// keep their last solution (net_voltage reads it).
 // Calls: analog_engine(machine&), reset, run_to, param_changed, net_voltage, add_probe.
 // Not emulated: the logic side (logic outputs drive constant levels from their reset
 // state; TTL_INPUT follows its IN parameter), 555 latch, 74123, clocks, noise sources.

@@ -30,6 +30,8 @@ void print_log(void *, log_level l, std::string_view t) {
   if (l >= log_level::warning) std::fprintf(stderr, "%.*s\n", static_cast<int>(t.size()), t.data());
 }
 
+void store_value(void *ctx, double v, netlist_time) { *static_cast<double *>(ctx) = v; }
+
 void set_param(machine &m, const std::string &name, double v) {
   param_t &p = m.find_param(name);
   if (auto *b = param_cast<bool>(p)) b->set(v != 0);
@@ -82,7 +84,15 @@ int circuit_run_main(int argc, char **argv) {
   try {
     machine m("run", &print_log, nullptr);
     m.use_reference_path(reference);
+    // The probe is read through an output callback, as the analog-circuit wrapper reads
+    // OUTPUT: its group is then solved at every sample time.
+    double probe_value = 0;
+    m.register_analog_callback_type("CIRCUIT_RUN_OUT", 0.0, &store_value, &probe_value);
     load_nl_file(m.setup(), nl_file);
+    if (!out_file.empty()) {
+      m.setup().register_dev("CIRCUIT_RUN_OUT", "CIRCUIT_RUN_OUT");
+      m.setup().link("CIRCUIT_RUN_OUT.IN", probe);
+    }
     m.prepare();
     std::vector<write_cmd> writes;
     if (!writes_file.empty()) {
@@ -132,7 +142,7 @@ int circuit_run_main(int argc, char **argv) {
       }
       m.run_to(seconds_to_ticks(t));
       if (out && s < samples) {
-        float v = static_cast<float>(m.net_voltage(probe_net));
+        float v = static_cast<float>(probe_value);
         std::fwrite(&v, sizeof v, 1, out);
       }
     }
