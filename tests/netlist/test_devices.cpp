@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <numbers>
 
 #include "netlist/analog/engine.h"
 #include "netlist/runtime/machine.h"
@@ -242,4 +243,63 @@ TEST(netlist_devices, circuit_run_writes_samples_and_csv) {
   std::vector<char *> bargv;
   for (auto &a : bad) bargv.push_back(a.data());
   EXPECT_EQ(circuit_run_main(static_cast<int>(bargv.size()), bargv.data()), 1);
+}
+
+TEST(netlist_devices, opamp_inverting_stage_bandwidth) {
+  // -10 inverting stage on an LM324 (GBW 1 MHz): -3 dB near GBW / 11.
+  auto m = build("ANALOG_INPUT(V12, 12)\nANALOG_INPUT(VM12, -12)\nANALOG_INPUT(VIN, 0)\nLM324_DIP(U1)\n"
+                 "RES(RI, \"((10) * 1e3)\")\nRES(RF, \"((100) * 1e3)\")\nNET_C(V12, U1.4)\nNET_C(VM12, U1.11)\n"
+                 "NET_C(VIN, RI.1)\nNET_C(RI.2, RF.1, U1.2)\nNET_C(RF.2, U1.1)\nNET_C(U1.3, GND)\n"
+                 "NET_C(GND, U1.5, U1.6, U1.10, U1.9, U1.12, U1.13)\nALIAS(OUT, U1.1)\n");
+  auto gain_at = [&](double f) {
+    m->reset();
+    std::vector<std::pair<netlist_time, double>> tr;
+    m->engine()->add_probe(m->netlist().find_net("OUT"), &tr);
+    auto *vin = param_cast<double>(m->find_param("VIN.IN"));
+    const double amp = 0.01, dt = 1.0 / (f * 200), tstop = 30.0 / f;
+    for (double t = dt; t < tstop; t += dt) {
+      m->run_to(seconds_to_ticks(t));
+      vin->set(amp * std::sin(2 * std::numbers::pi * f * t));
+    }
+    double lo = 1e9, hi = -1e9;
+    for (auto [t, v] : tr)
+      if (ticks_to_seconds(t) > tstop - 2.0 / f) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    return (hi - lo) / 2 / amp;
+  };
+  EXPECT_NEAR(gain_at(1000), 10.0 * 1e5 / (1e5 + 11), 0.02);
+  const double f3 = 1e6 / 11;
+  EXPECT_NEAR(gain_at(f3), 10.0 / std::sqrt(2.0), 10.0 / std::sqrt(2.0) * 0.10);
+}
+
+TEST(netlist_devices, groups_step_on_their_own) {
+  // Two RC groups joined by a function: the quiet one rests, the driven one steps; a change
+  // upstream reaches downstream at once.
+  auto m = build("ANALOG_INPUT(V1, 0)\nRES(R1, 1000)\nCAP(C1, 1e-6)\nNET_C(V1, R1.1)\nNET_C(R1.2, C1.1)\n"
+                 "NET_C(C1.2, GND)\nAFUNC(F, 1, \"2 * A0\")\nNET_C(F.A0, C1.1)\nRES(R2, 1000)\nCAP(C2, 1e-9)\n"
+                 "NET_C(F.Q, R2.1)\nNET_C(R2.2, C2.1)\nNET_C(C2.2, GND)\n"
+                 "ANALOG_INPUT(V3, 1)\nRES(R3, 1000)\nCAP(C3, 1e-6)\nNET_C(V3, R3.1)\nNET_C(R3.2, C3.1)\nNET_C(C3.2, GND)\n");
+  EXPECT_EQ(m->engine()->group_count(), 3);
+  m->run_to(seconds_to_ticks(20e-3));
+  std::uint64_t steps = m->statistics().steps;
+  param_cast<double>(m->find_param("V1.IN"))->set(1);
+  m->run_to(seconds_to_ticks(21e-3));
+  EXPECT_NEAR(m->net_voltage("C2.1"), 2 * m->net_voltage("C1.1"), 0.05);
+  EXPECT_GT(m->net_voltage("C1.1"), 0.5);
+  // The quiet third group took the longest steps (10 us) the whole time.
+  EXPECT_LT(m->statistics().steps - steps, 3000u);
+  EXPECT_NEAR(m->net_voltage("C3.1"), 1.0, 1e-3);
+}
+
+TEST(netlist_devices, fixed_step_without_dynamic_ts) {
+  machine m("t", nullptr, nullptr);
+  parse_nl_text(m.setup(), "SOLVER(Solver, 48000)\nANALOG_INPUT(V1, 5)\nRES(R1, 1000)\nCAP(C1, 1e-6)\n"
+                           "NET_C(V1, R1.1)\nNET_C(R1.2, C1.1)\nNET_C(C1.2, GND)\n");
+  m.prepare();
+  m.run_to(seconds_to_ticks(0.1));
+  // 1/48000 s steps (208,333 ticks, the last one shortened to land on 0.1 s).
+  EXPECT_EQ(m.statistics().steps, 4801u);
+  EXPECT_NEAR(m.net_voltage("C1.1"), 5.0, 1e-3);
 }
