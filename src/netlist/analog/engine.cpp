@@ -1215,6 +1215,11 @@ void analog_engine::add_probe(int net, std::vector<std::pair<netlist_time, doubl
   m->probes.push_back({net, out});
   if (net >= 0 && m->node_group[net] >= 0) m->groups[m->node_group[net]].probe_ids.push_back(static_cast<int>(m->probes.size()) - 1);
 }
+void analog_engine::clear_probes() {
+  m->probes.clear();
+  for (auto &g : m->groups) g.probe_ids.clear();
+}
+
 int analog_engine::group_count() const { return static_cast<int>(m->groups.size()); }
 int analog_engine::group_of_net(int net) const { return net >= 0 && net < m->n_nets ? m->node_group[net] : -1; }
 

@@ -32,6 +32,7 @@ class analog_engine {
   const stats &statistics() const;
   // Records (time, voltage) of a net after every accepted step.
   void add_probe(int net, std::vector<std::pair<netlist_time, double>> *out);
+  void clear_probes();
   int group_count() const;
   int group_of_net(int net) const;
   std::string describe_groups() const;  // unknowns, fill and rank per group
