@@ -1,6 +1,185 @@
-#include "platform/entry.h"
+// Program entry, host start-up and shutdown, and the restart into the game selector.
+#include <strings.h>
+#include <unistd.h>
 
-#include "core/exit.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
-// Placeholder entry: the host layer replaces it.
-int win_main(int, char**) { return 0; }
+#include "core/emu_main.h"
+#include "core/gcs.h"
+#include "core/settings.h"
+#include "platform/host/host_clock.h"
+#include "platform/host/host_path.h"
+#include "platform/host/host_process.h"
+#include "platform/host/host_window.h"
+#include "platform/platform.h"
+#include "platform/window_internal.h"
+
+int32_t win_video_fast44 = 1;
+int32_t win_bus_fast44 = 1;
+int32_t win_vdp_fast44 = 1;
+int32_t win_audio_fast44 = 1;
+int32_t win_present_mode = 2;
+int32_t win_video_fast47 = 1;
+int32_t win_bus_fast47 = 1;
+int32_t win_detail47;
+int32_t win_gfx_simd = 1;
+int32_t win_scalar_graphics;
+int32_t win_reference;
+int32_t win_frame_events;
+int32_t win_headless;
+int32_t win_test_seconds;
+int32_t win_wait_reference;
+
+static const char* const WIN_BUILD_TAG = "Linux x86-64";
+
+// The command line the program was started with (kept for the restart).
+static std::vector<std::string> win_start_args;
+static uint32_t win_script_start_tick;  // origin of scripted event times
+
+static int32_t env_set(const char* name) { return getenv(name) != nullptr; }
+
+void win_read_switches() {
+  win_video_fast44 = !env_set("VLD_VIDEO_REFERENCE44");
+  win_bus_fast44 = !env_set("VLD_BUS_REFERENCE44");
+  win_vdp_fast44 = !env_set("VLD_VDP_REFERENCE44");
+  win_audio_fast44 = !env_set("VLD_AUDIO_REFERENCE44");
+  win_present_mode = env_set("VLD_PRESENT_REFERENCE44") ? 0 : env_set("VLD_PRESENT_DIB44") ? 1 : 2;
+  win_wait_reference = env_set("VLD_WAIT_REFERENCE47");
+  win_video_fast47 = !env_set("VLD_VIDEO_REFERENCE47");
+  win_bus_fast47 = !env_set("VLD_BUS_REFERENCE47");
+  win_detail47 = env_set("VLD_DETAIL47");
+  win_gfx_simd = !env_set("VLD_GFX_SCALAR");
+  win_scalar_graphics = env_set("VLD_SCALAR_GRAPHICS");
+  win_reference = env_set("VLD_REFERENCE");
+  win_frame_events = env_set("VLD_FRAME_EVENTS");
+  win_headless = env_set("VLD_HEADLESS");
+  const char* secs = getenv("VLD_TEST_SECONDS");
+  win_test_seconds = secs ? atoi(secs) : 0;
+}
+
+void win_init() {
+  win_read_switches();
+  win_window_init();
+  win_pacing_init();
+  win_input_init();
+  win_start_args.clear();
+}
+
+// The arguments of the restart: program, "select", every argument the program was
+// started with except a leading game name (or "select"), then "-notitle".
+std::vector<std::string> win_restart_args() {
+  std::vector<std::string> args;
+  args.push_back(win_start_args.empty() ? std::string("veldrane") : win_start_args[0]);
+  args.push_back("select");
+  bool notitle = false;
+  for (size_t i = 1; i < win_start_args.size(); ++i) {
+    const std::string& a = win_start_args[i];
+    if (i == 1 && (a.empty() || a[0] != '-')) continue;  // the game name (or "select")
+    if (strcasecmp(a.c_str(), "-notitle") == 0) notitle = true;
+    args.push_back(a);
+  }
+  if (!notitle) args.push_back("-notitle");
+  return args;
+}
+
+void win_restart_selector() {
+  std::string exe = host_exe_path();
+  fflush(nullptr);
+  if (!exe.empty()) {
+    std::vector<std::string> args = win_restart_args();
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    host_reexec(exe.c_str(), argv.data());
+  }
+  perror("Cannot reopen game selector");
+  fflush(stderr);
+  _exit(2);  // at once: the exit handlers already ran before the restart was asked
+}
+
+void win_set_start_args(int argc, char** argv) {
+  win_start_args.assign(argv, argv + (argc > 0 ? argc : 0));
+}
+
+int win_main(int argc, char** argv) {
+  win_set_start_args(argc, argv);
+
+  int32_t check = gcs_check_command(argc, argv);
+  if (check >= 0) return check;
+
+  win_read_switches();
+  host_select_backend(0);
+
+  std::string dir = host_exe_dir();
+  if (!dir.empty()) host_chdir(dir.c_str());
+
+  static char prog_default[] = "veldrane";
+  static char select_word[] = "select";
+  static char* select_argv[3];
+  if (argc <= 1) {
+    select_argv[0] = argc == 1 && argv[0] ? argv[0] : prog_default;
+    select_argv[1] = select_word;
+    select_argv[2] = nullptr;
+    argv = select_argv;
+    argc = 2;
+  }
+
+  if (!getenv("VLD_TEST_SECONDS")) {
+    if (!freopen("VELDRANEW.LOG", "w", stdout))
+      fprintf(stderr, "Cannot open VELDRANEW.LOG; the log stays on standard output\n");
+  }
+
+  const char* game = argv[1];
+  if (strcasecmp(game, "select") == 0 || game[0] == '-') return emu_main(argc, argv);
+
+  if (strlen(game) > 20 || strpbrk(game, "/\\:")) {
+    fputs("Invalid GCS name.\n", stderr);
+    return 2;
+  }
+  char path[128];
+  if (!gcs_make_path(game, path, int32_t(sizeof path))) return 2;
+  if (FILE* f = host_fopen(path, "rb")) {
+    fclose(f);
+    return emu_main(argc, argv);
+  }
+  fprintf(stderr, "Missing GCS: %s\n", path);
+  if (!win_headless)
+    host_message_box("Veldrane",
+                     "Fichier GCS absent. Lancez VELDRANEW.EXE pour ouvrir le selecteur d'origine.");
+  return 2;
+}
+
+int32_t win_startup() {
+  win_read_switches();
+  host_select_backend(0);
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  host_install_crash_handler();
+  win_reset_clock();
+  win_script_start_tick = host_ticks_ms();
+  if (const char* pidfile = getenv("VLD_UI_PIDFILE")) {
+    if (FILE* f = host_fopen(pidfile, "w")) {
+      fprintf(f, "%lu", (unsigned long)getpid());
+      fclose(f);
+    }
+  }
+  // The scripted input events of VLD_UI_EVENTS are not played yet.
+  printf("Veldrane 1.0 Linux native %s - %s\n", WIN_BUILD_TAG,
+         host_backend == HOST_BACKEND_SDL ? "SDL2 / SDL audio / monotonic clock"
+                                          : "headless / virtual audio / monotonic clock");
+  fflush(stdout);
+  return 0;
+}
+
+void win_shutdown() {
+  win_release_gdi();
+  inp_mouse_capture(0);
+  if (win_window_open) {
+    if (file_ini_path[0]) file_ini_write_string("window", "fullscreen", win_fullscreen ? "1" : "0");
+    host_window_close();
+    win_window_open = 0;
+  }
+}

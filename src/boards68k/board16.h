@@ -1,0 +1,177 @@
+// 68000 board drivers: the board side that the core and the 68000 interpreter call.
+//
+// What it models: the CPU slots of a 68000 board and the switch between them, the
+// board kinds and flags the script directives set, the board reset hook, the
+// slow-path buses that the interpreter's bridges call, the per-family frame
+// runners, input builders and per-game defaults, and the exit reports.
+//
+// Public calls: board16_select_cpu, board16_reset_hook, board16_reset_board,
+// the *_build_memory_map builders, board16_bank_pointer, board16_work_ram_size,
+// the bus handlers (board16_bus_*, board16_region_*, board16a_io_*, yboard_*,
+// xboard_*, road_hangon_*, road_outrun_*), board16_divider_read,
+// board16_multiplier_read, the frame runners, the input builders, the default
+// tables (mp_default_dipswitch2, yboard_default_dipswitch1, yboard_default_key),
+// road_hash_rom_data, the exit reports, board16_seam_init.
+//
+// Not emulated yet: every board. CPU slots hold no context yet (select only
+// records the number); the reset hook and memory-map builders leave the map as
+// it is; the buses read 0 and drop writes; frame runners, input builders, the
+// sound-CPU side of the road and Mega-Play boards, the NVRAM savers and
+// road_hash_rom_data (no road images exist yet) do nothing. Complete: the fixed-bank
+// snapshot and board16_bank_pointer, the System 16B divider and multiplier, the
+// default tables.
+#pragma once
+
+#include <cstdint>
+
+// --- CPU slots and switching ---
+extern int32_t board16_current_cpu;  // number of the CPU currently selected
+extern int32_t board16_cpu_count;    // CpuSlot records in use (0 to 16)
+
+// Makes 68000 number n the running one; returns the number of the CPU that ran before.
+int32_t board16_select_cpu(int32_t n);
+
+// --- board kinds and flags (written by the board directives) ---
+extern int32_t mp_board_kind;        // Mega-Play kind (0 none); also installs TRAPV 0x4E76
+extern int32_t s24_board_kind;       // System 24 kind (0 none)
+extern int32_t c2_board_kind;        // System C/C2 kind (0 none)
+extern int32_t road_board_kind;      // 1-4 Hang-On, 5-7 Out Run, 8-17 X-board, 18 Y-board, 0 none
+extern int32_t yboard_kind;
+extern int32_t s18_board_kind;       // System 18 kind (0 none)
+extern int32_t s18_controls_kind;    // s18controls kind
+extern int32_t board16_pre16_kind;   // pre-System 16 kind (0 none)
+extern int32_t board16_pre16_mcu;    // pre-System 16 microcontroller present
+extern int32_t board16_pre16_version;
+extern int32_t board16_fixed_banks;  // the System 16B-type set-up fixed the bank layout
+extern int32_t board16_16c;          // System 16C: 256 KB work RAM
+extern int32_t board16_5797;         // board5797
+extern int32_t board16_variant;      // board5358 variant
+extern int32_t board16_b12_profile;  // b12profile
+extern int32_t board16_wb3mcu_enabled;
+extern int32_t board16a_enabled;     // System 16A I/O bank
+extern int32_t board16_hangon_link;  // Hang-On link RAM copy on CPU switch
+extern int32_t board16_rte_ack;      // non-zero: RTE clears interrupt-taken unless stopped
+extern uint8_t* mp_bios_rom;
+extern uint8_t* s24_rom;
+extern uint32_t s24_rom_size;
+extern uint8_t* s24_disk_image;
+extern uint32_t s24_disk_size;
+extern uint8_t* road_rom;
+extern uint32_t road_rom_size;
+extern uint8_t* hang_zoom_rom;
+extern uint8_t* yboard_rom;
+extern uint32_t yboard_rom_size;
+
+// --- board set-up, reset and memory maps ---
+void board16_snapshot_fixed_banks();
+void board16_select_pre16_kind(int32_t kind);
+void c2_init_board(int32_t kind);
+void mp_init_board(int32_t kind);
+void s24_init_board(int32_t kind);
+void road_select_board(int32_t kind);
+void board16_reset_board();
+void board16_build_memory_map();
+void road_build_memory_map();
+void yboard_build_memory_map();
+void xboard_build_memory_map();
+void road_outrun_build_memory_map();
+// Called last by m68k_reset; the interpreter relies on none of its effects.
+void board16_reset_hook();
+uint32_t board16_work_ram_size();    // 0x40000 on System 16C, else 0x10000
+
+// Host pointers of the banks the System 16B-type boards fix at set-up; bank_c4 is
+// the board's I/O image for the input builders.
+struct BankSnapshotRecord {
+    uint8_t* bank_ff;
+    uint8_t* bank_10;
+    uint8_t* bank_11;
+    uint8_t* bank_14;
+    uint8_t* bank_20;
+    uint8_t* bank_c4;
+};
+extern BankSnapshotRecord BankSnapshot;
+uint8_t* board16_bank_pointer(int32_t bank);  // host memory of one 64 KB bank (0-255)
+
+// --- frame runners ---
+void board16_pre16_run_slice(int32_t budget);
+void i8751_run_slice(int32_t budget);
+void board16_wb3mcu_vblank();
+void board16_pre16_timer_tick();
+void mp_run_frame(int32_t budget);
+void s24_run_frame(int32_t budget);
+void c2_run_frame(int32_t budget);
+void road_run_frame(int32_t budget);
+
+// --- bus handlers called by the interpreter's bridges (68000 byte order, value in
+// the low 8/16/32 bits; size is 1, 2 or 4) ---
+uint32_t board16_bus_read(uint32_t address, int32_t size);
+void board16_bus_write(uint32_t address, uint32_t value, int32_t size);
+uint32_t board16_region_read(uint32_t address, int32_t size);
+void board16_region_write(uint32_t address, uint32_t value, int32_t size);
+uint8_t board16a_io_read(uint32_t address);
+void board16a_io_write(uint32_t address, uint8_t value);
+uint32_t yboard_read_byte(uint32_t address);
+uint32_t yboard_read_word(uint32_t address);
+uint32_t yboard_read_long(uint32_t address);
+void yboard_write_byte(uint32_t address, uint32_t value);
+void yboard_write_word(uint32_t address, uint32_t value);
+void yboard_write_long(uint32_t address, uint32_t value);
+uint32_t road_hangon_read_byte(uint32_t address);
+uint32_t road_hangon_read_word(uint32_t address);
+uint32_t road_hangon_read_long(uint32_t address);
+void road_hangon_write_byte(uint32_t address, uint32_t value);
+void road_hangon_write_word(uint32_t address, uint32_t value);
+void road_hangon_write_long(uint32_t address, uint32_t value);
+uint32_t road_outrun_read_byte(uint32_t address);
+uint32_t road_outrun_read_word(uint32_t address);
+uint32_t road_outrun_read_long(uint32_t address);
+void road_outrun_write_byte(uint32_t address, uint32_t value);
+void road_outrun_write_word(uint32_t address, uint32_t value);
+void road_outrun_write_long(uint32_t address, uint32_t value);
+uint32_t xboard_read_byte(uint32_t address);
+uint32_t xboard_read_word(uint32_t address);
+uint32_t xboard_read_long(uint32_t address);
+void xboard_write_byte(uint32_t address, uint32_t value);
+void xboard_write_word(uint32_t address, uint32_t value);
+void xboard_write_long(uint32_t address, uint32_t value);
+uint32_t board16_divider_read(uint32_t address);     // System 16B divider registers
+uint32_t board16_multiplier_read(uint32_t address);  // System 16B multiplier
+
+// --- input builders and per-game defaults ---
+void road_map_input(uint8_t panel, uint8_t player1);
+void board16_pre16_map_input(const uint8_t* keys);   // 128-entry key array
+int32_t board16_pre16_analog_input(int32_t k);
+void s24_map_input();
+void c2_map_input();
+int32_t mp_default_dipswitch2();
+int32_t yboard_default_dipswitch1();
+int32_t yboard_default_key(int32_t row, int32_t index);
+
+// Continues a 32-bit FNV-1a hash over the road board's code images and extra data.
+uint32_t road_hash_rom_data(uint32_t hash);
+
+// --- NVRAM and exit reports ---
+void s24_save_nvram();
+extern uint8_t road_backup_ram[0x8000];   // X-board battery RAM (32 KB)
+extern uint8_t yboard_backup_ram[0x4000]; // Y-board battery RAM (16 KB)
+void board16_wb3mcu_report();
+void s18_report_profile();
+void board16_pre16_report();
+
+// --- what the sound and the platform read of the boards ---
+extern uint32_t road_rgb_layer[320 * 224];  // X/Y-board colour layer, 0x00RRGGBB
+extern int32_t road_rgb_layer_valid;
+void c2_mix_samples(int8_t* main_buffer, int8_t* second_buffer, int32_t count, int32_t rate);
+void s18_sound_to_main_write(uint8_t value);
+uint8_t road_read_sound_command();
+int32_t road_sound_mailbox_flag();
+uint8_t road_sound_z80_read(uint16_t address);
+void road_sound_z80_write(uint16_t address, uint8_t value);
+uint8_t mp_z80_read(int32_t cpu, uint16_t address);
+void mp_z80_write(int32_t cpu, uint16_t address, uint8_t value);
+uint8_t mp_z80_port_read(int32_t cpu, uint16_t port);
+void mp_z80_port_write(int32_t cpu, uint16_t port, uint8_t value);
+void mp_update_bank_window(int32_t cpu);
+
+// Puts every value above back to its start state (tests, and before a script runs).
+void board16_seam_init();

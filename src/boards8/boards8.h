@@ -1,0 +1,78 @@
+// 8-bit board drivers: what the core, the sound and the platform layer call.
+//
+// What it models: the frame runners, display sizes, packet check, input builders,
+// default DIP values, board kinds and loaded data packets of the game-data-packet
+// boards, G-80 raster, the Zaxxon family, System E and System 1/2, and the 22050 Hz
+// audio rings the sound pulls from.
+//
+// Public calls: boardd_run_frame, g80_run_frame, zaxxon_run_frame, syse_run_frame,
+// sys1_run_frame, the *_screen_width/height queries, boardd_check_packet,
+// boardd_variant, boardd_has_analog_input, sys1_default_dip1/2, the *_map_inputs
+// builders, sys1_read_analog, boardd_frame_rate, boardd_audio_buses, the
+// *_audio_pull readers, boards8_seam_init.
+//
+// Not emulated yet: every 8-bit board. The runners and input builders do nothing;
+// boardd_check_packet accepts no packet (so a ddata line fails as invalid rather
+// than pretending to load); the audio pulls give silence. The default DIP values,
+// boardd_variant and boardd_has_analog_input follow their rules over whatever
+// packet is loaded; the fixed screen sizes are given.
+#pragma once
+
+#include <cstdint>
+
+// --- board kinds and loaded packets (written by the 8-bit board directives) ---
+extern int32_t boardd_board_type;    // game-data-packet board type (0 none)
+extern uint8_t* boardd_packet;
+extern uint32_t boardd_packet_size;
+extern int32_t g80_board_kind;
+extern uint8_t* g80_packet;
+extern int32_t zaxxon_board_kind;
+extern uint8_t* zaxxon_packet;
+extern int32_t syse_board_kind;
+extern uint8_t* syse_packet;
+extern int32_t sys1_board_kind;
+extern uint8_t* sys1_packet;
+
+// --- frame runners (one frame, video and sound included) ---
+void boardd_run_frame(int32_t budget);
+void g80_run_frame(int32_t budget);
+void zaxxon_run_frame(int32_t budget);
+void syse_run_frame(int32_t budget);
+void sys1_run_frame(int32_t budget);
+
+// --- display sizes ---
+int32_t boardd_screen_width();
+int32_t boardd_screen_height();
+int32_t g80_screen_width();          // 224
+int32_t g80_screen_height();         // 256
+int32_t zaxxon_screen_width();       // 224
+int32_t zaxxon_screen_height();      // 256
+int32_t syse_screen_width();
+int32_t syse_screen_height();
+int32_t sys1_screen_height();
+
+// --- packets, defaults, inputs ---
+int32_t boardd_check_packet(const uint8_t* data, uint32_t size, int32_t board_type);
+uint8_t boardd_variant();
+bool boardd_has_analog_input();
+int32_t sys1_default_dip1();
+int32_t sys1_default_dip2();
+void boardd_map_inputs();
+void g80_map_inputs();
+void zaxxon_map_inputs();
+void syse_map_inputs();
+void sys1_map_inputs(const uint8_t* key_state);
+void sys1_read_analog();
+
+// --- what the sound and the pacing read ---
+double boardd_frame_rate();          // packet rate ratio (rate code -34)
+int32_t boardd_audio_buses();        // 4 for type 12, 2 for types 15 and 27, else 0
+void boardd_audio_pull(int8_t* buffer, int32_t count, int32_t rate);
+void g80_audio_pull(int8_t* buffer, int32_t count, int32_t rate);
+void zaxxon_audio_pull(int8_t* buffer, int32_t count, int32_t rate);
+void syse_audio_pull(int8_t* buffer, int32_t count, int32_t rate);
+void sys1_audio_pull(int8_t* buffer, int32_t count, int32_t rate);
+void boardd_audio_pull_buses(int16_t* buffer, int32_t count, int32_t rate);
+
+// Puts every value above back to its start state.
+void boards8_seam_init();

@@ -1,0 +1,104 @@
+// The settings file VELDRANE.INI: the general sections (general, paths, screen,
+// sound, keys) read once at start-up into Settings, PathSettings and emu_hotkeys and
+// written back at shutdown; the folder helpers; the game-script path builder.
+//
+// Public calls: ini_read_settings, ini_write_settings, ini_read_folders,
+// ini_write_folders, ini_get_folder, ini_set_folder, ini_is_directory,
+// ini_migrate_folder, ini_migrate_sample_folder, ini_strip_to_folder, gcs_make_path,
+// settings_sample_rate, settings_init.
+//
+// Every access goes through the platform's settings-file helpers (file_ini_*),
+// which give the private-profile semantics (missing key = default, integers as
+// decimal text up to the first other character, case-insensitive names).
+//
+// Not emulated: the [window] keys belong to the platform layer and the selector.
+// The per-game sections are read and written by their own module.
+#pragma once
+
+#include <cstdint>
+
+// The user settings: settings file, then command line, then forced values, then the
+// game script, then the game's own section.
+struct SettingsRecord {
+    char gcs_name[80];       // game script to run ("select" runs the selector)
+    char short_name[9];      // game's short name, names the per-game sections
+    uint8_t game_number;     // gamenumber directive
+    uint8_t uses;            // number of runs, counted in the file
+    uint8_t rdtsc;           // forced to 0 after option parsing
+    uint8_t joystick_mode;   // 0 off, 1 on, 2 analog joystick
+    uint8_t joytype;         // device type handed to the platform's joystick start
+    uint8_t vsync;           // 255 unset, 0 off, 1 on; forced to 0 after option parsing
+    double gamma;            // output gamma of the palette
+    int16_t xres, yres;      // display resolution, horizontal games
+    int16_t xres_vert, yres_vert;  // display resolution, vertical games
+    int16_t video_width, video_height;  // the resolution in effect
+    uint8_t rx_given, ry_given;    // "-rx"/"-ry" gave the resolution
+    uint8_t eagle, scanlines, doublelines, arcade;  // all forced to 0 after option parsing
+    uint8_t menuvideomode;   // video mode number of the front end's menus
+    uint8_t arc_h, arc_v;    // arcade-monitor timing (stored and written back only)
+    uint8_t centerx, centery;  // arcade-monitor centring (stored and written back only)
+    int8_t soundcard;        // 0: no sound output
+    uint8_t old2151;         // 1: second YM2151 implementation
+    int32_t sample_rate;     // output rate in Hz; read it through settings_sample_rate()
+    int32_t frame_rate;      // emulated frames per second ("-int")
+    int32_t cycles_per_frame;  // instruction budget of each 68000 per frame ("-regspeed")
+    int32_t cycles_given;    // 1 when "-regspeed" was given
+    uint8_t frame_skip;      // "-frame"
+    uint8_t escexit;         // forced to 1: the exit hotkey becomes Esc
+    uint8_t notitle;         // skip the title ("-notitle")
+    uint8_t perf;            // timing counters on screen ("-perf")
+    uint8_t reversex, reversey;  // reverse the analog stick's axes
+    uint32_t show_address;   // 68000 address of the memory window ("-show"; 0 none)
+    int32_t movie_slot;      // -1 plain movie file, 0-9 numbered
+};
+
+// Folders and archive paths; every field holds at most 79 characters, and every
+// folder ends in "\" or "/" once set.
+struct PathSettingsRecord {
+    char archive_path[80];          // ZIP archive ROM images are read from
+    char pcx_folder[80];            // key "pcx"
+    char save_folder[80];           // key "sav"
+    char ram_folder[80];            // key "ram"
+    char samples_archive_path[80];  // sample folder or archive in use
+    char movie_folder[80];          // key "movie"
+    char gcs_folder[80];            // key "gcs"
+    char rom_folder[80];            // key "roms" (and "zip")
+    char samples_folder[80];        // key "zsmp"
+    char archive_folder[80];        // copy of rom_folder
+    char sample_prefix[80];         // set by the script's samplespath
+};
+
+extern SettingsRecord Settings;
+extern bool ini_folders_read;  // ini_read_folders has run (it acts once per process)
+extern PathSettingsRecord PathSettings;
+
+// [keys]: 0 interface, 1 exit, 2 pause, 3 screenshot, 4 background, 5 recordmovie,
+// 6 playmovie, 7 quicksave, 8 quickload (set-1 scan codes).
+constexpr int EMU_HOTKEY_COUNT = 9;
+extern int32_t emu_hotkeys[EMU_HOTKEY_COUNT];
+extern const char* const emu_hotkey_names[EMU_HOTKEY_COUNT];
+extern const int32_t emu_hotkey_defaults[EMU_HOTKEY_COUNT];
+
+// Puts Settings, PathSettings and emu_hotkeys at their initial values and forgets
+// that the folders were read (tests).
+void settings_init();
+
+void ini_read_settings();
+void ini_write_settings();
+void ini_read_folders();
+void ini_write_folders();
+char* ini_get_folder(int32_t index);
+int32_t ini_set_folder(int32_t index, const char* text);
+bool ini_is_directory(const char* path);
+void ini_migrate_folder(char* folder, const char* old_default, const char* new_default);
+void ini_migrate_sample_folder();
+void ini_strip_to_folder(char* path);
+int32_t gcs_make_path(const char* name, char* destination, int32_t size);
+
+// The output rate to use: Settings.sample_rate, or 22050 when it is 0 or outside
+// 11025-44100 (the rate divides later, and the file may hold anything).
+int32_t settings_sample_rate();
+
+// Writes the default general part when no settings file exists yet, so a first run
+// leaves a complete file to edit (called by ini_read_settings).
+void ini_write_defaults();

@@ -1,0 +1,59 @@
+// Settings-file and file helpers: keys of the settings file (private-profile INI
+// semantics, see host/host_ini.h) and raw-byte file access.
+//
+// Every path given here accepts "\" as a separator, and a name missing in its exact
+// case is looked up case-insensitively in its folder (host/host_path.h).
+//
+// Public calls: file_ini_set_path, file_ini_read_int/_string/_float,
+// file_ini_write_string/_int/_float, file_exists, file_exists_ex, file_name_part,
+// file_for_each, file_open, file_close, file_read, file_write, file_read_u32,
+// file_write_u32.
+//
+// Not emulated: nothing of note; the settings file is plain text in the host's encoding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+constexpr size_t FILE_INI_PATH_MAX = 260;
+
+extern char file_ini_path[FILE_INI_PATH_MAX + 1];  // absolute settings-file path; empty until set
+extern char file_ini_value[1024];                  // shared buffer of every value read
+
+// Makes name absolute against the current folder and remembers it; returns its length
+// (0 when it does not fit).
+int32_t file_ini_set_path(const char* name);
+
+// Decimal integer of the key's text like atoi ("12abc" gives 12, no digits gives 0).
+int32_t file_ini_read_int(const char* section, const char* key, int32_t def);
+// The key's text (or the default) in file_ini_value, valid until the next read; the
+// default may itself be file_ini_value.
+const char* file_ini_read_string(const char* section, const char* key, const char* def);
+// The longest valid decimal real at the start of the text, narrowed to float.
+float file_ini_read_float(const char* section, const char* key, float def);
+
+// Write one key ("%d" / "%g"); return 1 on success, 0 on failure (callers ignore it).
+int32_t file_ini_write_string(const char* section, const char* key, const char* value);
+int32_t file_ini_write_int(const char* section, const char* key, int32_t value);
+int32_t file_ini_write_float(const char* section, const char* key, float value);
+
+int32_t file_exists(const char* path);                            // 1 for a file or folder
+int32_t file_exists_ex(const char* path, int32_t ignored, int32_t* out);  // *out = 0 when given
+const char* file_name_part(const char* path);  // after the last "/" or "\"
+
+// Calls fn(folder part of the pattern + file name, 0, user) for every file (not folder)
+// matching the wildcard pattern (* and ?, case-insensitive), sorted by name.
+using FileForEachFn = void (*)(const char* path, int32_t attrib, void* user);
+void file_for_each(const char* pattern, int32_t ignored, FileForEachFn fn, void* user);
+
+// Mode beginning with "r": open for reading raw bytes; otherwise create/replace for writing.
+FILE* file_open(const char* path, const char* mode);
+int32_t file_close(FILE* file);
+size_t file_read(void* buffer, size_t length, FILE* file);
+size_t file_write(const void* buffer, size_t length, FILE* file);
+uint32_t file_read_u32(FILE* file);                  // little-endian; 0 when nothing was read
+int32_t file_write_u32(uint32_t value, FILE* file);  // the value, or -1 on failure
+
+// Clears the settings-file path (tests).
+void file_init();

@@ -1,0 +1,212 @@
+#include "platform/host/host_window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+#include "platform/host/host_keys.h"
+
+int32_t host_backend = HOST_BACKEND_HEADLESS;
+uint32_t host_present_count;
+
+static int32_t window_open;      // 1 between open and close
+static int32_t client_w, client_h;
+static std::vector<uint32_t> back_buffer;  // client_w * client_h pixels
+static std::deque<HostEvent> pending;      // pushed events, delivered before host events
+static int32_t window_focus = 1;
+
+static SDL_Window* sdl_window;
+static SDL_Renderer* sdl_renderer;
+static SDL_Texture* sdl_texture;
+static int32_t tex_w, tex_h;  // size of sdl_texture
+
+void host_select_backend(int32_t force_headless) {
+  host_backend = (force_headless || getenv("VLD_HEADLESS")) ? HOST_BACKEND_HEADLESS : HOST_BACKEND_SDL;
+}
+
+static void resize_back_buffer(int32_t w, int32_t h) {
+  client_w = w > 0 ? w : 0;
+  client_h = h > 0 ? h : 0;
+  back_buffer.assign(size_t(client_w) * size_t(client_h), 0);
+}
+
+int32_t host_window_open(const char* caption, int32_t cw, int32_t ch, int32_t shown) {
+  if (window_open) return 0;
+  host_present_count = 0;
+  window_focus = 1;
+  if (host_backend == HOST_BACKEND_SDL) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+      return -1;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (shown ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    sdl_window = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, cw,
+                                  ch, flags);
+    if (sdl_window) sdl_renderer = SDL_CreateRenderer(sdl_window, -1, 0);
+    if (!sdl_window || !sdl_renderer) {
+      fprintf(stderr, "SDL window: %s\n", SDL_GetError());
+      if (sdl_window) SDL_DestroyWindow(sdl_window);
+      sdl_window = nullptr;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      return -1;
+    }
+    int w = cw, h = ch;
+    SDL_GetWindowSize(sdl_window, &w, &h);
+    cw = w;
+    ch = h;
+  }
+  resize_back_buffer(cw, ch);
+  window_open = 1;
+  return 0;
+}
+
+void host_window_close() {
+  if (!window_open) return;
+  if (sdl_texture) SDL_DestroyTexture(sdl_texture);
+  if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
+  if (sdl_window) SDL_DestroyWindow(sdl_window);
+  if (host_backend == HOST_BACKEND_SDL) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // also frees SDL's own helpers
+  }
+  sdl_texture = nullptr;
+  sdl_renderer = nullptr;
+  sdl_window = nullptr;
+  tex_w = tex_h = 0;
+  window_open = 0;
+  back_buffer.clear();
+  back_buffer.shrink_to_fit();
+  client_w = client_h = 0;
+  pending.clear();
+}
+
+int32_t host_window_is_open() { return window_open; }
+
+uint32_t* host_backbuffer(int32_t* width, int32_t* height) {
+  if (width) *width = client_w;
+  if (height) *height = client_h;
+  if (!window_open || back_buffer.empty()) return nullptr;
+  return back_buffer.data();
+}
+
+void host_window_show() {
+  if (!window_open) return;
+  ++host_present_count;
+  if (host_backend != HOST_BACKEND_SDL || back_buffer.empty()) return;
+  if (!sdl_texture || tex_w != client_w || tex_h != client_h) {
+    if (sdl_texture) SDL_DestroyTexture(sdl_texture);
+    sdl_texture = SDL_CreateTexture(sdl_renderer, SDL_PIXELFORMAT_XRGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, client_w, client_h);
+    if (!sdl_texture) return;  // tried again at the next presentation
+    tex_w = client_w;
+    tex_h = client_h;
+  }
+  SDL_UpdateTexture(sdl_texture, nullptr, back_buffer.data(), client_w * 4);
+  SDL_RenderClear(sdl_renderer);
+  SDL_RenderCopy(sdl_renderer, sdl_texture, nullptr, nullptr);
+  SDL_RenderPresent(sdl_renderer);
+}
+
+void host_window_set_fullscreen(int32_t on) {
+  if (sdl_window) SDL_SetWindowFullscreen(sdl_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+int32_t host_window_has_focus() { return window_focus; }
+
+void host_push_event(const HostEvent& ev) { pending.push_back(ev); }
+
+void host_headless_resize(int32_t cw, int32_t ch) {
+  if (!window_open || host_backend != HOST_BACKEND_HEADLESS) return;
+  resize_back_buffer(cw, ch);
+  HostEvent ev{};
+  ev.type = HOST_EVENT_RESIZE;
+  pending.push_back(ev);
+}
+
+// Translates one SDL event; 0 when it is of no interest.
+static int32_t translate(const SDL_Event& e, HostEvent* ev) {
+  *ev = HostEvent{};
+  switch (e.type) {
+    case SDL_QUIT:
+      ev->type = HOST_EVENT_QUIT;
+      return 1;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      uint8_t code = host_key_to_set1(e.key.keysym.scancode);
+      if (!code) return 0;
+      ev->type = HOST_EVENT_KEY;
+      ev->code = code;
+      ev->down = e.type == SDL_KEYDOWN;
+      SDL_Keycode k = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+      ev->ch = (k >= 32 && k < 127) || k == SDLK_RETURN || k == SDLK_BACKSPACE || k == SDLK_TAB ||
+                       k == SDLK_ESCAPE
+                   ? int32_t(k)
+                   : 0;
+      return 1;
+    }
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          int w = 0, h = 0;
+          SDL_GetWindowSize(sdl_window, &w, &h);
+          resize_back_buffer(w, h);
+          ev->type = HOST_EVENT_RESIZE;
+          return 1;
+        }
+        case SDL_WINDOWEVENT_EXPOSED:
+          ev->type = HOST_EVENT_EXPOSE;
+          return 1;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          window_focus = 0;
+          ev->type = HOST_EVENT_FOCUS_LOST;
+          return 1;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          window_focus = 1;
+          ev->type = HOST_EVENT_FOCUS_GAINED;
+          return 1;
+        case SDL_WINDOWEVENT_CLOSE:
+          ev->type = HOST_EVENT_QUIT;
+          return 1;
+      }
+      return 0;
+    case SDL_MOUSEMOTION:
+      ev->type = HOST_EVENT_MOUSE_MOTION;
+      ev->dx = e.motion.xrel;
+      ev->dy = e.motion.yrel;
+      return 1;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      ev->type = HOST_EVENT_MOUSE_BUTTON;
+      ev->code = e.button.button == SDL_BUTTON_LEFT    ? 1
+                 : e.button.button == SDL_BUTTON_RIGHT ? 2
+                 : e.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                        : 0;
+      ev->down = e.type == SDL_MOUSEBUTTONDOWN;
+      return ev->code != 0;
+  }
+  return 0;
+}
+
+int32_t host_poll_event(HostEvent* ev) {
+  if (!pending.empty()) {
+    *ev = pending.front();
+    pending.pop_front();
+    return 1;
+  }
+  if (host_backend != HOST_BACKEND_SDL || !window_open) return 0;
+  SDL_Event e;
+  while (SDL_PollEvent(&e))
+    if (translate(e, ev)) return 1;
+  return 0;
+}
+
+void host_message_box(const char* caption, const char* text) {
+  if (host_backend == HOST_BACKEND_SDL &&
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, sdl_window) == 0)
+    return;
+  fprintf(stderr, "%s: %s\n", caption, text);
+}

@@ -1,0 +1,68 @@
+// Host window back ends: one window showing a 32-bit RGB back buffer, host events and
+// the message box.
+//
+// The back buffer has the size of the window's client area (0x00RRGGBB pixels, row
+// after row); the platform layer composes every presentation into it. The SDL2 back
+// end shows it through a streaming texture of the same size in a resizable window;
+// the headless back end (VLD_HEADLESS, and every test) keeps the same back buffer in
+// memory, never opens a display, and takes its events from host_push_event.
+//
+// Public calls: host_select_backend, host_window_open, host_window_close,
+// host_window_is_open, host_backbuffer, host_window_show, host_window_set_fullscreen,
+// host_poll_event, host_push_event, host_headless_resize, host_message_box.
+// Not emulated: borderless full screen under headless (the flag is only recorded).
+#pragma once
+
+#include <cstdint>
+
+enum HostBackend : int32_t { HOST_BACKEND_HEADLESS = 0, HOST_BACKEND_SDL = 1 };
+extern int32_t host_backend;        // chosen by host_select_backend
+extern uint32_t host_present_count;  // back buffers shown since the window opened
+
+// Headless when VLD_HEADLESS is set (or force_headless), SDL2 otherwise.
+void host_select_backend(int32_t force_headless);
+
+// Opens the window with a client area of cw x ch (hidden when not shown). 0, or -1
+// when the window cannot be created.
+int32_t host_window_open(const char* caption, int32_t cw, int32_t ch, int32_t shown);
+void host_window_close();
+int32_t host_window_is_open();
+
+// The back buffer at the current client size (re-allocated after a resize); null while
+// no window is open or the client area is empty.
+uint32_t* host_backbuffer(int32_t* width, int32_t* height);
+// Puts the back buffer on the screen (headless: counts it).
+void host_window_show();
+void host_window_set_fullscreen(int32_t on);
+int32_t host_window_has_focus();
+
+enum HostEventType : int32_t {
+  HOST_EVENT_NONE = 0,
+  HOST_EVENT_QUIT,        // the window's close button
+  HOST_EVENT_KEY,         // key: set-1 code, down flag, unshifted character
+  HOST_EVENT_RESIZE,      // client area changed (the back buffer follows)
+  HOST_EVENT_EXPOSE,      // the window needs a full redraw
+  HOST_EVENT_FOCUS_LOST,
+  HOST_EVENT_FOCUS_GAINED,
+  HOST_EVENT_MOUSE_MOTION,  // relative motion dx, dy
+  HOST_EVENT_MOUSE_BUTTON,  // button bit (1 left, 2 right, 4 middle), down flag
+};
+
+struct HostEvent {
+  int32_t type;
+  int32_t code;  // set-1 key code or mouse button bit
+  int32_t down;  // 1 pressed, 0 released
+  int32_t ch;    // unshifted character of the key, 0 when none
+  int32_t dx, dy;
+};
+
+// Takes the next waiting event; 0 when none waits.
+int32_t host_poll_event(HostEvent* ev);
+// Queues an event as if the host had sent it (headless input, tests).
+void host_push_event(const HostEvent& ev);
+// Headless: changes the client size as a user resize would (queues a resize event).
+void host_headless_resize(int32_t cw, int32_t ch);
+
+// Shows an error box (SDL back end with a display); always also writes the text to the
+// error output when no box can be shown.
+void host_message_box(const char* caption, const char* text);

@@ -1,0 +1,57 @@
+#include "video/video.h"
+
+#include "core/emu_main.h"
+#include "platform/bitmap.h"
+
+Bitmap* vid_work_bitmap = nullptr;
+Bitmap* vid_view_bitmap = nullptr;
+uint8_t* vid_view_pixels = nullptr;
+Bitmap* vid_vertical_bitmap = nullptr;
+int32_t vid_background_enabled = 1;
+
+void vid_seam_init() {
+    vid_work_bitmap = nullptr;
+    vid_view_bitmap = nullptr;
+    vid_view_pixels = nullptr;
+    vid_vertical_bitmap = nullptr;
+    vid_background_enabled = 1;
+}
+
+// Not emulated yet: no renderer draws; the frame is still counted so the exit
+// statistics stay truthful about how many frames went through the dispatcher.
+void vid_render_frame() { emu_frame_counter++; }
+
+void vid_select_present() {}
+void pal_build_gamma_tables() {}
+// The 320 x 224 view turned into the 224 x 320 vertical bitmap. Counter-clockwise,
+// the view's right column becomes the top row; clockwise, its left column.
+void vid_rotate_view_ccw() {
+    if (!vid_view_bitmap || !vid_vertical_bitmap) return;
+    const int32_t w = vid_view_bitmap->width, h = vid_view_bitmap->height;
+    if (vid_vertical_bitmap->width < h || vid_vertical_bitmap->height < w) return;
+    for (int32_t y = 0; y < h; y++) {
+        const uint8_t* src = vid_view_bitmap->rows[y];
+        for (int32_t x = 0; x < w; x++) vid_vertical_bitmap->rows[w - 1 - x][y] = src[x];
+    }
+}
+
+void vid_rotate_view_cw() {
+    if (!vid_view_bitmap || !vid_vertical_bitmap) return;
+    const int32_t w = vid_view_bitmap->width, h = vid_view_bitmap->height;
+    if (vid_vertical_bitmap->width < h || vid_vertical_bitmap->height < w) return;
+    for (int32_t y = 0; y < h; y++) {
+        const uint8_t* src = vid_view_bitmap->rows[y];
+        for (int32_t x = 0; x < w; x++) vid_vertical_bitmap->rows[x][h - 1 - y] = src[x];
+    }
+}
+
+Bitmap* vid_dedicated_bitmap() { return nullptr; }
+Bitmap* vid_g80_bitmap() { return nullptr; }
+Bitmap* vid_zaxxon_bitmap() { return nullptr; }
+Bitmap* vid_systeme_bitmap() { return nullptr; }
+Bitmap* vid_system1_bitmap() { return nullptr; }
+
+void vid_indexed_row_to_rgb32(uint32_t* dst, const uint8_t* src, const uint32_t* colours,
+                              int32_t count) {
+    for (int32_t i = 0; i < count; i++) dst[i] = colours[src[i]];
+}

@@ -1,0 +1,48 @@
+// Video rendering: what the core, the platform layer and the board drivers call.
+//
+// What it models: the frame render dispatcher, the presentation choice, the
+// gamma/brightness tables, the vertical-view rotation and the frame bitmaps the
+// start-up creates and the renderers draw into.
+//
+// Public calls: vid_render_frame, vid_select_present, pal_build_gamma_tables,
+// vid_rotate_view_ccw, vid_rotate_view_cw, vid_dedicated_bitmap, vid_g80_bitmap,
+// vid_zaxxon_bitmap, vid_systeme_bitmap, vid_system1_bitmap,
+// vid_indexed_row_to_rgb32, vid_seam_init.
+//
+// Not emulated yet: rendering. vid_render_frame draws nothing (no renderer, no
+// "-show"/"-perf" overlays) and only counts the frame; the presentation choice and
+// the gamma tables do nothing; the 8-bit families' screen bitmaps do not exist
+// (null). Complete: the two view rotations and vid_indexed_row_to_rgb32.
+#pragma once
+
+#include <cstdint>
+
+struct Bitmap;  // 8-bit indexed bitmap of the platform layer
+
+extern Bitmap* vid_work_bitmap;      // 1024 x 400, every 68000-board renderer draws here
+extern Bitmap* vid_view_bitmap;      // the visible game area inside vid_work_bitmap
+extern uint8_t* vid_view_pixels;     // first pixel of vid_view_bitmap
+extern Bitmap* vid_vertical_bitmap;  // 224 x 320, vertical games only
+extern int32_t vid_background_enabled;  // bit 0: System 16 background tile layer drawn
+
+// Renders the running board family's frame into its bitmap, presents it and adds 1
+// to emu_frame_counter (also for the pause loop's redraws).
+void vid_render_frame();
+void vid_select_present();           // presentation step after the display mode is set
+void pal_build_gamma_tables();       // gamma/brightness tables; resets the palette-slot cache
+void vid_rotate_view_ccw();          // 320 x 224 view -> 224 x 320, turned counter-clockwise
+void vid_rotate_view_cw();           // same, clockwise
+
+// Screen bitmaps of the 8-bit families (used by the snapshots).
+Bitmap* vid_dedicated_bitmap();
+Bitmap* vid_g80_bitmap();
+Bitmap* vid_zaxxon_bitmap();
+Bitmap* vid_systeme_bitmap();
+Bitmap* vid_system1_bitmap();
+
+// Converts count 8-bit pixels of src through a 256-entry colour table into dst.
+void vid_indexed_row_to_rgb32(uint32_t* dst, const uint8_t* src, const uint32_t* colours,
+                              int32_t count);
+
+// Forgets the bitmaps (the start-up creates them again) and resets the flags.
+void vid_seam_init();

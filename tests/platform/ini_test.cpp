@@ -1,0 +1,187 @@
+// Settings-file semantics (private-profile INI) and the file helpers.
+#include <cstring>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/host/host_ini.h"
+#include "platform_fixture.h"
+
+namespace {
+
+const char* const SAMPLE =
+    "; settings\n"
+    "[General]\n"
+    "  Speed = 12abc  \n"
+    "name=\"quoted value\"\n"
+    "single='x'\n"
+    "half=\"open\n"
+    "empty=\n"
+    "neg=  -42\n"
+    "rate=1.5e3x\n"
+    "dup=1\n"
+    ";hidden=1\n"
+    "\n"
+    "[general]\n"
+    "dup=2\n"
+    "[ Other ]\n"
+    "key = value ; not a comment\n";
+
+class IniTest : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    file_init();
+    write("VELDRANE.INI", SAMPLE);
+    ASSERT_GT(file_ini_set_path(path("VELDRANE.INI").c_str()), 0);
+  }
+};
+
+TEST_F(IniTest, ReadsFollowProfileRules) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* def;
+    const char* want;
+  } cases[] = {
+      {"general", "speed", "7", "12abc"},           // case-insensitive, trimmed
+      {"GENERAL", "NAME", "", "quoted value"},      // one pair of quotes stripped
+      {"general", "single", "", "x"},               // single quotes too
+      {"general", "half", "", "\"open"},            // unmatched quote kept
+      {"general", "empty", "dflt", ""},             // present but empty: not the default
+      {"general", "missing", "dflt", "dflt"},       // missing key
+      {"nosuch", "speed", "dflt", "dflt"},          // missing section
+      {"general", "hidden", "d", "d"},              // commented-out key
+      {"general", "dup", "", "1"},                  // the first matching section wins
+      {"other", "key", "", "value ; not a comment"},  // ';' only starts a comment line
+      {"general", "missing", "  padded  ", "padded"},  // the default is trimmed too
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(file_ini_read_string(c.section, c.key, c.def), c.want) << c.section << "/" << c.key;
+}
+
+TEST_F(IniTest, NumbersConvertLikeTheCRuntime) {
+  EXPECT_EQ(file_ini_read_int("general", "speed", 7), 12);
+  EXPECT_EQ(file_ini_read_int("general", "missing", 7), 7);
+  EXPECT_EQ(file_ini_read_int("general", "missing", -3), -3);
+  EXPECT_EQ(file_ini_read_int("general", "neg", 0), -42);
+  EXPECT_EQ(file_ini_read_int("general", "name", 5), 0);  // no digits
+  EXPECT_EQ(file_ini_read_int("general", "empty", 5), 0);
+  EXPECT_FLOAT_EQ(file_ini_read_float("general", "rate", 0.0f), 1500.0f);
+  EXPECT_FLOAT_EQ(file_ini_read_float("general", "missing", 2.25f), 2.25f);
+}
+
+TEST_F(IniTest, DefaultMayBeTheSharedBuffer) {
+  file_ini_read_string("general", "single", "");
+  EXPECT_STREQ(file_ini_read_string("general", "missing", file_ini_value), "x");
+}
+
+TEST_F(IniTest, WriteReplacesInPlaceAndKeepsEveryOtherLine) {
+  EXPECT_EQ(file_ini_write_int("GENERAL", "SPEED", 5), 1);
+  std::string want = SAMPLE;
+  want.replace(want.find("  Speed = 12abc  "), strlen("  Speed = 12abc  "), "SPEED=5");
+  EXPECT_EQ(read("VELDRANE.INI"), want);
+  EXPECT_EQ(file_ini_read_int("general", "speed", 0), 5);
+}
+
+TEST_F(IniTest, NewKeyGoesToTheEndOfItsSection) {
+  file_ini_write_string("general", "added", "yes");
+  std::string want = SAMPLE;
+  want.insert(want.find(";hidden=1\n") + strlen(";hidden=1\n"), "added=yes\n");
+  EXPECT_EQ(read("VELDRANE.INI"), want);
+}
+
+TEST_F(IniTest, NewSectionIsAppendedAndFloatsPrintShort) {
+  file_ini_write_float("sound", "gain", 0.5f);
+  EXPECT_EQ(read("VELDRANE.INI"), std::string(SAMPLE) + "[sound]\ngain=0.5\n");
+}
+
+TEST_F(IniTest, RemovingAKeyKeepsTheRest) {
+  host_ini_write(file_ini_path, "other", "key", nullptr);
+  std::string want = SAMPLE;
+  want.erase(want.find("key = value"));
+  EXPECT_EQ(read("VELDRANE.INI"), want);
+}
+
+TEST_F(IniTest, MissingFileIsCreatedAndCrlfFilesStayCrlf) {
+  file_ini_set_path(path("NEW.INI").c_str());
+  EXPECT_STREQ(file_ini_read_string("window", "lastgcs", "select"), "select");
+  EXPECT_EQ(file_ini_write_string("window", "lastgcs", "pdrift"), 1);
+  EXPECT_EQ(read("NEW.INI"), "[window]\nlastgcs=pdrift\n");
+
+  write("DOS.INI", "[a]\r\nx=1\r\n");
+  file_ini_set_path(path("DOS.INI").c_str());
+  file_ini_write_int("a", "y", 2);
+  file_ini_write_int("b", "z", 3);
+  EXPECT_EQ(read("DOS.INI"), "[a]\r\nx=1\r\ny=2\r\n[b]\r\nz=3\r\n");
+}
+
+TEST_F(IniTest, WritesNeedAPathAndAWritableFolder) {
+  file_init();
+  EXPECT_EQ(file_ini_write_int("a", "b", 1), 0);
+  file_ini_set_path((dir + "/nofolder/X.INI").c_str());
+  EXPECT_EQ(file_ini_write_int("a", "b", 1), 0);
+  EXPECT_STREQ(file_ini_read_string("a", "b", "d"), "d");
+}
+
+TEST_F(IniTest, RelativePathIsMadeAbsolute) {
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  file_ini_set_path("VELDRANE.INI");
+  ASSERT_EQ(chdir(old), 0);
+  char real[4096];
+  ASSERT_NE(realpath(dir.c_str(), real), nullptr);
+  EXPECT_EQ(std::string(file_ini_path), std::string(real) + "/VELDRANE.INI");
+  EXPECT_EQ(file_ini_read_int("general", "speed", 0), 12);
+}
+
+TEST(FileHelpers, NamePart) {
+  EXPECT_STREQ(file_name_part("..\\GCS\\pdrift.gcs"), "pdrift.gcs");
+  EXPECT_STREQ(file_name_part("a/b\\c"), "c");
+  EXPECT_STREQ(file_name_part("plain"), "plain");
+  EXPECT_STREQ(file_name_part("dir/"), "");
+}
+
+class FileTest : public ScratchDir {};
+
+TEST_F(FileTest, LittleEndianWordsAndShortReads) {
+  FILE* f = file_open(path("W.BIN").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(file_write_u32(0x12345678u, f), 0x12345678);
+  EXPECT_EQ(file_write(" ", 1, f), 1u);
+  file_close(f);
+  EXPECT_EQ(read("W.BIN"), std::string("\x78\x56\x34\x12 ", 5));
+  f = file_open(path("w.bin").c_str(), "rb");  // found in another case
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(file_read_u32(f), 0x12345678u);
+  EXPECT_EQ(file_read_u32(f), 0x20u);  // one byte left: the rest reads as 0
+  EXPECT_EQ(file_read_u32(f), 0u);     // nothing left
+  file_close(f);
+  EXPECT_EQ(file_open(path("none.bin").c_str(), "r"), nullptr);
+}
+
+TEST_F(FileTest, ExistsAndForEach) {
+  ASSERT_EQ(mkdir(path("GCS").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(path("GCS/sub.gcs").c_str(), 0755), 0);  // a folder: skipped
+  write("GCS/PDrift.GCS", "");
+  write("GCS/alpha.gcs", "");
+  write("GCS/readme.txt", "");
+  int32_t out = 7;
+  EXPECT_EQ(file_exists((dir + "\\gcs\\pdrift.gcs").c_str()), 1);
+  EXPECT_EQ(file_exists_ex((dir + "/GCS").c_str(), 0, &out), 1);
+  EXPECT_EQ(out, 0);
+  EXPECT_EQ(file_exists((dir + "/GCS/none.gcs").c_str()), 0);
+
+  std::vector<std::string> seen;
+  std::string pattern = dir + "\\gcs\\*.GCS";
+  file_for_each(pattern.c_str(), 0,
+                [](const char* p, int32_t attrib, void* user) {
+                  EXPECT_EQ(attrib, 0);
+                  static_cast<std::vector<std::string>*>(user)->push_back(p);
+                },
+                &seen);
+  std::vector<std::string> want = {dir + "\\gcs\\PDrift.GCS", dir + "\\gcs\\alpha.gcs"};
+  EXPECT_EQ(seen, want);
+}
+
+}  // namespace

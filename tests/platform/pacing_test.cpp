@@ -1,0 +1,135 @@
+// Frame clock and pacing wait on the fake clock: rate codes, frames due, wait lengths.
+#include <gtest/gtest.h>
+
+#include "boards8/boards8.h"
+#include "core/emu_main.h"
+#include "platform/host/host_clock.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint64_t MS = 1000000;  // nanoseconds
+
+class PacingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_clock_use_fake(1);
+    host_fake_set_ns(5000 * MS);  // an arbitrary origin
+    win_init();
+    win_test_seconds = 0;
+    win_reference = 0;
+    win_wait_reference = 0;
+    emu_main_init();
+    win_reset_clock();
+  }
+  void TearDown() override {
+    win_init();
+    host_clock_use_fake(0);
+  }
+  // Time after the pacing base at which the wait runs.
+  uint64_t wait_at(double ms_after_base) {
+    host_fake_set_ns(5000 * MS + uint64_t(ms_after_base * 1e6));
+    uint32_t before = host_fake_sleep_calls();
+    win_wait_frame();
+    return host_fake_sleep_calls() == before ? 0 : host_fake_last_sleep_ns();
+  }
+};
+
+TEST_F(PacingTest, RateCodes) {
+  EXPECT_EQ(win_fps, 60.0);
+  win_set_frame_rate(-31);
+  EXPECT_EQ(win_fps, 59.92274340431231);
+  win_set_frame_rate(-24);
+  EXPECT_EQ(win_fps, 57.52416014726185);
+  win_set_frame_rate(-34);
+  EXPECT_EQ(win_fps, boardd_frame_rate());
+  win_set_frame_rate(50);
+  EXPECT_EQ(win_fps, 50.0);
+}
+
+TEST_F(PacingTest, FrameDueIsTruncatedAndNeverAccumulated) {
+  EXPECT_EQ(win_frame_due(), 0u);
+  host_fake_advance_ns(16 * MS);
+  EXPECT_EQ(win_frame_due(), 0u);  // 16 ms < 1/60 s
+  host_fake_advance_ns(1 * MS);
+  EXPECT_EQ(win_frame_due(), 1u);
+  host_fake_set_ns(5000 * MS + 3600ull * 1000 * MS);  // one hour later: exactly 216000
+  EXPECT_EQ(win_frame_due(), 216000u);
+  win_set_frame_rate(-31);
+  EXPECT_EQ(win_frame_due(), uint32_t(3600 * 59.92274340431231));
+  win_reset_clock();  // frame 0 due now
+  EXPECT_EQ(win_frame_due(), 0u);
+}
+
+TEST_F(PacingTest, TimerWaitIsAtMost8ms) {
+  // Frame 1 is due at 16.67 ms.
+  EXPECT_EQ(wait_at(0), 8 * MS);
+  EXPECT_EQ(wait_at(1000.0 / 60 - 1.5), 1500000u);  // 1.5 ms left, in 100 ns steps
+  EXPECT_EQ(wait_at(1000.0 / 60 - 0.00001), 100u);     // less than one step: one step
+  EXPECT_EQ(wait_at(17), 0u);             // already due: no wait
+  emu_frames_done = 9;                    // frame 10 at 166.67 ms
+  EXPECT_EQ(wait_at(146.6667), 8 * MS);
+}
+
+TEST_F(PacingTest, SleepWaitWithoutTimer) {
+  win_wait_reference = 1;
+  EXPECT_EQ(wait_at(16.6667 - 1.5), 1 * MS);
+  EXPECT_EQ(wait_at(16.6667 - 5.7), 4 * MS);
+  EXPECT_EQ(wait_at(16.6667 - 12), 8 * MS);
+  EXPECT_EQ(wait_at(16.6667 - 9.5), 8 * MS);
+  EXPECT_EQ(wait_at(16.6667 - 2.0), 1 * MS);
+  EXPECT_EQ(wait_at(20), 0u);
+}
+
+TEST_F(PacingTest, ReferenceWaitSleeps1ms) {
+  win_reference = 1;
+  EXPECT_EQ(wait_at(20), 1 * MS);  // even when the frame is already due
+}
+
+TEST_F(PacingTest, LoopCatchesUpOneFramePerPass) {
+  // A loop shaped like the main loop: at most one frame per pass, wait at the end.
+  host_fake_advance_ns(50 * MS);  // three frames late
+  int frames = 0, passes = 0;
+  while (passes < 6) {
+    if (win_frame_due() > emu_frames_done) {
+      ++emu_frames_done;
+      win_frame_tick();
+      ++frames;
+    }
+    win_wait_frame();
+    ++passes;
+  }
+  // Passes 1-3 catch up with no wait; then the clock is advanced by the waits only.
+  EXPECT_GE(frames, 3);
+  EXPECT_EQ(win_frame_event_count, uint32_t(frames));
+  EXPECT_LE(emu_frames_done, win_frame_due() + 1);
+}
+
+TEST_F(PacingTest, RestAndTimestamps) {
+  uint32_t before = host_fake_sleep_calls();
+  win_rest(0);  // still pumps once and sleeps 1 ms
+  EXPECT_EQ(host_fake_sleep_calls() - before, 1u);
+  before = host_fake_sleep_calls();
+  win_rest(5);
+  EXPECT_EQ(host_fake_sleep_calls() - before, 5u);
+  win_timestamp_delta();
+  host_fake_advance_ns(1234);
+  EXPECT_EQ(win_timestamp_delta(), 1234u);
+  EXPECT_EQ(win_timestamp_delta(), 0u);
+}
+
+TEST_F(PacingTest, TimedTestRunPressesKeysThenQuits) {
+  win_test_seconds = 10;
+  host_fake_set_ns(5000 * MS + 5100 * MS);
+  win_frame_due();
+  EXPECT_EQ(inp_key_state[6], 1);
+  host_fake_set_ns(5000 * MS + 5300 * MS);
+  win_frame_due();
+  EXPECT_EQ(inp_key_state[6], 0);
+  EXPECT_EQ(emu_quit, 0);
+  host_fake_set_ns(5000 * MS + 10001 * MS);
+  win_frame_due();
+  EXPECT_EQ(emu_quit, 1);
+}
+
+}  // namespace

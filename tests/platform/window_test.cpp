@@ -1,0 +1,304 @@
+// The window: fit rule, headless and SDL2 presentation of the same back buffer,
+// host events, process services.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/emu_main.h"
+#include "platform/host/host_clock.h"
+#include "platform/host/host_process.h"
+#include "platform/host/host_window.h"
+#include "platform/platform.h"
+#include "platform/window_internal.h"
+#include "platform_fixture.h"
+
+namespace {
+
+TEST(FitRule, WindowAndFullScreen) {
+  struct {
+    int32_t w, h, cw, ch, full;
+    WinFitRect want;
+  } cases[] = {
+      {320, 224, 960, 720, 0, {960, 672, 0, 24}},
+      {320, 224, 1000, 720, 0, {1000, 700, 0, 10}},
+      {320, 224, 800, 300, 0, {428, 300, 186, 0}},  // height-bound: aspect kept
+      {320, 224, 1920, 1080, 1, {1280, 896, 320, 92}},
+      {496, 384, 1920, 1080, 1, {992, 768, 464, 156}},
+      {320, 224, 400, 300, 1, {320, 224, 40, 38}},   // scale 1
+      {320, 224, 300, 200, 1, {320, 224, -10, -12}},  // smaller client: cut at the edges
+  };
+  for (auto& c : cases) {
+    WinFitRect r = win_fit_rect(c.w, c.h, c.cw, c.ch, c.full);
+    EXPECT_EQ(r.w, c.want.w);
+    EXPECT_EQ(r.h, c.want.h);
+    EXPECT_EQ(r.x, c.want.x);
+    EXPECT_EQ(r.y, c.want.y) << c.w << "x" << c.h << " in " << c.cw << "x" << c.ch;
+  }
+}
+
+// Draws a small test picture into a fresh 320 x 224 screen and presents it.
+std::vector<uint32_t> present_test_picture() {
+  EXPECT_EQ(win_set_gfx_mode(1, 320, 224, 0, 0), 0);
+  EXPECT_TRUE(win_window_open);
+  bmp_set_color(1, PaletteEntry{63, 0, 0, 0});
+  bmp_set_color(2, PaletteEntry{0, 31, 1, 0});
+  bmp_rectfill(bmp_screen, 0, 0, 159, 111, 1);
+  bmp_textout(bmp_screen, bmp_font, "VELDRANE", 200, 150, 2);
+  win_present(1);
+  int32_t w = 0, h = 0;
+  uint32_t* back = host_backbuffer(&w, &h);
+  EXPECT_NE(back, nullptr);
+  if (!back) return {};
+  return std::vector<uint32_t>(back, back + size_t(w) * size_t(h));
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_clock_use_fake(1);
+    win_init();
+    win_test_seconds = 0;
+    win_reference = 0;
+    file_init();
+    bmp_init();
+    emu_main_init();
+    host_select_backend(1);
+  }
+  void TearDown() override {
+    win_shutdown();
+    if (bmp_screen) bmp_destroy(bmp_screen);
+    host_clock_use_fake(0);
+    host_select_backend(1);
+  }
+};
+
+TEST_F(WindowTest, HeadlessRendersTheBackBuffer) {
+  std::vector<uint32_t> px = present_test_picture();
+  ASSERT_EQ(px.size(), 960u * 720u);
+  auto at = [&](int x, int y) { return px[size_t(y) * 960 + size_t(x)]; };
+  EXPECT_EQ(at(0, 0), 0u);          // black band above (the picture is at y 24)
+  EXPECT_EQ(at(0, 23), 0u);
+  EXPECT_EQ(at(0, 24), 0xFF0000u);  // pixel (0,0): colour 1, 63 -> 255
+  EXPECT_EQ(at(479, 24 + 335), 0xFF0000u);  // last pixel of the rectangle, x3 scale
+  EXPECT_EQ(at(480, 24), 0u);
+  EXPECT_EQ(at(959, 695), 0u);
+  EXPECT_EQ(at(0, 696), 0u);        // black band below
+  // The text's pixels have colour 2 (0, 31, 1 -> 0, 125, 4), each a 3 x 3 block.
+  int text = 0;
+  for (uint32_t p : px) text += p == 0x007D04u;
+  int ink = 0;
+  for (int y = 150; y < 158; ++y)
+    for (int x = 200; x < 264; ++x) ink += bmp_screen->rows[y][x] == 2;
+  EXPECT_EQ(text, ink * 9);
+  uint32_t shown = host_present_count;
+  win_present(0);  // unchanged: nothing to compose or show
+  EXPECT_EQ(host_present_count, shown);
+  bmp_putpixel(bmp_screen, 319, 223, 1);
+  win_present(0);
+  EXPECT_EQ(host_present_count, shown + 1);
+  int32_t w, h;
+  EXPECT_EQ(host_backbuffer(&w, &h)[size_t(695) * 960 + 959], 0xFF0000u);
+}
+
+TEST_F(WindowTest, ResizeRecomposesAtTheNewSize) {
+  present_test_picture();
+  host_headless_resize(1000, 720);
+  win_pump_messages();
+  int32_t w = 0, h = 0;
+  uint32_t* back = host_backbuffer(&w, &h);
+  ASSERT_EQ(w, 1000);
+  EXPECT_EQ(back[size_t(9) * 1000], 0u);            // band of 10 rows
+  EXPECT_EQ(back[size_t(10) * 1000], 0xFF0000u);
+}
+
+TEST_F(WindowTest, EventsDriveKeysAndQuit) {
+  present_test_picture();
+  HostEvent key{};
+  key.type = HOST_EVENT_KEY;
+  key.code = 30;
+  key.down = 1;
+  key.ch = 'a';
+  host_push_event(key);
+  win_pump_messages();
+  EXPECT_EQ(inp_key_state[30], 1);
+  EXPECT_EQ(inp_last_key, 30 * 256 + 'a');
+  EXPECT_EQ(inp_keypressed(), 1);
+  EXPECT_EQ(inp_readkey(), 30 * 256 + 'a');
+  EXPECT_EQ(inp_last_key, 0);
+  key.down = 0;
+  host_push_event(key);
+  HostEvent focus{};
+  focus.type = HOST_EVENT_FOCUS_LOST;
+  key.code = 72;
+  key.down = 1;
+  host_push_event(key);
+  host_push_event(focus);
+  win_pump_messages();
+  EXPECT_EQ(inp_key_state[30], 0);
+  EXPECT_EQ(inp_key_state[72], 0);  // cleared with the focus
+  HostEvent quit{};
+  quit.type = HOST_EVENT_QUIT;
+  host_push_event(quit);
+  win_frame_due();
+  EXPECT_EQ(emu_quit, 1);
+  EXPECT_EQ(inp_key_state[1], 1);
+  EXPECT_EQ(inp_last_key, 256);
+  EXPECT_TRUE(win_window_open);  // stays open until the shutdown
+}
+
+class WindowIniTest : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    host_clock_use_fake(1);
+    win_init();
+    file_init();
+    bmp_init();
+    host_select_backend(1);
+  }
+  void TearDown() override {
+    win_shutdown();
+    if (bmp_screen) bmp_destroy(bmp_screen);
+    host_clock_use_fake(0);
+    ScratchDir::TearDown();
+  }
+};
+
+TEST_F(WindowIniTest, FullScreenSettingIsReadAndWrittenBack) {
+  write("VELDRANE.INI", "[window]\nfullscreen=1\nlastgcs=x\n");
+  file_ini_set_path(path("VELDRANE.INI").c_str());
+  win_set_gfx_mode(1, 320, 224, 0, 0);
+  EXPECT_EQ(win_fullscreen, 1);
+  // Alt+Enter leaves full screen.
+  HostEvent alt{HOST_EVENT_KEY, 56, 1, 0, 0, 0};
+  HostEvent enter{HOST_EVENT_KEY, 28, 1, 13, 0, 0};
+  host_push_event(alt);
+  host_push_event(enter);
+  win_pump_messages();
+  EXPECT_EQ(win_fullscreen, 0);
+  EXPECT_EQ(read("VELDRANE.INI"), "[window]\nfullscreen=0\nlastgcs=x\n");
+  win_toggle_fullscreen();
+  win_shutdown();
+  EXPECT_EQ(read("VELDRANE.INI"), "[window]\nfullscreen=1\nlastgcs=x\n");
+  EXPECT_FALSE(win_window_open);
+  win_shutdown();  // a second shutdown releases nothing
+}
+
+TEST_F(WindowTest, ModeZeroChangesNothing) {
+  EXPECT_EQ(win_set_gfx_mode(0, 320, 224, 0, 0), 0);
+  EXPECT_EQ(bmp_screen, nullptr);
+  EXPECT_FALSE(win_window_open);
+}
+
+// An X server of our own for the SDL smoke test; -displayfd tells when it is ready.
+struct Xvfb {
+  pid_t pid = -1;
+  std::string display;
+  bool start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+      close(fds[0]);
+      return false;
+    }
+    char buf[32] = {};
+    ssize_t n = 0, got;
+    while (n < (ssize_t)sizeof buf - 1 && (got = read(fds[0], buf + n, sizeof buf - 1 - n)) > 0) {
+      n += got;
+      if (memchr(buf, '\n', size_t(n))) break;
+    }
+    close(fds[0]);
+    if (n <= 0) return false;  // the server did not start (its pipe closed)
+    display = ":" + std::string(buf, strcspn(buf, "\n"));
+    return true;
+  }
+  ~Xvfb() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+TEST_F(WindowTest, SdlWindowShowsTheSameBackBuffer) {
+  std::vector<uint32_t> headless = present_test_picture();
+  win_shutdown();
+  bmp_destroy(bmp_screen);
+  bmp_init();
+
+  Xvfb x;
+  if (!x.start()) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
+  std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  setenv("DISPLAY", x.display.c_str(), 1);
+  unsetenv("VLD_HEADLESS");
+  host_select_backend(0);
+  ASSERT_EQ(host_backend, HOST_BACKEND_SDL);
+  win_headless = 1;  // keep the window hidden
+  std::vector<uint32_t> sdl = present_test_picture();
+  EXPECT_TRUE(host_window_is_open());
+  EXPECT_GE(host_present_count, 1u);
+  EXPECT_EQ(sdl, headless);
+  win_shutdown();
+  EXPECT_FALSE(host_window_is_open());
+  if (old_display.empty())
+    unsetenv("DISPLAY");
+  else
+    setenv("DISPLAY", old_display.c_str(), 1);
+}
+
+TEST(Process, ExecutableFolder) {
+  std::string exe = host_exe_path();
+  ASSERT_FALSE(exe.empty());
+  EXPECT_EQ(exe.substr(exe.rfind('/') + 1), "test_platform");
+  EXPECT_EQ(host_exe_dir(), exe.substr(0, exe.rfind('/')));
+}
+
+TEST(Process, RestartKeepsTheOptionsButNotTheGameName) {
+  char a0[] = "./veldrane", a1[] = "pdrift", a2[] = "-r", a3[] = "8000", a4[] = "-frame";
+  char* argv[] = {a0, a1, a2, a3, a4, nullptr};
+  win_set_start_args(5, argv);
+  EXPECT_EQ(win_restart_args(),
+            (std::vector<std::string>{"./veldrane", "select", "-r", "8000", "-frame", "-notitle"}));
+  char b1[] = "-notitle", b2[] = "-int";
+  char* opts[] = {a0, b1, b2, a3, nullptr};
+  win_set_start_args(4, opts);  // an option first is kept, -notitle not doubled
+  EXPECT_EQ(win_restart_args(),
+            (std::vector<std::string>{"./veldrane", "select", "-notitle", "-int", "8000"}));
+  char s1[] = "SELECT";
+  char* sel[] = {a0, s1, nullptr};
+  win_set_start_args(2, sel);
+  EXPECT_EQ(win_restart_args(), (std::vector<std::string>{"./veldrane", "select", "-notitle"}));
+}
+
+TEST(ProcessDeathTest, CrashReportLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        host_install_crash_handler();
+        int* volatile p = nullptr;
+        *p = 1;
+      },
+      ::testing::KilledBySignal(SIGSEGV),
+      "EXCEPTION c0000005 at 0x[0-9a-f]+ base=0x[0-9a-f]+ write=1 address=0000000000000000 "
+      "RAX=[0-9a-f]+ RBX=[0-9a-f]+ RCX=[0-9a-f]+ RDX=[0-9a-f]+ RSI=[0-9a-f]+ RDI=[0-9a-f]+ "
+      "RBP=[0-9a-f]+ RSP=[0-9a-f]+\nSTACK 0 [0-9a-f]+\n(.|\n)*STACK 15 ");
+}
+
+}  // namespace
