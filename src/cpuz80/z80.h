@@ -20,7 +20,9 @@
 // P_get_context(buf), P_set_context(buf), P_get_context_size(),
 // P_get_elapsed_ticks(reset), P_release_timeslice(); the state names P_context,
 // P_iff2_ptr, P_elapsed, P_cycles_left, P_m1_count, P_opcode_offset, ... are
-// references into the build's instance record.
+// references into the build's instance record. P_init() puts the build in its start
+// state (all zero, no lists, no word handlers, registers as after reset; build 1 also
+// clears its two switches); a board installs its lists and word handlers after it.
 //
 // The memory and port range lists: a list is an array of entries ended by an entry
 // whose low address (low 16 bits) is 0xFFFF; the first entry with low <= address <=

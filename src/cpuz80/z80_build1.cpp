@@ -6,4 +6,13 @@
 uint32_t z80_ldir_stepwise = 0;
 uint32_t z80_road_iff = 0;
 
-VLD_Z80_DEFINE_BUILD(z80_, Z80PlainOptions)
+namespace {
+struct Build1Options : Z80PlainOptions {
+  static void on_init() {
+    z80_ldir_stepwise = 0;
+    z80_road_iff = 0;
+  }
+};
+}  // namespace
+
+VLD_Z80_DEFINE_BUILD(z80_, Build1Options)

@@ -150,9 +150,13 @@ struct Engine {
   }
   static void release_timeslice() { S->cycles_left = 1; }
 
+  // Start state: everything zero (no lists, no word handlers, offset 0, counters 0),
+  // the publication cell at -1, registers as after reset, and the build's own
+  // run-time switches back to their defaults.
   static void init() {
     std::memset(S, 0, sizeof(Z80Instance));
     S->ld_nn_a_pc = -1;
+    if constexpr (requires { O::on_init(); }) O::on_init();
     reset();
   }
 
