@@ -37,6 +37,10 @@ public:
     static constexpr double SAMPLE_RATE = 48000.0;
     static constexpr double DT = 1.0 / 48000.0;
 
+    discrete_base_node() = default;
+    // Inputs may point at the node's own constants, so a node is never copied.
+    discrete_base_node(const discrete_base_node&) = delete;
+    discrete_base_node& operator=(const discrete_base_node&) = delete;
     virtual ~discrete_base_node() = default;
     virtual void reset() = 0;
     virtual int output_count() const { return 1; }

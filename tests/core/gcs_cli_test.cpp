@@ -20,7 +20,11 @@ std::vector<std::tuple<std::string, std::string, std::string, uint32_t, std::str
 namespace {
 
 std::string program() { return std::string(VLD_TEST_BINARY_DIR) + "/../veldrane"; }
-std::string work() { return std::string(VLD_TEST_BINARY_DIR) + "/gcs_cli"; }
+// One folder per test: ctest runs the tests of this file in parallel processes.
+std::string work() {
+    return std::string(VLD_TEST_BINARY_DIR) + "/gcs_cli_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name();
+}
 
 std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

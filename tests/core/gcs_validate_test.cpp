@@ -484,3 +484,32 @@ TEST(GcsValidate, RomsizeOf256MapsEveryBank) {
     EXPECT_EQ(st.bank_extent[0], 0x1000000u);
     EXPECT_EQ(st.bank_extent[255], 0x10000u);
 }
+
+// The data-without-board checks of "end" cannot be reached through lines (every
+// data line needs its board first, and preboard needs board16a); they still guard
+// a state built another way.
+TEST(GcsValidate, ClosingChecksOnAStateBuiltDirectly) {
+    struct {
+        uint32_t GcsValidatorState::*field;
+        const char* token;
+    } cases[] = {
+        {&GcsValidatorState::d_data, "D_DATA_BOARD"},   {&GcsValidatorState::g_data, "G_DATA_BOARD"},
+        {&GcsValidatorState::z_data, "Z_DATA_BOARD"},   {&GcsValidatorState::e_data, "E_DATA_BOARD"},
+        {&GcsValidatorState::s1_data, "S1_DATA_BOARD"}, {&GcsValidatorState::pre_kind, "PRE_BOARD"},
+    };
+    GcsScript script;
+    std::memset(&script, 0, sizeof script);
+    GcsLine end;
+    std::memset(&end, 0, sizeof end);
+    std::strcpy(end.keyword, "end");
+    end.syntax_row = gcs_find_syntax_row("end");
+    for (const auto& c : cases) {
+        GcsValidatorState st;
+        gcs_validator_init(&st);
+        st.game_seen = 1;
+        st.*c.field = 1;
+        EXPECT_EQ(gcs_validate_line(&st, &script, &end), -1) << c.token;
+        EXPECT_STREQ(script.error_token, c.token);
+        EXPECT_EQ(st.end_seen, 0u);
+    }
+}

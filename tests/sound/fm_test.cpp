@@ -242,6 +242,57 @@ TEST_F(Fm, TimerFlagsIrqAndCsm) {
     EXPECT_EQ(fm_opn_chips[0].ch[2].slot[0].eg_phase, FM_EG_ATTACK);
 }
 
+TEST_F(Fm, PrescalerChangeWaitsForTheNextFrequencyWrite) {
+    void* bufs[1] = {left_buf};
+    ASSERT_EQ(fm_opn_init(1, 4000000, 44100, 16, BUF, bufs), 0);
+    fm_ym2203_write(0, 0xA4, 0x22);
+    fm_ym2203_write(0, 0xA0, 0x69);
+    fm_ym2203_write(0, 0x28, 0xF0);
+    fm_opn_update(0, 10);
+    const int32_t before = fm_opn_chips[0].ch[0].slot[3].incr;
+    fm_ym2203_write(0, 0x2D, 0);  // 1/6: half the frequency base
+    fm_opn_update(0, 10);
+    EXPECT_EQ(fm_opn_chips[0].ch[0].slot[3].incr, before);
+    EXPECT_EQ(psg_chips[0].step, (uint32_t)(44100.0 * 8 * 65536 / 2000000));
+    fm_ym2203_write(0, 0xA0, 0x69);
+    fm_opn_update(0, 10);
+    EXPECT_NEAR(fm_opn_chips[0].ch[0].slot[3].incr / (before / 2.0), 1.0, 1e-3);  // F truncates
+    fm_opn_shutdown();
+}
+
+// Regression: YM2203 in 8-bit output with every channel on another algorithm.
+TEST_F(Fm, Ym2203GoldenOutputHash) {
+    static int8_t out8[BUF];
+    void* bufs[1] = {out8};
+    ASSERT_EQ(fm_opn_init(1, 3000000, 22050, 8, BUF, bufs), 0);
+    fm_ym2203_write(0, 0x2D, 0);
+    for (int ch = 0; ch < 3; ch++) {
+        fm_ym2203_write(0, 0xB0 + ch, 0x28 | (ch * 3 + 1));
+        for (int op = 0; op < 4; op++) {
+            fm_ym2203_write(0, 0x30 + 4 * op + ch, 0x21 * op + 2);
+            fm_ym2203_write(0, 0x40 + 4 * op + ch, op == 3 ? 0 : 0x1C + 3 * op);
+            fm_ym2203_write(0, 0x50 + 4 * op + ch, 0x80 | (26 + op));
+            fm_ym2203_write(0, 0x60 + 4 * op + ch, 5);
+            fm_ym2203_write(0, 0x70 + 4 * op + ch, 2);
+            fm_ym2203_write(0, 0x80 + 4 * op + ch, 0x36);
+        }
+        fm_ym2203_write(0, 0xA4 + ch, 0x1A + ch * 8);
+        fm_ym2203_write(0, 0xA0 + ch, 0x44 + ch * 30);
+        fm_ym2203_write(0, 0x28, 0xF0 | ch);
+    }
+    uint32_t h = FNV1A_BASIS;
+    int peak = 0;
+    for (int k = 0; k < 3; k++) {
+        fm_opn_update(0, 5000);
+        for (int i = 0; i < 5000; i++) peak = std::max(peak, std::abs((int)out8[i]));
+        h = fnv1a(h, out8, 5000);
+        if (k == 0) fm_ym2203_write(0, 0x28, 0x01);  // channel 2 released after the first block
+    }
+    EXPECT_GT(peak, 10);
+    EXPECT_EQ(h, 0x9c3690e8u) << std::hex << h;
+    fm_opn_shutdown();
+}
+
 TEST_F(Fm, Ym2203DropsItsUnusedRegisters) {
     void* bufs[1] = {left_buf};
     ASSERT_EQ(fm_opn_init(1, 4000000, 22050, 16, BUF, bufs), 0);
@@ -253,6 +304,30 @@ TEST_F(Fm, Ym2203DropsItsUnusedRegisters) {
     fm_ym2203_write(0, 0x28, 0xF3);  // channel index 3: nothing
     EXPECT_EQ(fm_opn_chips[0].ch[0].slot[3].eg_phase, FM_EG_OFF);
     fm_opn_shutdown();
+}
+
+TEST_F(Fm, Channel3SpecialModeGivesEachOperatorItsFrequency) {
+    init_opn2();
+    OpnChip& c = fm_opn_chips[0];
+    const int fn[3] = {300, 600, 900};
+    for (int i = 0; i < 3; i++) {
+        w2(0xAC + i, 0x20 | (fn[i] >> 8));
+        w2(0xA8 + i, fn[i] & 0xFF);
+    }
+    w2(0xA6, 0x20 | (1200 >> 8));
+    w2(0xA2, 1200 & 0xFF);
+    for (int s = 0; s < 4; s++) w2(0x32 + 4 * s, 1);  // MUL 1 on every operator
+    auto fc_of = [&](int fnum) { return (int32_t)(c.fn_table[fnum] >> 3); };
+    w2(0x27, 0x40);
+    fm_ym3438_update(0, 1);
+    EXPECT_EQ(c.ch[2].slot[0].incr, 2 * fc_of(600));   // operator 1: 0xA9
+    EXPECT_EQ(c.ch[2].slot[2].incr, 2 * fc_of(900));   // operator 2: 0xAA
+    EXPECT_EQ(c.ch[2].slot[1].incr, 2 * fc_of(300));   // operator 3: 0xA8
+    EXPECT_EQ(c.ch[2].slot[3].incr, 2 * fc_of(1200));  // operator 4: the channel's own
+    w2(0x27, 0x00);
+    w2(0xA2, 1200 & 0xFF);
+    fm_ym3438_update(0, 1);
+    EXPECT_EQ(c.ch[2].slot[0].incr, 2 * fc_of(1200));
 }
 
 TEST_F(Fm, Opn2DacReplacesChannelSix) {

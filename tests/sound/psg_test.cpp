@@ -126,6 +126,35 @@ TEST(Psg, SixteenEnvelopeShapes) {
     }
 }
 
+// A repeating sawtooth (shape 8) repeats at clock / (256 * EP), the data sheet's
+// envelope frequency.
+TEST(Psg, EnvelopeRepetitionRate) {
+    const int clock = 2000000, rate = 44100;
+    for (int ep : {20, 100, 700}) {
+        init_chips(1, clock, rate);
+        psg_write(0, 7, 0x3F);
+        psg_write(0, 8, 0x10);
+        psg_write(0, 11, ep & 0xFF);
+        psg_write(0, 12, ep >> 8);
+        psg_write(0, 13, 8);
+        int32_t lv[3];
+        int first = -1, last = -1, wraps = 0;
+        uint32_t prev = psg_chips[0].vol[0];
+        for (int i = 0; i < rate * 2; i++) {
+            psg_step_channels(0, lv);
+            uint32_t v = psg_chips[0].vol[0];
+            if (v > prev + 5000) {  // back to the top
+                if (first < 0) first = i;
+                else wraps++;
+                last = i;
+            }
+            prev = v;
+        }
+        const double measured = wraps * (double)rate / (last - first);
+        EXPECT_NEAR(measured / (clock / (256.0 * ep)), 1.0, 0.01) << "EP " << ep;
+    }
+}
+
 TEST(Psg, RegisterThirteenRestartsAndHoldLoud) {
     init_chips(1, 176400, 22050);
     psg_write(0, 7, 0x3F);

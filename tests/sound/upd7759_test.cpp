@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "boards68k/board16.h"
+#include "core/hash.h"
 #include "sound/c2_upd7759.h"
 
 namespace {
@@ -127,4 +128,33 @@ TEST_F(Upd, EnableStartAndRangeRules) {
     upd7759_set_enable(1);
     upd7759_start(0);  // no ROM: ignored
     EXPECT_EQ(upd7759_busy(), 0);
+}
+
+// Regression: two samples in the second bank, played back to back at 22050 Hz.
+TEST_F(Upd, GoldenSampleSequenceHash) {
+    std::vector<uint8_t> rom(2 * 131072, 0);
+    uint8_t* b = &rom[131072];
+    b[0] = 1;  // samples 0 and 1
+    b[6] = 0x10;  // sample 0 at byte 0x21
+    b[8] = 0x40;  // sample 1 at byte 0x81
+    const uint8_t s0[] = {0x00, 0x45, 0xC1, 0x83, 0x20};
+    std::copy(s0, s0 + 5, b + 0x21);
+    for (int i = 0; i < 0x60; i++) b[0x26 + i] = (uint8_t)(i * 29 + 7);
+    b[0x81] = 0x52;
+    for (int i = 0; i < 0x80; i++) b[0x82 + i] = (uint8_t)(0xF0 - i * 13);
+    upd7759_attach_rom(rom.data(), (uint32_t)rom.size());
+    upd7759_set_bank(1);
+    upd7759_set_enable(1);
+    uint32_t h = FNV1A_BASIS, rem = 0;
+    int started = 0;
+    for (int i = 0; i < 22050; i++) {
+        if (!upd7759_busy() && started < 2) upd7759_start(started++);
+        rem += 640000;
+        upd7759_run((int32_t)(rem / 22050));
+        rem %= 22050;
+        int32_t v = upd7759_current_sample();
+        h = fnv1a(h, &v, 4);
+    }
+    EXPECT_EQ(upd7759_c2.sample_starts, 2u);
+    EXPECT_EQ(h, 0x522ba42au) << std::hex << h;
 }
