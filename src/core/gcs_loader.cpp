@@ -2,6 +2,7 @@
 // two light readers the game selector uses.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/gcs.h"
 #include "core/settings.h"
@@ -16,7 +17,8 @@ uint8_t gcs_check_mode = 0;
 
 namespace {
 
-char game_script_path[256];  // path built by gcs_load_game (named in reports)
+char game_script_path[256];  // path built by gcs_load_game
+std::string loaded_path;     // the loaded script's path, named by reports after loading
 
 // Copies a folder text into an 80-byte PathSettings field.
 void copy_path(char* dest, const char* src) { std::snprintf(dest, 80, "%s", src); }
@@ -60,7 +62,8 @@ int gcs_load_game(const char* name) {
 void gcs_load_script(const char* path) {
     GcsScript* script = &gcs_current_script;
     GcsLine* line = &gcs_current_line;
-    gcs_file_name = path;
+    loaded_path = path;
+    gcs_file_name = loaded_path.c_str();
     gcs_free_script(script);
     if (gcs_read_file(script, path) < 0) gcs_fail(script->error_token);
 
