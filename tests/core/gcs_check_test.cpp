@@ -155,29 +155,32 @@ TEST_F(GcsCheck, TestModeValidatesEverythingBeforeRunning) {
     EXPECT_EQ(r.err, "GCS " + path + ":6 .game: AFTER_END\n");
 }
 
-TEST_F(GcsCheck, TestModeStopsAtTheFirstDirectiveNotYetBuilt) {
+TEST_F(GcsCheck, TestModeLoadsAndPrintsTheFingerprint) {
     std::string path = write_script("sys.gcs", ".system 3\n" + kGood);
     CallResult r = command({"veldrane", "--test-gcs", path});
-    EXPECT_EQ(r.code, 2);
-    // system runs (it does nothing); romsize on line 3 is the first unbuilt directive.
-    EXPECT_EQ(r.err, "GCS " + path + ":3 .romsize: UNSUPPORTED\n");
-    EXPECT_EQ(r.out, "GCS " + path + ":3 .romsize: UNSUPPORTED\n");
+    EXPECT_EQ(r.code, 0);
+    // 64 KB of zeroed code, bank 0 (the code again) and the 64 KB of bank 0x30:
+    // FNV-1a over 196,608 zero bytes (computed apart).
+    EXPECT_EQ(r.out, "GCS LOAD OK 18b89dc5\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(GcsCheck, NormalRunShowsThePanelTextAndRunsExitHandlers) {
     static int handler_runs;
     handler_runs = 0;
     emu_register_exit_handler([] { handler_runs++; });
-    std::string path = write_script("panel.gcs", kGood);
+    // saverom refuses a name with a folder part (a script error of the directive).
+    std::string path = write_script(
+        "panel.gcs", "!REM Test_Game\n.romsize 1\n.defram 0x30 64\n.saverom 0x30 64 sub/x.bin\n.game test\n.end\n");
     CallResult r = capture([&] {
         gcs_load_script(path.c_str());
         return 0;
     });
     EXPECT_EQ(r.code, 2);
-    std::string line = "GCS " + path + ":2 .romsize: UNSUPPORTED\n";
+    std::string line = "GCS " + path + ":4 .saverom: PATH_NAME\n";
     EXPECT_EQ(r.err, line);
     // With no front-end screen up the panel text follows on standard output, no LF.
-    EXPECT_EQ(r.out, line + "GCS line 2 .romsize: UNSUPPORTED");
+    EXPECT_EQ(r.out, line + "GCS line 4 .saverom: PATH_NAME");
     EXPECT_EQ(handler_runs, 1);
 }
 

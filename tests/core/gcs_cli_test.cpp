@@ -97,12 +97,12 @@ TEST_F(GcsProgram, GoodScriptChecksOk) {
     EXPECT_EQ(o.err, "");
 }
 
-TEST_F(GcsProgram, TestModeEndsAtTheFirstUnbuiltDirective) {
+TEST_F(GcsProgram, TestModeLoadsAndPrintsTheFingerprint) {
     put("good.gcs", "!REM Good\n.romsize 1\n.defram 0x30 64\n.game good\n.end\n");
     Outcome o = run({"--test-gcs", "good.gcs"});
-    EXPECT_EQ(o.code, 2);
-    EXPECT_EQ(o.err, "GCS good.gcs:2 .romsize: UNSUPPORTED\n");
-    EXPECT_EQ(o.out, o.err);
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out, "GCS LOAD OK 18b89dc5\n");  // FNV-1a over 3 x 64 KB of zeros
+    EXPECT_EQ(o.err, "");
 }
 
 TEST_F(GcsProgram, EveryValidatorCaseReportsOnBothStreams) {

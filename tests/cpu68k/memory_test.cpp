@@ -54,6 +54,8 @@ TEST_F(Memory, LongAtBankEndGoesThroughTheNextBank) {
     m68k_write_word(0x20FFFF, 0xAABB);  // odd word at the very end
     EXPECT_EQ(a.mem[0xFFFF], 0xAA);
     EXPECT_EQ(b.mem[0], 0xBB);
+    EXPECT_EQ(m68k_read_word(0x20FFFF), 0xAABBu);
+    EXPECT_EQ(m68k_read_long(0x20FFFF), 0xAABB4400u);  // bytes 0x20FFFF-0x210002
 }
 
 TEST_F(Memory, MovemCrossesIntoTheNextBanksHandlers) {
