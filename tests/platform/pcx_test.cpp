@@ -97,8 +97,8 @@ TEST_F(PcxFileTest, WriterLayout) {
   win_audio_services = 0;
   bmp_save_pcx(path("t.pcx").c_str(), tall, pal);
   EXPECT_EQ(win_audio_services, 3u);  // rows 0, 32 and 64
+  EXPECT_EQ(bmp_save_pcx(path("no/such/folder.pcx").c_str(), tall, pal), -1);
   bmp_destroy(tall);
-  EXPECT_EQ(bmp_save_pcx(path("no/such/folder.pcx").c_str(), bmp_create(1, 1), pal), -1);
 }
 
 TEST_F(PcxFileTest, RoundTrip) {
