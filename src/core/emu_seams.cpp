@@ -7,6 +7,7 @@
 
 int32_t emu_center_x = 0;
 int32_t emu_center_y = 0;
+int32_t emu_menu_screen = 0;
 
 // Not emulated yet: the frame runners (no board runs and nothing is drawn).
 void emu_run_frame() {}
@@ -24,6 +25,7 @@ void emu_set_video_mode(int32_t enter) {
         emu_exit(-1);
     }
     ui_menu_mode = 0;
+    emu_menu_screen = 0;
     emu_center_x = 0;
     emu_center_y = 0;
 }

@@ -16,6 +16,7 @@
 
 extern int32_t emu_center_x;  // game view offset inside the screen bitmap
 extern int32_t emu_center_y;
+extern int32_t emu_menu_screen;  // 1 while the front end's own screen mode is set
 
 void emu_run_frame();
 void emu_run_frame_interleaved();

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "frontend/frontend.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,7 +112,8 @@ void apply(int row, int32_t value, const char* next) {
     case 31:
         if (next) {
             double g;
-            if (std::sscanf(next, "%lf", &g) == 1) s.gamma = g;
+            // "nan" and "inf" are not numbers the palette can use.
+            if (std::sscanf(next, "%lf", &g) == 1 && std::isfinite(g)) s.gamma = g;
         }
         break;
     case 32: s.doublelines = 1; break;

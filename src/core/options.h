@@ -6,6 +6,9 @@
 // An error is shown through the alert panel (standard output while no front-end
 // screen is up, which is always the case here); the caller then shows "Command line
 // error !" and the usage text, which ends the program with exit code 0.
+//
+// Not emulated: nothing is left out; "-nomidi" and "-noleds" are accepted and change
+// nothing, and the display options the start-up forces off have no lasting effect.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -183,6 +184,7 @@ void ini_read_settings() {
     s.eagle = static_cast<uint8_t>(file_ini_read_int("screen", "eagle", 0));
     s.scanlines = static_cast<uint8_t>(file_ini_read_int("screen", "scanlines", 0));
     s.gamma = file_ini_read_float("screen", "gamma", 1.0f);
+    if (!std::isfinite(s.gamma)) s.gamma = 0.0;  // "nan"/"inf" are not decimal numbers
     s.doublelines = static_cast<uint8_t>(file_ini_read_int("screen", "doublelines", 0));
     s.menuvideomode = static_cast<uint8_t>(file_ini_read_int("screen", "menuvideomode", 5));
     s.arcade = static_cast<uint8_t>(file_ini_read_int("screen", "arcade", 0));

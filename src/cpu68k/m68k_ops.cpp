@@ -181,6 +181,8 @@ inline uint32_t do_subx(uint32_t d, uint32_t s) {
     C.x = f & FC;
     return r;
 }
+// Decimal addition: the binary sum corrected by 6 per digit that carried or went
+// above 9. V is the 68000's: the correction turned bit 7 from 0 to 1.
 inline uint32_t do_abcd(uint32_t d, uint32_t s) {
     uint32_t t = d + s + C.x;
     bool c1 = t > 0xFF;
@@ -193,30 +195,27 @@ inline uint32_t do_abcd(uint32_t d, uint32_t s) {
         r += 0x60;
         c = true;
     }
-    r &= 0xFF;
     uint16_t f = (uint16_t)(r & 0x80);
+    if ((~t & r) & 0x80) f |= FV;
+    r &= 0xFF;
     if (c) f |= FC;
     if (r == 0) f |= C.flags & FZ;
     C.flags = f;
     C.x = c;
     return r;
 }
+// Decimal subtraction d - s - X as the 68000 does it: the binary difference corrected
+// by 6 per digit that borrowed (only borrows count, so bytes that are not decimal
+// digits keep the 68000's results). C is the borrow out of the byte or of the
+// correction; V is set when the correction turned bit 7 from 1 to 0.
 inline uint32_t do_sbcd(uint32_t d, uint32_t s) {
-    uint32_t x = C.x;
-    bool b1 = d < s + x;
-    bool h = (d & 0xF) < (s & 0xF) + x;
-    uint32_t t = (d - s - x) & 0xFF;
-    uint32_t r = t;
-    bool c = false;
-    if ((t & 0xF) > 9 || h) {
-        r = (r - 6) & 0xFF;
-        c = b1 || t < 6;
-    }
-    if (t > 0x99 || b1) {
-        r = (r - 0x60) & 0xFF;
-        c = true;
-    }
+    uint32_t dd = (d - s - C.x) & 0xFF;
+    uint32_t bc = ((~d & s) | (dd & ~d) | (dd & s)) & 0x88;
+    uint32_t corf = bc - (bc >> 2);
+    uint32_t r = (dd - corf) & 0xFF;
+    bool c = ((bc | (~dd & r)) & 0x80) != 0;
     uint16_t f = (uint16_t)(r & 0x80);
+    if ((dd & ~r) & 0x80) f |= FV;
     if (c) f |= FC;
     if (r == 0) f |= C.flags & FZ;
     C.flags = f;
@@ -334,7 +333,7 @@ void op_movep(uint32_t op) {
 
 // ---- Lines 1-3: MOVE / MOVEA --------------------------------------------------------
 
-template <int SZ, int MS, int MD>
+template <int SZ, int MD, int MS>
 void op_move(uint32_t op) {
     uint32_t v = src<MS, SZ>(op & 7);
     uint32_t dreg = (op >> 9) & 7;
@@ -957,7 +956,7 @@ H decode_move(uint32_t op) {
     int ms = mode_of(op), md = dst_mode_of(op);
     if (ms < 0 || md < 0 || md > AL) return nullptr;
     if (line == 1 && md == AN) return nullptr;
-    // [size][dst mode 0..8][src mode]
+    // [dst mode 0..8][src mode]
     static const H b[9][12] = {M12(op_move, 1, 0, ), M12(op_move, 1, 1, ), M12(op_move, 1, 2, ),
                                M12(op_move, 1, 3, ), M12(op_move, 1, 4, ), M12(op_move, 1, 5, ),
                                M12(op_move, 1, 6, ), M12(op_move, 1, 7, ), M12(op_move, 1, 8, )};

@@ -7,9 +7,8 @@
 // upd7759_run, upd7759_current_sample, upd7759_reset_playback (the C2 sound reset),
 // upd7759_init (start state), upd7759_attach_rom (a ROM other than the script's).
 //
-// Not emulated: the chip's slave (streamed) mode, the DRQ line, output filtering, and
-// clamping of the ADPCM accumulator (the chip's own arithmetic wraps far beyond the
-// range these samples reach).
+// Not emulated: the chip's slave (streamed) mode, the DRQ line, the output filter and
+// the D/A range (the ADPCM accumulator is used as it stands, unclamped).
 #pragma once
 #include <cstdint>
 

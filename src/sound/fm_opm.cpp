@@ -176,6 +176,7 @@ void fm_opm_refresh_channel(OpmChip* c, FmChannel* ch) {
 void fm_opm_update(int32_t chip, int32_t n) {
     OpmChip* c = opm_chip(chip);
     if (!c || !c->buffer0) return;
+    if (n > fm_buffer_length) n = fm_buffer_length;  // never past the caller's buffer
     for (auto& ch : c->ch) fm_opm_refresh_channel(c, &ch);
     const bool two = opm_two_outputs();
     for (int32_t i = c->st.render_pos; i < n; i++) {

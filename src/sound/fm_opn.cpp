@@ -57,7 +57,7 @@ static void opn_clear_buffers(int32_t upto) {
     for (int i = 0; i < upto; i++) fm_opn_chips[i].buffer0 = fm_opn_chips[i].buffer1 = nullptr;
 }
 
-// Common part of the two initialisations; left(i) gives chip i's first buffer.
+// Common part of the two initialisations; chip i's first buffer is lefts[i * stride].
 static int32_t opn_init_common(int32_t count, int32_t clock, int32_t rate, int32_t bits, int32_t buffer_length,
                                void* const* lefts, int32_t stride) {
     if (fm_opn_chips || count <= 0) return -1;
@@ -311,6 +311,7 @@ static void opn_refresh_ch3(OpnChip* c) {
 void fm_opn_update(int32_t chip, int32_t n) {
     OpnChip* c = opn_chip(chip);
     if (!c || !c->buffer0) return;
+    if (n > fm_buffer_length) n = fm_buffer_length;  // never past the caller's buffer
     fm_refresh_channel(&c->ch[0]);
     fm_refresh_channel(&c->ch[1]);
     opn_refresh_ch3(c);

@@ -7,6 +7,7 @@ uint8_t snd_z80_present = 0;
 uint8_t snd_speech_upd7751 = 0;
 uint8_t snd_fm_status = 0;
 int32_t snd_fm_status_count = 0;
+int32_t snd_master_volume = 64;
 
 int32_t snd_sound_mode = 0;
 uint8_t snd_use_ym2151 = 0;
@@ -26,6 +27,7 @@ void snd_seam_init() {
     snd_speech_upd7751 = 0;
     snd_fm_status = 0;
     snd_fm_status_count = 0;
+    snd_master_volume = 64;
     snd_sound_mode = 0;
     snd_use_ym2151 = snd_use_ym2203 = snd_use_ym3438 = 0;
     snd_subboard = 0;
@@ -41,9 +43,10 @@ void snd_subboard_init(int32_t) {}
 // Not emulated yet: no audio device is opened; the caller then runs the game silent.
 int32_t snd_init() { return 1; }
 
-void snd_set_volume(int32_t) {}
+void snd_set_volume(int32_t volume) { snd_master_volume = volume; }
 void snd_stream_resync() {}
 void snd_frame_update() {}
+void snd_service() {}
 void snd_shutdown() { snd_audio_active = 0; }
 void upd7751_print_stats() {}
 

@@ -5,12 +5,13 @@
 // of the game CPU, the sound-CPU slices and the script values the sound set-up reads.
 //
 // Public calls: snd_subboard_init, snd_init, snd_set_volume, snd_stream_resync,
-// snd_frame_update, snd_shutdown, upd7751_print_stats, snd_write_command,
-// snd_z80_run, snd_s18_z80_run, upd7751_sync_reset, upd7751_run, snd_sound_init.
+// snd_frame_update, snd_service, snd_shutdown, upd7751_print_stats, snd_write_command,
+// snd_z80_run, snd_s18_z80_run, upd7751_sync_reset, upd7751_run, snd_seam_init.
 //
 // Not emulated yet: everything audible. snd_init opens no device and reports
 // failure, so every game runs silent; snd_write_command drops every code;
-// the sound-CPU runners, the uPD7751 and the per-frame update do nothing. The
+// the sound-CPU runners, the uPD7751, the audio service and the per-frame update
+// do nothing; snd_set_volume only records the volume. The
 // sound set-up, the sound CPU and the sample sets replace these definitions.
 #pragma once
 
@@ -24,6 +25,7 @@ extern uint8_t snd_z80_present;      // the script declared a sound Z80 (z80load
 extern uint8_t snd_speech_upd7751;   // a speech line chose the uPD7751
 extern uint8_t snd_fm_status;        // FM status bits the sound Z80 reads (bits 0,1 timer flags)
 extern int32_t snd_fm_status_count;  // status reads left before the timer flags clear
+extern int32_t snd_master_volume;    // the last value given to snd_set_volume
 
 // --- script values (filled by the sound directives, read by the sound set-up) ---
 extern int32_t snd_sound_mode;       // 0 no sound, 1 emulation, 2 ROM samples, 3 external samples
@@ -42,6 +44,7 @@ int32_t snd_init();                 // opens the game's audio output; 0 ok, non-
 void snd_set_volume(int32_t volume); // 0 pauses the output, any other value resumes it
 void snd_stream_resync();           // re-aligns the sound stream ring after pauses and loads
 void snd_frame_update();            // once per emulated frame
+void snd_service();                 // the audio service of the pacing wait and the PCX writer
 void snd_shutdown();                // stops all voices and closes the device
 void upd7751_print_stats();         // speech microcontroller statistics at exit
 void snd_write_command(uint8_t code); // one sound code from the game CPU; 0xFF and 0x80 ignored

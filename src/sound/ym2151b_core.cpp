@@ -374,6 +374,7 @@ void opm2_update(int32_t chip, int32_t n) {
         }
     }
     if (!c.buffer) return;
+    if (n > opm2_buffer_length) n = opm2_buffer_length;  // never past the buffer
     for (int32_t s = c.render_pos; s < n; s++) {
         int32_t sum = 0;
         for (int ch = 0; ch < 8; ch++) {

@@ -23,6 +23,8 @@ execute_process(
 set(log "")
 if(EXISTS ${WORK}/VELDRANEW.LOG)
   file(READ ${WORK}/VELDRANEW.LOG log)
+  # The start-up banner carries a free-form build tag: only its shape is compared.
+  string(REGEX REPLACE "Veldrane 1\\.0 [^\n]*native [^\n]*" "Veldrane 1.0 <build> native <banner>" log "${log}")
 endif()
 set(produced stdout stderr code log)
 set(value_stdout "${out}")

@@ -110,9 +110,11 @@ TEST(Options, ResolutionAndGammaTakeTheNextArgumentUntested) {
     EXPECT_EQ(Settings.video_width, -400);
     EXPECT_EQ(p.out, "Unknow parameter : '-400'\n");
 
-    p = parse({"-gamma", "abc"});
-    EXPECT_EQ(p.result, 0);
-    EXPECT_DOUBLE_EQ(Settings.gamma, 1.0);
+    for (const char* g : {"abc", "nan", "-inf"}) {
+        p = parse({"-gamma", g});
+        EXPECT_EQ(p.result, g[0] == '-' ? 1 : 0);  // "-inf" is then visited as an option
+        EXPECT_DOUBLE_EQ(Settings.gamma, 1.0) << g;
+    }
 
     // As the last argument they have nothing to take.
     p = parse({"-ry"});

@@ -1,0 +1,269 @@
+#include "netlist/analog/lu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace netlist {
+
+void lu_solver::init(int n) {
+  *this = lu_solver{};
+  m_n = n;
+  for (int i = 0; i < n; ++i) add_entry(i, i);
+}
+
+int lu_solver::add_entry(int r, int c) {
+  std::int64_t key = static_cast<std::int64_t>(r) * 1000003 + c;
+  auto it = m_slot_of.find(key);
+  if (it != m_slot_of.end()) return it->second;
+  int s = static_cast<int>(m_slot_rc.size());
+  m_slot_of[key] = s;
+  m_slot_rc.push_back({r, c});
+  return s;
+}
+
+int lu_solver::slot(int r, int c) const {
+  auto it = m_slot_of.find(static_cast<std::int64_t>(r) * 1000003 + c);
+  return it == m_slot_of.end() ? -1 : it->second;
+}
+
+void lu_solver::finish() {
+  const int n = m_n;
+  m_given = static_cast<int>(m_slot_rc.size());
+  // Minimum degree on the symmetric pattern.
+  std::vector<std::set<int>> adj(n);
+  for (auto [r, c] : m_slot_rc)
+    if (r != c) {
+      adj[r].insert(c);
+      adj[c].insert(r);
+    }
+  std::vector<bool> done(n, false);
+  m_order.clear();
+  for (int step = 0; step < n; ++step) {
+    int best = -1;
+    for (int i = 0; i < n; ++i)
+      if (!done[i] && (best < 0 || adj[i].size() < adj[best].size())) best = i;
+    done[best] = true;
+    m_order.push_back(best);
+    std::vector<int> nb(adj[best].begin(), adj[best].end());
+    for (int a : nb) adj[a].erase(best);
+    for (std::size_t x = 0; x < nb.size(); ++x)
+      for (std::size_t y = x + 1; y < nb.size(); ++y) {
+        adj[nb[x]].insert(nb[y]);
+        adj[nb[y]].insert(nb[x]);
+      }
+  }
+  m_pos.assign(n, 0);
+  for (int k = 0; k < n; ++k) m_pos[m_order[k]] = k;
+  // Symbolic elimination on the (unsymmetric) pattern: rows below with an entry in the pivot
+  // column receive the pivot row's columns.
+  std::vector<std::set<int>> rows(n);  // per row: columns present
+  std::vector<std::set<int>> cols(n);  // per column: rows present
+  for (auto [r, c] : m_slot_rc) {
+    rows[r].insert(c);
+    cols[c].insert(r);
+  }
+  m_piv.clear();
+  m_rows.clear();
+  m_cols.clear();
+  m_upd.clear();
+  m_col_of.clear();
+  for (int k = 0; k < n; ++k) {
+    int p = m_order[k];
+    pivot_ops po;
+    po.pp = slot(p, p);
+    // Pivot-row columns after p, in elimination order.
+    std::vector<int> pc;
+    for (int c : rows[p])
+      if (m_pos[c] > k) pc.push_back(c);
+    std::sort(pc.begin(), pc.end(), [&](int a, int b) { return m_pos[a] < m_pos[b]; });
+    std::vector<int> pr;
+    for (int r : cols[p])
+      if (m_pos[r] > k) pr.push_back(r);
+    std::sort(pr.begin(), pr.end(), [&](int a, int b) { return m_pos[a] < m_pos[b]; });
+    po.col_begin = static_cast<int>(m_cols.size());
+    for (int c : pc) {
+      m_cols.push_back(slot(p, c));
+      m_col_of.push_back(c);
+    }
+    po.col_end = static_cast<int>(m_cols.size());
+    po.row_begin = static_cast<int>(m_rows.size());
+    for (int r : pr) {
+      row_op ro;
+      ro.ip = slot(r, p);
+      ro.i = r;
+      ro.upd_begin = static_cast<int>(m_upd.size());
+      for (int c : pc) {
+        int s = slot(r, c);
+        if (s < 0) {
+          s = add_entry(r, c);
+          rows[r].insert(c);
+          cols[c].insert(r);
+        }
+        m_upd.push_back(s);
+      }
+      m_rows.push_back(ro);
+    }
+    po.row_end = static_cast<int>(m_rows.size());
+    m_piv.push_back(po);
+  }
+  m_fill = static_cast<int>(m_slot_rc.size()) - m_given;
+  m_lu.assign(m_slot_rc.size(), 0.0);
+  m_dense.assign(static_cast<std::size_t>(n) * n, 0.0);
+  m_pv.assign(static_cast<std::size_t>(n) * n, 0.0);
+  m_perm.assign(n, 0);
+  m_tmp.assign(n, 0.0);
+  m_cache.assign(8, cache_entry{});
+  for (auto &c : m_cache) {
+    c.a.assign(m_given, 0.0);
+    c.lu.assign(m_slot_rc.size(), 0.0);
+  }
+}
+
+bool lu_solver::fallback_factor(const double *a) {
+  const int n = m_n;
+  std::fill(m_pv.begin(), m_pv.end(), 0.0);
+  for (int s = 0; s < m_given; ++s) m_pv[static_cast<std::size_t>(m_slot_rc[s].first) * n + m_slot_rc[s].second] = a[s];
+  for (int i = 0; i < n; ++i) m_perm[i] = i;
+  for (int k = 0; k < n; ++k) {
+    int best = k;
+    for (int i = k + 1; i < n; ++i)
+      if (std::fabs(m_pv[i * n + k]) > std::fabs(m_pv[best * n + k])) best = i;
+    if (best != k) {
+      for (int j = 0; j < n; ++j) std::swap(m_pv[k * n + j], m_pv[best * n + j]);
+      std::swap(m_perm[k], m_perm[best]);
+    }
+    double piv = m_pv[k * n + k];
+    if (piv == 0.0) piv = m_pv[k * n + k] = 1e-300;
+    for (int i = k + 1; i < n; ++i) {
+      double l = m_pv[i * n + k] / piv;
+      m_pv[i * n + k] = l;
+      if (l != 0.0)
+        for (int j = k + 1; j < n; ++j) m_pv[i * n + j] -= l * m_pv[k * n + j];
+    }
+  }
+  m_pivoted = true;
+  return false;
+}
+
+bool lu_solver::factor(const double *a, bool dense) {
+  const int n = m_n;
+  m_pivoted = false;
+  auto tiny = [&](double piv, double rowmax) { return std::fabs(piv) < 1e-13 * rowmax || piv == 0.0; };
+  if (!dense) {
+    double *v = m_lu.data();
+    for (int s = 0; s < m_given; ++s) v[s] = a[s];
+    for (std::size_t s = m_given; s < m_lu.size(); ++s) v[s] = 0.0;
+    for (const pivot_ops &po : m_piv) {
+      double piv = v[po.pp];
+      double rowmax = std::fabs(piv);
+      for (int c = po.col_begin; c < po.col_end; ++c) rowmax = std::max(rowmax, std::fabs(v[m_cols[c]]));
+      if (tiny(piv, rowmax)) return fallback_factor(a);
+      for (int r = po.row_begin; r < po.row_end; ++r) {
+        const row_op &ro = m_rows[r];
+        double l = v[ro.ip] / piv;
+        v[ro.ip] = l;
+        int u = ro.upd_begin;
+        for (int c = po.col_begin; c < po.col_end; ++c, ++u) v[m_upd[u]] -= l * v[m_cols[c]];
+      }
+    }
+    return true;
+  }
+  // Dense reference: the full matrix in elimination order, every product performed.
+  double *d = m_dense.data();
+  std::fill(m_dense.begin(), m_dense.end(), 0.0);
+  for (int s = 0; s < m_given; ++s)
+    d[static_cast<std::size_t>(m_pos[m_slot_rc[s].first]) * n + m_pos[m_slot_rc[s].second]] = a[s];
+  for (int k = 0; k < n; ++k) {
+    double piv = d[k * n + k];
+    double rowmax = std::fabs(piv);
+    for (int j = k + 1; j < n; ++j) rowmax = std::max(rowmax, std::fabs(d[k * n + j]));
+    if (tiny(piv, rowmax)) return fallback_factor(a);
+    for (int i = k + 1; i < n; ++i) {
+      double l = d[i * n + k] / piv;
+      d[i * n + k] = l;
+      for (int j = k + 1; j < n; ++j) d[i * n + j] -= l * d[k * n + j];
+    }
+  }
+  return true;
+}
+
+bool lu_solver::factor_cached(const double *a, bool dense, bool &fell_back) {
+  fell_back = false;
+  const std::size_t bytes = static_cast<std::size_t>(m_given) * sizeof(double);
+  ++m_clock;
+  const std::size_t entries = dense ? 1 : m_cache.size();
+  for (std::size_t i = 0; i < entries; ++i) {
+    cache_entry &c = m_cache[i];
+    if (c.valid && std::memcmp(c.a.data(), a, bytes) == 0) {
+      c.used = m_clock;
+      // Dense: the factors of the last matrix are still in place.
+      if (!dense) std::copy(c.lu.begin(), c.lu.end(), m_lu.begin());
+      m_pivoted = false;
+      return true;
+    }
+  }
+  fell_back = !factor(a, dense);
+  if (fell_back) {
+    for (auto &c : m_cache) c.valid = false;
+    return false;
+  }
+  cache_entry *slot = &m_cache[0];
+  if (!dense)
+    for (std::size_t i = 0; i < entries; ++i)
+      if (!m_cache[i].valid || m_cache[i].used < slot->used) {
+        slot = &m_cache[i];
+        if (!slot->valid) break;
+      }
+  std::copy(a, a + m_given, slot->a.begin());
+  if (!dense) std::copy(m_lu.begin(), m_lu.end(), slot->lu.begin());
+  slot->used = m_clock;
+  slot->valid = true;
+  return false;
+}
+
+void lu_solver::solve(const double *b, double *x, bool dense) {
+  const int n = m_n;
+  double *y = m_tmp.data();
+  if (m_pivoted) {
+    for (int i = 0; i < n; ++i) y[i] = b[m_perm[i]];
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < i; ++k) y[i] -= m_pv[i * n + k] * y[k];
+    for (int i = n - 1; i >= 0; --i) {
+      double s = y[i];
+      for (int j = i + 1; j < n; ++j) s -= m_pv[i * n + j] * y[j];
+      y[i] = s / m_pv[i * n + i];
+    }
+    for (int i = 0; i < n; ++i) x[i] = y[i];
+    return;
+  }
+  // y in elimination order.
+  for (int k = 0; k < n; ++k) y[k] = b[m_order[k]];
+  if (!dense) {
+    const double *v = m_lu.data();
+    for (int k = 0; k < n; ++k) {
+      const pivot_ops &po = m_piv[k];
+      double yk = y[k];
+      for (int r = po.row_begin; r < po.row_end; ++r) y[m_pos[m_rows[r].i]] -= v[m_rows[r].ip] * yk;
+    }
+    for (int k = n - 1; k >= 0; --k) {
+      const pivot_ops &po = m_piv[k];
+      double s = y[k];
+      for (int c = po.col_begin; c < po.col_end; ++c) s -= v[m_cols[c]] * y[m_pos[m_col_of[c]]];
+      y[k] = s / v[po.pp];
+    }
+  } else {
+    const double *d = m_dense.data();
+    for (int k = 0; k < n; ++k)
+      for (int i = k + 1; i < n; ++i) y[i] -= d[i * n + k] * y[k];
+    for (int k = n - 1; k >= 0; --k) {
+      double s = y[k];
+      for (int j = k + 1; j < n; ++j) s -= d[k * n + j] * y[j];
+      y[k] = s / d[k * n + k];
+    }
+  }
+  for (int k = 0; k < n; ++k) x[m_order[k]] = y[k];
+}
+
+}  // namespace netlist

@@ -1,0 +1,73 @@
+// analog/lu.h — the linear solver of one analog group: a sparsity pattern gathered from
+// every stamp position, a minimum-degree elimination order, symbolic fill, and two numeric
+// paths over the same order: a prepared elimination program over a flat value array, and a
+// plain dense LU (the reference). Both perform the same operations on every nonzero, so they
+// give the same results; a tiny pivot falls back to dense LU with partial pivoting.
+// Calls: lu_solver::add_entry, finish, factor, solve.
+// Not provided: complex numbers, pivoting in the prepared program itself.
+#pragma once
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace netlist {
+
+class lu_solver {
+ public:
+  void init(int n);
+  int add_entry(int r, int c);  // slot of entry (r, c); call before finish()
+  void finish();                // ordering, fill, programs
+  int n() const { return m_n; }
+  int slot_count() const { return static_cast<int>(m_slot_rc.size()); }
+  int fill_count() const { return m_fill; }
+  // a: values per slot (size slot_count() after finish). Factorises a copy; returns false
+  // when it had to fall back to pivoting.
+  bool factor(const double *a, bool dense);
+  void solve(const double *b, double *x, bool dense);  // with the last factorisation
+  // Prepared path only: reuses one of the last 8 factorisations when the values are
+  // bit-identical (linear groups revisit a few step lengths). Returns true on a hit.
+  bool factor_cached(const double *a, bool dense, bool &fell_back);
+  const std::vector<int> &order() const { return m_order; }
+
+ private:
+  int slot(int r, int c) const;
+  bool fallback_factor(const double *a);
+
+  int m_n = 0;
+  std::unordered_map<std::int64_t, int> m_slot_of;   // (r, c) -> slot
+  std::vector<std::pair<int, int>> m_slot_rc;        // slot -> (r, c)
+  int m_given = 0;                                   // slots before fill
+  int m_fill = 0;
+  std::vector<int> m_order, m_pos;                   // elimination order, position of each row
+  // Prepared program: for pivot k: rows below with their l-slots, pivot-row slots, update slots.
+  struct pivot_ops {
+    int pp;                      // slot (p, p)
+    int row_begin, row_end;      // into m_rows
+    int col_begin, col_end;      // into m_cols: slots (p, j), j after p in order
+  };
+  struct row_op {
+    int ip;                      // slot (i, p)
+    int i;                       // row
+    int upd_begin;               // into m_upd: one slot (i, j) per pivot-row column
+  };
+  std::vector<pivot_ops> m_piv;
+  std::vector<row_op> m_rows;
+  std::vector<int> m_cols, m_upd;
+  std::vector<int> m_col_of;     // column of each m_cols entry
+  std::vector<double> m_lu;      // factorised values (prepared path)
+  std::vector<double> m_dense;   // n*n factorised values in elimination order (dense path)
+  // Pivoting fallback.
+  bool m_pivoted = false;
+  std::vector<double> m_pv;      // n*n
+  std::vector<int> m_perm;
+  std::vector<double> m_tmp;
+  struct cache_entry {
+    std::vector<double> a, lu;  // allocated at finish(), so the run loop allocates nothing
+    std::uint64_t used = 0;
+    bool valid = false;
+  };
+  std::vector<cache_entry> m_cache;
+  std::uint64_t m_clock = 0;
+};
+
+}  // namespace netlist

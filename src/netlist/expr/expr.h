@@ -1,0 +1,47 @@
+// expr/expr.h — the expression language of AFUNC, VARCLOCK and numeric value texts,
+// compiled once to a flat stack bytecode and evaluated without allocation; and the
+// suffixed numbers of model texts ("400P", "10m", "1MEG").
+// Calls: compile_expr, expr_program::evaluate, eval_value_text, parse_model_number.
+// Not provided: variables other than A0..A15 and T, user functions.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace netlist {
+
+enum class expr_op : std::uint8_t { konst, input, time, add, sub, mul, div, neg, lt, gt, min, max, if_, pow };
+
+struct expr_insn {
+  expr_op op;
+  std::uint16_t arg;  // constant index or input number
+};
+
+struct expr_program {
+  std::vector<expr_insn> code;
+  std::vector<double> consts;
+  int max_depth = 0;     // stack depth the evaluation needs
+  int inputs_used = 0;   // highest input number used + 1
+  bool uses_time = false;
+  static constexpr int stack_limit = 64;
+
+  double evaluate(const double *inputs, double t) const;
+  bool empty() const { return code.empty(); }
+};
+
+// Compiles text; inputs A0..A(n_inputs-1); T only when allow_time. Throws nl_exception.
+expr_program compile_expr(std::string_view text, int n_inputs, bool allow_time);
+
+// A numeric parameter text: an expression without inputs, evaluated once.
+// Throws nl_exception naming the parameter on failure.
+double eval_value_text(std::string_view text, std::string_view param_name);
+
+// A model-text number with optional suffix f p n u m k meg g t (case-insensitive).
+// Returns false when the text is not a number.
+bool parse_model_number(std::string_view text, double &out);
+
+// Removes one pair of enclosing double quotes.
+std::string unquote(std::string_view text);
+
+}  // namespace netlist

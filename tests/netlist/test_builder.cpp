@@ -1,0 +1,375 @@
+// Builder, names, library and prepare checks of the circuit simulator.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "netlist/expr/expr.h"
+#include "netlist/runtime/machine.h"
+#include "netlist/tools/dump.h"
+
+using namespace netlist;
+
+namespace {
+
+struct log_capture {
+  std::vector<std::pair<log_level, std::string>> lines;
+  static void fn(void *ctx, log_level l, std::string_view t) {
+    static_cast<log_capture *>(ctx)->lines.push_back({l, std::string(t)});
+  }
+  bool has(log_level l, const std::string &t) const {
+    for (const auto &x : lines)
+      if (x.first == l && x.second == t) return true;
+    return false;
+  }
+};
+
+std::string error_of(const std::function<void()> &f) {
+  try {
+    f();
+  } catch (const nl_exception &e) {
+    return e.what();
+  }
+  return "";
+}
+
+// Builds text into a fresh machine and prepares it; returns the exception text or "".
+std::string prepare_text(const std::string &text, log_capture *log = nullptr, machine **out = nullptr) {
+  static std::unique_ptr<machine> keep;
+  keep = std::make_unique<machine>("t", log ? &log_capture::fn : nullptr, log);
+  if (out) *out = keep.get();
+  return error_of([&] {
+    parse_nl_text(keep->setup(), text);
+    keep->prepare();
+  });
+}
+
+std::string read_file(const std::string &p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(netlist_values, value_texts) {
+  EXPECT_EQ(eval_value_text("((47) * 1e3)", "R"), 47000.0);
+  EXPECT_EQ(eval_value_text("((2.2) * 1e6)", "R"), 2.2e6);
+  EXPECT_EQ(eval_value_text("((0.1) * 1e-6)", "C"), 1e-7);
+  EXPECT_EQ(eval_value_text("((680) * 1e-12)", "C"), 6.8e-10);
+  EXPECT_EQ(eval_value_text("((4.7) * 1e-9)", "C"), 4.7 * 1e-9);
+  EXPECT_EQ(eval_value_text("4e-5", "X"), 4e-5);
+  EXPECT_EQ(eval_value_text("0.000", "X"), 0.0);
+  EXPECT_EQ(eval_value_text("-12", "X"), -12.0);
+  EXPECT_EQ(eval_value_text("218.01", "X"), 218.01);
+  EXPECT_EQ(error_of([] { eval_value_text("47k", "R1.R"); }), "Invalid value \"47k\" for parameter R1.R");
+}
+
+TEST(netlist_values, model_numbers) {
+  struct {
+    const char *text;
+    double v;
+  } cases[] = {{"400P", 4e-10}, {"10m", 0.01}, {"1M", 1e-3},     {"1MEG", 1e6},   {"2.52n", 2.52e-9},
+               {".3333", .3333}, {"4.292K", 4292}, {"6.734f", 6.734e-15}, {"650.6E-18", 650.6e-18}, {"3u", 3e-6}};
+  for (const auto &c : cases) {
+    double v = 0;
+    ASSERT_TRUE(parse_model_number(c.text, v)) << c.text;
+    EXPECT_DOUBLE_EQ(v, c.v) << c.text;
+  }
+  double v;
+  EXPECT_FALSE(parse_model_number("abc", v));
+  EXPECT_FALSE(parse_model_number("1x", v));
+}
+
+TEST(netlist_expr, board_functions_at_edges) {
+  auto ev = [](const char *f, int n, std::vector<double> in) {
+    return compile_expr(f, n, false).evaluate(in.data(), 0);
+  };
+  const char *ca = "max(-0.5e-3, min(0.5e-3, 19.2 * (A3 - A2) * A0))";
+  EXPECT_DOUBLE_EQ(ev(ca, 5, {0.01, 0, 0, 100e-6, 0}), 19.2 * 100e-6 * 0.01);
+  EXPECT_EQ(ev(ca, 5, {1, 0, 0, 1e-3, 0}), 0.5e-3);
+  EXPECT_EQ(ev(ca, 5, {-1, 0, 0, 1e-3, 0}), -0.5e-3);
+  EXPECT_LT(ev(ca, 5, {0.01, 0, 0, -100e-6, 0}), 0);
+  const char *mb = "(A0-(A2/2)) * pow((min(1, max(0, -(A1 - 4.759384) / (4.759384 - 2.839579))), 2))";
+  EXPECT_EQ(ev(mb, 3, {1, 2.839579, 0}), 1.0);
+  EXPECT_EQ(ev(mb, 3, {1, 1.0, 0}), 1.0);
+  EXPECT_NEAR(ev(mb, 3, {1, 3.40188, 0}), 0.5, 1e-5);
+  EXPECT_NEAR(ev(mb, 3, {1, 3.7994815, 0}), 0.25, 1e-5);
+  EXPECT_EQ(ev(mb, 3, {1, 4.759384, 0}), 0.0);
+  EXPECT_EQ(ev(mb, 3, {1, 6, 0}), 0.0);
+  EXPECT_EQ(ev(mb, 3, {3.0, 2.5, 0}), 3.0);
+  EXPECT_EQ(ev("if(A0<6,2,18)", 1, {6}), 18);
+  EXPECT_EQ(ev("if(A0<6,2,18)", 1, {5.999}), 2);
+  EXPECT_EQ(ev("if(A0>2.5,2.5,-2.5)", 1, {2.5}), -2.5);
+  EXPECT_EQ(ev("if(A0>2.5,11.1,-11.1)", 1, {4.6}), 11.1);
+  EXPECT_EQ(ev("5+A0", 1, {1.5}), 6.5);
+  EXPECT_EQ(ev("6+A0", 1, {-1}), 5);
+  EXPECT_EQ(ev("A0", 1, {0.25}), 0.25);
+  EXPECT_EQ(ev("-(2) * -3 + .5", 0, {}), 6.5);
+  EXPECT_EQ(ev("1 < 2 > 0", 0, {}), 1.0);
+  EXPECT_EQ(ev("pow(2, 10) / 4 - 1", 0, {}), 255.0);
+}
+
+TEST(netlist_expr, varclock_intervals_in_ticks) {
+  const char *torp1 =
+      "max(0.000001,min(0.1,(0.00000342725*A0*A0*A0) + (0.000000183693*A0*A0) + (0.000079091*A0) + 0.0000157375))";
+  expr_program p = compile_expr(torp1, 1, true);
+  struct {
+    double a0;
+    netlist_time ticks;
+  } cases[] = {{0, 157375}, {1, 984394}, {2, 2020723}, {5, 8441911}, {10, 42522668}};
+  for (const auto &c : cases) EXPECT_EQ(seconds_to_ticks(p.evaluate(&c.a0, 0)), c.ticks) << c.a0;
+  const char *bg =
+      "max(0.000001,min(0.1,(0.00000748879*A0*A0*A0*A0) - (0.000189174*A0*A0*A0) + (0.00180942*A0*A0) - "
+      "(0.00759439*A0) + 0.0124560))";
+  double z = 0;
+  EXPECT_DOUBLE_EQ(compile_expr(bg, 1, true).evaluate(&z, 0), 0.0124560);
+  EXPECT_EQ(compile_expr("T * 2", 0, true).evaluate(nullptr, 0.25), 0.5);
+}
+
+TEST(netlist_expr, errors) {
+  struct {
+    const char *f;
+    int n;
+    bool t;
+    const char *why;
+  } cases[] = {{"A5 + 1", 5, false, "input A5 out of range"},
+               {"T", 1, false, "T is only allowed in VARCLOCK"},
+               {"foo(1)", 1, false, "unknown name foo"},
+               {"min(1)", 1, false, "expected 2 arguments"}, {"(1, 2) + 3", 1, false, "a list used as a value"}, {"(1, 2)", 1, false, "a list used as a value"},
+               {"1 +", 1, false, "unexpected end"},
+               {"(1", 1, false, "expected ')' at position 2"},
+               {"1 2", 1, false, "unexpected text at position 2"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(error_of([&] { compile_expr(c.f, c.n, c.t); }), std::string("Invalid expression \"") + c.f + "\": " + c.why);
+}
+
+TEST(netlist_statements, exact_error_texts) {
+  struct {
+    const char *text;
+    const char *err;
+  } cases[] = {
+      {"RES(R1, 100)\nRES(R1, 200)", "Device already exists: R1"},
+      {"NET_C(\"R1.1\")", "You must pass at least 2 terminals to NET_C"},
+      {"NET_C(\"R1.1, \")", "You must pass at least 2 terminals to NET_C"},
+      {"INCLUDE(nothing)", "unable to find nothing in sources collection"},
+      {"SUBMODEL(nothing, X1)", "unable to find nothing in sources collection"},
+      {"ALIAS(A, R1.1)\nALIAS(A, R1.2)", "Alias already exists: A"},
+      {"ALIAS(\"1\", R1.1)\nDIPPINS(\"a, b\")", "Alias already exists: 1"},
+      {"HINT(X.Q, NC)\nHINT(X.Q, NC)", "Error adding hint X.Q to hint list"},
+      {"RES(R1, 100)\nOPTIMIZE_FRONTIER(R1.1, 1e6, 50)", "Found no occurrence of R1.1"},
+      {"DIPPINS(\"a, b, c\")", "DIPPINS needs an even number of terminals: a, b, c"},
+      {"NET_REGISTER_DEV(NOSUCH, X1)", "Unknown device type NOSUCH for device X1"},
+      {"SOLVER(S1, 1000)\nSOLVER(S2, 1000)", "Only one SOLVER per netlist: S2"},
+      {"NET_REGISTER_DEV(GND, GND)", "Device already exists: GND"},
+  };
+  for (const auto &c : cases) {
+    machine m("t", nullptr, nullptr);
+    EXPECT_EQ(error_of([&] { parse_nl_text(m.setup(), c.text); }), c.err) << c.text;
+  }
+}
+
+TEST(netlist_statements, prepare_error_texts) {
+  struct {
+    const char *text;
+    const char *err;
+  } cases[] = {
+      {"RES(R1, 100)\nNET_C(R1.1, GND)\nNET_C(R1.2, NOWHERE)",
+       "Alias NOWHERE was resolved to be terminal NOWHERE. Terminal NOWHERE was not found."},
+      {"RES(R1, 100)\nALIAS(A, B)\nALIAS(B, R1.9)\nNET_C(R1.1, GND)\nNET_C(R1.2, A)",
+       "Alias A was resolved to be terminal R1.9. Terminal R1.9 was not found."},
+      {"RES(R1, 100)\nNET_C(R1.1, GND)", "Found terminals without a net"},
+      {"RES(R1, 100)\nNET_C(R1.1, R1.2, GND)\nPARAM(R1.X, 5)", "parameter R1.X(R1.X) not found!"},
+      {"RES(R1, 100)\nNET_C(R1.1, R1.2, GND)\nALIAS(AL, R1.1)\nPARAM(AL.X, 5)", "parameter AL.X(R1.X) not found!"},
+      {"RES(R1, 100)\nNET_C(R1.1, R1.2, GND)\nPARAM(R9.R, 5)", "parameter R9.R(R9.R) not found!"},
+      {"RES(R1, 100)\nNET_C(R1.1, R1.2, GND)\nHINT(R1.1, NC)", "Counted 1 errors which need to be fixed"},
+      {"ALIAS(A, B)\nALIAS(B, A)\nNET_C(A, GND)", "Alias A forms a cycle"},
+      {"DIODE(D1, \"X(IS=1)\")\nNET_C(D1.A, D1.K, GND)", "Model X not found"},
+      {"DIODE(D1, \"D(IS=1 FOO=2)\")\nNET_C(D1.A, D1.K, GND)", "Model D(IS=1 FOO=2): parameter FOO is not supported"},
+      {"MOSFET(M1, \"NMOS(VTO=-1 CAPMOD=1)\")", "Model NMOS(VTO=-1 CAPMOD=1): CAPMOD must be 0 or 2"},
+      {"DIODE(D1, \"2N4401\")\nNET_C(D1.A, D1.K, GND)", "Model 2N4401 of device D1 is not a D model"},
+      {"ANALOG_INPUT(V1, 5)\nNET_C(V1, GND)", "Net GND is driven by two ideal outputs: GND.Q and V1.Q"},
+      {"TTL_INPUT(I1, 0)\nRES(R1, 100)\nNET_C(I1, R1.1)\nNET_C(R1.2, GND)",
+       "D/A Proxy I1.Q: Found no valid combination of power terminals on device I1"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(prepare_text(c.text), c.err) << c.text;
+}
+
+TEST(netlist_prepare, open_terminal_and_hint_logs) {
+  log_capture log;
+  EXPECT_EQ(prepare_text("RES(R1, 100)\nCAP(C1, 1e-6)\nNET_C(R1.1, GND)\nNET_C(C1.1, GND)", &log),
+            "Found terminals without a net");
+  EXPECT_TRUE(log.has(log_level::error, "Found terminal R1.2 without a net"));
+  EXPECT_TRUE(log.has(log_level::error, "Found terminal C1.2 without a net"));
+
+  log.lines.clear();
+  EXPECT_EQ(prepare_text("RES(R1, 100)\nNET_C(R1.1, R1.2, GND)\nHINT(R1.1, NC)\nHINT(NOPE.Q, NC)", &log),
+            "Counted 2 errors which need to be fixed");
+  EXPECT_TRUE(log.has(log_level::error, "Error hint R1.1 is not used"));
+  EXPECT_TRUE(log.has(log_level::error, "Error hint NOPE.Q is not used"));
+
+  // An open logic output: info without a hint, silent with one.
+  log.lines.clear();
+  const char *gate = "TTL_7406_DIP(IC1)\nNET_C(GND, IC1.7, IC1.1, IC1.3, IC1.5, IC1.9, IC1.11, IC1.13)\nANALOG_INPUT(V5, 5)\n"
+                     "NET_C(V5, IC1.14)\nRES(R1, 1000)\nNET_C(R1.1, V5)\nNET_C(R1.2, IC1.2)\n";
+  EXPECT_EQ(prepare_text(std::string(gate) + "HINT(IC1.4, NC)", &log), "");
+  EXPECT_FALSE(log.has(log_level::info, "Found logic output IC1.4 without connections"));
+  EXPECT_TRUE(log.has(log_level::info, "Found logic output IC1.6 without connections"));
+}
+
+TEST(netlist_prepare, open_terminal_kinds) {
+  // Exempt: each builds with one terminal open. Not exempt: each gives the error.
+  struct {
+    const char *text;
+    bool ok;
+  } cases[] = {
+      {"NC_PIN(NC)", true},
+      {"POT(P1, 1000)\nNET_C(P1.1, P1.3, GND)", true},
+      {"QBJT_EB(Q1, NPN)\nNET_C(Q1.C, Q1.E, GND)", true},
+      {"MOSFET(M1, \"NMOS(VTO=-1 CAPMOD=0)\")\nNET_C(M1.D, GND)", true},
+      {"NE555(T1)\nNET_C(T1.GND, T1.TRIG, T1.THRESH, T1.RESET, GND)\nANALOG_INPUT(V, 5)\nNET_C(V, T1.VCC)", true},
+      {"AFUNC(F1, 1, \"A0\")\nNET_C(F1.A0, GND)", true},
+      {"TL081_DIP(U1)\nNET_C(U1.2, U1.3, U1.4, GND)\nANALOG_INPUT(V, 5)\nNET_C(V, U1.7)", true},
+      {"TTL_INPUT(I1, 1)", true},
+      {"POT(P1, 1000)\nNET_C(P1.1, P1.2, GND)", false},
+      {"AFUNC(F1, 2, \"A0\")\nNET_C(F1.A0, GND)", false},
+      {"VCCS(G1, 1)\nNET_C(G1.IP, G1.OP, G1.ON, GND)", false},
+      {"DIODE(D1, D)\nNET_C(D1.A, GND)", false},
+      {"TL081_DIP(U1)\nNET_C(U1.2, U1.4, GND)\nANALOG_INPUT(V, 5)\nNET_C(V, U1.7)", false},
+      {"NE555(T1)\nNET_C(T1.GND, T1.TRIG, T1.THRESH, GND)\nANALOG_INPUT(V, 5)\nNET_C(V, T1.VCC)", false},
+  };
+  for (const auto &c : cases) {
+    std::string e = prepare_text(c.text);
+    if (c.ok) EXPECT_EQ(e, "") << c.text;
+    else EXPECT_EQ(e, "Found terminals without a net") << c.text;
+  }
+}
+
+TEST(netlist_prepare, names_aliases_and_bare_devices) {
+  machine *m = nullptr;
+  ASSERT_EQ(prepare_text("ANALOG_INPUT(I_V5, 5)\nTTL_INPUT(I_IN, 0)\nALIAS(I_JUMP, I_IN)\nALIAS(J2, I_JUMP)\n"
+                         "RES(R1, 100)\nNET_C(I_V5, I_IN.VCC, R1.1)\nNET_C(GND, I_IN.GND)\nNET_C(J2, R1.2)",
+                         nullptr, &m),
+            "");
+  const prepared_netlist &nl = m->netlist();
+  EXPECT_EQ(nl.resolve("I_V5"), nl.term_index.at("I_V5.Q"));
+  EXPECT_EQ(nl.resolve("J2"), nl.term_index.at("I_IN.Q"));
+  EXPECT_EQ(nl.find_net("R1.2"), nl.find_net("I_JUMP"));
+  EXPECT_EQ(nl.nets[nl.find_net("R1.2")].name, "I_JUMP");
+  // The wrapper's parameter lookups: by device name and through an alias.
+  EXPECT_NE(param_cast<bool>(m->find_param("I_IN.IN")), nullptr);
+  EXPECT_EQ(param_cast<double>(m->find_param("I_IN.IN")), nullptr);
+  EXPECT_EQ(&m->find_param("I_JUMP.IN"), &m->find_param("I_IN.IN"));
+  EXPECT_NE(param_cast<double>(m->find_param("R1.R")), nullptr);
+  EXPECT_EQ(error_of([&] { m->find_param("I_SOUND_5.IN"); }), "parameter I_SOUND_5.IN(I_SOUND_5.IN) not found!");
+}
+
+TEST(netlist_prepare, submodel_nesting_and_dippins) {
+  const char *text =
+      "SOURCE _INNER\nAFUNC(fx, 3, \"A0 * A1\")\nALIAS(X2, fx.A1)\nEND\n"
+      "SOURCE _OUTER\nSUBMODEL(_INNER, A)\nNC_PIN(NC)\nRES(R1, 1)\n"
+      "DIPPINS(\"A.fx.A0, A.fx.A2, A.X2, NC.I, R1.1, NC.I, R1.2, NC.I\")\nEND\n"
+      "SUBMODEL(_OUTER, IC20)\nNET_C(GND, IC20.1, IC20.2, IC20.3, IC20.8, IC20.A.fx.A2, IC20.4)\n";
+  machine *m = nullptr;
+  ASSERT_EQ(prepare_text(text, nullptr, &m), "");
+  const prepared_netlist &nl = m->netlist();
+  EXPECT_EQ(nl.resolve("IC20.2"), nl.term_index.at("IC20.A.fx.A1"));
+  EXPECT_EQ(nl.resolve("IC20.8"), nl.term_index.at("IC20.A.fx.A2"));  // pin N+1-k of pair 1
+  EXPECT_EQ(nl.resolve("IC20.7"), nl.term_index.at("IC20.NC.I"));
+  EXPECT_EQ(nl.resolve("IC20.5"), nl.term_index.at("IC20.NC.I"));
+  EXPECT_EQ(nl.resolve("IC20.6"), nl.term_index.at("IC20.NC.I"));
+  EXPECT_EQ(nl.resolve("IC20.4"), nl.term_index.at("IC20.R1.2"));
+  // Statement records: SUBMODEL takes three numbers; names keep the caller's texts.
+  const auto &st = m->setup().recorded().statements;
+  ASSERT_GE(st.size(), 4u);
+  bool push = false;
+  for (const auto &s : st) push = push || (s.kind == "NAMESPACE_PUSH" && s.args[0] == "IC20");
+  EXPECT_TRUE(push);
+}
+
+TEST(netlist_prepare, frontier_moves_only_earlier_links) {
+  const char *text =
+      "ANALOG_INPUT(V1, 5)\nRES(R1, 1000)\nRES(R2, 1000)\nRES(R3, 1000)\n"
+      "NET_C(V1, R1.1)\nNET_C(R1.2, R2.1)\n"
+      "OPTIMIZE_FRONTIER(R2.1, \"((1) * 1e6)\", 50)\n"
+      "NET_C(R2.1, R3.1)\nNET_C(R2.2, R3.2, GND)\n";
+  machine *m = nullptr;
+  ASSERT_EQ(prepare_text(text, nullptr, &m), "");
+  const prepared_netlist &nl = m->netlist();
+  EXPECT_EQ(nl.find_net("R1.2"), nl.find_net("FRONTIER_1.I"));
+  EXPECT_NE(nl.find_net("R1.2"), nl.find_net("R2.1"));
+  EXPECT_EQ(nl.find_net("R2.1"), nl.find_net("FRONTIER_1.Q"));
+  EXPECT_EQ(nl.find_net("R3.1"), nl.find_net("FRONTIER_1.Q"));  // a later link stays on the terminal
+  EXPECT_EQ(nl.find_net("FRONTIER_1.G"), nl.gnd_net);
+  EXPECT_EQ(nl.param_value(nl.device_index.at("FRONTIER_1"), 0), 1e6);
+
+  // Attached to an alias: the aliased net stays the source side.
+  const char *alias_text =
+      "ANALOG_INPUT(V1, 5)\nRES(R1, 1000)\nRES(R2, 1000)\nALIAS(BOING, R1.2)\n"
+      "NET_C(V1, R1.1)\nNET_C(BOING, R2.1)\nOPTIMIZE_FRONTIER(BOING, \"((1) * 1e6)\", 192)\nNET_C(R2.2, GND)\n";
+  ASSERT_EQ(prepare_text(alias_text, nullptr, &m), "");
+  const prepared_netlist &n2 = m->netlist();
+  EXPECT_EQ(n2.find_net("R1.2"), n2.find_net("FRONTIER_1.I"));
+  EXPECT_EQ(n2.find_net("R2.1"), n2.find_net("FRONTIER_1.Q"));
+}
+
+TEST(netlist_prepare, net_model_redefines_family) {
+  log_capture log;
+  machine *m = nullptr;
+  const char *base = "ANALOG_INPUT(V12, 12)\nCD4069_DIP(U1)\nNET_C(V12, U1.14)\nNET_C(GND, U1.7, U1.1, U1.3, U1.5, U1.9, U1.11, U1.13)\n";
+  ASSERT_EQ(prepare_text(base, &log, &m), "");
+  EXPECT_EQ(m->netlist().devices[m->netlist().device_index.at("U1")].family.orl, 500);
+  const char *def = "FAMILY(TYPE=CMOS IVL=0.3 IVH=0.7 OVL=0.05 OVH=0.05 ORL=384 ORH=384)";
+  ASSERT_EQ(prepare_text(std::string(base) + "NET_MODEL(\"CD4XXX " + def + "\")", &log, &m), "");
+  EXPECT_TRUE(log.has(log_level::info, std::string("Model already exists, overwriting CD4XXX with ") + def));
+  const logic_family &f = m->netlist().devices[m->netlist().device_index.at("U1")].family;
+  EXPECT_EQ(f.orl, 384);
+  EXPECT_EQ(f.orh, 384);
+  EXPECT_EQ(f.ivh, 0.7);
+  EXPECT_TRUE(f.cmos);
+  // Models: inherited library values and inline cards.
+  ASSERT_EQ(prepare_text("NET_MODEL(\"MYD 1N914(N=2)\")\nDIODE(D1, MYD)\nQBJT_EB(Q1, \"2N4401\")\n"
+                         "NET_C(D1.A, D1.K, GND)",
+                         nullptr, &m),
+            "");
+  const auto &d1 = m->netlist().devices[m->netlist().device_index.at("D1")].model;
+  EXPECT_EQ(d1.get("IS", 0), 2.52e-9);
+  EXPECT_EQ(d1.get("N", 0), 2.0);
+  const auto &q1 = m->netlist().devices[m->netlist().device_index.at("Q1")].model;
+  EXPECT_EQ(q1.base, model_base::NPN);
+  EXPECT_EQ(q1.get("BF", 0), 4292);
+}
+
+TEST(netlist_prepare, board_head_fixture_prepares_cleanly) {
+  log_capture log;
+  machine m("gv", &log_capture::fn, &log);
+  load_nl_file(m.setup(), std::string(VLD_SOURCE_DIR) + "/tests/netlist/fixtures/zektor_head.nl");
+  ASSERT_NO_THROW(m.prepare());
+  for (const auto &l : log.lines) EXPECT_LT(static_cast<int>(l.first), static_cast<int>(log_level::error)) << l.second;
+  const prepared_netlist &nl = m.netlist();
+  EXPECT_EQ(nl.find_net("U6.2"), nl.find_net("PSG"));
+  EXPECT_EQ(nl.find_net("U6.5"), nl.find_net("U6.F.A3"));
+  EXPECT_EQ(nl.nets[nl.find_net("U6.F.Q")].cls, net_class::fixed);
+  EXPECT_EQ(nl.param_value(nl.solver, 2), 2e-5);
+  EXPECT_TRUE(log.has(log_level::info, "Found logic output I_LO_D2.Q without connections") == false);
+  EXPECT_NE(param_cast<double>(m.find_param("R_PSG_1.R")), nullptr);
+  EXPECT_NE(param_cast<bool>(m.find_param("I_FIREBALL.IN")), nullptr);
+}
+
+TEST(netlist_dump, golden_ten_device_fixture) {
+  const char *text =
+      "SOLVER(Solver, 48000)\nANALOG_INPUT(V5, 5)\nRES(R1, \"((4.7) * 1e3)\")\nCAP(C1, \"((0.1) * 1e-6)\")\n"
+      "DIODE(D1, \"1N914\")\nQBJT_EB(Q1, \"2N3904\")\nPOT(VR1, \"((20) * 1e3)\")\nAFUNC(F1, 2, \"max(A0, A1)\")\n"
+      "VCCS(G1, 0.001)\nNC_PIN(NC)\n"
+      "ALIAS(OUT, Q1.C)\nNET_C(V5, R1.1, VR1.1)\nNET_C(R1.2, Q1.B, D1.A)\nNET_C(D1.K, C1.1, F1.A0)\n"
+      "NET_C(VR1.2, F1.A1, G1.IP)\nNET_C(GND, C1.2, Q1.E, VR1.3, G1.IN, G1.ON)\nNET_C(OUT, G1.OP)\n";
+  machine *m = nullptr;
+  ASSERT_EQ(prepare_text(text, nullptr, &m), "");
+  std::string got = dump_statements(m->setup().recorded()) + dump_devices(m->netlist()) + dump_nets(m->netlist()) +
+                    dump_groups(*m);
+  std::string golden_path = std::string(VLD_SOURCE_DIR) + "/tests/netlist/fixtures/ten_devices.golden";
+  if (std::getenv("NL_UPDATE_GOLDEN")) std::ofstream(golden_path) << got;
+  EXPECT_EQ(got, read_file(golden_path));
+}

@@ -1,0 +1,307 @@
+// Device figures of the analog engine (no ngspice needed), the wrapper's way of using the
+// machine, and the run loop's allocation count.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <numbers>
+
+#include "netlist/analog/engine.h"
+#include "netlist/runtime/machine.h"
+#include "netlist/tools/run.h"
+
+using namespace netlist;
+
+namespace {
+
+long g_allocs = 0;
+bool g_count_allocs = false;
+
+const char *k_tight = "SOLVER(Solver, 100000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 1e-6)\n";
+
+struct log_capture {
+  std::vector<std::pair<log_level, std::string>> lines;
+  static void fn(void *ctx, log_level l, std::string_view t) {
+    static_cast<log_capture *>(ctx)->lines.push_back({l, std::string(t)});
+  }
+};
+
+std::unique_ptr<machine> build(const std::string &text, log_capture *log = nullptr) {
+  auto m = std::make_unique<machine>("t", log ? &log_capture::fn : nullptr, log);
+  parse_nl_text(m->setup(), std::string(k_tight) + text);
+  m->prepare();
+  return m;
+}
+
+void set(machine &m, const char *name, double v) {
+  param_t &p = m.find_param(name);
+  if (auto *d = param_cast<double>(p)) d->set(v);
+  else if (auto *b = param_cast<bool>(p)) b->set(v != 0);
+}
+
+double at(machine &m, double seconds, const char *net) {
+  m.run_to(seconds_to_ticks(seconds));
+  return m.net_voltage(net);
+}
+
+}  // namespace
+
+// Counting global allocator (malloc/free underneath; the compiler cannot see the pairing).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void *operator new(std::size_t n) {
+  if (g_count_allocs) ++g_allocs;
+  void *p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void operator delete(void *p) noexcept { std::free(p); }  // NOLINT: pairs with the malloc above
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+
+TEST(netlist_devices, pot_and_vccs_figures) {
+  auto m = build("ANALOG_INPUT(V12, 12)\nPOT(P1, \"((20) * 1e3)\")\nNET_C(V12, P1.1)\nNET_C(P1.3, GND)\n"
+                 "POT(P2, \"((20) * 1e3)\")\nPARAM(P2.DIAL, 0.000)\nNET_C(V12, P2.1, P2.2)\nRES(R2, 1000)\n"
+                 "NET_C(P2.3, R2.1)\nNET_C(R2.2, GND)\nALIAS(W2, R2.1)\n"
+                 "ANALOG_INPUT(VC, 1)\nANALOG_INPUT(VL, 3)\nVCCS(G1, 1)\nRES(RL, 10)\nNET_C(VC, G1.IP)\n"
+                 "NET_C(G1.IN, G1.ON, GND)\nNET_C(G1.OP, RL.1)\nNET_C(RL.2, VL)\nALIAS(OP, G1.OP)\n");
+  EXPECT_NEAR(at(*m, 1e-4, "P1.2"), 6.0, 1e-6);
+  EXPECT_NEAR(m->net_voltage("W2"), 12.0 * 1000 / 21000, 1e-6);  // DIAL 0: 0 ohm half skipped
+  EXPECT_NEAR(m->net_voltage("OP"), 13.0, 1e-6);                 // 1 A leaves OP whatever its voltage
+  set(*m, "VL.IN", -5);
+  EXPECT_NEAR(at(*m, 2e-4, "OP"), 5.0, 1e-6);
+  set(*m, "P1.DIAL", 0.25);
+  EXPECT_NEAR(at(*m, 3e-4, "P1.2"), 9.0, 1e-6);
+}
+
+TEST(netlist_devices, diode_at_one_milliamp) {
+  auto m = build("ANALOG_INPUT(VI, 1e-3)\nVCCS(G1, 1)\nDIODE(D1, \"1N914\")\nNET_C(VI, G1.IP)\n"
+                 "NET_C(G1.IN, G1.ON, D1.K, GND)\nNET_C(G1.OP, D1.A)\n");
+  const double vt = 1.380649e-23 * 300.15 / 1.602176634e-19;
+  EXPECT_NEAR(at(*m, 1e-4, "D1.A"), 1.752 * vt * std::log(1e-3 / 2.52e-9 + 1), 1e-4);
+  EXPECT_NEAR(m->net_voltage("D1.A"), 0.5842, 1e-4);
+}
+
+TEST(netlist_devices, opamp_follower_clip_and_integrator_slope) {
+  auto m = build("ANALOG_INPUT(V12, 12)\nANALOG_INPUT(VM12, -12)\nANALOG_INPUT(VIN, 1)\nTL081_DIP(U1)\n"
+                 "NET_C(V12, U1.7)\nNET_C(VM12, U1.4)\nNET_C(VIN, U1.3)\nNET_C(U1.6, U1.2)\n"
+                 "TL081_DIP(U2)\nNET_C(V12, U2.7)\nNET_C(VM12, U2.4)\nNET_C(VIN, U2.3)\nNET_C(U2.2, GND)\n"
+                 "ALIAS(FOLLOW, U1.6)\nALIAS(COMP, U2.6)\n");
+  EXPECT_NEAR(at(*m, 1e-3, "FOLLOW"), 1.0, 1e-4);
+  EXPECT_NEAR(m->net_voltage("COMP"), 12 - 1.5, 0.05);
+  set(*m, "VIN.IN", -1);
+  EXPECT_NEAR(at(*m, 2e-3, "COMP"), -12 + 1.5, 0.05);
+  EXPECT_NEAR(m->net_voltage("FOLLOW"), -1.0, 1e-4);
+
+  // LM324 integrator: 60 uA into 10 nF ramps at 6000 V/s.
+  auto i = build("ANALOG_INPUT(V12, 12)\nANALOG_INPUT(V6, 6)\nANALOG_INPUT(VIN, 0)\nLM324_DIP(U1)\n"
+                 "RES(R1, \"((100) * 1e3)\")\nCAP(C1, \"((10) * 1e-9)\")\nNET_C(V12, U1.4)\nNET_C(GND, U1.11)\n"
+                 "NET_C(VIN, R1.1)\nNET_C(R1.2, U1.2, C1.1)\nNET_C(C1.2, U1.1)\nNET_C(V6, U1.3)\n"
+                 "NET_C(GND, U1.5, U1.6, U1.10, U1.9, U1.12, U1.13)\nALIAS(OUT, U1.1)\n");
+  std::vector<std::pair<netlist_time, double>> tr;
+  i->engine()->add_probe(i->netlist().find_net("OUT"), &tr);
+  i->run_to(seconds_to_ticks(2e-3));
+  double t7 = -1, t9 = -1;
+  for (std::size_t k = 1; k < tr.size(); ++k) {
+    auto cross = [&](double lv, double &out) {
+      if (out < 0 && tr[k - 1].second < lv && tr[k].second >= lv)
+        out = ticks_to_seconds(tr[k - 1].first) + ticks_to_seconds(tr[k].first - tr[k - 1].first) *
+                                                        (lv - tr[k - 1].second) / (tr[k].second - tr[k - 1].second);
+    };
+    cross(7, t7);
+    cross(9, t9);
+  }
+  ASSERT_GT(t9, t7);
+  EXPECT_NEAR(2.0 / (t9 - t7), 6000, 6000 * 0.005);
+  EXPECT_NEAR(i->net_voltage("OUT"), 12 - 1.5, 0.05);  // clipped high
+}
+
+TEST(netlist_devices, ttl_input_delay_and_levels) {
+  auto m = build("ANALOG_INPUT(V5, 5)\nTTL_INPUT(I1, 0)\nRES(R1, 1000)\nNET_C(V5, I1.VCC)\nNET_C(GND, I1.GND)\n"
+                 "NET_C(I1, R1.1)\nNET_C(R1.2, GND)\nALIAS(OUT, R1.1)\n");
+  EXPECT_NEAR(at(*m, 1e-4, "OUT"), 0.1 * 1000 / 1010, 1e-6);
+  auto *in = param_cast<bool>(m->find_param("I1.IN"));
+  ASSERT_NE(in, nullptr);
+  in->set(true);
+  netlist_time t0 = m->time();
+  m->run_to(t0 + 9);
+  EXPECT_NEAR(m->net_voltage("OUT"), 0.1 * 1000 / 1010, 1e-6);
+  m->run_to(t0 + 10);
+  EXPECT_NEAR(m->net_voltage("OUT"), 4.6 * 1000 / 1130, 1e-6);
+}
+
+TEST(netlist_devices, callback_fires_on_changes_above_threshold_and_once_at_reset) {
+  struct rec {
+    std::vector<std::pair<double, netlist_time>> calls;
+    static void fn(void *ctx, double v, netlist_time t) { static_cast<rec *>(ctx)->calls.push_back({v, t}); }
+  } r;
+  machine m("gv", nullptr, nullptr);
+  m.register_analog_callback_type("GVOUT", 1e-9, &rec::fn, &r);
+  m.setup().local_source("board", [](builder &b) {
+    parse_nl_text(b, std::string(k_tight) + "ANALOG_INPUT(VIN, 2)\nRES(R1, 1000)\nRES(R2, 1000)\n"
+                                           "NET_C(VIN, R1.1)\nNET_C(R1.2, R2.1)\nNET_C(R2.2, GND)\nALIAS(OUTPUT, R1.2)\n");
+  });
+  m.setup().include("board");
+  m.setup().register_dev("GVOUT", "GVOUT");
+  m.setup().link("GVOUT.IN", "OUTPUT");
+  EXPECT_THROW(m.setup().register_dev("GVOUT", "GVOUT"), nl_exception);
+  m.prepare();
+  ASSERT_EQ(r.calls.size(), 1u);
+  EXPECT_NEAR(r.calls[0].first, 1.0, 1e-8);
+  m.run_to(seconds_to_ticks(1e-3));
+  EXPECT_EQ(r.calls.size(), 1u);  // no change, no call
+  param_cast<double>(m.find_param("VIN.IN"))->set(4);
+  m.run_to(seconds_to_ticks(2e-3));
+  ASSERT_EQ(r.calls.size(), 2u);
+  EXPECT_NEAR(r.calls[1].first, 2.0, 1e-8);
+  EXPECT_EQ(r.calls[1].second, seconds_to_ticks(1e-3));
+  m.reset();
+  EXPECT_EQ(r.calls.size(), 3u);
+  EXPECT_EQ(m.time(), 0);
+}
+
+TEST(netlist_devices, afunc_non_finite_keeps_value_and_fixed_params_refuse) {
+  log_capture log;
+  auto m = build("ANALOG_INPUT(VA, 1)\nANALOG_INPUT(VB, 2)\nAFUNC(F, 2, \"A0 / A1\")\nNET_C(VA, F.A0)\n"
+                 "NET_C(VB, F.A1)\nRES(R1, 1000)\nNET_C(F.Q, R1.1)\nNET_C(R1.2, GND)\nCAP(C1, 1e-6)\nNET_C(C1.1, C1.2, GND)\n",
+                 &log);
+  EXPECT_NEAR(at(*m, 1e-4, "F.Q"), 0.5, 1e-12);
+  set(*m, "VB.IN", 0);
+  set(*m, "VA.IN", 3);
+  EXPECT_NEAR(at(*m, 2e-4, "F.Q"), 0.5, 1e-12);
+  int warnings = 0;
+  for (const auto &l : log.lines) warnings += l.first == log_level::warning;
+  EXPECT_EQ(warnings, 1);
+  try {
+    set(*m, "C1.C", 2e-6);
+    FAIL() << "a fixed parameter was set";
+  } catch (const nl_exception &e) {
+    EXPECT_STREQ(e.what(), "Parameter C1.C cannot be changed while the netlist runs");
+  }
+}
+
+TEST(netlist_devices, mm5837_frequency_warning_at_reset) {
+  log_capture log;
+  auto m = build("ANALOG_INPUT(V12, 12)\nANALOG_INPUT(VM12, -12)\nMM5837_DIP(U1)\nPARAM(U1.FREQ, 24000)\n"
+                 "NET_C(U1.1, GND)\nNET_C(U1.2, VM12)\nNET_C(U1.4, V12)\nHINT(U1.3, NC)\n",
+                 &log);
+  bool found = false;
+  for (const auto &l : log.lines) found = found || (l.first == log_level::warning && l.second == "MM5837: Frequency outside of specs: 24000");
+  EXPECT_TRUE(found);
+}
+
+TEST(netlist_devices, run_loop_allocates_nothing) {
+  auto m = build("ANALOG_INPUT(V12, 12)\nANALOG_INPUT(VM12, -12)\nANALOG_INPUT(V5, 5)\nTTL_INPUT(I1, 0)\n"
+                 "NET_C(V5, I1.VCC)\nNET_C(GND, I1.GND)\nRES(R1, 10000)\nCAP(C1, 1e-7)\nDIODE(D1, \"1N914\")\n"
+                 "NET_C(I1, R1.1)\nNET_C(R1.2, D1.A)\nNET_C(D1.K, C1.1)\nNET_C(C1.2, GND)\nTL081_DIP(U1)\n"
+                 "NET_C(V12, U1.7)\nNET_C(VM12, U1.4)\nNET_C(D1.K, U1.3)\nNET_C(U1.6, U1.2)\n"
+                 "AFUNC(F, 1, \"if(A0>2.5,2.5,-2.5)\")\nNET_C(U1.6, F.A0)\nRES(R2, 1000)\nNET_C(F.Q, R2.1)\n"
+                 "RES(R3, 1000)\nNET_C(R2.2, R3.1)\nOPTIMIZE_FRONTIER(R3.1, \"((1) * 1e6)\", 50)\nNET_C(R3.2, GND)\n");
+  auto *in = param_cast<bool>(m->find_param("I1.IN"));
+  auto *r = param_cast<double>(m->find_param("R1.R"));
+  long long sample = 0;
+  auto run = [&](double seconds) {
+    for (long long end = sample + static_cast<long long>(seconds * 22050); sample < end; ++sample) {
+      if (sample % 200 == 0) in->set(!in->operator()());
+      if (sample % 333 == 0) r->set(r->operator()() == 10000 ? 4700 : 10000);
+      m->run_to(seconds_to_ticks(sample / 22050.0));
+    }
+  };
+  run(1.0);
+  g_allocs = 0;
+  g_count_allocs = true;
+  run(0.5);
+  g_count_allocs = false;
+  EXPECT_EQ(g_allocs, 0);
+}
+
+TEST(netlist_devices, circuit_run_writes_samples_and_csv) {
+  std::string dir = VLD_TEST_BINARY_DIR;
+  std::string nl = dir + "/run_rc.nl", writes = dir + "/run_rc.txt", out = dir + "/run_rc.f32", csv = dir + "/run_rc.csv";
+  {
+    std::FILE *f = std::fopen(nl.c_str(), "w");
+    std::fputs("SOLVER(Solver, 48000)\nANALOG_INPUT(V1, 0)\nRES(R1, 1000)\nCAP(C1, 1e-6)\nNET_C(V1, R1.1)\n"
+               "NET_C(R1.2, C1.1)\nNET_C(C1.2, GND)\nALIAS(OUTPUT, C1.1)\n", f);
+    std::fclose(f);
+    f = std::fopen(writes.c_str(), "w");
+    std::fputs("0.001 V1.IN 5\n", f);
+    std::fclose(f);
+  }
+  std::vector<std::string> args = {"circuit_run", "--nl", nl, "--seconds", "0.01", "--writes", writes, "--rate", "10000",
+                                   "--out", out, "--log", "OUTPUT", "--csv", csv};
+  std::vector<char *> argv;
+  for (auto &a : args) argv.push_back(a.data());
+  ASSERT_EQ(circuit_run_main(static_cast<int>(argv.size()), argv.data()), 0);
+  std::FILE *f = std::fopen(out.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<float> s(200);
+  std::size_t n = std::fread(s.data(), sizeof(float), s.size(), f);
+  std::fclose(f);
+  ASSERT_EQ(n, 100u);
+  EXPECT_NEAR(s[10], 0.0f, 1e-5);                                   // the write acts at 1 ms
+  EXPECT_NEAR(s[20], 5 * (1 - std::exp(-1.0)), 5e-3);              // one time constant later
+  std::vector<std::string> bad = {"circuit_run", "--nl", dir + "/missing.nl", "--seconds", "1"};
+  std::vector<char *> bargv;
+  for (auto &a : bad) bargv.push_back(a.data());
+  EXPECT_EQ(circuit_run_main(static_cast<int>(bargv.size()), bargv.data()), 1);
+}
+
+TEST(netlist_devices, opamp_inverting_stage_bandwidth) {
+  // -10 inverting stage on an LM324 (GBW 1 MHz): -3 dB near GBW / 11.
+  auto m = build("ANALOG_INPUT(V12, 12)\nANALOG_INPUT(VM12, -12)\nANALOG_INPUT(VIN, 0)\nLM324_DIP(U1)\n"
+                 "RES(RI, \"((10) * 1e3)\")\nRES(RF, \"((100) * 1e3)\")\nNET_C(V12, U1.4)\nNET_C(VM12, U1.11)\n"
+                 "NET_C(VIN, RI.1)\nNET_C(RI.2, RF.1, U1.2)\nNET_C(RF.2, U1.1)\nNET_C(U1.3, GND)\n"
+                 "NET_C(GND, U1.5, U1.6, U1.10, U1.9, U1.12, U1.13)\nALIAS(OUT, U1.1)\n");
+  auto gain_at = [&](double f) {
+    m->reset();
+    std::vector<std::pair<netlist_time, double>> tr;
+    m->engine()->add_probe(m->netlist().find_net("OUT"), &tr);
+    auto *vin = param_cast<double>(m->find_param("VIN.IN"));
+    const double amp = 0.01, dt = 1.0 / (f * 200), tstop = 30.0 / f;
+    for (double t = dt; t < tstop; t += dt) {
+      m->run_to(seconds_to_ticks(t));
+      vin->set(amp * std::sin(2 * std::numbers::pi * f * t));
+    }
+    m->engine()->clear_probes();
+    double lo = 1e9, hi = -1e9;
+    for (auto [t, v] : tr)
+      if (ticks_to_seconds(t) > tstop - 2.0 / f) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    return (hi - lo) / 2 / amp;
+  };
+  EXPECT_NEAR(gain_at(1000), 10.0 * 1e5 / (1e5 + 11), 0.02);
+  const double f3 = 1e6 / 11;
+  EXPECT_NEAR(gain_at(f3), 10.0 / std::sqrt(2.0), 10.0 / std::sqrt(2.0) * 0.10);
+}
+
+TEST(netlist_devices, groups_step_on_their_own) {
+  // Two RC groups joined by a function: the quiet one rests, the driven one steps; a change
+  // upstream reaches downstream at once.
+  auto m = build("ANALOG_INPUT(V1, 0)\nRES(R1, 1000)\nCAP(C1, 1e-6)\nNET_C(V1, R1.1)\nNET_C(R1.2, C1.1)\n"
+                 "NET_C(C1.2, GND)\nAFUNC(F, 1, \"2 * A0\")\nNET_C(F.A0, C1.1)\nRES(R2, 1000)\nCAP(C2, 1e-9)\n"
+                 "NET_C(F.Q, R2.1)\nNET_C(R2.2, C2.1)\nNET_C(C2.2, GND)\n"
+                 "ANALOG_INPUT(V3, 1)\nRES(R3, 1000)\nCAP(C3, 1e-6)\nNET_C(V3, R3.1)\nNET_C(R3.2, C3.1)\nNET_C(C3.2, GND)\n");
+  EXPECT_EQ(m->engine()->group_count(), 3);
+  m->run_to(seconds_to_ticks(20e-3));
+  std::uint64_t steps = m->statistics().steps;
+  param_cast<double>(m->find_param("V1.IN"))->set(1);
+  m->run_to(seconds_to_ticks(21e-3));
+  EXPECT_NEAR(m->net_voltage("C2.1"), 2 * m->net_voltage("C1.1"), 0.05);
+  EXPECT_GT(m->net_voltage("C1.1"), 0.5);
+  // The quiet third group took the longest steps (10 us) the whole time.
+  EXPECT_LT(m->statistics().steps - steps, 3000u);
+  EXPECT_NEAR(m->net_voltage("C3.1"), 1.0, 1e-3);
+}
+
+TEST(netlist_devices, fixed_step_without_dynamic_ts) {
+  machine m("t", nullptr, nullptr);
+  parse_nl_text(m.setup(), "SOLVER(Solver, 48000)\nANALOG_INPUT(V1, 5)\nRES(R1, 1000)\nCAP(C1, 1e-6)\n"
+                           "NET_C(V1, R1.1)\nNET_C(R1.2, C1.1)\nNET_C(C1.2, GND)\n");
+  m.prepare();
+  m.run_to(seconds_to_ticks(0.1));
+  // 1/48000 s steps of 208,333 ticks; without an output callback the group is not pulled to
+  // exactly 0.1 s, so it stops at its last whole step (4800 x 208,333 ticks).
+  EXPECT_EQ(m.statistics().steps, 4800u);
+  EXPECT_NEAR(m.net_voltage("C1.1"), 5.0, 1e-3);
+}
