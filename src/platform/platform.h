@@ -17,8 +17,6 @@
 // profiler and the frame trace (sections are not timed; only presentation counts are
 // kept), the splash picture in the window, absolute-position mice (the host reports
 // relative motion), keyboard lights, joystick calibration (nothing to calibrate).
-// The audio service in the pacing wait and the PCX writer goes through one spot
-// (win_service_audio) that services nothing until the sound module offers its call.
 // The front end's menu-screen flag and the game's mouse setting are not offered by the
 // core yet: no menu screen is ever seen as up, and inp_game_mouse stays 0 (the mouse is
 // never captured) until something sets it.
@@ -98,7 +96,7 @@ struct WinPresentStats {
   uint32_t copied;    // presentations that only showed the back buffer again
 };
 extern WinPresentStats win_present_stats;
-// The audio service of the pacing wait and the PCX writer.
+// The audio service of the pacing wait and the PCX writer (snd_service).
 void win_service_audio();
 extern uint32_t win_audio_services;  // times the audio service was asked for
 // Clock ticks (ns) since the previous call, modulo 2^32.
