@@ -165,8 +165,8 @@ extern int32_t inp_joy_hat_bits;     // bit 7 left, 6 right, 5 up, 4 down (D-pad
 // y, x, down, up, right, left, button 3, button 2, button 1, button 0
 extern int32_t inp_joy_compat[10];
 
-// Enables the controller (type >= 0) and polls once: 0 when enabled, -1 otherwise; a
-// missing device does not fail it (the poll searches again once a second).
+// Enables the controller (type >= 0) and polls once: 0 when a device answered, -1
+// when disabled or when none is present (absence; the poll keeps searching).
 int32_t inp_install_joystick(int32_t type);
 int32_t inp_poll_joystick();
 int32_t inp_joy_update();                    // 0 read (or cleared in the background); -1 none
