@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <SDL.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -276,6 +278,24 @@ TEST_F(WindowTest, SdlWindowShowsTheSameBackBuffer) {
   EXPECT_TRUE(host_window_is_open());
   EXPECT_GE(host_present_count, 1u);
   EXPECT_EQ(sdl, headless);
+  // SDL's own events come through the translation: right Ctrl is 120, a wheel notch
+  // down is -120 units, the close button asks to quit.
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_RCTRL;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = -1;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  win_pump_messages();
+  EXPECT_EQ(inp_key_state[120], 1);
+  EXPECT_EQ(inp_mouse_wheel(), -1);
+  EXPECT_EQ(emu_quit, 1);
   // The SDL controller services start; with no device the poll reports absence only.
   EXPECT_EQ(inp_install_joystick(0), -1);
   EXPECT_EQ(inp_joy_update(), -1);
