@@ -2,49 +2,47 @@
 
 #include <cstring>
 
-#define VLD_WEAK __attribute__((weak))
+GameConfigRecord GameConfig;
+GameControlsRecord GameControls;
 
-VLD_WEAK GameConfigRecord GameConfig;
-VLD_WEAK GameControlsRecord GameControls;
+uint8_t gcs_def_txt = 0;
+uint8_t gcs_def_vid = 0;
+uint8_t gcs_def_pal = 0;
+uint8_t gcs_def_spr = 0;
+uint8_t gcs_def_io = 0;
+uint8_t gcs_def_io_defined = 0;
+uint16_t gcs_def_iopl1 = 0xFFFF;
+uint16_t gcs_def_iopl2 = 0xFFFF;
+uint16_t gcs_def_iopl3 = 0xFFFF;
+uint16_t gcs_def_iogen = 0x1001;
+uint16_t gcs_def_iods1 = 0x2003;
+uint16_t gcs_def_iods2 = 0x2001;
+uint16_t gcs_def_txtoffset = 0;
+uint8_t gcs_def_z80speed = 2;
 
-VLD_WEAK uint8_t gcs_def_txt = 0;
-VLD_WEAK uint8_t gcs_def_vid = 0;
-VLD_WEAK uint8_t gcs_def_pal = 0;
-VLD_WEAK uint8_t gcs_def_spr = 0;
-VLD_WEAK uint8_t gcs_def_io = 0;
-VLD_WEAK uint8_t gcs_def_io_defined = 0;
-VLD_WEAK uint16_t gcs_def_iopl1 = 0xFFFF;
-VLD_WEAK uint16_t gcs_def_iopl2 = 0xFFFF;
-VLD_WEAK uint16_t gcs_def_iopl3 = 0xFFFF;
-VLD_WEAK uint16_t gcs_def_iogen = 0x1001;
-VLD_WEAK uint16_t gcs_def_iods1 = 0x2003;
-VLD_WEAK uint16_t gcs_def_iods2 = 0x2001;
-VLD_WEAK uint16_t gcs_def_txtoffset = 0;
-VLD_WEAK uint8_t gcs_def_z80speed = 2;
-
-VLD_WEAK MouseMapRecord MouseMap;
-VLD_WEAK LedMapRecord LedMap;
-VLD_WEAK int32_t inp_mouse_x = 0;
-VLD_WEAK int32_t inp_mouse_y = 0;
-VLD_WEAK int32_t inp_legacy_mouse_buttons = 0;
+MouseMapRecord MouseMap;
+LedMapRecord LedMap;
+int32_t inp_mouse_x = 0;
+int32_t inp_mouse_y = 0;
+int32_t inp_legacy_mouse_buttons = 0;
 
 
-VLD_WEAK VidViewportRecord vid_viewport;
-VLD_WEAK int32_t snd_fm_status_hold = 1;
+VidViewportRecord vid_viewport;
+int32_t snd_fm_status_hold = 1;
 
-VLD_WEAK uint8_t board16_b12_block[32];
-VLD_WEAK uint8_t board16_b16_block[80];
-VLD_WEAK uint8_t board16_b16_tail[8];
-VLD_WEAK uint8_t board16_ppi_control = 0;
-VLD_WEAK uint8_t board16_ppi_port_c = 0;
-VLD_WEAK uint8_t board16_pre16_control = 0;
-VLD_WEAK int32_t board16_pre16_hold = 0;
-VLD_WEAK int32_t board16_pre16_reset_request = 0;
-VLD_WEAK int32_t board16_pre16_irq_level = 0;
-VLD_WEAK uint32_t board16_pre16_cycle_remainder = 0;
-VLD_WEAK uint8_t board16_pre16_latches[8];
-VLD_WEAK uint8_t board16_pre16_regs[64];
-VLD_WEAK I8751ContextRecord I8751Context;
+uint8_t board16_b12_block[32];
+uint8_t board16_b16_block[80];
+uint8_t board16_b16_tail[8];
+uint8_t board16_ppi_control = 0;
+uint8_t board16_ppi_port_c = 0;
+uint8_t board16_pre16_control = 0;
+int32_t board16_pre16_hold = 0;
+int32_t board16_pre16_reset_request = 0;
+int32_t board16_pre16_irq_level = 0;
+uint32_t board16_pre16_cycle_remainder = 0;
+uint8_t board16_pre16_latches[8];
+uint8_t board16_pre16_regs[64];
+I8751ContextRecord I8751Context;
 
 namespace {
 
@@ -80,10 +78,10 @@ void game_records_defaults() {
 
 }  // namespace
 
-VLD_WEAK void ini_read_game_settings() {}
-VLD_WEAK void ini_read_controls(int32_t) {}
-VLD_WEAK void ini_write_game_config() {}
-VLD_WEAK bool emu_viewport_set() { return vid_viewport.width != 0; }
+void ini_read_game_settings() {}
+void ini_read_controls(int32_t) {}
+void ini_write_game_config() {}
+bool emu_viewport_set() { return vid_viewport.width != 0; }
 
 void emu_seams_init() {
     game_records_defaults();

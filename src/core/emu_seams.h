@@ -10,8 +10,8 @@
 // keep their built-in defaults; every key slot is unassigned); no define, analog,
 // mouse, leds or viewport line can set anything yet, so the values
 // keep their documented start values; the board-state blocks are plain storage that
-// no board driver fills. Everything defined here is a weak definition, so the module
-// that builds the real one replaces it without a clash.
+// no board driver fills. The module that builds one of these for real takes its
+// definition out of this file (a definition left in both fails to link, loudly).
 #pragma once
 
 #include <cstdint>

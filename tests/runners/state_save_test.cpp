@@ -249,3 +249,36 @@ TEST_F(State, TwoCpuRecordsAndTheCurrentCpu) {
     EXPECT_EQ(board16_cpu_slots[1].pc, 0x1234u);
     EXPECT_EQ(work[5], static_cast<uint8_t>(5 * 7 + 3));
 }
+
+TEST_F(State, MicrocontrollerAndProfilePartsHoldTheirBounds) {
+    board16_fixed_banks = 1;
+    board16_snapshot_fixed_banks();
+    i8751_present = 1;
+    i8751_rom[7] = 0x12;
+    board16_b12_profile = 1;
+    I8751Context.pc = 0x0ABC;
+    I8751Context.cycle_remainder = 71999;
+    ASSERT_EQ(state_save("u.saq", ""), 0);
+    std::vector<uint8_t> f = read("u.saq");
+    size_t base = 139404 + 65536 + 9;
+    ASSERT_EQ(f.size(), base + 64 + 336 + 40);
+    const uint8_t* m = f.data() + base + 64;
+    EXPECT_EQ(std::string(m, m + 6), "M51S01");
+    EXPECT_EQ(m[272] | m[273] << 8, 0x0ABC);
+    I8751Context.pc = 0;
+    ASSERT_EQ(state_load("u.saq"), 0);
+    EXPECT_EQ(I8751Context.pc, 0x0ABC);
+
+    i8751_rom[7] ^= 1;  // another microcontroller program
+    EXPECT_EQ(state_load("u.saq"), -1);
+    i8751_rom[7] ^= 1;
+
+    board16_b12_block[4] = 6;  // a lever position out of range (byte 12 of B12S)
+    ASSERT_EQ(state_save("v.saq", ""), 0);
+    EXPECT_EQ(state_load("v.saq"), -1);
+    board16_b12_block[4] = 5;
+    I8751Context.cycle_remainder = 72000;
+    ASSERT_EQ(state_save("w.saq", ""), 0);
+    EXPECT_EQ(state_load("w.saq"), -1);
+    i8751_present = 0;
+}
