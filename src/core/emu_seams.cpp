@@ -22,8 +22,6 @@ uint8_t gcs_def_z80speed = 2;
 
 MouseMapRecord MouseMap;
 LedMapRecord LedMap;
-int32_t inp_mouse_x = 0;
-int32_t inp_mouse_y = 0;
 int32_t inp_legacy_mouse_buttons = 0;
 
 
@@ -96,7 +94,7 @@ void emu_seams_init() {
     gcs_def_z80speed = 2;
     MouseMap = MouseMapRecord{};
     LedMap = LedMapRecord{};
-    inp_mouse_x = inp_mouse_y = inp_legacy_mouse_buttons = 0;
+    inp_legacy_mouse_buttons = 0;
     vid_viewport = VidViewportRecord{};
     snd_fm_status_hold = 1;
     std::memset(board16_b12_block, 0, sizeof board16_b12_block);

@@ -79,7 +79,7 @@ struct LedMapRecord {
 };
 extern MouseMapRecord MouseMap;
 extern LedMapRecord LedMap;
-extern int32_t inp_mouse_x, inp_mouse_y, inp_legacy_mouse_buttons;  // legacy mouse driver state
+extern int32_t inp_legacy_mouse_buttons;  // the legacy mouse driver's buttons (none on this platform)
 
 // ---- viewport ----
 struct VidViewportRecord {
