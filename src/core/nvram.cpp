@@ -64,3 +64,13 @@ void nvram_register_saver(void (*saver)()) {
     if (gcs_check_mode) return;
     emu_register_exit_handler(saver);
 }
+
+size_t nvram_attach(const char* name, void* block, size_t size, void (*saver)()) {
+    size_t n = 0;
+    if (FILE* f = nvram_open_file(name, "rb")) {
+        n = std::fread(block, 1, size, f);
+        std::fclose(f);
+    }
+    nvram_register_saver(saver);
+    return n;
+}

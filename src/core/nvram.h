@@ -6,7 +6,8 @@
 // "LOFFIRE.NVR", the Y-board files), each writing only when its board is running.
 //
 // Public calls: nvram_load_sram, nvram_save_sram, nvram_save_lghost,
-// nvram_save_loffire, nvram_save_yboard, nvram_register_saver, nvram_sram_path.
+// nvram_save_loffire, nvram_save_yboard, nvram_register_saver, nvram_attach,
+// nvram_sram_path.
 //
 // Safer than the plain form: SRAM is never loaded into the shared block every
 // unmapped bank reads (bank 0xFF not mapped); files are written through a temporary
@@ -16,6 +17,7 @@
 // writes a user's NVRAM.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,5 +30,10 @@ void nvram_save_yboard();
 // Registers an exit saver unless the script check or test mode is running. Board
 // set-ups load their NVRAM file first and register its saver after.
 void nvram_register_saver(void (*saver)());
+
+// The safe order for a board set-up in one call: reads the NVRAM file name (save
+// folder) into block (up to size bytes; a missing file leaves the block as it is),
+// then registers saver. Returns the bytes read.
+size_t nvram_attach(const char* name, void* block, size_t size, void (*saver)());
 
 std::string nvram_sram_path();

@@ -102,3 +102,19 @@ TEST_F(Nvram, WindowsSeparatorsInTheFolder) {
     nvram_load_sram();
     EXPECT_EQ(work[0], 0x42);
 }
+
+TEST_F(Nvram, AttachLoadsBeforeItRegisters) {
+    emu_exit_init();
+    road_board_kind = 18;
+    std::memset(yboard_backup_ram, 0x5A, sizeof yboard_backup_ram);
+    nvram_save_yboard();  // a user's file from an earlier run
+    std::memset(yboard_backup_ram, 0, sizeof yboard_backup_ram);
+    EXPECT_EQ(nvram_attach("PDRIFT.NVR", yboard_backup_ram, sizeof yboard_backup_ram, nvram_save_yboard), 16384u);
+    EXPECT_EQ(yboard_backup_ram[100], 0x5A);
+    yboard_backup_ram[100] = 0x11;
+    emu_run_exit_handlers();  // the exit writes what the game left
+    std::memset(yboard_backup_ram, 0, sizeof yboard_backup_ram);
+    nvram_attach("PDRIFT.NVR", yboard_backup_ram, sizeof yboard_backup_ram, nvram_save_yboard);
+    EXPECT_EQ(yboard_backup_ram[100], 0x11);
+    emu_exit_init();
+}
