@@ -132,7 +132,7 @@ void make_m51s(uint8_t* p) {
     put32(p + 332, fnv1a(FNV1A_BASIS, p, 332));
 }
 
-bool m51s_valid(const uint8_t* p) {
+int32_t validate_m51s(const uint8_t* p) {
     return std::memcmp(p, "M51S", 4) == 0 && p[4] == '0' && p[5] == '1' &&
            get32(p + 8) == fnv1a(FNV1A_BASIS, i8751_rom, sizeof i8751_rom) &&
            get32(p + 332) == fnv1a(FNV1A_BASIS, p, 332) && p[291] <= 4 && p[308] <= 1 && p[309] <= 1 &&
@@ -178,7 +178,7 @@ void make_b12s(uint8_t* p) {
     put32(p + 60, fnv1a(FNV1A_BASIS, p, 60));
 }
 
-bool b12s_valid(const uint8_t* p) {
+int32_t validate_b12s(const uint8_t* p) {
     return std::memcmp(p, "B12S", 4) == 0 && p[4] == '0' && p[5] == '1' &&
            p[6] == static_cast<uint8_t>(board16_b12_profile) && get32(p + 56) == code_hash(0) &&
            get32(p + 60) == fnv1a(FNV1A_BASIS, p, 60) && p[12] <= 5 && p[13] <= 5 && p[14] <= 3 &&
@@ -199,7 +199,7 @@ void make_b16s(uint8_t* p) {
     put32(p + 124, fnv1a(FNV1A_BASIS, p, 124));
 }
 
-bool b16s_valid(const uint8_t* p) {
+int32_t validate_b16s(const uint8_t* p) {
     return std::memcmp(p, "B16S", 4) == 0 && p[4] == '1' && p[5] == '1' &&
            p[6] == static_cast<uint8_t>(board16_5797) && p[7] == static_cast<uint8_t>(board16_variant) &&
            p[119] <= 3 && get32(p + 120) == code_hash(0) && get32(p + 124) == fnv1a(FNV1A_BASIS, p, 124);
@@ -227,14 +227,14 @@ void make_pre16(uint8_t* p) {
     put32(p + 508, fnv1a(FNV1A_BASIS, p, 508));
 }
 
-bool pre16_valid(const uint8_t* p) {
+int32_t validate_pre16_block(const uint8_t* p) {
     const char* magic = board16_pre16_kind >= 9 ? "PRE1001" : "PRE0901";
     if (std::memcmp(p, magic, 7) != 0 || p[8] != static_cast<uint8_t>(board16_pre16_kind) || p[9] > 3) return false;
     if (get32(p + 12) != code_hash(0x30000) || get32(p + 508) != fnv1a(FNV1A_BASIS, p, 508)) return false;
     bool check_dials = board16_pre16_kind == 10 || (board16_pre16_kind == 11 && p[410] >= 6);
     if (check_dials && (p[415] > 9 || p[416] > 9)) return false;
     if (p[501] > 1 || p[353] > 1 || p[354] > 1 || p[355] > 7 || get32(p + 356) > 71999) return false;
-    return !board16_pre16_mcu || m51s_valid(p + 16);
+    return !board16_pre16_mcu || validate_m51s(p + 16) != 0;
 }
 
 void apply_pre16(const uint8_t* p) {
@@ -343,6 +343,11 @@ bool read_file(const std::string& path, std::vector<uint8_t>& data) {
 
 }  // namespace
 
+int32_t state_validate_m51s(const uint8_t* part) { return validate_m51s(part); }
+int32_t state_validate_b12s(const uint8_t* part) { return validate_b12s(part); }
+int32_t state_validate_b16s(const uint8_t* part) { return validate_b16s(part); }
+int32_t state_validate_pre16_block(const uint8_t* part) { return validate_pre16_block(part); }
+
 uint32_t state_code_size() {
     int32_t cpu = board16_cpu_count > 1 ? board16_current_cpu : 0;
     if (cpu < 0 || cpu >= 16) return 0;
@@ -394,7 +399,7 @@ size_t state_expected_size() {
 }
 
 int32_t state_check_board_blocks(const uint8_t* file, size_t size) {
-    if (board16_pre16_kind) return size >= 512 && pre16_valid(file + size - 512) ? 1 : 0;
+    if (board16_pre16_kind) return size >= 512 && validate_pre16_block(file + size - 512) ? 1 : 0;
     if (!board16_fixed_banks) return 1;
     if (board16_16c && size <= 401596) return 0;
     if (size < board_parts_size()) return 0;
@@ -405,14 +410,14 @@ int32_t state_check_board_blocks(const uint8_t* file, size_t size) {
     if (b[37] != static_cast<uint8_t>(board16_wb3mcu_enabled)) return 0;
     size_t end = size - 40;  // parts are read backwards from the board block
     if (i8751_present) {
-        if (!m51s_valid(file + end - 336)) return 0;
+        if (!validate_m51s(file + end - 336)) return 0;
         end -= 336;
     }
     if (b16s_applies()) {
-        if (!b16s_valid(file + end - 128)) return 0;
+        if (!validate_b16s(file + end - 128)) return 0;
         end -= 128;
     }
-    if (board16_b12_profile && !b12s_valid(file + end - 64)) return 0;
+    if (board16_b12_profile && !validate_b12s(file + end - 64)) return 0;
     return 1;
 }
 

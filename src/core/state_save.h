@@ -9,8 +9,8 @@
 //
 // Public calls: state_save, state_load, state_save_cpu_context,
 // state_load_cpu_context, state_make_board_block, state_apply_board_block,
-// state_check_board_blocks, state_expected_size, state_refusal_text,
-// state_write_file_atomic, state_code_size.
+// state_check_board_blocks, the state_validate_* part checks, state_expected_size,
+// state_refusal_text, state_write_file_atomic, state_code_size.
 //
 // Safer than a plain write-in-place: a state is built whole in memory, written to
 // "<file>.tmp" and renamed over the old file only after every write and the close
@@ -43,6 +43,13 @@ void state_apply_board_block(const uint8_t* block);
 
 // Validates the board parts at the end of a one-CPU file image; 1 when all pass.
 int32_t state_check_board_blocks(const uint8_t* file, size_t size);
+
+// Validity of one board part (magic, version, bounds, hashes against the running
+// board and program); 1 or 0.
+int32_t state_validate_m51s(const uint8_t* part);          // 336 bytes
+int32_t state_validate_b12s(const uint8_t* part);          // 64 bytes
+int32_t state_validate_b16s(const uint8_t* part);          // 128 bytes
+int32_t state_validate_pre16_block(const uint8_t* part);   // 512 bytes
 
 // Exact size of a state file for the running board, one-CPU or multi-CPU layout.
 size_t state_expected_size();
