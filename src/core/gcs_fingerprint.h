@@ -6,8 +6,7 @@
 //
 // Not done yet: the regions whose owners have not published them are left empty
 // by gcs_collect_load_image (and so skipped): the tile and sprite ROMs, the sound
-// Z80 memory, the speech data and the uPD7751 firmware. The code region's length
-// is the last romsize's size until the CPU slots record each CPU's code banks.
+// Z80 memory, the speech data and the uPD7751 firmware.
 #pragma once
 
 #include <cstddef>
