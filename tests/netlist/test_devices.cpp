@@ -48,6 +48,9 @@ double at(machine &m, double seconds, const char *net) {
 }  // namespace
 
 // Counting global allocator (malloc/free underneath; the compiler cannot see the pairing).
+// The address sanitizer owns the allocator in its builds: there the count is not taken.
+#if !defined(__SANITIZE_ADDRESS__)
+#define NL_COUNT_ALLOCS 1
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void *operator new(std::size_t n) {
   if (g_count_allocs) ++g_allocs;
@@ -55,8 +58,12 @@ void *operator new(std::size_t n) {
   if (!p) throw std::bad_alloc();
   return p;
 }
-void operator delete(void *p) noexcept { std::free(p); }  // NOLINT: pairs with the malloc above
+void *operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+#endif
 
 TEST(netlist_devices, pot_and_vccs_figures) {
   auto m = build("ANALOG_INPUT(V12, 12)\nPOT(P1, \"((20) * 1e3)\")\nNET_C(V12, P1.1)\nNET_C(P1.3, GND)\n"
@@ -190,6 +197,9 @@ TEST(netlist_devices, mm5837_frequency_warning_at_reset) {
 }
 
 TEST(netlist_devices, run_loop_allocates_nothing) {
+#ifndef NL_COUNT_ALLOCS
+  GTEST_SKIP() << "allocations are not counted under the address sanitizer";
+#endif
   auto m = build("ANALOG_INPUT(V12, 12)\nANALOG_INPUT(VM12, -12)\nANALOG_INPUT(V5, 5)\nTTL_INPUT(I1, 0)\n"
                  "NET_C(V5, I1.VCC)\nNET_C(GND, I1.GND)\nRES(R1, 10000)\nCAP(C1, 1e-7)\nDIODE(D1, \"1N914\")\n"
                  "NET_C(I1, R1.1)\nNET_C(R1.2, D1.A)\nNET_C(D1.K, C1.1)\nNET_C(C1.2, GND)\nTL081_DIP(U1)\n"
