@@ -23,6 +23,7 @@ constexpr int k_max_newton = 30;
 constexpr double k_lte_abs = 1e-3;
 constexpr double k_lte_rel = 1e-3;
 constexpr netlist_time k_min_ticks = 10;
+constexpr double k_bypass = 1e-6;  // junction moved less: reuse its companion
 
 // exp with a linear continuation above e^80, so no junction overflows.
 inline double safe_exp(double x, double &d) {
@@ -69,6 +70,9 @@ struct element {
   double p[16] = {}; // parameters by kind (see build)
   // State: cap histories, junction voltages of the last iteration.
   double s[6] = {};
+  // Newton bypass: the last evaluated junction point and its companion values.
+  double bp[8] = {};
+  bool bp_valid = false;
 };
 
 struct group {
@@ -635,10 +639,16 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
         double vd = V(e, 0) - V(e, 1);
         vd = pnjlim(vd, e.s[0], nvt, e.p[2], limited);
         e.s[0] = vd;
-        double ex;
-        double ev = safe_exp(vd / nvt, ex);
-        double id = is * (ev - 1.0) + k_gmin * vd;
-        double gd = is * ex / nvt + k_gmin;
+        if (!(e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass)) {
+          double ex;
+          double ev = safe_exp(vd / nvt, ex);
+          e.bp[0] = vd;
+          e.bp[1] = is * (ev - 1.0) + k_gmin * vd;
+          e.bp[2] = is * ex / nvt + k_gmin;
+          e.bp_valid = true;
+        }
+        vd = e.bp[0];
+        double id = e.bp[1], gd = e.bp[2];
         J[0] = gd; J[1] = -gd; J[6] = -gd; J[7] = gd;
         c[0] = id - gd * vd;
         c[1] = -c[0];
@@ -655,47 +665,62 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
         vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
         e.s[0] = vbe;
         e.s[1] = vbc;
-        double d1, d2;
-        double ef = safe_exp(vbe / nfv, d1), er = safe_exp(vbc / nrv, d2);
-        double If = is * (ef - 1), dIf = is * d1 / nfv;
-        double Ir = is * (er - 1), dIr = is * d2 / nrv;
-        double q1d = 1.0 - vbc * ivaf - vbe * ivar;
-        if (q1d < 1e-3) q1d = 1e-3;
-        double q1 = 1.0 / q1d;
-        double dq1_be = q1 * q1 * ivar, dq1_bc = q1 * q1 * ivaf;
-        double q2 = 0, dq2_be = 0, dq2_bc = 0;
-        if (ikf > 0) {
-          q2 += If / ikf;
-          dq2_be = dIf / ikf;
+        if (!(e.bp_valid && std::fabs(vbe - e.bp[0]) < k_bypass && std::fabs(vbc - e.bp[1]) < k_bypass)) {
+          double d1, d2;
+          double ef = safe_exp(vbe / nfv, d1), er = safe_exp(vbc / nrv, d2);
+          double If = is * (ef - 1), dIf = is * d1 / nfv;
+          double Ir = is * (er - 1), dIr = is * d2 / nrv;
+          double q1d = 1.0 - vbc * ivaf - vbe * ivar;
+          if (q1d < 1e-3) q1d = 1e-3;
+          double q1 = 1.0 / q1d;
+          double dq1_be = q1 * q1 * ivar, dq1_bc = q1 * q1 * ivaf;
+          double q2 = 0, dq2_be = 0, dq2_bc = 0;
+          if (ikf > 0) {
+            q2 += If / ikf;
+            dq2_be = dIf / ikf;
+          }
+          if (ikr > 0) {
+            q2 += Ir / ikr;
+            dq2_bc = dIr / ikr;
+          }
+          double sq = std::sqrt(std::max(1.0 + 4.0 * q2, 1e-12));
+          double qb = q1 * (1.0 + sq) / 2.0;
+          double dqb_be = dq1_be * (1.0 + sq) / 2.0 + q1 * dq2_be / sq;
+          double dqb_bc = dq1_bc * (1.0 + sq) / 2.0 + q1 * dq2_bc / sq;
+          double Ice = (If - Ir) / qb;
+          double dIce_be = (dIf - Ice * dqb_be) / qb;
+          double dIce_bc = (-dIr - Ice * dqb_bc) / qb;
+          double d3 = 0, d4 = 0, Ile = 0, dIle = 0, Ilc = 0, dIlc = 0;
+          if (ise > 0) {
+            double x = safe_exp(vbe / ne, d3);
+            Ile = ise * (x - 1);
+            dIle = ise * d3 / ne;
+          }
+          if (isc > 0) {
+            double x = safe_exp(vbc / nc, d4);
+            Ilc = isc * (x - 1);
+            dIlc = isc * d4 / nc;
+          }
+          double Ic = Ice - Ir / br - Ilc - k_gmin * vbc;
+          double gc_be = dIce_be;
+          double gc_bc = dIce_bc - dIr / br - dIlc - k_gmin;
+          double Ib = If / bf + Ir / br + Ile + Ilc + k_gmin * (vbe + vbc);
+          double gb_be = dIf / bf + dIle + k_gmin;
+          double gb_bc = dIr / br + dIlc + k_gmin;
+          e.bp[0] = vbe;
+          e.bp[1] = vbc;
+          e.bp[2] = Ic;
+          e.bp[3] = gc_be;
+          e.bp[4] = gc_bc;
+          e.bp[5] = Ib;
+          e.bp[6] = gb_be;
+          e.bp[7] = gb_bc;
+          e.bp_valid = true;
         }
-        if (ikr > 0) {
-          q2 += Ir / ikr;
-          dq2_bc = dIr / ikr;
-        }
-        double sq = std::sqrt(std::max(1.0 + 4.0 * q2, 1e-12));
-        double qb = q1 * (1.0 + sq) / 2.0;
-        double dqb_be = dq1_be * (1.0 + sq) / 2.0 + q1 * dq2_be / sq;
-        double dqb_bc = dq1_bc * (1.0 + sq) / 2.0 + q1 * dq2_bc / sq;
-        double Ice = (If - Ir) / qb;
-        double dIce_be = (dIf - Ice * dqb_be) / qb;
-        double dIce_bc = (-dIr - Ice * dqb_bc) / qb;
-        double d3 = 0, d4 = 0, Ile = 0, dIle = 0, Ilc = 0, dIlc = 0;
-        if (ise > 0) {
-          double x = safe_exp(vbe / ne, d3);
-          Ile = ise * (x - 1);
-          dIle = ise * d3 / ne;
-        }
-        if (isc > 0) {
-          double x = safe_exp(vbc / nc, d4);
-          Ilc = isc * (x - 1);
-          dIlc = isc * d4 / nc;
-        }
-        double Ic = Ice - Ir / br - Ilc - k_gmin * vbc;
-        double gc_be = dIce_be;
-        double gc_bc = dIce_bc - dIr / br - dIlc - k_gmin;
-        double Ib = If / bf + Ir / br + Ile + Ilc + k_gmin * (vbe + vbc);
-        double gb_be = dIf / bf + dIle + k_gmin;
-        double gb_bc = dIr / br + dIlc + k_gmin;
+        vbe = e.bp[0];
+        vbc = e.bp[1];
+        const double Ic = e.bp[2], gc_be = e.bp[3], gc_bc = e.bp[4];
+        const double Ib = e.bp[5], gb_be = e.bp[6], gb_bc = e.bp[7];
         // Terminals 0 B, 1 C, 2 E. vbe = p(Vb - Ve), vbc = p(Vb - Vc); currents into the device.
         J[1 * 6 + 0] = gc_be + gc_bc; J[1 * 6 + 1] = -gc_bc; J[1 * 6 + 2] = -gc_be;
         J[0 * 6 + 0] = gb_be + gb_bc; J[0 * 6 + 1] = -gb_bc; J[0 * 6 + 2] = -gb_be;
@@ -1064,6 +1089,7 @@ void analog_engine::reset() {
     for (auto &el : g.el) {
       if (el.kind == ek::cap || el.kind == ek::diode || el.kind == ek::mos) std::fill(el.s, el.s + 4, 0.0);
       if (el.kind == ek::bjt) std::fill(el.s, el.s + 6, 0.0);
+      el.bp_valid = false;
       if (el.kind == ek::norton && el.dev >= 0 && e.nl->devices[el.dev].type->kind == dev_kind::ttl_input)
         e.proxy_params(el.dev, e.nl->param_value(el.dev, 0) != 0, el.p);
     }
@@ -1159,8 +1185,8 @@ void analog_engine::run_to(netlist_time t) {
   }
   e.now = t;
   // Observation: groups feeding a callback are solved at exactly t.
-  for (std::size_t gi = 0; gi < e.groups.size(); ++gi)
-    if (e.groups[gi].observed) e.sync_group(static_cast<int>(gi), t);
+  for (const task &tk : e.tasks)
+    if (tk.kind == 0 && e.groups[tk.index].observed) e.sync_group(tk.index, t);
 }
 
 void analog_engine::param_changed(param_t &p) {
