@@ -271,6 +271,27 @@ std::vector<deck> decks() {
     v.push_back(d);
   }
   {
+    // Level functions: the MB4391 gain law on a control voltage charging through 1 ms, and
+    // the +-2.5 V level shifter of a clock output, each into an RC load. 3.0 V in at CON
+    // 2.5 V gives 0.5 V. (Functions are evaluated after the steps of their input groups, so a
+    // threshold inside a function on a slow analog input switches on the step grid.)
+    deck d{"07b_level_functions",
+           "ANALOG_INPUT(VIN, 3.0)\nANALOG_INPUT(V5, 5)\nANALOG_INPUT(VCON, 2.5)\nRES(RC1, \"((10) * 1e3)\")\n"
+           "CAP(CC1, \"((0.1) * 1e-6)\")\nNET_C(VCON, RC1.1)\nNET_C(RC1.2, CC1.1)\nNET_C(CC1.2, GND)\n"
+           "AFUNC(MB, 3, \"(A0-(A2/2)) * pow((min(1, max(0, -(A1 - 4.759384) / (4.759384 - 2.839579))), 2))\")\n"
+           "NET_C(VIN, MB.A0)\nNET_C(RC1.2, MB.A1)\nNET_C(V5, MB.A2)\nRES(RL, 1000)\nCAP(CL, \"((0.1) * 1e-6)\")\n"
+           "NET_C(MB.Q, RL.1)\nNET_C(RL.2, CL.1)\nNET_C(CL.2, GND)\n"
+           "ANALOG_INPUT(VCLK, 0)\nAFUNC(SQ, 1, \"if(A0>2.5,2.5,-2.5)\")\nNET_C(SQ.A0, VCLK)\nRES(RS, 1000)\nCAP(CS, \"((0.1) * 1e-6)\")\n"
+           "NET_C(SQ.Q, RS.1)\nNET_C(RS.2, CS.1)\nNET_C(CS.2, GND)\nALIAS(OUT, RL.2)\nALIAS(OUT2, RS.2)\nALIAS(CON, RC1.2)\n",
+           10e-3, {}, {}, {}};
+    add_steps(d, "VCON", 2.5, {{1e-3, 5.0}, {6e-3, 2.5}});
+    add_steps(d, "VCLK", 0, {{0.5e-3, 4.6}, {2.5e-3, 0.1}, {4.5e-3, 4.6}, {7.5e-3, 0.1}});
+    d.probes = {"OUT", "OUT2", "CON"};
+    d.cross_level = 0.25;
+    d.t_ref = 1e-3;
+    v.push_back(d);
+  }
+  {
     // Transistor-level CA3080, 100 uA bias, V3 - V2 stepped from -100 mV to +100 mV through a
     // 100 us RC (edges slower than the device capacitances we leave out), output into 1 kOhm.
     deck d{"13_ca3080_slow",
@@ -412,6 +433,10 @@ TEST(netlist_analog, worked_figures) {
   std::vector<trace> ca = run_ours(find("07_ca3080_fast"), k_tight, false);
   EXPECT_NEAR(interp(ca[0], 0.4e-3), 0.6336, 0.6336 * 1e-6);
   EXPECT_NEAR(interp(ca[0], 0.9e-3), -0.6336, 0.6336 * 1e-6);
+  // MB4391 law: 3.0 V in, CON 2.5 V (gain 1), half the 5 V supply off: 0.5 V.
+  std::vector<trace> mb = run_ours(find("07b_level_functions"), k_tight, false);
+  EXPECT_NEAR(interp(mb[0], 0.95e-3), 0.5, 0.5 * 1e-3);
+  EXPECT_NEAR(interp(mb[0], 5.9e-3), 0.0, 1e-4);  // CON near 5 V: gain 0
   // Frontier: a step on the far side leaves the source side exactly unchanged.
   std::vector<trace> fr = run_ours(find("08_frontier"), k_tight, false);
   EXPECT_EQ(interp(fr[1], 2.99e-3), interp(fr[1], 4.9e-3));
