@@ -289,7 +289,7 @@ void engine_impl::build() {
       case dev_kind::res: add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1.0 / std::max(pv(0), 1e-3)}); break;
       case dev_kind::cap: add_element(pending, ek::cap, dv, {pn(d, 0), pn(d, 1)}, {pv(0)}); break;
       case dev_kind::pot: {
-        double r = pv(0), dial = pv(1);
+        double r = pv(0), dial = std::clamp(pv(1), 0.0, 1.0);
         add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1.0 / std::max(r * dial, 1e-3)});
         add_element(pending, ek::cond, dv, {pn(d, 1), pn(d, 2)}, {1.0 / std::max(r * (1 - dial), 1e-3)});
         break;
@@ -1223,7 +1223,7 @@ void analog_engine::param_changed(param_t &p) {
   if (d.type->kind == dev_kind::res) {
     for (auto [gi, ei] : e.dev_elems[dv]) e.groups[gi].el[ei].p[0] = 1.0 / std::max(e.nl->param_value(dv, 0), 1e-3);
   } else if (d.type->kind == dev_kind::pot) {
-    double r = e.nl->param_value(dv, 0), dial = e.nl->param_value(dv, 1);
+    double r = e.nl->param_value(dv, 0), dial = std::clamp(e.nl->param_value(dv, 1), 0.0, 1.0);
     int k = 0;
     for (auto [gi, ei] : e.dev_elems[dv])
       e.groups[gi].el[ei].p[0] = 1.0 / std::max(k++ == 0 ? r * dial : r * (1 - dial), 1e-3);
