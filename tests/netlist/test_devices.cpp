@@ -9,6 +9,7 @@
 
 #include "netlist/analog/engine.h"
 #include "netlist/runtime/machine.h"
+#include "netlist/runtime/nl_logs.h"
 #include "netlist/tools/run.h"
 
 using namespace netlist;
@@ -314,4 +315,37 @@ TEST(netlist_devices, fixed_step_without_dynamic_ts) {
   // exactly 0.1 s, so it stops at its last whole step (4800 x 208,333 ticks).
   EXPECT_EQ(m.statistics().steps, 4800u);
   EXPECT_NEAR(m.net_voltage("C1.1"), 5.0, 1e-3);
+}
+
+TEST(netlist_devices, nl_logs_writes_one_file_per_net) {
+  EXPECT_EQ(split_nl_logs("A:B, C  D"), (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(sanitize_log_name("../etc/x y"), "_._etc_x_y");
+  EXPECT_EQ(sanitize_log_name("IC20.A.fx-1"), "IC20.A.fx-1");
+  std::remove("OUT.log");
+  log_capture log;
+  ::setenv("NL_LOGS", "OUT:NOSUCH", 1);
+  {
+    auto m = build("ANALOG_INPUT(V1, 5)\nRES(R1, 1000)\nCAP(C1, 1e-6)\nNET_C(V1, R1.1)\nNET_C(R1.2, C1.1)\n"
+                   "NET_C(C1.2, GND)\nALIAS(OUT, C1.1)\n",
+                   &log);
+    ::unsetenv("NL_LOGS");
+    m->run_to(seconds_to_ticks(1e-3));
+  }  // the writer drains and joins here
+  bool warned = false;
+  for (const auto &l : log.lines) warned = warned || l.second == "NL_LOGS: net NOSUCH not found";
+  EXPECT_TRUE(warned);
+  std::FILE *f = std::fopen("OUT.log", "r");
+  ASSERT_NE(f, nullptr);
+  double t = 0, v = 0, last_t = -1, last_v = 0;
+  int lines = 0;
+  while (std::fscanf(f, "%lf %lf", &t, &v) == 2) {
+    EXPECT_GE(t, last_t);
+    last_t = t;
+    last_v = v;
+    ++lines;
+  }
+  std::fclose(f);
+  EXPECT_GT(lines, 50);
+  EXPECT_GT(last_t, 0.95e-3);
+  EXPECT_NEAR(last_v, 5 * (1 - std::exp(-last_t / 1e-3)), 1e-3);
 }

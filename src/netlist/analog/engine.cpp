@@ -9,6 +9,7 @@
 
 #include "netlist/analog/lu.h"
 #include "netlist/plib/pfmt.h"
+#include "netlist/runtime/nl_logs.h"
 #include "netlist/setup/errors.h"
 
 namespace netlist {
@@ -95,6 +96,7 @@ struct group {
   std::vector<int> afuncs;      // functions reading a node of this group
   std::vector<int> frontier_src;  // frontier copies sourced here
   std::vector<int> probe_ids;   // probes on nodes of this group
+  std::vector<int> log_ids;     // NL_LOGS writers on nodes of this group
 };
 
 struct heap_entry {
@@ -154,6 +156,7 @@ struct engine_impl {
   std::vector<callback_state> callbacks;
   std::vector<ttl_input_state> ttl_inputs;
   std::vector<std::pair<int, std::vector<std::pair<netlist_time, double>> *>> probes;
+  std::vector<std::pair<int, net_log_writer *>> logs;
   // Elements a device owns: (group, element index).
   std::vector<std::vector<std::pair<int, int>>> dev_elems;
   std::vector<int> fixed_source_node;  // per device: node of ANALOG_INPUT etc., -1
@@ -915,6 +918,7 @@ void engine_impl::commit(int gi, netlist_time hs) {
   g.t_last += hs;
   ++st.steps;
   for (int k : g.probe_ids) probes[k].second->push_back({g.t_last, v[probes[k].first]});
+  for (int k : g.log_ids) logs[k].second->push(g.t_last, v[logs[k].first]);
 }
 
 // Steps group gi towards t_end. A scheduled step ends where it is accepted (possibly
@@ -965,12 +969,15 @@ void engine_impl::settle_group(int gi, netlist_time t) {
   g.x1 = g.x;
   for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
   for (int k : g.probe_ids) probes[k].second->push_back({g.t_last, v[probes[k].first]});
+  for (int k : g.log_ids) logs[k].second->push(g.t_last, v[logs[k].first]);
   emit(gi, std::max(t, g.t_last));
 }
 
 void engine_impl::record_probes_node(int node, netlist_time t) {
   for (auto &[n, out] : probes)
     if (n == node) out->push_back({t, v[n]});
+  for (auto &[n, w] : logs)
+    if (n == node) w->push(t, v[n]);
 }
 
 void engine_impl::check_callbacks(netlist_time t) {
@@ -1117,6 +1124,7 @@ void analog_engine::reset() {
     if (cb.fn) cb.fn(cb.ctx, cb.last, 0);
   }
   for (auto &[node, out] : e.probes) out->push_back({0, e.v[node]});
+  for (auto &[node, w] : e.logs) w->push(0, e.v[node]);
   for (std::size_t gi = 0; gi < e.groups.size(); ++gi) e.discontinuity(static_cast<int>(gi));
 }
 
@@ -1241,6 +1249,11 @@ void analog_engine::add_probe(int net, std::vector<std::pair<netlist_time, doubl
   m->probes.push_back({net, out});
   if (net >= 0 && m->node_group[net] >= 0) m->groups[m->node_group[net]].probe_ids.push_back(static_cast<int>(m->probes.size()) - 1);
 }
+void analog_engine::add_log(int net, net_log_writer *w) {
+  m->logs.push_back({net, w});
+  if (net >= 0 && m->node_group[net] >= 0) m->groups[m->node_group[net]].log_ids.push_back(static_cast<int>(m->logs.size()) - 1);
+}
+
 void analog_engine::clear_probes() {
   m->probes.clear();
   for (auto &g : m->groups) g.probe_ids.clear();
