@@ -171,7 +171,6 @@ struct engine_impl {
   std::vector<double> before;     // scratch
   bool dense = false;
   bool be_only = false;
-  std::vector<double> v_saved;
   bool newton_warned = false;
 
   int new_node() {
@@ -506,7 +505,6 @@ void engine_impl::build() {
     tasks.push_back({pick < ng ? 0 : pick < ng + na ? 1 : 2, pick < ng ? pick : pick < ng + na ? pick - ng : pick - ng - na});
     if (pick < ng) groups[pick].rank = static_cast<int>(tasks.size()) - 1;
   }
-  v_saved.assign(v.size(), 0.0);
   fixed_groups.assign(nn, {});
   fixed_afuncs.assign(nn, {});
   for (int n = 0; n < nn; ++n)
@@ -822,7 +820,7 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
   }
 }
 
-bool engine_impl::solve_group(group &g, double h, bool be, double alpha[3], bool settle) {
+bool engine_impl::solve_group(group &g, double h, bool, double alpha[3], bool settle) {
   const int n = static_cast<int>(g.nodes.size());
   g.x = g.x1;
   // Junction state starts from the previous solution.
@@ -851,7 +849,6 @@ bool engine_impl::solve_group(group &g, double h, bool be, double alpha[3], bool
       if (!std::isfinite(g.x[i])) return false;
     if (conv && it > 0) return true;
   }
-  (void)be;
   return false;
 }
 
