@@ -37,6 +37,8 @@ struct deck {
   std::vector<std::string> probes;
   double cross_level = NAN;  // crossing of probes[0]
   double t_ref = 0;          // crossings counted after this time, timing error relative to it
+  double spice_tstep = 1e-6;  // ngspice output grid and largest internal step
+  double spice_tmax = 1e-7;
   double t_from = 0;         // waveforms compared from here (skips the power-up instant of
                              // decks whose reference has junction capacitances we leave out)
 };
@@ -79,7 +81,7 @@ std::vector<trace> run_ngspice(const deck &d) {
   std::filesystem::path dir = std::filesystem::path(VLD_TEST_BINARY_DIR) / "decks";
   std::filesystem::create_directories(dir);
   std::string base = (dir / d.name).string();
-  std::ofstream(base + ".cir") << dump_ngspice(m, 1e-6, d.tstop, d.probes, base + ".txt", d.spice_sources, 1e-7);
+  std::ofstream(base + ".cir") << dump_ngspice(m, d.spice_tstep, d.tstop, d.probes, base + ".txt", d.spice_sources, d.spice_tmax);
   std::string cmd = "ngspice -b " + base + ".cir > " + base + ".log 2>&1";
   if (std::system(cmd.c_str()) != 0) return {};
   std::ifstream in(base + ".txt");
@@ -481,4 +483,35 @@ TEST(netlist_analog, run_to_never_goes_backwards_and_res_set_acts_now) {
   m.run_for(10);
   EXPECT_NEAR(m.net_voltage("PSG"), 5 * 680 / (680 + 500.0), 1e-3);
   EXPECT_THROW(param_cast<double>(m.find_param("R10.R")) ? throw nl_exception("x") : (void)0, nl_exception);
+}
+
+TEST(netlist_analog, explosion_rest_leak) {
+  // The explosion charger of deck 4 with its gate resting low: the PNP leaks bias current.
+  auto bias_at = [](double vin, std::vector<trace> *ref) {
+    deck d{"11_rest_leak",
+           "ANALOG_INPUT(VIN, " + std::to_string(vin) +
+               ")\nANALOG_INPUT(VM12, -12)\nRES(R1, \"((2.2) * 1e3)\")\nQBJT_EB(Q1, \"2N4403\")\n"
+               "CAP(C1, \"((10) * 1e-6)\")\nRES(R2, \"((33) * 1e3)\")\nRES(R3, 1)\nNET_C(VIN, R1.1)\n"
+               "NET_C(R1.2, Q1.E)\nNET_C(Q1.B, GND)\nNET_C(Q1.C, C1.1, R2.1)\nNET_C(C1.2, VM12, R3.2)\n"
+               "NET_C(R2.2, R3.1)\nALIAS(COL, Q1.C)\nALIAS(BIAS, R3.1)\n",
+           3.0, {}, {}, {}};
+    d.probes = {"COL", "BIAS"};
+    d.spice_tstep = d.spice_tmax = 1e-3;  // a slow settling: coarse steps are enough
+    std::vector<trace> ours = run_ours(d, k_board, false);
+    if (ref) *ref = run_ngspice(d);
+    return (ours[0].back().second - ours[1].back().second) / 33e3;
+  };
+  std::vector<trace> ref;
+  double i06 = bias_at(0.6, have_ngspice() ? &ref : nullptr);
+  std::printf("rest leak: 0.6 V -> %.4g A", i06);
+  if (!ref.empty() && !ref[0].empty()) {
+    double i_ref = (ref[0].back().second - ref[1].back().second) / 33e3;
+    std::printf(" (ngspice %.4g A)", i_ref);
+    EXPECT_NEAR(i06, i_ref, 0.05 * i_ref);
+  }
+  EXPECT_NEAR(i06, 5.0e-6, 0.1 * 5.0e-6);
+  double i03 = bias_at(0.3, nullptr), i005 = bias_at(0.05, nullptr);
+  std::printf(", 0.3 V -> %.3g A, 0.05 V -> %.3g A\n", i03, i005);
+  EXPECT_LT(i03, 1e-9);
+  EXPECT_LT(i005, 1e-9);
 }
