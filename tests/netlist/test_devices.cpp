@@ -185,6 +185,7 @@ TEST(netlist_devices, afunc_non_finite_keeps_value_and_fixed_params_refuse) {
   } catch (const nl_exception &e) {
     EXPECT_STREQ(e.what(), "Parameter C1.C cannot be changed while the netlist runs");
   }
+  EXPECT_EQ(param_cast<double>(m->find_param("C1.C"))->operator()(), 1e-6);
 }
 
 TEST(netlist_devices, mm5837_frequency_warning_at_reset) {
