@@ -1,4 +1,4 @@
-// m68k_conformance [FOLDER] [--skips FILE] [--verbose]
+// m68k_conformance [FOLDER] [--skips FILE] [--verbose] [--run-skipped]
 //
 // Runs the public single-step 68000 test suite (one JSON file per instruction group,
 // plain or gzipped) against the interpreter on a flat 16 MB big-endian memory map with
@@ -208,35 +208,31 @@ std::vector<uint8_t> fetch(kMem + M68K_BANK_PADDING, 0);  // host-order words
 std::vector<uint32_t> touched;
 
 inline uint32_t A(uint32_t a) { return a & 0xFFFFFF; }
-uint32_t rb(uint32_t a, uint32_t, uint32_t, const uint8_t*) { return mem[A(a)]; }
-uint32_t rw(uint32_t a, uint32_t, uint32_t, const uint8_t*) { return (mem[A(a)] << 8) | mem[A(a + 1)]; }
-uint32_t rl(uint32_t a, uint32_t, uint32_t, const uint8_t*) {
-    return ((uint32_t)mem[A(a)] << 24) | (mem[A(a + 1)] << 16) | (mem[A(a + 2)] << 8) | mem[A(a + 3)];
+// Reads go straight to the interpreter's big-endian bank handlers; writes go through
+// them too, after noting the bytes they may touch so the next case starts clean.
+void note(uint32_t a, int n) {
+    for (int i = 0; i < n; i++) touched.push_back(A(a + i));
 }
-void put(uint32_t a, uint32_t v) {
-    mem[A(a)] = (uint8_t)v;
-    touched.push_back(A(a));
+uint32_t wb(uint32_t a, uint32_t i, uint32_t v, const uint8_t* f) {
+    note(a, 1);
+    return m68k_bank_write_byte(a, i, v, f);
 }
-uint32_t wb(uint32_t a, uint32_t, uint32_t v, const uint8_t*) {
-    put(a, v);
-    return v;
+uint32_t ww(uint32_t a, uint32_t i, uint32_t v, const uint8_t* f) {
+    note(a, 2);
+    return m68k_bank_write_word(a, i, v, f);
 }
-uint32_t ww(uint32_t a, uint32_t, uint32_t v, const uint8_t*) {
-    put(a, v >> 8), put(a + 1, v);
-    return v;
-}
-uint32_t wl(uint32_t a, uint32_t, uint32_t v, const uint8_t*) {
-    put(a, v >> 24), put(a + 1, v >> 16), put(a + 2, v >> 8), put(a + 3, v);
-    return v;
+uint32_t wl(uint32_t a, uint32_t i, uint32_t v, const uint8_t* f) {
+    note(a, 4);
+    return m68k_bank_write_long(a, i, v, f);
 }
 
 void map_flat() {
     m68k_memory_init();
     for (uint32_t i = 0; i < 65536; i++) {
         m68k_bank_ptr[i] = mem.data() + (i & 0xFF) * 0x10000;
-        m68k_read_byte_table[i] = rb;
-        m68k_read_word_table[i] = rw;
-        m68k_read_long_table[i] = rl;
+        m68k_read_byte_table[i] = m68k_bank_read_byte;
+        m68k_read_word_table[i] = m68k_bank_read_word;
+        m68k_read_long_table[i] = m68k_bank_read_long;
         m68k_write_byte_table[i] = wb;
         m68k_write_word_table[i] = ww;
         m68k_write_long_table[i] = wl;
@@ -308,6 +304,7 @@ const char* kRegs[15] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7",
                          "a0", "a1", "a2", "a3", "a4", "a5", "a6"};
 
 bool verbose = false;
+bool run_skipped = false;  // also execute the skipped cases (no comparison): host-safety runs
 int failures_printed = 0;
 
 void report_failure(const std::string& file, const json& t, const std::string& what) {
@@ -328,6 +325,22 @@ void run_case(const std::string& group, const json& t, const std::vector<Rule>& 
     auto skip = [&](const Rule& r) {
         res.skipped++;
         res.skip_reasons[r.reason]++;
+        if (run_skipped && m68k_dispatch[opcode] != m68k_op_illegal) {
+            for (const json& p : in["ram"]) {
+                uint32_t a = p[0].get<uint32_t>();
+                mem[A(a)] = (uint8_t)p[1].get<uint32_t>();
+                fetch[A(a) ^ 1] = mem[A(a)];
+                touched.push_back(A(a));
+            }
+            std::memset(&m68k_ctx, 0, sizeof m68k_ctx);
+            for (int i = 0; i < 15; i++) m68k_ctx.r[i] = in[kRegs[i]].get<uint32_t>();
+            m68k_ctx.status = (sr0 & 0x2000) ? M68K_STATUS_S : 0;
+            m68k_set_sr(sr0);
+            m68k_ctx.a[7] = in["ssp"].get<uint32_t>();
+            m68k_ctx.inactive_sp = in["usp"].get<uint32_t>();
+            m68k_ctx.pc = in["pc"].get<uint32_t>() - 4;
+            m68k_execute(1);
+        }
     };
     uint32_t flag_mask = 0;
     bool stop_rule = false;
@@ -471,6 +484,7 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--skips" && i + 1 < argc) skips = argv[++i];
         else if (a == "--verbose") verbose = true;
+        else if (a == "--run-skipped") run_skipped = true;
         else folder = a;
     }
     std::vector<Rule> rules = load_rules(skips);

@@ -1,11 +1,16 @@
 #include "boards68k/board16.h"
 
+#include "boards68k/fd1094.h"
+#include "core/rom_memory.h"
 #include "cpu68k/m68k.h"
 
 #include <cstring>
 
+CpuSlot board16_cpu_slots[BOARD16_MAX_CPUS];
 int32_t board16_current_cpu = 0;
 int32_t board16_cpu_count = 0;
+uint8_t board16_mapper_regs[2][16];
+uint8_t board16_tile_bank = 0;
 
 int32_t mp_board_kind = 0;
 int32_t s24_board_kind = 0;
@@ -46,6 +51,9 @@ BankSnapshotRecord BankSnapshot;
 void board16_seam_init() {
     board16_current_cpu = 0;
     board16_cpu_count = 0;
+    std::memset(board16_cpu_slots, 0, sizeof board16_cpu_slots);
+    std::memset(board16_mapper_regs, 0, sizeof board16_mapper_regs);
+    board16_tile_bank = 0;
     mp_board_kind = s24_board_kind = c2_board_kind = road_board_kind = 0;
     yboard_kind = s18_board_kind = s18_controls_kind = 0;
     board16_pre16_kind = board16_pre16_mcu = board16_pre16_version = 0;
@@ -60,27 +68,199 @@ void board16_seam_init() {
     BankSnapshot = BankSnapshotRecord{};
 }
 
-// CPU slots hold no saved context yet: switching only records the number, which
-// is what the RESET hook and the runners test.
+namespace {
+
+// The top address byte is ignored: a bank pointer repeats in every block of 256.
+void mirror_bank(uint32_t bank) {
+    for (uint32_t e = 256 + bank; e < 65536; e += 256) m68k_bank_ptr[e] = m68k_bank_ptr[bank];
+}
+
+// Host address of the common area in the memory the running CPU sees.
+uint8_t* common_area_host() {
+    uint32_t a = emu_common_area.address;
+    return m68k_bank_ptr[(a >> 16) & 0xFF] + (a & 0xFFFF);
+}
+
+bool is_slow_bridge(M68kMemHandler h) {
+    return h == m68k_slow_read_byte || h == m68k_slow_read_word || h == m68k_slow_read_long ||
+           h == m68k_slow_write_byte || h == m68k_slow_write_word || h == m68k_slow_write_long;
+}
+
+// The memory map of the running board family.
+void build_family_map() {
+    if (road_board_kind >= 1 && road_board_kind <= 4) road_build_memory_map();
+    else if (road_board_kind >= 5 && road_board_kind <= 7) road_outrun_build_memory_map();
+    else if (road_board_kind >= 8 && road_board_kind <= 17) xboard_build_memory_map();
+    else if (road_board_kind == 18) yboard_build_memory_map();
+    else board16_build_memory_map();
+}
+
+}  // namespace
+
+void board16_save_board_block(uint8_t* block) {
+    std::memset(block, 0, BOARD16_BOARD_BLOCK);
+    if (road_board_kind || s24_board_kind || mp_board_kind) {
+        block[0] = 251;
+        block[1] = static_cast<uint8_t>(m68k_get_status());
+    } else if (board16_fixed_banks) {
+        block[0] = 250;
+        block[1] = board16_16c ? 6 : (board16_5797 || board16_variant >= 4) ? 5 : 4;
+        block[2] = static_cast<uint8_t>(fd1094_state);
+        block[3] = fd1094_irq_mode;
+        std::memcpy(block + 4, board16_mapper_regs, 32);
+        block[36] = board16_tile_bank;
+        block[37] = static_cast<uint8_t>(board16_wb3mcu_enabled);
+        block[38] = static_cast<uint8_t>(board16_5797);
+        block[39] = static_cast<uint8_t>(board16_variant);
+    }
+}
+
+void board16_apply_board_block(const uint8_t* block) {
+    if (road_board_kind || s24_board_kind || mp_board_kind) {
+        m68k_set_status(block[0] == 251 ? block[1] : 0);
+    } else if (board16_fixed_banks) {
+        uint8_t variant = board16_16c ? 6 : (board16_5797 || board16_variant >= 4) ? 5 : 4;
+        if (block[0] != 250 || block[1] != variant || block[37] != static_cast<uint8_t>(board16_wb3mcu_enabled))
+            return;
+        if (std::memcmp(block + 4, board16_mapper_regs, 32) != 0) {
+            std::memcpy(board16_mapper_regs, block + 4, 32);
+            board16_reset_board();
+        }
+        board16_tile_bank = block[36];
+        if (block[2] != static_cast<uint8_t>(fd1094_state) || block[3] != fd1094_irq_mode) {
+            fd1094_set_state(0x100 | block[2]);
+            if (block[3]) fd1094_set_state(0x200);
+        }
+    }
+}
+
 int32_t board16_select_cpu(int32_t n) {
     int32_t previous = board16_current_cpu;
+    if (n < 0 || n >= board16_cpu_count) return previous;  // no such CPU: nothing changes
+
+    // The outgoing CPU: context, board block, common area, private banks.
+    if (previous >= 0 && previous < board16_cpu_count) {
+        CpuSlot& out = board16_cpu_slots[previous];
+        std::memcpy(out.regs, m68k_ctx.r, sizeof out.regs);
+        out.pc = m68k_ctx.pc;
+        out.status = m68k_ctx.status_cell;
+        out.int_mask = m68k_ctx.int_mask;
+        out.other_sp = m68k_ctx.inactive_sp;
+        board16_save_board_block(out.board_block);
+        if (emu_common_area.buffer)
+            std::memcpy(emu_common_area.buffer, common_area_host(), static_cast<size_t>(emu_common_area.size));
+        for (int32_t k = 0; k < out.own_bank_count; k++) {
+            m68k_bank_ptr[out.own_banks[k]] = out.displaced_ptrs[k];
+            mirror_bank(out.own_banks[k]);
+        }
+    }
+
+    // The incoming CPU: code, private banks, common area, link RAM, context.
+    CpuSlot& in = board16_cpu_slots[n];
     board16_current_cpu = n;
+    m68k_code_base = in.code;
+    if (!road_board_kind && !board16_fixed_banks && !board16_pre16_kind) {
+        for (int32_t b = 0; b < in.code_banks && b < 256; b++) {
+            m68k_bank_ptr[b] = in.code + static_cast<size_t>(b) * M68K_BANK_SIZE;
+            mirror_bank(static_cast<uint32_t>(b));
+        }
+    }
+    for (int32_t k = 0; k < in.own_bank_count; k++) {
+        in.displaced_ptrs[k] = m68k_bank_ptr[in.own_banks[k]];
+        m68k_bank_ptr[in.own_banks[k]] = in.own_ptrs[k];
+        mirror_bank(in.own_banks[k]);
+    }
+    if (emu_common_area.buffer)
+        std::memcpy(common_area_host(), emu_common_area.buffer, static_cast<size_t>(emu_common_area.size));
+    if (board16_hangon_link && m68k_bank_ptr[0xC4] != m68k_unmapped_block &&
+        m68k_bank_ptr[0x7F] != m68k_unmapped_block) {
+        uint8_t* io = m68k_bank_ptr[0xC4];
+        uint8_t* link = m68k_bank_ptr[0x7F] + 0xFC00;
+        if (n != 0) std::memcpy(link, io, 1024);
+        else std::memcpy(io, link, 1024);
+    }
+    // Not emulated yet: the sound-command copy of com method 4 (the sound board's
+    // shared pointers are not published).
+    std::memcpy(m68k_ctx.r, in.regs, sizeof in.regs);
+    m68k_ctx.pc = in.pc;
+    m68k_ctx.status_cell = in.status;
+    m68k_ctx.int_mask = in.int_mask;
+    m68k_ctx.inactive_sp = in.other_sp;
+    board16_apply_board_block(in.board_block);
+    build_family_map();
     return previous;
 }
 
-// Not emulated yet: the board set-ups and memory-map builders.
+// Not emulated yet: the board set-ups only record their kind.
 void board16_select_pre16_kind(int32_t kind) { board16_pre16_kind = kind; }
 void c2_init_board(int32_t kind) { c2_board_kind = kind; }
 void mp_init_board(int32_t kind) { mp_board_kind = kind; }
 void s24_init_board(int32_t kind) { s24_board_kind = kind; }
 void road_select_board(int32_t kind) { road_board_kind = kind; }
-void board16_reset_board() {}
-void board16_build_memory_map() {}
-void road_build_memory_map() {}
-void yboard_build_memory_map() {}
-void xboard_build_memory_map() {}
-void road_outrun_build_memory_map() {}
-void board16_reset_hook() {}
+
+// Entries 256-65,535 of the handler tables go to the slow-path bus, and every bank
+// pointer repeats in every block of 256.
+void board16_reset_board() {
+    for (uint32_t e = 256; e < 65536; e++) {
+        m68k_read_byte_table[e] = m68k_slow_read_byte;
+        m68k_read_word_table[e] = m68k_slow_read_word;
+        m68k_read_long_table[e] = m68k_slow_read_long;
+        m68k_write_byte_table[e] = m68k_slow_write_byte;
+        m68k_write_word_table[e] = m68k_slow_write_word;
+        m68k_write_long_table[e] = m68k_slow_write_long;
+        m68k_bank_ptr[e] = m68k_bank_ptr[e & 0xFF];
+    }
+}
+
+// The generic map of the running CPU: banks 0 .. code_banks - 1 that show the code
+// image read it through the image handlers and fetch from it; a bank left with the
+// image handlers beyond this CPU's code (another CPU's larger code) is denied, so no
+// handler reads past this CPU's image; every other bank fetches from the guard
+// block. With no CPU slot (a map built by hand) nothing changes.
+void board16_build_memory_map() {
+    if (board16_cpu_count == 0 || !m68k_code_base) return;
+    const CpuSlot& cpu = board16_cpu_slots[board16_current_cpu];
+    for (uint32_t b = 0; b < 256; b++) {
+        bool code = static_cast<int32_t>(b) < cpu.code_banks &&
+                    m68k_bank_ptr[b] == m68k_code_base + static_cast<size_t>(b) * M68K_BANK_SIZE;
+        if (code) {
+            m68k_read_byte_table[b] = m68k_image_read_byte;
+            m68k_read_word_table[b] = m68k_image_read_word;
+            m68k_read_long_table[b] = m68k_image_read_long;
+            m68k_write_byte_table[b] = m68k_log_rom_write;
+            m68k_write_word_table[b] = m68k_log_rom_write;
+            m68k_write_long_table[b] = m68k_log_rom_write;
+            m68k_fetch_base[b] = m68k_code_base + static_cast<size_t>(b) * M68K_BANK_SIZE;
+            continue;
+        }
+        if (m68k_read_word_table[b] == m68k_image_read_word) {
+            m68k_read_byte_table[b] = m68k_log_denied_read;
+            m68k_read_word_table[b] = m68k_log_denied_read;
+            m68k_read_long_table[b] = m68k_log_denied_read;
+        }
+        m68k_fetch_base[b] = m68k_fetch_guard;
+    }
+}
+
+// Not emulated yet: the road, X- and Y-board maps; they use the generic one.
+void road_build_memory_map() { board16_build_memory_map(); }
+void yboard_build_memory_map() { board16_build_memory_map(); }
+void xboard_build_memory_map() { board16_build_memory_map(); }
+void road_outrun_build_memory_map() { board16_build_memory_map(); }
+
+// Board reset, the current CPU's map and fetch bases; the road boards start with
+// the interrupt mask at 7 and a clear status. With no CPU slot (a map built by
+// hand) nothing changes. Not emulated yet: board RAM and I/O defaults, NVRAM files,
+// decrypted programs.
+void board16_reset_hook() {
+    if (board16_cpu_count == 0) return;
+    board16_reset_board();
+    build_family_map();
+    if (road_board_kind) {
+        m68k_ctx.int_mask = 7;
+        m68k_clear_status();
+    }
+}
 
 uint32_t board16_work_ram_size() { return board16_16c ? 0x40000u : 0x10000u; }
 
@@ -110,6 +290,7 @@ uint8_t* board16_bank_pointer(int32_t bank) {
     return m68k_bank_ptr[bank];
 }
 
+// Not emulated yet: no family runs; each runner returns without running the CPU.
 void board16_pre16_run_slice(int32_t) {}
 void i8751_run_slice(int32_t) {}
 void board16_wb3mcu_vblank() {}
@@ -119,9 +300,20 @@ void s24_run_frame(int32_t) {}
 void c2_run_frame(int32_t) {}
 void road_run_frame(int32_t) {}
 
-// Not emulated yet: no board bus; reads give 0, writes are dropped.
-uint32_t board16_bus_read(uint32_t, int32_t) { return 0; }
-void board16_bus_write(uint32_t, uint32_t, int32_t) {}
+// The slow-path bus of the generic board: the top address byte is ignored, so an
+// access reaches the entry of its 24-bit address. Not emulated yet: board I/O.
+uint32_t board16_bus_read(uint32_t address, int32_t size) {
+    uint32_t a = address & 0xFFFFFF, e = a >> 16;
+    M68kMemHandler h = size == 1 ? m68k_read_byte_table[e] : size == 2 ? m68k_read_word_table[e] : m68k_read_long_table[e];
+    if (is_slow_bridge(h)) return 0xFFFFFFFFu;
+    return h(a, e, 0, nullptr);
+}
+void board16_bus_write(uint32_t address, uint32_t value, int32_t size) {
+    uint32_t a = address & 0xFFFFFF, e = a >> 16;
+    M68kMemHandler h = size == 1 ? m68k_write_byte_table[e] : size == 2 ? m68k_write_word_table[e] : m68k_write_long_table[e];
+    if (!is_slow_bridge(h)) h(a, e, value, nullptr);
+}
+// Not emulated yet: the region, System 16A and road-board buses read 0 and drop writes.
 uint32_t board16_region_read(uint32_t, int32_t) { return 0; }
 void board16_region_write(uint32_t, uint32_t, int32_t) {}
 uint8_t board16a_io_read(uint32_t) { return 0; }

@@ -2,31 +2,68 @@
 //
 // What it models: the CPU slots of a 68000 board and the switch between them, the
 // board kinds and flags the script directives set, the board reset hook, the
-// slow-path buses that the interpreter's bridges call, the per-family frame
-// runners, input builders and per-game defaults, and the exit reports.
+// generic memory-map and fetch-base builder, the slow-path buses that the
+// interpreter's bridges call, the per-family frame runners, input builders and
+// per-game defaults, and the exit reports.
 //
 // Public calls: board16_select_cpu, board16_reset_hook, board16_reset_board,
 // the *_build_memory_map builders, board16_bank_pointer, board16_work_ram_size,
-// the bus handlers (board16_bus_*, board16_region_*, board16a_io_*, yboard_*,
-// xboard_*, road_hangon_*, road_outrun_*), board16_divider_read,
-// board16_multiplier_read, the frame runners, the input builders, the default
-// tables (mp_default_dipswitch2, yboard_default_dipswitch1, yboard_default_key),
+// board16_save_board_block, board16_apply_board_block, the bus handlers
+// (board16_bus_*, board16_region_*, board16a_io_*, yboard_*, xboard_*,
+// road_hangon_*, road_outrun_*), board16_divider_read, board16_multiplier_read,
+// the frame runners, the input builders, the default tables
+// (mp_default_dipswitch2, yboard_default_dipswitch1, yboard_default_key),
 // road_hash_rom_data, the exit reports, board16_seam_init.
 //
-// Not emulated yet: every board. CPU slots hold no context yet (select only
-// records the number); the reset hook and memory-map builders leave the map as
-// it is; the buses read 0 and drop writes; frame runners, input builders, the
-// sound-CPU side of the road and Mega-Play boards, the NVRAM savers and
-// road_hash_rom_data (no road images exist yet) do nothing. Complete: the fixed-bank
-// snapshot and board16_bank_pointer, the System 16B divider and multiplier, the
-// default tables.
+// Complete: the CPU slots and the full CPU switch (context, board block, private
+// banks, common area, code banks, Hang-On link copy), the board reset of the
+// upper table entries, the generic memory-map builder (fetch bases of the code
+// banks, everything else on the guard block), the board block of the save states,
+// the fixed-bank snapshot and board16_bank_pointer, the System 16B divider and
+// multiplier, the default tables, the board-kind setters.
+//
+// Not emulated yet: every board's own hardware. The slow-path bus serves the
+// 24-bit map itself (the top address byte ignored, as on the hardware) and knows
+// no board I/O; the region, System 16A, road, X- and Y-board buses read 0 and drop
+// writes; the family builders of the road, X- and Y-boards use the generic one;
+// no code runs from RAM banks (their fetch base is the guard block); decrypted
+// programs, frame runners, input builders, the sound-CPU side of the road and
+// Mega-Play boards, the sound-command copy of the CPU switch, the NVRAM savers and
+// road_hash_rom_data do nothing, and the runners and builders that do nothing say
+// so where they are defined.
 #pragma once
 
 #include <cstdint>
 
 // --- CPU slots and switching ---
+constexpr int32_t BOARD16_MAX_CPUS = 16;
+constexpr int32_t BOARD16_BOARD_BLOCK = 40;
+
+// One emulated 68000: its code, its private banks and its saved context.
+struct CpuSlot {
+    uint8_t* code;              // the CPU's code memory (host-order 16-bit words)
+    int32_t code_banks;         // 64 KB banks of code memory, at banks 0 .. code_banks - 1
+    int32_t own_bank_count;     // banks private to this CPU (0 to 15)
+    uint8_t own_banks[16];      // their numbers, in the order they were dedicated
+    uint8_t* own_ptrs[16];      // the memory each private bank shows while this CPU runs
+    uint8_t* displaced_ptrs[16];  // what each private bank shows while this CPU is out
+    uint32_t regs[16];          // D0-D7, A0-A7 (A7 the active stack pointer)
+    uint32_t pc;
+    uint32_t status;            // the context's status cell (flags, X, status byte)
+    uint32_t int_mask;
+    uint32_t other_sp;          // the inactive stack pointer
+    uint8_t board_block[BOARD16_BOARD_BLOCK];  // board state of this CPU (save-state layout)
+};
+extern CpuSlot board16_cpu_slots[BOARD16_MAX_CPUS];
 extern int32_t board16_current_cpu;  // number of the CPU currently selected
 extern int32_t board16_cpu_count;    // CpuSlot records in use (0 to 16)
+
+// The 40-byte board block of the running board (save states and CPU slots), and
+// giving one back to the board.
+void board16_save_board_block(uint8_t* block);
+void board16_apply_board_block(const uint8_t* block);
+extern uint8_t board16_mapper_regs[2][16];  // bank-mapper register arrays
+extern uint8_t board16_tile_bank;           // tile-bank register
 
 // Makes 68000 number n the running one; returns the number of the CPU that ran before.
 int32_t board16_select_cpu(int32_t n);

@@ -25,7 +25,14 @@
 // Not emulated / not yet done: the directive handlers live in gcs_cmd_*.cpp, one
 // file per directive group; a handler whose directive is not built yet ends the
 // run with the script error "UNSUPPORTED", so a test load never pretends to have
-// loaded what it did not. The check mode is complete regardless.
+// loaded what it did not. The check mode is complete regardless. The execution
+// pass does not yet reset the ROM load window, the looped-sample marks or the
+// game's own ROM folder: their modules (ROM loading, sound directives) own them.
+//
+// Two rules are stricter than the directive lists alone would make them: edata
+// and s1data must follow their board line ("E_DATA_ORDER", "S1_DATA_ORDER"), as
+// the other 8-bit data lines must, and the define symbol txtoffset is at most
+// 0xF000 (a larger text origin runs past the text bank).
 #pragma once
 
 #include <cstddef>

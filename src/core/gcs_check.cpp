@@ -10,18 +10,12 @@
 #include "core/gcs_host.h"
 #include "core/settings.h"
 #include "frontend/frontend.h"
+#include "platform/files.h"
 
 namespace {
 
 // Copies a folder text into an 80-byte PathSettings field.
 void copy_path(char* dest, const char* src) { std::snprintf(dest, 80, "%s", src); }
-
-const char* name_part(const char* path) {
-    const char* part = path;
-    for (const char* p = path; *p; p++)
-        if (*p == '/' || *p == '\\') part = p + 1;
-    return part;
-}
 
 }  // namespace
 
@@ -97,7 +91,7 @@ int gcs_probe_missing_rom(const char* name, char* message, size_t message_size) 
             if (rom.size() < 256 && gcs_host_file_exists(rom.c_str())) break;
             if (message_size > 0)
                 std::snprintf(message, message_size, "Missing %.48s - check your ROMs folder",
-                              name_part(archive.c_str()));
+                              file_name_part(archive.c_str()));
             result = 1;
             break;
         }

@@ -1,12 +1,13 @@
 // Identity, input and display directives: end, shortname, DIP switches, controls, system.
-// Not built yet: each handler but gcs_cmd_system ends the run with "UNSUPPORTED".
+// Not built yet: each handler but gcs_cmd_system and gcs_cmd_end ends the run with "UNSUPPORTED".
 #include "core/gcs.h"
 #include "core/gcs_cmd.h"
 
 // The system kind only groups games in the selector (gcs_read_system_kind);
 // loading a script does nothing with it.
 void gcs_cmd_system() {}
-void gcs_cmd_end() { gcs_fail("UNSUPPORTED"); }
+// The loader requires end as the last line; running it does nothing.
+void gcs_cmd_end() {}
 void gcs_cmd_gamenumber() { gcs_fail("UNSUPPORTED"); }
 void gcs_cmd_shortname() { gcs_fail("UNSUPPORTED"); }
 void gcs_cmd_analogstick() { gcs_fail("UNSUPPORTED"); }

@@ -6,9 +6,11 @@
 #include "boards68k/fd1094.h"
 #include "core/gcs.h"
 #include "core/hash.h"
+#include "cpu68k/m68k.h"
 #include "sound/sound_seam.h"
 
 namespace {
+uint8_t* banks[256];  // the bank pointers the fingerprint reads
 uint32_t add(uint32_t h, const uint8_t* data, size_t size) { return data && size ? fnv1a(h, data, size) : h; }
 }  // namespace
 
@@ -52,7 +54,18 @@ void gcs_collect_load_image(GcsLoadImage* im) {
     }
     if (fd1094_enabled) im->fd1094_key = fd1094_key;
     if (fd1089_enabled) im->fd1089_key = fd1089_key;
+    if (i8751_present) im->i8751_rom = i8751_rom;
+    // The code image the last romsize set up, with that romsize's size.
+    if (m68k_code_base) {
+        im->code = m68k_code_base;
+        im->code_size = gcs_load_state.code_size;
+    }
+    // Banks the script never gave memory still point at the shared 0xFF block:
+    // they have no host memory of their own and add nothing.
+    for (int bank = 0; bank < 256; bank++)
+        banks[bank] = m68k_bank_ptr[bank] == m68k_unmapped_block ? nullptr : m68k_bank_ptr[bank];
     im->bank_extent = gcs_load_state.bank_extent;
+    im->bank_ptr = banks;
 }
 
 uint32_t gcs_load_fingerprint() {

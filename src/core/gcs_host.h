@@ -1,6 +1,6 @@
-// File access of the script module: opening scripts, NVRAM files and testing ROM
-// files. Paths as scripts and settings write them may use "\" as a separator;
-// they are opened with "/" on this host.
+// File access of the script module: opening scripts and NVRAM files and testing
+// ROM files, through the platform's path lookup ("\" accepted as a separator, a
+// name missing in its exact case found case-insensitively).
 #pragma once
 
 #include <cstdio>

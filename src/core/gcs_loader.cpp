@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/gcs.h"
+#include "core/rom.h"
 #include "core/settings.h"
 
 const char* gcs_file_name = nullptr;
@@ -47,6 +48,7 @@ void reset_for_execution() {
     ini_read_folders();
     copy_path(PathSettings.archive_path, PathSettings.archive_folder);
     copy_path(PathSettings.samples_archive_path, PathSettings.samples_folder);
+    rom_begin_execution();  // ROM folder and load window
 }
 
 }  // namespace

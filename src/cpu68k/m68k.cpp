@@ -87,9 +87,15 @@ uint32_t m68k_image_read_long(uint32_t address, uint32_t index, uint32_t, const 
 uint32_t m68k_bank_read_byte(uint32_t address, uint32_t index, uint32_t, const uint8_t*) {
     return m68k_bank_ptr[index][address & 0xFFFF];
 }
-uint32_t m68k_bank_read_word(uint32_t address, uint32_t index, uint32_t, const uint8_t*) {
-    const uint8_t* p = m68k_bank_ptr[index] + (address & 0xFFFF);
-    return ((uint32_t)p[0] << 8) | p[1];  // offset 0xFFFF reads one padding byte
+uint32_t m68k_bank_read_word(uint32_t address, uint32_t index, uint32_t, const uint8_t* fetch) {
+    uint32_t off = address & 0xFFFF;
+    const uint8_t* p = m68k_bank_ptr[index] + off;
+    if (off == 0xFFFF) {
+        // Odd word at the very end: the low byte belongs to the next bank.
+        uint32_t next = address + 1;
+        return ((uint32_t)p[0] << 8) | (m68k_read_byte_table[next >> 16](next, next >> 16, 0, fetch) & 0xFF);
+    }
+    return ((uint32_t)p[0] << 8) | p[1];
 }
 uint32_t m68k_bank_read_long(uint32_t address, uint32_t index, uint32_t, const uint8_t* fetch) {
     uint32_t off = address & 0xFFFF;
@@ -351,18 +357,13 @@ void m68k_interrupt(int32_t level) {
     }
     C.status = M68K_STATUS_S;
     C.int_mask = (uint32_t)level & 7;
-    const uint8_t* saved_fetch = C.fetch;
     C.a[7] -= 4;
     wr32(C.a[7], C.pc);
     C.a[7] -= 2;
     wr16(C.a[7], old_sr);
     uint32_t new_pc = rd32(0x60 + 4 * ((uint32_t)level & 7));
-    if (running) {
-        jump_to(new_pc);
-    } else {
-        C.fetch = saved_fetch;
-        C.pc = new_pc;
-    }
+    if (running) jump_to(new_pc);
+    else C.pc = new_pc;
 }
 
 void m68k_clear_status() {
@@ -390,7 +391,25 @@ void m68k_reset() {
     board16_reset_hook();
 }
 
+static void run_slice(int32_t n);
+
+// A call from inside a running slice (a handler, the debug monitor) runs its own
+// slice and then lets the outer one continue from wherever the inner one left PC.
 void m68k_execute(int32_t n) {
+    if (n < 1) return;  // callers skip empty shares; never loop on one
+    if (!C.executing) {
+        run_slice(n);
+        return;
+    }
+    commit_pc();
+    int32_t outer_pairs = C.remaining_pairs;
+    run_slice(n);
+    C.executing = 1;
+    C.remaining_pairs = outer_pairs;
+    jump_to(C.pc);
+}
+
+static void run_slice(int32_t n) {
     C.executing = 1;
     C.instr_total += (uint32_t)n;
     jump_to(C.pc);

@@ -21,7 +21,14 @@
 //   are accepted; 0x4E74, 0x4E76 and 0x4E78 are the interpreter's synchronisation
 //   opcodes (0x4E76 is TRAPV only on Mega-Play boards);
 // - byte pushes and pops on A7 follow the stack-byte rule (m68k_a7_byte_adjust);
-// - the undefined V flag of ABCD/SBCD/NBCD is left clear.
+// - LINK A7 pushes the already decremented A7; STOP waits by executing itself again
+//   (PC stays at the STOP opcode until an interrupt has been taken);
+// - N and Z after a division overflow are left clear (V set, C clear);
+// - an interrupt requested from a memory handler is taken at once, inside the
+//   running instruction (in practice at its last access).
+// Host safety: every fetch base points at padded memory; a jump, branch or exception
+// into another bank re-derives the fetch position, and running off a code block onto
+// its 0xFF padding continues through the fetch-base table (or meets line F).
 // Not emulated: cycle timing, the prefetch queue, bus and address errors, trace,
 // privilege checks, spurious and vectored (non-autovector) interrupts, the reset
 // exception (m68k_reset loads SP and PC itself), RMW bus locking of TAS.

@@ -181,6 +181,8 @@ inline uint32_t do_subx(uint32_t d, uint32_t s) {
     C.x = f & FC;
     return r;
 }
+// Decimal addition: the binary sum corrected by 6 per digit that carried or went
+// above 9. V is the 68000's: the correction turned bit 7 from 0 to 1.
 inline uint32_t do_abcd(uint32_t d, uint32_t s) {
     uint32_t t = d + s + C.x;
     bool c1 = t > 0xFF;
@@ -193,30 +195,27 @@ inline uint32_t do_abcd(uint32_t d, uint32_t s) {
         r += 0x60;
         c = true;
     }
-    r &= 0xFF;
     uint16_t f = (uint16_t)(r & 0x80);
+    if ((~t & r) & 0x80) f |= FV;
+    r &= 0xFF;
     if (c) f |= FC;
     if (r == 0) f |= C.flags & FZ;
     C.flags = f;
     C.x = c;
     return r;
 }
+// Decimal subtraction d - s - X as the 68000 does it: the binary difference corrected
+// by 6 per digit that borrowed (only borrows count, so bytes that are not decimal
+// digits keep the 68000's results). C is the borrow out of the byte or of the
+// correction; V is set when the correction turned bit 7 from 1 to 0.
 inline uint32_t do_sbcd(uint32_t d, uint32_t s) {
-    uint32_t x = C.x;
-    bool b1 = d < s + x;
-    bool h = (d & 0xF) < (s & 0xF) + x;
-    uint32_t t = (d - s - x) & 0xFF;
-    uint32_t r = t;
-    bool c = false;
-    if ((t & 0xF) > 9 || h) {
-        r = (r - 6) & 0xFF;
-        c = b1 || t < 6;
-    }
-    if (t > 0x99 || b1) {
-        r = (r - 0x60) & 0xFF;
-        c = true;
-    }
+    uint32_t dd = (d - s - C.x) & 0xFF;
+    uint32_t bc = ((~d & s) | (dd & ~d) | (dd & s)) & 0x88;
+    uint32_t corf = bc - (bc >> 2);
+    uint32_t r = (dd - corf) & 0xFF;
+    bool c = ((bc | (~dd & r)) & 0x80) != 0;
     uint16_t f = (uint16_t)(r & 0x80);
+    if ((dd & ~r) & 0x80) f |= FV;
     if (c) f |= FC;
     if (r == 0) f |= C.flags & FZ;
     C.flags = f;

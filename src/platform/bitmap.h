@@ -9,14 +9,15 @@
 // bmp_putpixel, bmp_rectfill, bmp_rect, bmp_blit, bmp_stretch_blit, the palette calls
 // (bmp_set_color, bmp_set_palette, bmp_get_palette, ...), the text calls (bmp_textout,
 // bmp_textout_centre, bmp_textprintf, bmp_text_length, bmp_text_mode), bmp_save_pcx,
-// bmp_read_pcx.
+// bmp_read_pcx, bmp_decode_pcx.
 // Every drawing call clips silently; only bitmap creation can fail (exit code 2).
 //
 // Not emulated: fonts other than the built-in 8x8 one (the font argument is ignored),
-// retrace waits (bmp_vsync does nothing), planar screens, the 24-bit PCX form of the
-// X/Y-board RGB layer (snapshots are always written indexed).
+// retrace waits (bmp_vsync does nothing), planar screens; the PCX reader takes only
+// the 256-colour single-plane form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct Bitmap {
@@ -77,13 +78,18 @@ void bmp_vsync();
 int32_t bmp_is_linear(const Bitmap* bitmap);
 int32_t bmp_is_planar(const Bitmap* bitmap);
 
-// Writes a 256-colour PCX file of the bitmap with the palette; 0 on success, -1 when
-// the file cannot be created (short writes are not reported).
+// Writes a 256-colour PCX file of the bitmap with the palette (the 24-bit three-plane
+// form for the screen or game view of an X/Y board whose RGB layer is valid); 0 on
+// success, -1 when the file cannot be created (short writes are not reported).
 int32_t bmp_save_pcx(const char* path, const Bitmap* bitmap, const PaletteEntry* palette);
 // Reads an 8-bit single-plane PCX into a new bitmap (palette components as 6 bits into
 // palette when given); null for a missing file or another kind of PCX.
 Bitmap* bmp_read_pcx(const char* path, PaletteEntry* palette);
 Bitmap* bmp_load_pcx(const char* path, PaletteEntry* palette);
+// The reader on a file already in memory. Refuses (null) a short header, another
+// manufacturer, depth or plane count, and pictures beyond 8192 x 8192; a file shorter
+// than 769 bytes leaves the palette alone.
+Bitmap* bmp_decode_pcx(const uint8_t* data, size_t size, PaletteEntry* palette);
 
 // A palette component 0..63 as 8 bits (v * 255 / 63, truncated).
 inline uint32_t bmp_component8(uint32_t v) { return v * 255u / 63u; }

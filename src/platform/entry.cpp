@@ -12,6 +12,7 @@
 #include "core/gcs.h"
 #include "core/settings.h"
 #include "platform/host/host_clock.h"
+#include "platform/host/host_pad.h"
 #include "platform/host/host_path.h"
 #include "platform/host/host_process.h"
 #include "platform/host/host_window.h"
@@ -158,6 +159,7 @@ int32_t win_startup() {
   host_select_backend(0);
   setvbuf(stdout, nullptr, _IONBF, 0);
   host_install_crash_handler();
+  host_install_capture_signal();
   win_reset_clock();
   win_script_start_tick = host_ticks_ms();
   if (const char* pidfile = getenv("VLD_UI_PIDFILE")) {
@@ -177,9 +179,9 @@ int32_t win_startup() {
 void win_shutdown() {
   win_release_gdi();
   inp_mouse_capture(0);
+  host_pad_shutdown();
   if (win_window_open) {
     if (file_ini_path[0]) file_ini_write_string("window", "fullscreen", win_fullscreen ? "1" : "0");
-    host_window_close();
-    win_window_open = 0;
+    win_close_window();
   }
 }

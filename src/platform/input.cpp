@@ -1,4 +1,5 @@
-// Keyboard state from the host's key events; controller and mouse entry points.
+// Keyboard state from the host's key events, and the dispatch of every host event to
+// the window, keyboard and mouse handling.
 #include <cstdio>
 #include <cstring>
 
@@ -10,18 +11,32 @@
 uint8_t inp_key_state[256];
 int32_t inp_last_key;
 
-JoyAnalogValues JoyAnalog;
-JoyAxisFlag JoyAxisFlags[4];
-int32_t inp_joy_button[32];
-int32_t inp_joy_hat_bits;
-
 void win_input_init() {
   memset(inp_key_state, 0, sizeof inp_key_state);
   inp_last_key = 0;
-  JoyAnalog = JoyAnalogValues{};
-  memset(JoyAxisFlags, 0, sizeof JoyAxisFlags);
-  memset(inp_joy_button, 0, sizeof inp_joy_button);
-  inp_joy_hat_bits = 0;
+  win_mouse_init_state();
+  win_joystick_init_state();
+}
+
+// Key messages. The host gives set-1 codes already (the right-hand Ctrl and Alt keys
+// as 120 and 121, extended keys on their keypad twins).
+static void key_event(const HostEvent& ev) {
+  if (ev.code <= 0 || ev.code > 255) return;
+  int32_t k = ev.code;
+  if (!ev.down) {
+    inp_key_state[k] = 0;
+    return;
+  }
+  if (k == 28 && ev.alt) {  // Alt+Enter: once per press, and Enter is not recorded
+    if (!ev.repeat) win_toggle_fullscreen();
+    return;
+  }
+  if (k == 70) {  // Scroll Lock: the player's mouse-capture switch
+    if (!ev.repeat) inp_mouse_toggle_capture();
+    return;
+  }
+  inp_key_state[k] = 1;
+  inp_last_key = k * 256 + (ev.ch & 0xFF);
 }
 
 void win_handle_event(const HostEvent& ev) {
@@ -34,20 +49,27 @@ void win_handle_event(const HostEvent& ev) {
       inp_last_key = 256;
       break;
     case HOST_EVENT_KEY:
-      if (ev.code <= 0 || ev.code > 255) break;
-      inp_key_state[ev.code] = ev.down ? 1 : 0;
-      if (ev.down) {
-        inp_last_key = ev.code * 256 + (ev.ch & 0xFF);
-        // Alt+Enter switches between window and full screen.
-        if (ev.code == 28 && (inp_key_state[56] || inp_key_state[121])) win_toggle_fullscreen();
-      }
+      key_event(ev);
       break;
     case HOST_EVENT_RESIZE:
+      if (inp_mouse_is_captured()) inp_mouse_capture(1);  // clip to the new client area
+      [[fallthrough]];
     case HOST_EVENT_EXPOSE:
+      win_invalidate();
       if (win_window_open) win_present(1);
       break;
     case HOST_EVENT_FOCUS_LOST:
+      win_mouse_focus_lost();
       memset(inp_key_state, 0, sizeof inp_key_state);
+      break;
+    case HOST_EVENT_MOUSE_MOTION:
+    case HOST_EVENT_MOUSE_BUTTON:
+    case HOST_EVENT_MOUSE_WHEEL:
+      win_mouse_event(ev);
+      break;
+    case HOST_EVENT_TEST_CAPTURE:
+      // An outside test driver asks for a picture of the menu during a timed run.
+      if (win_test_seconds && bmp_screen) bmp_save_pcx("native-menu.pcx", bmp_screen, bmp_palette);
       break;
     default:
       break;
@@ -76,20 +98,3 @@ int32_t inp_readkey() {
 
 void inp_set_leds(int32_t) {}
 void inp_poll() {}
-
-// Game controllers are not supported yet: none is ever found, so the emulator turns
-// its joystick setting off and reads the keyboard only.
-int32_t inp_install_joystick(int32_t) { return -1; }
-int32_t inp_joy_update() { return -1; }
-int32_t inp_joy_hat() { return 0; }
-int32_t inp_joy_read_analog(int32_t*) { return 0; }
-
-// Relative mouse input is not supported yet: the machine's mouse reads no motion.
-void inp_mouse_init() { printf("Mouse Raw Input: %s\n", "unavailable; keyboard fallback"); }
-int32_t inp_install_mouse() { return -1; }
-void inp_mouse_poll(int32_t* dx, int32_t* dy, int32_t* buttons) {
-  if (dx) *dx = 0;
-  if (dy) *dy = 0;
-  if (buttons) *buttons = 0;
-}
-void inp_mouse_capture(int32_t) {}

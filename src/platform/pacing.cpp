@@ -9,6 +9,7 @@
 #include "platform/host/host_window.h"
 #include "platform/platform.h"
 #include "platform/window_internal.h"
+#include "sound/sound_seam.h"
 
 double win_fps = 60.0;
 uint32_t win_frame_event_count;
@@ -20,6 +21,7 @@ static int32_t test_picture_done; // the timed run's picture was written
 void win_pacing_init() {
   win_fps = 60.0;
   win_frame_event_count = 0;
+  win_audio_services = 0;
   pacing_base_ns = host_now_ns();
   timestamp_prev = 0;
   test_picture_done = 0;
@@ -52,10 +54,17 @@ uint32_t win_frame_due() {
   return uint32_t(seconds_since_base() * win_fps);
 }
 
+uint32_t win_audio_services;
+
+void win_service_audio() {
+  ++win_audio_services;
+  snd_service();  // fills the free output blocks of the sound driver
+}
+
 void win_wait_frame() {
   win_pump_messages();
-  // The audio output is serviced here once the sound module offers its service call
-  // (snd_service); until then nothing is serviced.
+  win_prof_wait_call();
+  win_service_audio();
   if (win_reference) {
     host_sleep_ms(1);
     return;
@@ -96,6 +105,13 @@ void win_wait_retrace(int32_t) {}
 // The timing profiler is not built yet: sections are not timed.
 void win_prof_begin(int32_t) {}
 void win_prof_end(int32_t) {}
+void win_prof_wait_call() {}
+void win_prof_present(int32_t composed) {
+  if (composed)
+    ++win_present_stats.composed;
+  else
+    ++win_present_stats.copied;
+}
 
 uint32_t win_timestamp_delta() {
   uint64_t now = host_now_ns();
@@ -138,6 +154,7 @@ void win_pump_messages() {
   // Scripted input events are played here once that module exists.
   HostEvent ev;
   while (host_poll_event(&ev)) win_handle_event(ev);
+  win_mouse_auto_capture();
   if (win_window_open && host_ticks_ms() - win_last_present_ms > 33) win_present(0);
   if (win_test_seconds) timed_test_step();
 }

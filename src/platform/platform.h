@@ -8,14 +8,18 @@
 //
 // Public calls: win_main, win_startup, win_shutdown, win_restart_selector; the pacing
 // calls win_set_frame_rate, win_reset_clock, win_frame_due, win_wait_frame,
-// win_frame_tick, win_rest; win_set_gfx_mode and win_present; the inp_* input calls.
+// win_frame_tick, win_rest, win_yield, win_pump_messages; the display calls
+// win_set_gfx_mode, win_present, win_toggle_fullscreen, win_release_gdi, win_fit_rect;
+// the keyboard calls (inp_key_state, inp_readkey, ...), the mouse calls (inp_mouse_*)
+// and the controller calls (inp_install_joystick, inp_joy_*, inp_pad_test_*).
 //
-// Not emulated yet (each gives the least behaviour that lets the main loop run):
-// game controllers (never found), raw mouse input and capture (no motion), scripted
-// input events (VLD_UI_EVENTS is not played), the timing profiler and the frame trace
-// (no output), the audio service in the pacing wait and the PCX writer, the X/Y-board
-// RGB layer mix and the splash picture. The presentation redraws a changed frame
-// whole (no banded partial redraw). Keyboard lights do nothing on this platform.
+// Not emulated: scripted input events (VLD_UI_EVENTS is not played), the timing
+// profiler and the frame trace (sections are not timed; only presentation counts are
+// kept), the splash picture in the window, absolute-position mice (the host reports
+// relative motion), keyboard lights, joystick calibration (nothing to calibrate).
+// The front end's menu-screen flag and the game's mouse setting are not offered by the
+// core yet: no menu screen is ever seen as up, and inp_game_mouse stays 0 (the mouse is
+// never captured) until something sets it.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +88,17 @@ void win_wait_retrace(int32_t how);  // no operation
 // Profiler sections (0 CPU schedule, 1 sound, 6 frame, ...); nothing while it is off.
 void win_prof_begin(int32_t section);
 void win_prof_end(int32_t section);
+// Counts a presentation: composed 1 (something drawn) or 0 (only copied again).
+void win_prof_present(int32_t composed);
+void win_prof_wait_call();  // counts a pacing wait (nothing while the profiler is off)
+struct WinPresentStats {
+  uint32_t composed;  // presentations that drew into the back buffer
+  uint32_t copied;    // presentations that only showed the back buffer again
+};
+extern WinPresentStats win_present_stats;
+// The audio service of the pacing wait and the PCX writer (snd_service).
+void win_service_audio();
+extern uint32_t win_audio_services;  // times the audio service was asked for
 // Clock ticks (ns) since the previous call, modulo 2^32.
 uint32_t win_timestamp_delta();
 // Pumps messages and sleeps 1 ms repeatedly until ms have passed (at least once).
@@ -103,6 +118,9 @@ extern int32_t win_window_open; // 1 once the first mode set created the window
 int32_t win_set_gfx_mode(int32_t mode, int32_t width, int32_t height, int32_t, int32_t);
 void win_toggle_fullscreen();
 // Presents bmp_screen scaled into the window's back buffer (full: even when unchanged).
+// Only changed rows are redrawn (in mode 2 only the band of window rows they cover);
+// a palette change redraws everything. On the X/Y boards with a valid RGB layer the
+// layer shows through palette index 0.
 void win_present(int32_t full);
 void win_repaint();
 void win_tweak_arcade_mode();  // no operation
@@ -131,32 +149,65 @@ void inp_poll();                   // no operation
 // ---- Game controllers ------------------------------------------------------------
 
 struct JoyAnalogValues {
-  int32_t x, y;                 // left stick, -128..128, up negative
-  int32_t axis2, axis3;         // right stick, -128..128
-  int32_t left_trigger, right_trigger;  // 0..255
+  int32_t x, y;                 // left stick (or X, Y axes), -128..128, up negative
+  int32_t axis2, axis3;         // right stick (or R, Z axes), -128..128
+  int32_t left_trigger, right_trigger;  // 0..255 (0 on a plain joystick)
 };
 struct JoyAxisFlag {
-  int32_t negative;  // value below -32 (X, Y: also the D-pad)
+  int32_t negative;  // value below -32 (X, Y: also the D-pad or hat)
   int32_t positive;  // value above 32
   int32_t value;
 };
 extern JoyAnalogValues JoyAnalog;
 extern JoyAxisFlag JoyAxisFlags[4];  // X, Y, axis 2, axis 3
 extern int32_t inp_joy_button[32];   // 1 while button n is down
-extern int32_t inp_joy_hat_bits;     // bit 7 left, 6 right, 5 up, 4 down
+extern int32_t inp_joy_hat_bits;     // bit 7 left, 6 right, 5 up, 4 down (D-pad/hat, not stick)
+// y, x, down, up, right, left, button 3, button 2, button 1, button 0
+extern int32_t inp_joy_compat[10];
 
-// 0 when a controller is available (never yet), -1 otherwise.
+// Enables the controller (type >= 0) and polls once: 0 when a device answered, -1
+// when disabled or when none is present (absence; the poll keeps searching).
 int32_t inp_install_joystick(int32_t type);
-int32_t inp_joy_update();                  // -1: no device answers
-int32_t inp_joy_hat();                     // 0 without a controller
-int32_t inp_joy_read_analog(int32_t* out6);  // 0 without a controller
+int32_t inp_poll_joystick();
+int32_t inp_joy_update();                    // 0 read (or cleared in the background); -1 none
+int32_t inp_joy_hat();                       // hat bits when readable, else 0
+int32_t inp_joy_read_analog(int32_t* out6);  // 1 and the six JoyAnalog values when readable
+int32_t inp_joy_menu_key();                  // 1, 28, 60, 72, 80, 75, 77 with repeat; 0 none
+int32_t inp_any_controller_input();          // 1 while any button is down
+int32_t inp_joy_calibrate_center();          // restarts the search; 0
+void inp_joy_calibrate_top_left();           // no operation
+void inp_joy_calibrate_bottom_right();       // no operation
+int32_t inp_joy_load_calibration(const char* file);  // nothing to load; 0
+int32_t inp_joy_save_calibration(const char* file);  // nothing to save; 0
+// The virtual pad of VLD_PAD_TEST runs (nothing without the switch).
+int32_t inp_pad_test_state(int32_t lx, int32_t ly, int32_t buttons);
+int32_t inp_pad_test_axis(int32_t axis, int32_t value);  // 0-3 LX, LY, RX, RY; 4, 5 triggers
+// The scaling rules (pad sticks, pad triggers, plain-joystick axes), -128..128 / 0..255.
+int32_t joy_scale_left_stick(int32_t v);
+int32_t joy_scale_right_stick(int32_t v);
+int32_t joy_scale_trigger(int32_t v);
+int32_t joy_scale_plain_axis(int32_t pos, int32_t min, int32_t max);
 
 // ---- Mouse -----------------------------------------------------------------------
 
+extern int32_t inp_mouse_x, inp_mouse_y;  // the position last given to inp_position_mouse
+extern int32_t inp_game_mouse;            // the game uses the mouse (capture is allowed)
+
 void inp_mouse_init();          // prints "Mouse Raw Input: ..." availability
-int32_t inp_install_mouse();    // always -1
-void inp_mouse_poll(int32_t* dx, int32_t* dy, int32_t* buttons);  // motion since last poll, buttons 1/2/4
+int32_t inp_install_mouse();    // always -1 (no mouse driver in that sense)
+void inp_set_mouse_range(int32_t, int32_t, int32_t, int32_t);  // no operation
+void inp_position_mouse(int32_t x, int32_t y);
+// Motion since the last poll, buttons 1/2/4 (a capturing click hidden until released).
+void inp_mouse_poll(int32_t* dx, int32_t* dy, int32_t* buttons);
 void inp_mouse_capture(int32_t on);
+int32_t inp_mouse_wheel();      // whole notches since the last call
+void inp_mouse_inject(int32_t dx, int32_t dy, int32_t buttons);
+void inp_mouse_toggle_capture();  // Scroll Lock
+// The pointer in screen-bitmap coordinates: 1 with x, y, buttons (1 left, 2 right).
+int32_t inp_mouse_frame_pos(int32_t* x, int32_t* y, int32_t* buttons);
+void inp_script_pointer(int32_t x, int32_t y, int32_t buttons);
+// One line "event,a,b,c" of the VLD_MOUSE_TRACE file (nothing when unset).
+void inp_mouse_trace(const char* event, int32_t a, int32_t b, int32_t c);
 
 // Puts window, pacing and input state back to their start (tests).
 void win_init();

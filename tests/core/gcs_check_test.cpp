@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -24,7 +26,11 @@ struct Exited {
 };
 [[noreturn]] void throw_exit(int code) { throw Exited{code}; }
 
-std::string dir() { return std::string(VLD_TEST_BINARY_DIR) + "/gcs_check_files"; }
+// One folder per test: ctest runs the tests in parallel processes.
+std::string dir() {
+    return std::string(VLD_TEST_BINARY_DIR) + "/gcs_files_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name();
+}
 
 std::string write_script(const std::string& name, const std::string& text) {
     mkdir(dir().c_str(), 0755);
@@ -69,10 +75,16 @@ CallResult command(std::vector<std::string> args) {
 class GcsCheck : public testing::Test {
 protected:
     void SetUp() override {
+        saved_paths = PathSettings;
         gcs_init();
         emu_exit_init();
     }
-    void TearDown() override { gcs_init(); }
+    void TearDown() override {
+        gcs_init();
+        emu_exit_init();
+        PathSettings = saved_paths;
+    }
+    PathSettingsRecord saved_paths;
 };
 
 const std::string kGood = "!REM Test_Game\n.romsize 1\n.defram 0x30 64\n.game test\n.end\n";
@@ -143,29 +155,32 @@ TEST_F(GcsCheck, TestModeValidatesEverythingBeforeRunning) {
     EXPECT_EQ(r.err, "GCS " + path + ":6 .game: AFTER_END\n");
 }
 
-TEST_F(GcsCheck, TestModeStopsAtTheFirstDirectiveNotYetBuilt) {
+TEST_F(GcsCheck, TestModeLoadsAndPrintsTheFingerprint) {
     std::string path = write_script("sys.gcs", ".system 3\n" + kGood);
     CallResult r = command({"veldrane", "--test-gcs", path});
-    EXPECT_EQ(r.code, 2);
-    // system runs (it does nothing); romsize on line 3 is the first unbuilt directive.
-    EXPECT_EQ(r.err, "GCS " + path + ":3 .romsize: UNSUPPORTED\n");
-    EXPECT_EQ(r.out, "GCS " + path + ":3 .romsize: UNSUPPORTED\n");
+    EXPECT_EQ(r.code, 0);
+    // 64 KB of zeroed code, bank 0 (the code again) and the 64 KB of bank 0x30:
+    // FNV-1a over 196,608 zero bytes (computed apart).
+    EXPECT_EQ(r.out, "GCS LOAD OK 18b89dc5\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(GcsCheck, NormalRunShowsThePanelTextAndRunsExitHandlers) {
     static int handler_runs;
     handler_runs = 0;
     emu_register_exit_handler([] { handler_runs++; });
-    std::string path = write_script("panel.gcs", kGood);
+    // saverom refuses a name with a folder part (a script error of the directive).
+    std::string path = write_script(
+        "panel.gcs", "!REM Test_Game\n.romsize 1\n.defram 0x30 64\n.saverom 0x30 64 sub/x.bin\n.game test\n.end\n");
     CallResult r = capture([&] {
         gcs_load_script(path.c_str());
         return 0;
     });
     EXPECT_EQ(r.code, 2);
-    std::string line = "GCS " + path + ":2 .romsize: UNSUPPORTED\n";
+    std::string line = "GCS " + path + ":4 .saverom: PATH_NAME\n";
     EXPECT_EQ(r.err, line);
     // With no front-end screen up the panel text follows on standard output, no LF.
-    EXPECT_EQ(r.out, line + "GCS line 2 .romsize: UNSUPPORTED");
+    EXPECT_EQ(r.out, line + "GCS line 4 .saverom: PATH_NAME");
     EXPECT_EQ(handler_runs, 1);
 }
 
@@ -229,8 +244,10 @@ TEST_F(GcsCheck, TitleAndSystemKindReaders) {
 
 TEST_F(GcsCheck, RomPresenceProbe) {
     ini_read_folders();  // once per process: the folders set below stay
-    std::string base = dir() + "/probe";
-    mkdir(base.c_str(), 0755);
+    // A short folder of its own: the folders must fit the 80-byte settings fields.
+    char templ[] = "/tmp/gcs_probe_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string base = templ;
     mkdir((base + "/gcs").c_str(), 0755);
     mkdir((base + "/roms").c_str(), 0755);
     std::snprintf(PathSettings.gcs_folder, 80, "%s/gcs/", base.c_str());
@@ -257,6 +274,7 @@ TEST_F(GcsCheck, RomPresenceProbe) {
     char tiny[12];
     ASSERT_EQ(gcs_probe_missing_rom("missing", tiny, sizeof tiny), 1);
     EXPECT_STREQ(tiny, "Missing zzz");
+    std::filesystem::remove_all(base);
 }
 
 TEST_F(GcsCheck, AllocationGuard) {
@@ -292,17 +310,19 @@ TEST_F(GcsCheck, SmallServices) {
     ini_read_folders();
     char saved[80];
     std::memcpy(saved, PathSettings.save_folder, 80);
-    mkdir(dir().c_str(), 0755);
-    std::snprintf(PathSettings.save_folder, 80, "%s/", dir().c_str());
+    char templ[] = "/tmp/gcs_save_XXXXXX";  // short: the folder must fit its 80-byte field
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::snprintf(PathSettings.save_folder, 80, "%s\\", templ);  // as the settings write it
     FILE* f = nvram_open_file("TEST.NVR", "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("nv", f);
     std::fclose(f);
-    f = std::fopen((dir() + "/TEST.NVR").c_str(), "rb");
+    f = std::fopen((std::string(templ) + "/TEST.NVR").c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     EXPECT_EQ(nvram_open_file("ABSENT.NVR", "rb"), nullptr);
     std::memcpy(PathSettings.save_folder, saved, 80);
+    std::filesystem::remove_all(templ);
 
     CallResult r = capture([] { return emu_alert("Sound card not found"); });
     EXPECT_EQ(r.out, "Sound card not found");

@@ -256,7 +256,9 @@ TEST(GcsNumbers, CheckedGrammar) {
     for (const Case& c : cases) {
         uint32_t v = 12345;
         EXPECT_EQ(gcs_parse_checked_number(c.is_signed, c.text, &v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }
 

@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cctype>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/gcs.h"
 
@@ -81,8 +84,10 @@ struct Case {
 
 }  // namespace
 
-TEST(GcsValidate, EachRuleReportsItsTokenAndLine) {
-    const Case cases[] = {
+namespace {
+
+std::vector<Case> rule_cases() {
+    return {
         // Gate.
         {"line after end", C1 + G + ".end\n", ".game again", "AFTER_END"},
         {"second end", C1 + G + ".end\n", ".end", "AFTER_END"},
@@ -306,15 +311,22 @@ TEST(GcsValidate, EachRuleReportsItsTokenAndLine) {
         {"define s16bvideo 2", C4 + COMMON + ".board5797\n", ".define s16bvideo 2", "VALUE_RANGE"},
         {"define txtoffset past 0xF000", ".define txtoffset 0xF000\n", ".define txtoffset 0xF001", "VALUE_RANGE"},
     };
-    for (const Case& c : cases) {
+}
+
+}  // namespace
+
+TEST(GcsValidate, EachRuleReportsItsTokenAndLine) {
+    for (const Case& c : rule_cases()) {
         Result r = validate(c.prefix + c.bad + "\n");
         EXPECT_EQ(r.token, c.token) << c.name;
         EXPECT_EQ(r.line, static_cast<uint32_t>(count_lines(c.prefix) + 1)) << c.name;
     }
 }
 
-TEST(GcsValidate, ClosingChecksAtEnd) {
-    const Case cases[] = {
+namespace {
+
+std::vector<Case> closing_cases() {
+    return {
         {"boardd without data", C1 + IO + ".boardd 1\n" + G, ".end", "D_CONFIG"},
         {"boardd on 0x20000", ".romsize 2\n" + IO + ".boardd 1\n.ddata d\n" + G, ".end", "D_CONFIG"},
         {"boardg and boardz", C1 + IO + ".boardg 1\n.gdata d\n.boardz 1\n.zdata d\n" + G, ".end", "G_CONFIG"},
@@ -358,7 +370,27 @@ TEST(GcsValidate, ClosingChecksAtEnd) {
         {"board16a 0 with mcu7751", C4 + IO + ".board16a 0\n.z80load a\n.mcu7751 f\n" + G, ".end", "BOARD_SOUND"},
         {"board16a without sound Z80", C4 + IO + ".board16a 0\n" + G, ".end", "BOARD_SOUND"},
     };
-    for (const Case& c : cases) {
+}
+
+std::string keyword_of(const std::string& line) {
+    std::string k;
+    for (size_t i = 1; i < line.size() && line[i] != ' '; i++) k += static_cast<char>(std::tolower(line[i]));
+    return k;
+}
+
+}  // namespace
+
+// Every case as (name, script, token, line, keyword), for the program-level tests.
+std::vector<std::tuple<std::string, std::string, std::string, uint32_t, std::string>> gcs_validator_cases() {
+    std::vector<std::tuple<std::string, std::string, std::string, uint32_t, std::string>> all;
+    for (const auto& list : {rule_cases(), closing_cases()})
+        for (const Case& c : list)
+            all.emplace_back(c.name, c.prefix + c.bad + "\n", c.token, count_lines(c.prefix) + 1, keyword_of(c.bad));
+    return all;
+}
+
+TEST(GcsValidate, ClosingChecksAtEnd) {
+    for (const Case& c : closing_cases()) {
         Result r = validate(c.prefix + c.bad + "\n");
         EXPECT_EQ(r.token, c.token) << c.name;
         EXPECT_EQ(r.line, static_cast<uint32_t>(count_lines(c.prefix) + 1)) << c.name;
@@ -451,4 +483,33 @@ TEST(GcsValidate, RomsizeOf256MapsEveryBank) {
     validate(".romsize 256\n", &st);
     EXPECT_EQ(st.bank_extent[0], 0x1000000u);
     EXPECT_EQ(st.bank_extent[255], 0x10000u);
+}
+
+// The data-without-board checks of "end" cannot be reached through lines (every
+// data line needs its board first, and preboard needs board16a); they still guard
+// a state built another way.
+TEST(GcsValidate, ClosingChecksOnAStateBuiltDirectly) {
+    struct {
+        uint32_t GcsValidatorState::*field;
+        const char* token;
+    } cases[] = {
+        {&GcsValidatorState::d_data, "D_DATA_BOARD"},   {&GcsValidatorState::g_data, "G_DATA_BOARD"},
+        {&GcsValidatorState::z_data, "Z_DATA_BOARD"},   {&GcsValidatorState::e_data, "E_DATA_BOARD"},
+        {&GcsValidatorState::s1_data, "S1_DATA_BOARD"}, {&GcsValidatorState::pre_kind, "PRE_BOARD"},
+    };
+    GcsScript script;
+    std::memset(&script, 0, sizeof script);
+    GcsLine end;
+    std::memset(&end, 0, sizeof end);
+    std::strcpy(end.keyword, "end");
+    end.syntax_row = gcs_find_syntax_row("end");
+    for (const auto& c : cases) {
+        GcsValidatorState st;
+        gcs_validator_init(&st);
+        st.game_seen = 1;
+        st.*c.field = 1;
+        EXPECT_EQ(gcs_validate_line(&st, &script, &end), -1) << c.token;
+        EXPECT_STREQ(script.error_token, c.token);
+        EXPECT_EQ(st.end_seen, 0u);
+    }
 }

@@ -61,7 +61,8 @@ TEST_F(Board, ResetHookActsOnlyForCpu0) {
     road_board_kind = 8;  // X-board: the running slice ends after this pair
     m68k_ctx.remaining_pairs = 100;
     emu_reset_other_cpus();
-    EXPECT_EQ(m68k_ctx.pc, 0x400u);  // CPU 1 went through m68k_reset
+    EXPECT_EQ(board16_cpu_slots[1].pc, 0x400u);  // CPU 1 went through m68k_reset
+    EXPECT_EQ(m68k_ctx.pc, 0x1234u);             // and CPU 0's context came back
     EXPECT_EQ(board16_current_cpu, 0);
     EXPECT_EQ(m68k_ctx.remaining_pairs, 1);
     EXPECT_EQ(emu_masked_irq_count, 6);

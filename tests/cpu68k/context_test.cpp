@@ -252,3 +252,71 @@ TEST_F(Context, BranchAcrossBanksUsesTheFetchTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Context, ExecuteFromInsideAHandlerNests) {
+    // A write handler runs a nested one-instruction slice (as the debug monitor may);
+    // the outer slice then goes on from where the nested one left PC.
+    m68k_write_word_table[0x40] = [](uint32_t, uint32_t, uint32_t v, const uint8_t*) -> uint32_t {
+        m68k_execute(1);
+        return v;
+    };
+    code({0x33C0, 0x0040, 0x0000, 0x7201, 0x7402});  // MOVE.W D0,$400000; MOVEQ #1,D1; MOVEQ #2,D2
+    m68k_execute(2);
+    EXPECT_EQ(m68k_ctx.d[1], 1u);  // run by the nested slice
+    EXPECT_EQ(m68k_ctx.d[2], 2u);  // the outer slice's second instruction
+    EXPECT_EQ(m68k_ctx.pc, 0x100Au);
+    EXPECT_EQ(m68k_ctx.executing, 0);
+    EXPECT_EQ(m68k_ctx.instr_total, 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Context, InterruptFromAHandlerContinuesInTheHandler) {
+    m68k_write_word_table[0x40] = [](uint32_t, uint32_t, uint32_t v, const uint8_t*) -> uint32_t {
+        m68k_interrupt(2);
+        return v;
+    };
+    poke32(0x68, 0x3000);
+    poke16(0x3000, 0x7609);                    // MOVEQ #9,D3
+    code({0x33C0, 0x0040, 0x0000, 0x7201});  // MOVE.W D0,$400000; MOVEQ #1,D1
+    m68k_execute(2);
+    EXPECT_EQ(m68k_ctx.d[3], 9u);
+    EXPECT_EQ(m68k_ctx.d[1], 0u);
+    EXPECT_EQ(peek32(m68k_ctx.a[7] + 2), 0x1006u);  // the instruction after the MOVE
+    EXPECT_EQ(m68k_ctx.pc, 0x3002u);
+    EXPECT_EQ(m68k_ctx.int_mask, 2u);
+}
+
+TEST_F(Context, Fd1094RteHookNotifiesFirst) {
+    fd1094_enabled = 1;
+    m68k_init();
+    fd1094_irq_mode = 1;
+    poke16(0x7FFA, 0x2000);
+    poke32(0x7FFC, 0x2000);
+    m68k_ctx.a[7] = 0x7FFA;
+    code({0x4E73});
+    m68k_execute(1);
+    EXPECT_EQ(fd1094_irq_mode, 0);  // 0x300: leave interrupt mode
+    EXPECT_EQ(m68k_ctx.pc, 0x2000u);
+    fd1094_enabled = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Context, ResetInstructionLeavesTheRunningCpu) {
+    for (int i = 0; i < 8; i++) m68k_ctx.d[i] = 0x100 + i;
+    code({0x4E70, 0x4E71});  // RESET; NOP (also in user mode: no privilege check)
+    m68k_ctx.status = 0;
+    m68k_execute(2);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(m68k_ctx.d[i], 0x100u + i);
+    EXPECT_EQ(m68k_ctx.pc, 0x1004u);
+    EXPECT_EQ(m68k_ctx.status, 0);
+}
+
+}  // namespace

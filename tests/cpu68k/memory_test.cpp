@@ -35,6 +35,10 @@ TEST_F(Memory, BankHandlersAreBigEndian) {
 TEST_F(Memory, ImageHandlers) {
     poke16(0x2000, 0x1234);
     poke16(0x2002, 0x5678);
+    poke16(0xFFFE, 0xAAAA);
+    poke16(0x10000, 0xBBBB);
+    m68k_read_word_table[1] = [](uint32_t, uint32_t, uint32_t, const uint8_t*) -> uint32_t { return 0x4321; };
+    EXPECT_EQ(m68k_image_read_long(0xFFFE, 0, 0, nullptr), 0xAAAA4321u);  // low word via bank 1's entry
     EXPECT_EQ(m68k_image_read_long(0x2000, 0, 0, nullptr), 0x12345678u);
     EXPECT_EQ(m68k_image_read_byte(0x2001, 0, 0, nullptr), 0x34u);
     EXPECT_EQ(m68k_image_read_word(0xFF002002, 0xFF00, 0, nullptr), 0x5678u);  // low 24 bits
@@ -54,6 +58,8 @@ TEST_F(Memory, LongAtBankEndGoesThroughTheNextBank) {
     m68k_write_word(0x20FFFF, 0xAABB);  // odd word at the very end
     EXPECT_EQ(a.mem[0xFFFF], 0xAA);
     EXPECT_EQ(b.mem[0], 0xBB);
+    EXPECT_EQ(m68k_read_word(0x20FFFF), 0xAABBu);
+    EXPECT_EQ(m68k_read_long(0x20FFFF), 0xAABB4400u);  // bytes 0x20FFFF-0x210002
 }
 
 TEST_F(Memory, MovemCrossesIntoTheNextBanksHandlers) {
@@ -75,8 +81,16 @@ TEST_F(Memory, SpecialRowOne) {
     b.map(0x30, 1);
     b.mem[0x8006] = 0x12, b.mem[0x8007] = 0x34;
     b.mem[0x8004] = 0x56, b.mem[0x8005] = 0x78;
-    EXPECT_EQ(m68k_read_word(0x308006), board16_divider_read(0x308006) & 0xFFFF);  // the divider
-    EXPECT_EQ(m68k_read_word(0x308004), 0x5678u);                                  // the bank
+    // Divider registers: long at 0x8000 / signed word at 0x8004; remainder at 0x8006.
+    b.mem[0x8000] = 0, b.mem[0x8001] = 0, b.mem[0x8002] = 0x00, b.mem[0x8003] = 100;
+    b.mem[0x8004] = 0xFF, b.mem[0x8005] = 0xF9;  // -7
+    EXPECT_EQ(m68k_read_word(0x308006), 2u);      // 100 % -7, not the bank's word
+    EXPECT_EQ(m68k_read_word(0x30800E), 0xFFF2u); // 100 / -7 = -14
+    EXPECT_EQ(m68k_read_word(0x308004), 0xFFF9u); // plain bank word
+    // Multiplier: product of the signed words at the bank base and base + 2.
+    b.mem[0] = 0xFF, b.mem[1] = 0xFE, b.mem[2] = 0x00, b.mem[3] = 0x30;
+    EXPECT_EQ(m68k_read_long(0x300004), (uint32_t)(-2 * 0x30));
+    EXPECT_EQ(m68k_read_long(0x300000), 0xFFFE0030u);
     m68k_write_long(0x304123, 0xCAFEF00D);  // folded to 0x4003
     EXPECT_EQ(b.mem[0x4003], 0xCA);
     EXPECT_EQ(b.mem[0x4006], 0x0D);

@@ -5,6 +5,13 @@
 #include "core/emu_main.h"
 #include "platform/host/host_clock.h"
 #include "platform/platform.h"
+#include "platform_fixture.h"
+
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/host/host_window.h"
 
 namespace {
 
@@ -130,6 +137,67 @@ TEST_F(PacingTest, TimedTestRunPressesKeysThenQuits) {
   host_fake_set_ns(5000 * MS + 10001 * MS);
   win_frame_due();
   EXPECT_EQ(emu_quit, 1);
+}
+
+// The timed run writes its picture once, just after N - 1 seconds, and asks to quit
+// just after N seconds.
+class TimedRunTest : public ScratchDir {
+ protected:
+  char old_dir[4096] = {};
+  void SetUp() override {
+    ScratchDir::SetUp();
+    ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    host_clock_use_fake(1);
+    win_init();
+    bmp_init();
+    emu_main_init();
+    win_test_seconds = 10;
+    win_reset_clock();
+    bmp_screen = bmp_create(8, 4);
+  }
+  void TearDown() override {
+    bmp_destroy(bmp_screen);
+    win_test_seconds = 0;
+    host_clock_use_fake(0);
+    EXPECT_EQ(chdir(old_dir), 0);
+    ScratchDir::TearDown();
+  }
+};
+
+TEST_F(TimedRunTest, PictureOnceThenQuit) {
+  auto at = [](uint64_t ms) {
+    host_fake_set_ns(ms * MS);
+    win_pump_messages();
+  };
+  at(9000);
+  EXPECT_EQ(read("native-test.pcx"), "<missing>");  // strictly after 9 s
+  at(9001);
+  EXPECT_NE(read("native-test.pcx"), "<missing>");
+  unlink(path("native-test.pcx").c_str());
+  at(9500);
+  EXPECT_EQ(read("native-test.pcx"), "<missing>");  // once only
+  at(10000);
+  EXPECT_EQ(emu_quit, 0);
+  at(10001);
+  EXPECT_EQ(emu_quit, 1);
+  // Each pacing wait services the audio once.
+  uint32_t before = win_audio_services;
+  win_wait_frame();
+  win_wait_frame();
+  EXPECT_EQ(win_audio_services, before + 2);
+}
+
+TEST_F(TimedRunTest, OutsideDriverAsksForTheMenuPicture) {
+  host_install_capture_signal();
+  raise(SIGUSR1);
+  win_pump_messages();
+  EXPECT_NE(read("native-menu.pcx"), "<missing>");
+  unlink(path("native-menu.pcx").c_str());
+  win_test_seconds = 0;  // only in a timed run
+  host_request_capture();
+  win_pump_messages();
+  EXPECT_EQ(read("native-menu.pcx"), "<missing>");
 }
 
 }  // namespace

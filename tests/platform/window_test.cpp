@@ -1,9 +1,13 @@
 // The window: fit rule, headless and SDL2 presentation of the same back buffer,
 // host events, process services.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <SDL.h>
 
 #include <cstring>
 #include <string>
@@ -175,8 +179,14 @@ TEST_F(WindowIniTest, FullScreenSettingIsReadAndWrittenBack) {
   win_set_gfx_mode(1, 320, 224, 0, 0);
   EXPECT_EQ(win_fullscreen, 1);
   // Alt+Enter leaves full screen.
-  HostEvent alt{HOST_EVENT_KEY, 56, 1, 0, 0, 0};
-  HostEvent enter{HOST_EVENT_KEY, 28, 1, 13, 0, 0};
+  HostEvent alt{};
+  alt.type = HOST_EVENT_KEY;
+  alt.code = 56;
+  alt.down = 1;
+  HostEvent enter = alt;
+  enter.code = 28;
+  enter.ch = 13;
+  enter.alt = 1;
   host_push_event(alt);
   host_push_event(enter);
   win_pump_messages();
@@ -193,6 +203,18 @@ TEST_F(WindowTest, ModeZeroChangesNothing) {
   EXPECT_EQ(win_set_gfx_mode(0, 320, 224, 0, 0), 0);
   EXPECT_EQ(bmp_screen, nullptr);
   EXPECT_FALSE(win_window_open);
+}
+
+// The X libraries SDL loads for a window stay loaded, so that what they keep for the
+// life of the process is seen as theirs (and suppressed below) in sanitizer runs.
+void keep_x_libraries_loaded() {
+  for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6",
+                          "libXrandr.so.2", "libXss.so.1", "libXfixes.so.3", "libxkbcommon.so.0",
+                          "libXrender.so.1", "libX11-xcb.so.1", "libxcb.so.1", "libXinerama.so.1",
+                          "libudev.so.1", "libwayland-client.so.0", "libwayland-cursor.so.0",
+                          "libwayland-egl.so.1", "libdecor-0.so.0", "libdbus-1.so.3",
+                          "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
 }
 
 // An X server of our own for the SDL smoke test; -displayfd tells when it is ready.
@@ -245,6 +267,7 @@ TEST_F(WindowTest, SdlWindowShowsTheSameBackBuffer) {
 
   Xvfb x;
   if (!x.start()) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
+  keep_x_libraries_loaded();
   std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
   setenv("DISPLAY", x.display.c_str(), 1);
   unsetenv("VLD_HEADLESS");
@@ -255,8 +278,107 @@ TEST_F(WindowTest, SdlWindowShowsTheSameBackBuffer) {
   EXPECT_TRUE(host_window_is_open());
   EXPECT_GE(host_present_count, 1u);
   EXPECT_EQ(sdl, headless);
+  // SDL's own events come through the translation: right Ctrl is 120, a wheel notch
+  // down is -120 units, the close button asks to quit.
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_RCTRL;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = -1;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  win_pump_messages();
+  EXPECT_EQ(inp_key_state[120], 1);
+  EXPECT_EQ(inp_mouse_wheel(), -1);
+  EXPECT_EQ(emu_quit, 1);
+  // The SDL controller services start; with no device the poll reports absence only.
+  EXPECT_EQ(inp_install_joystick(0), -1);
+  EXPECT_EQ(inp_joy_update(), -1);
   win_shutdown();
   EXPECT_FALSE(host_window_is_open());
+  if (old_display.empty())
+    unsetenv("DISPLAY");
+  else
+    setenv("DISPLAY", old_display.c_str(), 1);
+}
+
+// The screen of the X server as 0x00RRGGBB pixels (ImageMagick's import); empty when
+// it cannot be taken.
+std::vector<uint32_t> x_screenshot(const std::string& display, int32_t w, int32_t h) {
+  char name[] = "/tmp/vld_shot_XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) return {};
+  close(fd);
+  std::string cmd = "import -display " + display + " -window root -depth 8 rgb:" + name +
+                    " > /dev/null 2>&1";
+  std::vector<uint32_t> px;
+  if (std::system(cmd.c_str()) == 0) {
+    FILE* f = fopen(name, "rb");
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    if (f && fread(rgb.data(), 1, rgb.size(), f) == rgb.size()) {
+      px.resize(size_t(w) * size_t(h));
+      for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    }
+    if (f) fclose(f);
+  }
+  unlink(name);
+  return px;
+}
+
+// Where the cw x ch picture lies in the screen, found by its first non-black row.
+bool find_in_screen(const std::vector<uint32_t>& screen, int32_t sw, int32_t sh,
+                    const std::vector<uint32_t>& pic, int32_t cw, int32_t ch) {
+  for (int32_t oy = 0; oy + ch <= sh; ++oy)
+    for (int32_t ox = 0; ox + cw <= sw; ++ox) {
+      bool same = true;
+      for (int32_t y = 0; y < ch && same; ++y)
+        same = std::memcmp(&screen[size_t(oy + y) * size_t(sw) + size_t(ox)],
+                           &pic[size_t(y) * size_t(cw)], sizeof(uint32_t) * size_t(cw)) == 0;
+      if (same) return true;
+    }
+  return false;
+}
+
+TEST_F(WindowTest, ScreenshotOfTheSdlWindowMatchesTheHeadlessPicture) {
+  std::vector<uint32_t> headless = present_test_picture();
+  ASSERT_EQ(headless.size(), 960u * 720u);
+  // The test card is centred with black bands above and below.
+  for (int x = 0; x < 960; ++x) {
+    ASSERT_EQ(headless[size_t(x)], 0u);
+    ASSERT_EQ(headless[size_t(719) * 960 + size_t(x)], 0u);
+  }
+  win_shutdown();
+  bmp_destroy(bmp_screen);
+  bmp_init();
+  if (std::system("import -version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ImageMagick's import is not installed: no screenshot can be taken";
+  Xvfb x;
+  if (!x.start()) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
+  keep_x_libraries_loaded();
+  std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  setenv("DISPLAY", x.display.c_str(), 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  unsetenv("VLD_HEADLESS");
+  host_select_backend(0);
+  win_headless = 0;  // a window that is shown
+  std::vector<uint32_t> sdl = present_test_picture();
+  bool found = false;
+  for (int attempt = 0; attempt < 5 && !found; ++attempt) {
+    win_pump_messages();
+    win_present(1);
+    std::vector<uint32_t> shot = x_screenshot(x.display, 1280, 1024);
+    ASSERT_FALSE(shot.empty()) << "the screenshot could not be read";
+    found = find_in_screen(shot, 1280, 1024, headless, 960, 720);
+  }
+  EXPECT_TRUE(found) << "the window on the screen differs from the headless picture";
+  win_shutdown();
+  unsetenv("SDL_RENDER_DRIVER");
   if (old_display.empty())
     unsetenv("DISPLAY");
   else
@@ -302,3 +424,11 @@ TEST(ProcessDeathTest, CrashReportLine) {
 }
 
 }  // namespace
+
+// What the system's desktop libraries keep until the process ends is not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\nleak:libXi.so\nleak:libxkbcommon.so\n"
+         "leak:libXcursor.so\nleak:libXrandr.so\nleak:libXext.so\nleak:libudev.so\n"
+         "leak:libXinerama.so\nleak:libwayland\nleak:libdecor\nleak:libGLX_mesa.so\n"
+         "leak:swrast_dri.so\n";
+}

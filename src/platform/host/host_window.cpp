@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -11,12 +12,16 @@
 
 int32_t host_backend = HOST_BACKEND_HEADLESS;
 uint32_t host_present_count;
+int32_t host_last_show_top, host_last_show_bottom;
 
 static int32_t window_open;      // 1 between open and close
 static int32_t client_w, client_h;
 static std::vector<uint32_t> back_buffer;  // client_w * client_h pixels
 static std::deque<HostEvent> pending;      // pushed events, delivered before host events
 static int32_t window_focus = 1;
+static int32_t mouse_grabbed;             // cursor hidden, confined, relative motion
+static int32_t mouse_x, mouse_y, mouse_buttons;  // headless pointer (scripted events)
+static volatile sig_atomic_t capture_requested;  // set by the SIGUSR1 handler
 
 static SDL_Window* sdl_window;
 static SDL_Renderer* sdl_renderer;
@@ -73,6 +78,9 @@ void host_window_close() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // also frees SDL's own helpers
   }
+  if (mouse_grabbed && host_backend == HOST_BACKEND_SDL) SDL_SetRelativeMouseMode(SDL_FALSE);
+  mouse_grabbed = 0;
+  mouse_x = mouse_y = mouse_buttons = 0;
   sdl_texture = nullptr;
   sdl_renderer = nullptr;
   sdl_window = nullptr;
@@ -93,9 +101,17 @@ uint32_t* host_backbuffer(int32_t* width, int32_t* height) {
   return back_buffer.data();
 }
 
-void host_window_show() {
+void host_window_show(int32_t top, int32_t bottom) {
   if (!window_open) return;
   ++host_present_count;
+  if (top < 0) top = 0;
+  if (bottom > client_h) bottom = client_h;
+  if (top >= bottom) {
+    top = 0;
+    bottom = client_h;
+  }
+  host_last_show_top = top;
+  host_last_show_bottom = bottom;
   if (host_backend != HOST_BACKEND_SDL || back_buffer.empty()) return;
   if (!sdl_texture || tex_w != client_w || tex_h != client_h) {
     if (sdl_texture) SDL_DestroyTexture(sdl_texture);
@@ -104,8 +120,13 @@ void host_window_show() {
     if (!sdl_texture) return;  // tried again at the next presentation
     tex_w = client_w;
     tex_h = client_h;
+    top = 0;  // a new texture holds nothing yet: fill all of it
+    bottom = client_h;
   }
-  SDL_UpdateTexture(sdl_texture, nullptr, back_buffer.data(), client_w * 4);
+  // Only the changed rows go to the texture; the texture keeps the others.
+  SDL_Rect band{0, top, client_w, bottom - top};
+  SDL_UpdateTexture(sdl_texture, &band, back_buffer.data() + size_t(top) * size_t(client_w),
+                    client_w * 4);
   SDL_RenderClear(sdl_renderer);
   SDL_RenderCopy(sdl_renderer, sdl_texture, nullptr, nullptr);
   SDL_RenderPresent(sdl_renderer);
@@ -117,7 +138,64 @@ void host_window_set_fullscreen(int32_t on) {
 
 int32_t host_window_has_focus() { return window_focus; }
 
-void host_push_event(const HostEvent& ev) { pending.push_back(ev); }
+void host_push_event(const HostEvent& ev) {
+  // Scripted mouse events also move the headless pointer and its buttons.
+  if (ev.type == HOST_EVENT_MOUSE_MOTION || ev.type == HOST_EVENT_MOUSE_BUTTON) {
+    mouse_x = ev.x;
+    mouse_y = ev.y;
+  }
+  if (ev.type == HOST_EVENT_MOUSE_BUTTON)
+    mouse_buttons = ev.down ? (mouse_buttons | ev.code) : (mouse_buttons & ~ev.code);
+  if (ev.type == HOST_EVENT_FOCUS_LOST) window_focus = 0;
+  if (ev.type == HOST_EVENT_FOCUS_GAINED) window_focus = 1;
+  pending.push_back(ev);
+}
+
+void host_headless_focus(int32_t focused) {
+  HostEvent ev{};
+  ev.type = focused ? HOST_EVENT_FOCUS_GAINED : HOST_EVENT_FOCUS_LOST;
+  host_push_event(ev);
+}
+
+void host_mouse_grab(int32_t on) {
+  on = on ? 1 : 0;
+  if (on == mouse_grabbed) return;
+  mouse_grabbed = on;
+  if (host_backend == HOST_BACKEND_SDL && sdl_window)
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+}
+
+int32_t host_mouse_grabbed() { return mouse_grabbed; }
+
+void host_show_cursor(int32_t on) {
+  if (host_backend == HOST_BACKEND_SDL && sdl_window) SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE);
+}
+
+int32_t host_mouse_state(int32_t* x, int32_t* y) {
+  if (host_backend == HOST_BACKEND_SDL && sdl_window) {
+    int mx = 0, my = 0;
+    Uint32 b = SDL_GetMouseState(&mx, &my);
+    if (x) *x = mx;
+    if (y) *y = my;
+    return ((b & SDL_BUTTON_LMASK) ? 1 : 0) | ((b & SDL_BUTTON_RMASK) ? 2 : 0) |
+           ((b & SDL_BUTTON_MMASK) ? 4 : 0);
+  }
+  if (x) *x = mouse_x;
+  if (y) *y = mouse_y;
+  return mouse_buttons;
+}
+
+void host_request_capture() { capture_requested = 1; }
+
+static void on_capture_signal(int) { capture_requested = 1; }
+
+void host_install_capture_signal() {
+  struct sigaction sa{};
+  sa.sa_handler = on_capture_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &sa, nullptr);
+}
 
 void host_headless_resize(int32_t cw, int32_t ch) {
   if (!window_open || host_backend != HOST_BACKEND_HEADLESS) return;
@@ -141,6 +219,8 @@ static int32_t translate(const SDL_Event& e, HostEvent* ev) {
       ev->type = HOST_EVENT_KEY;
       ev->code = code;
       ev->down = e.type == SDL_KEYDOWN;
+      ev->repeat = e.key.repeat ? 1 : 0;
+      ev->alt = (SDL_GetModState() & KMOD_ALT) ? 1 : 0;
       SDL_Keycode k = SDL_GetKeyFromScancode(e.key.keysym.scancode);
       ev->ch = (k >= 32 && k < 127) || k == SDLK_RETURN || k == SDLK_BACKSPACE || k == SDLK_TAB ||
                        k == SDLK_ESCAPE
@@ -177,7 +257,14 @@ static int32_t translate(const SDL_Event& e, HostEvent* ev) {
       ev->type = HOST_EVENT_MOUSE_MOTION;
       ev->dx = e.motion.xrel;
       ev->dy = e.motion.yrel;
+      ev->x = e.motion.x;
+      ev->y = e.motion.y;
       return 1;
+    case SDL_MOUSEWHEEL:
+      // SDL counts whole notches; the system counts 120 units per notch.
+      ev->type = HOST_EVENT_MOUSE_WHEEL;
+      ev->dy = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
+      return ev->dy != 0;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       ev->type = HOST_EVENT_MOUSE_BUTTON;
@@ -186,12 +273,20 @@ static int32_t translate(const SDL_Event& e, HostEvent* ev) {
                  : e.button.button == SDL_BUTTON_MIDDLE ? 4
                                                         : 0;
       ev->down = e.type == SDL_MOUSEBUTTONDOWN;
+      ev->x = e.button.x;
+      ev->y = e.button.y;
       return ev->code != 0;
   }
   return 0;
 }
 
 int32_t host_poll_event(HostEvent* ev) {
+  if (capture_requested) {
+    capture_requested = 0;
+    *ev = HostEvent{};
+    ev->type = HOST_EVENT_TEST_CAPTURE;
+    return 1;
+  }
   if (!pending.empty()) {
     *ev = pending.front();
     pending.pop_front();

@@ -9,8 +9,11 @@
 //
 // Public calls: host_select_backend, host_window_open, host_window_close,
 // host_window_is_open, host_backbuffer, host_window_show, host_window_set_fullscreen,
-// host_poll_event, host_push_event, host_headless_resize, host_message_box.
-// Not emulated: borderless full screen under headless (the flag is only recorded).
+// host_poll_event, host_push_event, host_headless_resize, host_message_box, the
+// mouse calls (host_mouse_grab, host_show_cursor, host_mouse_state,
+// host_headless_focus) and host_request_capture (the outside test driver's request).
+// Not emulated: borderless full screen under headless (the flag is only recorded);
+// absolute-position mice (SDL reports relative motion in grabbed mode).
 #pragma once
 
 #include <cstdint>
@@ -31,8 +34,10 @@ int32_t host_window_is_open();
 // The back buffer at the current client size (re-allocated after a resize); null while
 // no window is open or the client area is empty.
 uint32_t* host_backbuffer(int32_t* width, int32_t* height);
-// Puts the back buffer on the screen (headless: counts it).
-void host_window_show();
+// Puts the back buffer on the screen (headless: counts it). With top < bottom only
+// rows top..bottom-1 changed since the last show (a band); otherwise all of them.
+void host_window_show(int32_t top = 0, int32_t bottom = 0);
+extern int32_t host_last_show_top, host_last_show_bottom;  // rows of the last show
 void host_window_set_fullscreen(int32_t on);
 int32_t host_window_has_focus();
 
@@ -44,8 +49,10 @@ enum HostEventType : int32_t {
   HOST_EVENT_EXPOSE,      // the window needs a full redraw
   HOST_EVENT_FOCUS_LOST,
   HOST_EVENT_FOCUS_GAINED,
-  HOST_EVENT_MOUSE_MOTION,  // relative motion dx, dy
-  HOST_EVENT_MOUSE_BUTTON,  // button bit (1 left, 2 right, 4 middle), down flag
+  HOST_EVENT_MOUSE_MOTION,  // relative motion dx, dy; pointer now at x, y
+  HOST_EVENT_MOUSE_BUTTON,  // button bit (1 left, 2 right, 4 middle), down flag, at x, y
+  HOST_EVENT_MOUSE_WHEEL,   // dy: signed wheel delta in 1/120 notches (120 = one notch)
+  HOST_EVENT_TEST_CAPTURE,  // an outside test driver asks for the menu capture (SIGUSR1)
 };
 
 struct HostEvent {
@@ -54,6 +61,9 @@ struct HostEvent {
   int32_t down;  // 1 pressed, 0 released
   int32_t ch;    // unshifted character of the key, 0 when none
   int32_t dx, dy;
+  int32_t repeat;  // key: an auto-repeat of a held key
+  int32_t alt;     // key: an Alt key is held
+  int32_t x, y;    // mouse: pointer position in the client area
 };
 
 // Takes the next waiting event; 0 when none waits.
@@ -62,6 +72,21 @@ int32_t host_poll_event(HostEvent* ev);
 void host_push_event(const HostEvent& ev);
 // Headless: changes the client size as a user resize would (queues a resize event).
 void host_headless_resize(int32_t cw, int32_t ch);
+
+// Mouse. Grabbing hides the cursor, confines it to the window and switches the host
+// to relative motion; releasing gives the cursor back.
+void host_mouse_grab(int32_t on);
+int32_t host_mouse_grabbed();
+void host_show_cursor(int32_t on);
+// The pointer in client coordinates and the buttons held now (1 left, 2 right,
+// 4 middle); headless: as the last scripted mouse event left them.
+int32_t host_mouse_state(int32_t* x, int32_t* y);
+// Headless: the window gains or loses the focus (queues the matching event).
+void host_headless_focus(int32_t focused);
+// Asks for a HOST_EVENT_TEST_CAPTURE at the next poll (the SIGUSR1 handler calls it).
+void host_request_capture();
+// Installs the SIGUSR1 handler of outside test drivers.
+void host_install_capture_signal();
 
 // Shows an error box (SDL back end with a display); always also writes the text to the
 // error output when no box can be shown.

@@ -1,0 +1,12 @@
+# The documented-flags Z80 exerciser on each build present, through the z80_cpm tool.
+# Labelled long: about 10-25 s per build in a Release build.
+foreach(z80_build 1 2 3 4 5 6)
+  add_test(NAME z80_zexdoc_build${z80_build}
+           COMMAND ${CMAKE_COMMAND}
+                   -DTOOL=$<TARGET_FILE:z80_cpm> -DBUILD=${z80_build}
+                   -DCOM=${CMAKE_SOURCE_DIR}/../shared/testdata/z80-cpm/zexdoc.com
+                   -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/zexdoc_expected_failures.txt
+                   -P ${CMAKE_CURRENT_LIST_DIR}/zexdoc_check.cmake)
+  set_tests_properties(z80_zexdoc_build${z80_build} PROPERTIES
+                       LABELS long TIMEOUT 900 SKIP_REGULAR_EXPRESSION "SKIPPED:")
+endforeach()
