@@ -350,3 +350,60 @@ TEST(netlist_devices, nl_logs_writes_one_file_per_net) {
   EXPECT_GT(last_t, 0.95e-3);
   EXPECT_NEAR(last_v, 5 * (1 - std::exp(-last_t / 1e-3)), 1e-3);
 }
+
+TEST(netlist_devices, wrapper_sequence_on_the_board_head_fixture) {
+  // The analog-circuit wrapper's order: machine "gv", solver library, board source, output
+  // type, include, output device and link, prepare, parameters by full name, run.
+  struct out_t {
+    double v = 0;
+    int calls = 0;
+    static void fn(void *ctx, double v, netlist_time) {
+      static_cast<out_t *>(ctx)->v = v;
+      ++static_cast<out_t *>(ctx)->calls;
+    }
+  } out;
+  for (bool reference : {false, true}) {
+    static const plib::static_library::symbol k_symbols[] = {{"netlist_prepared", reinterpret_cast<void *>(&netlist_prepared)},
+                                                             {"", nullptr}};
+    static const plib::static_library::symbol k_empty[] = {{"", nullptr}};
+    machine m("gv", nullptr, nullptr);
+    m.set_static_solver_library(std::make_unique<plib::static_library>(reference ? k_empty : k_symbols));
+    EXPECT_EQ(m.reference_path(), reference);
+    m.setup().local_source("zektor", [](builder &b) {
+      load_nl_file(b, std::string(VLD_SOURCE_DIR) + "/tests/netlist/fixtures/zektor_head.nl");
+    });
+    m.register_analog_callback_type("GVOUT", 1e-9, &out_t::fn, &out);
+    m.setup().include("zektor");
+    m.setup().register_dev("GVOUT", "GVOUT");
+    m.setup().link("GVOUT.IN", "OUTPUT");
+    m.prepare();
+    auto *fire = param_cast<bool>(m.find_param("I_LO_D1.IN"));
+    auto *psg = param_cast<double>(m.find_param("R_PSG_1.R"));
+    ASSERT_NE(fire, nullptr);
+    ASSERT_NE(psg, nullptr);
+    EXPECT_EQ(param_cast<bool>(m.find_param("R_PSG_1.R")), nullptr);  // wrong kind: left unbound
+    // Sample at 22050 Hz; the fireball bit raises the amplifier's bias through R_BIAS, then
+    // the sound generator's first resistor opens.
+    double before = 0, after = 0, last = 0;
+    int calls0 = out.calls;
+    for (int s = 1; s <= 2205; ++s) {
+      if (s == 1000) fire->set(true);
+      if (s == 1500) psg->set(557.7e6);
+      m.run_to(seconds_to_ticks(s / 22050.0));
+      if (s == 999) before = out.v;
+      if (s == 1400) after = out.v;
+    }
+    last = out.v;
+    // Output = 19.2 x Iabc x V(pin 2) into 33 kOhm; Iabc from the input's level through
+    // R_BIAS + RIABC to -12 V; V(pin 2) is the sound-generator junction, loaded by R10 and
+    // by the amplifier's 26 kOhm input resistor to pin 3 (GND).
+    auto level = [](double v, double r) { return v * 4.7e6 / (4.7e6 + r) + (-12) * r / (4.7e6 + r); };
+    auto expect = [&](double lv, double vpsg) { return 19.2 * ((lv + 12) / (4.7e6 + 1)) * vpsg * 33e3; };
+    const double load = 680.0 * 26000 / (680 + 26000);
+    const double psg3 = 5.0 * load / (load + 1000.0 / 3), psg2 = 5.0 * load / (load + 500.0);
+    EXPECT_NEAR(before, expect(level(0.1, 10), psg3), 1e-3);
+    EXPECT_NEAR(after, expect(level(4.6, 130), psg3), 1e-3);
+    EXPECT_NEAR(last, expect(level(4.6, 130), psg2), 1e-3);
+    EXPECT_GE(out.calls - calls0, 2);
+  }
+}
