@@ -14,7 +14,8 @@
 // file and a rename, and a file that cannot be written is reported on standard
 // output ("Cannot save game SRAM to %s") instead of passing silently; exit savers
 // are not registered in the script check and test modes, so a check run never
-// writes a user's NVRAM.
+// writes a user's NVRAM. Not emulated: the System 24 saver (the System 24 driver
+// owns it) and the board set-ups that call nvram_attach (no board is built yet).
 #pragma once
 
 #include <cstddef>
