@@ -204,6 +204,12 @@ int32_t movie_write_frame(const uint8_t* frame) {
 int32_t movie_record_stop() {
     MovieStreamRecord& m = MovieStream;
     if (!m.file) return 0;
+    // Unchanged frames still pending are written too, so playback lasts as long as
+    // the recording did.
+    if (m.run > 0) {
+        const uint8_t t[2] = {0x20, static_cast<uint8_t>(m.run)};
+        if (write_token(t, 2) == 0) m.run = 0;
+    }
     uint8_t len[4];
     put32(len, static_cast<uint32_t>(m.length));
     bool ok = std::fwrite(len, 1, 4, m.file) == 4;

@@ -16,9 +16,9 @@
 // a movie is read whole and checked for its exact snapshot length, marker and
 // stream length before anything is applied, a stored stream longer than the buffer
 // or the file is refused, and a token of size 0 ends playback instead of looping.
-// Not emulated: the sound chips' own state (the snapshot carries only the music
-// code); a run of unchanged frames still pending when a recording stops is not
-// written, so playback ends after the last change.
+// The unchanged frames still pending when a recording stops are written as a last
+// run token, so playback lasts as long as the recording. Not emulated: the sound
+// chips' own state (the snapshot carries only the music code).
 #pragma once
 
 #include <cstdint>

@@ -89,9 +89,9 @@ TEST_F(Movie, SixHundredFramesRecordAndPlayBack) {
         ports.emplace_back(io[0x1003], io[0x1001]);
     }
     ASSERT_EQ(movie_state, 1);
-    std::vector<uint8_t> recorded = stream();
-    EXPECT_EQ(recorded, reference_stream(frames));
+    EXPECT_EQ(stream(), reference_stream(frames));
     ASSERT_EQ(movie_record_stop(), 0);
+    std::vector<uint8_t> recorded = stream();  // with the last run written at the stop
     movie_state = 0;
 
     std::vector<uint8_t> f = file(path("mv.mov"));
@@ -118,13 +118,11 @@ TEST_F(Movie, SixHundredFramesRecordAndPlayBack) {
         EXPECT_EQ(io[0x1001], ports[i].second) << i;
         EXPECT_EQ(io[0x2003], 0xFF);  // DIP ports keep their live values
     }
-    // The trailing unchanged frames are not in the stream: playback ends after the
-    // last change (the live keys then give the same bytes).
-    int last_change = 0;
-    for (int i = 1; i < 600; i++)
-        if (frames[i] != frames[i - 1]) last_change = i;
+    // Every recorded frame plays back; the stream ends with the last.
+    EXPECT_EQ(last_played, 599);
+    EXPECT_EQ(movie_state, 2);
+    input_poll();
     EXPECT_EQ(movie_state, 0);
-    EXPECT_EQ(last_played, last_change);
 }
 
 TEST_F(Movie, ShutdownEndsARecordingProperly) {
