@@ -186,3 +186,21 @@ TEST_F(Movie, NamesAndRefusedFiles) {
     put(good);
     EXPECT_EQ(movie_load(), 0);
 }
+
+TEST_F(Movie, RandomStreamsEndWithoutReadingPastThem) {
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, static_cast<uint8_t>(seed >> 16); };
+    for (int round = 0; round < 200; round++) {
+        int32_t length = 1 + next() % 64;
+        // The stream sits at the very end of the buffer, so a read past it would
+        // leave the allocation.
+        uint8_t* at = MovieStream.buffer + MOVIE_BUFFER_SIZE - length;
+        for (int32_t i = 0; i < length; i++) at[i] = next();
+        uint8_t frame[16];
+        movie_play_start(frame);
+        MovieStream.cursor = at;
+        MovieStream.remaining = length;
+        int frames = 0;
+        while (movie_read_frame(frame) == 0) ASSERT_LT(++frames, 100000);
+    }
+}
