@@ -222,3 +222,37 @@ TEST_F(Runner, DisplaySizes) {
     }
     emu_vertical = 0;
 }
+
+TEST_F(Runner, ViewPointersAndTheMonitorsModeSwitch) {
+    vid_work_bitmap = bmp_create(1024, 400);
+    emu_vertical = 1;
+    vid_vertical_bitmap = bmp_create(224, 320);
+    gcs_def_txtoffset = 0x100;
+    emu_cache_view_pointers();
+    const VidFramePointersRecord& p = VidFramePointers;
+    EXPECT_EQ(p.work_pixels, vid_work_bitmap->rows[0]);
+    EXPECT_EQ(p.view_origin, vid_work_bitmap->rows[88] + 344);
+    EXPECT_EQ(p.view_end, vid_work_bitmap->rows[312]);
+    EXPECT_EQ(p.work_ram, work.data());
+    EXPECT_EQ(p.vertical_pixels, vid_vertical_bitmap->rows[0]);
+    EXPECT_EQ(p.text_origin, txt.data() + 0x100 + 46);
+
+    // Mode 0 (the debug monitor takes the screen): the palette is kept for the
+    // return and the screen is left alone.
+    emu_set_video_mode(1);
+    Bitmap* screen = bmp_screen;
+    PaletteEntry red{63, 0, 0, 0};
+    bmp_set_color(5, red);
+    emu_set_video_mode(0);
+    EXPECT_EQ(bmp_screen, screen);
+    PaletteEntry black{0, 0, 0, 0};
+    bmp_set_color(5, black);
+    emu_set_video_mode(1);
+    PaletteEntry back[256];
+    bmp_get_palette(back);
+    EXPECT_EQ(back[5].r, 63);
+    emu_vertical = 0;
+    bmp_destroy(vid_vertical_bitmap);
+    bmp_destroy(vid_work_bitmap);
+    vid_vertical_bitmap = vid_work_bitmap = nullptr;
+}
