@@ -20,13 +20,14 @@ uint16_t gcs_def_iods2 = 0x2001;
 uint16_t gcs_def_txtoffset = 0;
 uint8_t gcs_def_z80speed = 2;
 
-MouseMapRecord MouseMap;
-LedMapRecord LedMap;
+AnalogAxis gcs_analog_axes[3];
+MouseMap gcs_mouse_map;
+LedMap gcs_led_map;
 int32_t inp_legacy_mouse_buttons = 0;
 
 
-VidViewportRecord vid_viewport;
-int32_t snd_fm_status_hold = 1;
+int32_t vid_viewport[4];
+uint8_t snd_fm_status_hold = 1;
 
 uint8_t board16_b12_block[32];
 uint8_t board16_b16_block[80];
@@ -79,7 +80,7 @@ void game_records_defaults() {
 void ini_read_game_settings() {}
 void ini_read_controls(int32_t) {}
 void ini_write_game_config() {}
-bool emu_viewport_set() { return vid_viewport.width != 0; }
+bool emu_viewport_set() { return vid_viewport[2] != 0; }
 
 void emu_seams_init() {
     game_records_defaults();
@@ -92,10 +93,11 @@ void emu_seams_init() {
     gcs_def_iods2 = 0x2001;
     gcs_def_txtoffset = 0;
     gcs_def_z80speed = 2;
-    MouseMap = MouseMapRecord{};
-    LedMap = LedMapRecord{};
+    for (AnalogAxis& a : gcs_analog_axes) a = AnalogAxis{};
+    gcs_mouse_map = MouseMap{};
+    gcs_led_map = LedMap{};
     inp_legacy_mouse_buttons = 0;
-    vid_viewport = VidViewportRecord{};
+    std::memset(vid_viewport, 0, sizeof vid_viewport);
     snd_fm_status_hold = 1;
     std::memset(board16_b12_block, 0, sizeof board16_b12_block);
     std::memset(board16_b16_block, 0, sizeof board16_b16_block);
