@@ -11,7 +11,9 @@
 // mouse, leds or viewport line can set anything yet, so the values
 // keep their documented start values; the board-state blocks are plain storage that
 // no board driver fills. The module that builds one of these for real takes its
-// definition out of this file (a definition left in both fails to link, loudly).
+// definition out of this file (a definition left in both fails to link, loudly);
+// the names and layouts are the ones the per-game settings, define and input
+// directive modules use, so what replaces them here is an include of theirs.
 #pragma once
 
 #include <cstdint>
