@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   uint32_t declared = (data[0] | (data[1] << 8) | (data[2] << 16) | (uint32_t(data[3]) << 24)) % (1u << 20);
-  std::vector<uint8_t> out(declared + 1, 0xA5);  // one guard byte past the declared size
+  static std::vector<uint8_t> out((1u << 20) + 1);
+  out[declared] = 0xA5;  // a guard byte right past the declared size
   uint32_t produced = 0;
   int overflow = 0;
   int r = zip_inflate_memory(data + 4, size - 4, out.data(), declared, &produced, &overflow);
