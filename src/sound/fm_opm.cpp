@@ -59,17 +59,7 @@ void fm_opm_reset(int32_t chip) {
 
 int32_t fm_opm_init(int32_t count, int32_t clock, int32_t rate, int32_t bits, int32_t buffer_length,
                     void* (*buffers)[2]) {
-    if (fm_opm_chips || count <= 0) return -1;
-    fm_opm_count = count;
-    fm_buffer_length = buffer_length;
-    fm_sample_bits = bits == 16 ? 16 : 8;
-    fm_opm_chips = static_cast<OpmChip*>(std::calloc((size_t)count, sizeof(OpmChip)));
-    if (!fm_opm_chips) return -1;
-    if (!fm_build_tables()) {
-        std::free(fm_opm_chips);
-        fm_opm_chips = nullptr;
-        return -1;
-    }
+    if (!fm_alloc_chips(fm_opm_chips, fm_opm_count, count, bits, buffer_length)) return -1;
     for (int i = 0; i < count; i++) {
         OpmChip* c = &fm_opm_chips[i];
         c->st.clock = clock;
@@ -248,11 +238,5 @@ uint32_t fm_opm_read_word(int32_t chip, int32_t index) {
 
 int32_t fm_opm_timer_expired(int32_t chip, int32_t timer) {
     OpmChip* c = opm_chip(chip);
-    if (!c) return 0;
-    if (timer) fm_timer_b_over(chip, &c->st);
-    else {
-        fm_timer_a_over(chip, &c->st);
-        if (c->st.mode & 0x80) fm_csm_key_control(&c->ch[7]);
-    }
-    return c->st.irq;
+    return c ? fm_timer_expired(chip, &c->st, &c->ch[7], timer) : 0;
 }
