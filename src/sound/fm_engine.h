@@ -133,6 +133,16 @@ bool fm_alloc_chips(Chip*& chips, int32_t& chip_count, int32_t count, int32_t bi
 void fm_set_timers(FmState* st, int32_t chip, int32_t value);
 void fm_timer_a_over(int32_t chip, FmState* st);
 void fm_timer_b_over(int32_t chip, FmState* st);
+// End of an output block for one form: each chip renders what it has not yet rendered of the
+// block through `update`, and starts the next block at 0.
+template <class Chip>
+void fm_finish_block(Chip* chips, int32_t count, void (*update)(int32_t chip, int32_t n)) {
+    for (int i = 0; i < count && chips; i++) {
+        if (chips[i].st.render_pos < fm_buffer_length) update(i, fm_buffer_length);
+        chips[i].st.render_pos = 0;
+    }
+}
+
 // A timer's overflow as each form reports it: timer A in CSM mode also keys `csm_channel`.
 // Returns the IRQ line.
 int32_t fm_timer_expired(int32_t chip, FmState* st, FmChannel* csm_channel, int32_t timer);

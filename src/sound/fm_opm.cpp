@@ -221,12 +221,7 @@ int32_t fm_opm_port_read(int32_t chip, int32_t port) {
     return (c && (port & 1)) ? c->st.status : 0;
 }
 
-void fm_opm_update_all() {
-    for (int i = 0; i < fm_opm_count && fm_opm_chips; i++) {
-        if (fm_opm_chips[i].st.render_pos < fm_buffer_length) fm_opm_update(i, fm_buffer_length);
-        fm_opm_chips[i].st.render_pos = 0;
-    }
-}
+void fm_opm_update_all() { fm_finish_block(fm_opm_chips, fm_opm_count, fm_opm_update); }
 
 uint32_t fm_opm_read_word(int32_t chip, int32_t index) {
     OpmChip* c = opm_chip(chip);

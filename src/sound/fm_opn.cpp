@@ -308,12 +308,7 @@ void fm_opn_update(int32_t chip, int32_t n) {
     }
 }
 
-void fm_opn_update_all() {
-    for (int i = 0; i < fm_opn_count && fm_opn_chips; i++) {
-        if (fm_opn_chips[i].st.render_pos < fm_buffer_length) fm_opn_update(i, fm_buffer_length);
-        fm_opn_chips[i].st.render_pos = 0;
-    }
-}
+void fm_opn_update_all() { fm_finish_block(fm_opn_chips, fm_opn_count, fm_opn_update); }
 
 int32_t fm_opn_set_buffer(int32_t chip, void* buffer) {
     OpnChip* c = opn_chip(chip);
@@ -399,12 +394,7 @@ void fm_ym3438_update(int32_t chip, int32_t n) {
     c->st.render_pos = 0;
 }
 
-void fm_ym3438_update_all() {
-    for (int i = 0; i < fm_opn_count && fm_opn_chips; i++) {
-        if (fm_opn_chips[i].st.render_pos < fm_buffer_length) fm_ym3438_update(i, fm_buffer_length);
-        fm_opn_chips[i].st.render_pos = 0;
-    }
-}
+void fm_ym3438_update_all() { fm_finish_block(fm_opn_chips, fm_opn_count, fm_ym3438_update); }
 
 int32_t fm_ym3438_set_buffers(int32_t chip, void* pair[2]) {
     OpnChip* c = opn_chip(chip);
