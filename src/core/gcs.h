@@ -12,7 +12,7 @@
 // Public calls:
 //   gcs_read_file, gcs_next_line, gcs_rewind          reading and tokenising
 //   gcs_parse_checked_number, gcs_parse_number          the two number grammars
-//   gcs_validate_line                                   the validator (all rules)
+//   gcs_validate_line, gcs_validate_script              the validator (all rules)
 //   gcs_load_game, gcs_load_script                      the three-pass loader
 //   gcs_read_title, gcs_read_system_kind                light readers (selector)
 //   gcs_fail                                            the one script-error exit
@@ -179,6 +179,11 @@ int gcs_find_directive_row(const char* keyword);   // row index or -1
 // Validation.
 void gcs_validator_init(GcsValidatorState* state);  // all zero, palette_bank -1
 int gcs_validate_line(GcsValidatorState* state, GcsScript* script, const GcsLine* line);
+
+// Validates every line of a read script with a fresh state, as pass 1 of the
+// loader does: 0 when all pass and an "end" was accepted, otherwise -1 with the
+// token in the script ("MISSING_END" when no end was accepted).
+int gcs_validate_script(GcsScript* script, GcsLine* line);
 
 // Loader and light readers.
 int gcs_load_game(const char* name);

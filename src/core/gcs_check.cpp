@@ -20,6 +20,7 @@ void copy_path(char* dest, const char* src) { std::snprintf(dest, 80, "%s", src)
 }  // namespace
 
 void gcs_fail(const char* token) {
+    if (!token) token = "?";
     const char* path = gcs_file_name ? gcs_file_name : "?";
     unsigned long line = gcs_current_script.line_number;
     const char* keyword = gcs_current_script.keyword;
@@ -49,18 +50,9 @@ int gcs_check_command(int argc, char** argv) {
     gcs_file_name = argv[2];
     if (check) {
         GcsScript* script = &gcs_current_script;
-        GcsValidatorState state;
         gcs_free_script(script);
         if (gcs_read_file(script, argv[2]) < 0) gcs_fail(script->error_token);
-        gcs_validator_init(&state);
-        gcs_rewind(script);
-        for (;;) {
-            int r = gcs_next_line(script, &gcs_current_line);
-            if (r < 0) gcs_fail(script->error_token);
-            if (r == 0) break;
-            if (gcs_validate_line(&state, script, &gcs_current_line) < 0) gcs_fail(script->error_token);
-        }
-        if (!state.end_seen) gcs_fail("MISSING_END");
+        if (gcs_validate_script(script, &gcs_current_line) < 0) gcs_fail(script->error_token);
         gcs_free_script(script);
         std::fprintf(stdout, "GCS CHECK OK\n");
     } else {

@@ -2,6 +2,7 @@
 // two light readers the game selector uses.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/gcs.h"
 #include "core/rom.h"
@@ -17,15 +18,24 @@ uint8_t gcs_check_mode = 0;
 
 namespace {
 
-char game_script_path[256];  // path built by gcs_load_game (named in reports)
+char game_script_path[256];  // path built by gcs_load_game
+std::string loaded_path;     // the loaded script's path, named by reports after loading
 
 // Copies a folder text into an 80-byte PathSettings field.
 void copy_path(char* dest, const char* src) { std::snprintf(dest, 80, "%s", src); }
 
-// Validates every line of an already read script with a fresh state. Returns 0
-// when all lines pass and an "end" was accepted; otherwise -1 with the token in
-// the script (tokenising errors, rule failures and "MISSING_END").
-int validate_all(GcsScript* script, GcsLine* line) {
+// The per-game state every execution pass starts from.
+void reset_for_execution() {
+    gcs_validator_init(&gcs_load_state);
+    ini_read_folders();
+    copy_path(PathSettings.archive_path, PathSettings.archive_folder);
+    copy_path(PathSettings.samples_archive_path, PathSettings.samples_folder);
+    rom_begin_execution();  // ROM folder and load window
+}
+
+}  // namespace
+
+int gcs_validate_script(GcsScript* script, GcsLine* line) {
     GcsValidatorState state;
     gcs_validator_init(&state);
     gcs_rewind(script);
@@ -42,17 +52,6 @@ int validate_all(GcsScript* script, GcsLine* line) {
     return 0;
 }
 
-// The per-game state every execution pass starts from.
-void reset_for_execution() {
-    gcs_validator_init(&gcs_load_state);
-    ini_read_folders();
-    copy_path(PathSettings.archive_path, PathSettings.archive_folder);
-    copy_path(PathSettings.samples_archive_path, PathSettings.samples_folder);
-    rom_begin_execution();  // ROM folder and load window
-}
-
-}  // namespace
-
 int gcs_load_game(const char* name) {
     if (!gcs_make_path(name, game_script_path, sizeof game_script_path)) gcs_fail("PATH_LENGTH");
     gcs_load_script(game_script_path);
@@ -62,12 +61,13 @@ int gcs_load_game(const char* name) {
 void gcs_load_script(const char* path) {
     GcsScript* script = &gcs_current_script;
     GcsLine* line = &gcs_current_line;
-    gcs_file_name = path;
+    loaded_path = path;
+    gcs_file_name = loaded_path.c_str();
     gcs_free_script(script);
     if (gcs_read_file(script, path) < 0) gcs_fail(script->error_token);
 
     // Pass 1: validation of the whole script before anything runs.
-    if (validate_all(script, line) < 0) gcs_fail(script->error_token);
+    if (gcs_validate_script(script, line) < 0) gcs_fail(script->error_token);
 
     // Pass 2: look-ahead for a board18 profile of 2 or more (the tile ROM
     // directives above the board18 line need it).
@@ -100,7 +100,7 @@ int gcs_read_title(const char* path, char* name, size_t name_size, char* title, 
     GcsScript script;
     GcsLine line;
     if (gcs_read_file(&script, path) < 0) return 0;
-    if (validate_all(&script, &line) < 0) {
+    if (gcs_validate_script(&script, &line) < 0) {
         gcs_free_script(&script);
         return 0;
     }
