@@ -37,6 +37,3 @@ void nvram_save_sram() {}
 void input_poll() {}
 void movie_init() {}
 void movie_shutdown() {}
-void ini_read_game_settings() {}
-void ini_read_controls(int32_t) {}
-void ini_write_game_config() {}
