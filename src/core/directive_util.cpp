@@ -12,8 +12,9 @@
 #include "sound/sound_seam.h"
 
 uint8_t* gcs_host_pointer(uint32_t address) {
-    if (address == 0) return nullptr;
-    return m68k_bank_ptr[(address >> 16) & 0xFF] + (address & 0xFFFF);
+    uint8_t* bank = m68k_bank_ptr[(address >> 16) & 0xFF];
+    if (address == 0 || !bank) return nullptr;
+    return bank + (address & 0xFFFF);
 }
 
 uint32_t gcs_param_value(int32_t i) { return gcs_parse_number(gcs_params.text[i]); }

@@ -82,7 +82,7 @@ void define_special(const char* name, uint32_t v) {
         gcs_def_io_defined = 1;
         gcs_install_ram_handlers(bank);
         m68k_write_long_table[bank] = m68k_read_byte_ff;
-        if (m68k_bank_ptr[bank] != m68k_unmapped_block) std::memset(m68k_bank_ptr[bank], 0xFF, 0x10000);
+        if (m68k_bank_ptr[bank] && m68k_bank_ptr[bank] != m68k_unmapped_block) std::memset(m68k_bank_ptr[bank], 0xFF, 0x10000);
     } else if (!std::strcmp(name, "soundbank")) {
         m68k_write_byte_table[bank] = m68k_write_byte_soundcmd;
     } else if (!std::strcmp(name, "loopedsample")) {
