@@ -13,6 +13,9 @@
 // the sound-CPU runners, the uPD7751, the audio service and the per-frame update
 // do nothing; snd_set_volume only records the volume. The
 // sound set-up, the sound CPU and the sample sets replace these definitions.
+// The script values below are complete as the sound directives fill them; the
+// uPD7751 firmware digest is a build constant (VLD_UPD7751_DIGEST) that must be
+// set to the digest of the firmware image the build supports.
 #pragma once
 
 #include <cstdint>
