@@ -50,12 +50,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "z80_cpm: cannot open %s\n", path);
     return 1;
   }
-  size_t n = std::fread(cpm_mem + 0x100, 1, sizeof cpm_mem - 0x100, f);
+  // The program area runs from 0x0100 up to the top of memory at 0xF000.
+  static uint8_t file_buf[0xEF00 + 1];
+  size_t n = std::fread(file_buf, 1, sizeof file_buf, f);
   std::fclose(f);
-  if (n == 0) {
-    std::fprintf(stderr, "z80_cpm: %s is empty\n", path);
+  if (n == 0 || n > 0xEF00) {
+    std::fprintf(stderr, "z80_cpm: %s is %s\n", path, n == 0 ? "empty" : "larger than the program area");
     return 1;
   }
+  std::memcpy(cpm_mem + 0x100, file_buf, n);
   cpm_mem[0x0000] = 0xED;  // warm boot trap
   cpm_mem[0x0001] = 0x00;
   cpm_mem[0x0005] = 0xED;  // BDOS trap; bytes 6-7 = 0xF000

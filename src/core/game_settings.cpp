@@ -180,7 +180,9 @@ bool case_b() {
 }  // namespace
 
 void game_settings_init() {
-    std::memset(&GameConfig, 0, sizeof GameConfig);
+    GameConfig = GameConfigRecord{};
+    for (auto& row : GameConfig.keys)
+        for (int32_t& k : row) k = 127;
     GameControls = built_in_controls;
 }
 

@@ -15,36 +15,8 @@
 
 #include <cstdint>
 
-struct GameConfigRecord {
-    int32_t keys[4][10];     // row 0 machine keys "cp_%d"; rows 1-3 players "player%d_%d"
-    uint8_t joy_info[50];    // "joyinfo_%d"; 0 none
-    uint8_t dip[2];          // "dipswitch1", "dipswitch2"
-    int32_t extra[10];       // "extra_%d", board types 30 and above
-    int32_t player4_keys[4]; // "player4_%d", board type 29
-    int32_t board49_switch0, board49_switch2;  // board type 29 (low 8 bits used)
-    int32_t board50_switch0, board50_switch1;  // board types 30 and above
-    uint8_t uses;            // runs of this game
-};
-
-struct GameControlsRecord {
-    int32_t mahjong[6][5];
-    int32_t profile1_controls[2][12];
-    int32_t profile2_controls[8];
-    int32_t profile_ext_controls[2][8];
-    int32_t directions[4][8];
-    int32_t buttons[4][2];
-    int32_t pre16_keys[4][7];
-    int32_t stances[2];
-    int32_t trackball_speed;
-    int32_t ace_keys[2][5];
-    int32_t aim_keys[2][4];
-    int32_t aux_keys[2];
-    int32_t mouse_enabled;
-    int32_t mouse_gain;
-};
-
-extern GameConfigRecord GameConfig;
-extern GameControlsRecord GameControls;
+// GameConfigRecord and GameControlsRecord are declared with the core seams.
+#include "core/emu_seams.h"
 
 void ini_read_game_settings();
 void ini_read_controls(int32_t write);

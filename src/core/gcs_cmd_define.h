@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "core/emu_seams.h"  // the symbols the input mapping and save states read
+
 constexpr int GCS_DEFINE_SYMBOLS = 56;
 extern const char* const gcs_define_symbols[GCS_DEFINE_SYMBOLS];
 

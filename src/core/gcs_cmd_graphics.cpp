@@ -6,6 +6,7 @@
 
 #include "core/directive_util.h"
 #include "core/emu_main.h"
+#include "core/frame_runner.h"
 #include "core/gcs.h"
 #include "core/gcs_cmd.h"
 #include "core/gcs_cmd_define.h"
@@ -26,6 +27,7 @@ void gcs_cmd_scrsize() {
     vid_tile_count = 0;
     vid_tile_flags_cursor = vid_tile_flags;
     vid_tile_copy_cursor = vid_tile_copy;
+    VidFramePointers.tile_rom = p;
     rom_load_window = RomLoadWindow{p, static_cast<uint32_t>(s / 2), 0};
 }
 
@@ -152,7 +154,10 @@ void gcs_cmd_reversebgpage() { vid_bg_page_reversed = 1; }
 void gcs_cmd_32bitobj() { vid_sprite_rom_32bit = 1; }
 
 void gcs_cmd_viewport() {
-    for (int i = 0; i < 4; i++) vid_viewport[i] = static_cast<int32_t>(gcs_param_value(i));
+    vid_viewport.x = static_cast<int32_t>(gcs_param_value(0));
+    vid_viewport.y = static_cast<int32_t>(gcs_param_value(1));
+    vid_viewport.width = static_cast<int32_t>(gcs_param_value(2));
+    vid_viewport.height = static_cast<int32_t>(gcs_param_value(3));
 }
 
 void gcs_cmd_vertical() {

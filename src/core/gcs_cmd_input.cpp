@@ -13,9 +13,8 @@
 #include "core/settings.h"
 #include "frontend/frontend.h"
 
-AnalogAxis gcs_analog_axes[3];
-MouseMap gcs_mouse_map;
-LedMap gcs_led_map;
+MouseMapRecord MouseMap;
+LedMapRecord LedMap;
 DipSetting gcs_dip_settings[GCS_DIP_LIMIT];
 uint8_t gcs_dip_count = 0;
 char joy_labels[8][20];
@@ -53,9 +52,9 @@ DipSetting* next_dip() {
 }  // namespace
 
 void gcs_input_init() {
-    std::memset(gcs_analog_axes, 0, sizeof gcs_analog_axes);
-    std::memset(&gcs_mouse_map, 0, sizeof gcs_mouse_map);
-    std::memset(&gcs_led_map, 0, sizeof gcs_led_map);
+    for (AnalogAxis& a : emu_analog_axes) a = AnalogAxis{};
+    MouseMap = MouseMapRecord{};
+    LedMap = LedMapRecord{};
     std::memset(gcs_dip_settings, 0, sizeof gcs_dip_settings);
     gcs_dip_count = 0;
     std::memset(joy_labels, 0, sizeof joy_labels);
@@ -89,7 +88,7 @@ void gcs_cmd_end() {}
 
 void gcs_cmd_analogstick() {
     for (int k = 0; k < 3; k++) {
-        AnalogAxis& a = gcs_analog_axes[k];
+        AnalogAxis& a = emu_analog_axes[k];
         a.target = gcs_host_pointer(gcs_param_value(5 * k));
         a.centre_return = static_cast<uint8_t>(gcs_param_value(5 * k + 1));
         a.centre = a.value = static_cast<int32_t>(gcs_param_value(5 * k + 2));
@@ -99,7 +98,7 @@ void gcs_cmd_analogstick() {
 }
 
 void gcs_cmd_mouse() {
-    MouseMap& m = gcs_mouse_map;
+    MouseMapRecord& m = MouseMap;
     m.x_ptr = gcs_host_pointer(gcs_param_value(0));
     m.y_ptr = gcs_host_pointer(gcs_param_value(1));
     m.button_ptr = gcs_host_pointer(gcs_param_value(2));
@@ -114,7 +113,7 @@ void gcs_cmd_mouse() {
 }
 
 void gcs_cmd_leds() {
-    LedMap& l = gcs_led_map;
+    LedMapRecord& l = LedMap;
     l.ptr = gcs_host_pointer(gcs_param_value(0));
     l.num_mask = static_cast<uint8_t>(gcs_param_value(1));
     l.caps_mask = static_cast<uint8_t>(gcs_param_value(2));

@@ -64,10 +64,14 @@ void gcs_collect_load_image(GcsLoadImage* im) {
     if (fd1094_enabled) im->fd1094_key = fd1094_key;
     if (fd1089_enabled) im->fd1089_key = fd1089_key;
     if (i8751_present) im->i8751_rom = i8751_rom;
-    // The code image the last romsize set up, with that romsize's size.
+    // The code image the current CPU runs, with the code banks of its slot.
     if (m68k_code_base) {
-        im->code = m68k_code_base;
-        im->code_size = gcs_load_state.code_size;
+        for (int32_t cpu = 0; cpu < board16_cpu_count; cpu++) {
+            if (board16_cpu_slots[cpu].code != m68k_code_base) continue;
+            im->code = m68k_code_base;
+            im->code_size = static_cast<size_t>(board16_cpu_slots[cpu].code_banks) * 0x10000;
+            break;
+        }
     }
     // Banks the script never gave memory still point at the shared 0xFF block:
     // they have no host memory of their own and add nothing.

@@ -5,8 +5,7 @@
 // gcs_collect_load_image fills one from the machine's globals after a load.
 //
 // The tile ROM region is the whole block scrsize allocated (decoded tiles, flags
-// and copy). The code region's length is the last romsize's size until the CPU
-// slots record each CPU's code banks.
+// and copy).
 #pragma once
 
 #include <cstddef>

@@ -56,11 +56,18 @@ class param_num_t : public param_t {
   param_num_t(machine *owner, int device, int index, kind_t k, std::string name, T v)
       : param_t(owner, device, index, k, std::move(name)), m_value(v) {}
   T operator()() const { return m_value; }
-  // No-op when equal; otherwise store and notify the owner at once.
+  // No-op when equal; otherwise store and notify the owner at once. A refused change
+  // (a parameter that cannot change while running) leaves the old value.
   void set(T v) {
     if (v == m_value) return;
+    T old = m_value;
     m_value = v;
-    notify();
+    try {
+      notify();
+    } catch (...) {
+      m_value = old;
+      throw;
+    }
   }
   void init(T v) { m_value = v; }  // store without notification (prepare)
 

@@ -201,10 +201,11 @@ int32_t inp_install_joystick(int32_t type) {
   joy_enabled = type >= 0;
   joy_device = -1;
   joy_retry_ms = 0;
-  inp_joy_update();
-  // A missing controller does not fail the installation: the poll keeps searching
-  // (once a second), so a controller plugged in later is taken.
-  return joy_enabled ? 0 : -1;
+  int32_t found = inp_joy_update() == 0;
+  // No device answering is reported as absence, so the emulator does not announce a
+  // controller it does not have and keeps to the keyboard. The poll still searches
+  // once a second while enabled.
+  return joy_enabled && found ? 0 : -1;
 }
 
 static int32_t joy_readable() {

@@ -9,6 +9,7 @@
 #include "platform/host/host_window.h"
 #include "platform/platform.h"
 #include "platform/window_internal.h"
+#include "sound/sound_seam.h"
 
 double win_fps = 60.0;
 uint32_t win_frame_event_count;
@@ -57,8 +58,7 @@ uint32_t win_audio_services;
 
 void win_service_audio() {
   ++win_audio_services;
-  // AUDIO SERVICE: the sound output's service call (snd_service) belongs here once
-  // the sound module offers it; until then nothing is serviced.
+  snd_service();  // fills the free output blocks of the sound driver
 }
 
 void win_wait_frame() {

@@ -17,8 +17,6 @@
 // profiler and the frame trace (sections are not timed; only presentation counts are
 // kept), the splash picture in the window, absolute-position mice (the host reports
 // relative motion), keyboard lights, joystick calibration (nothing to calibrate).
-// The audio service in the pacing wait and the PCX writer goes through one spot
-// (win_service_audio) that services nothing until the sound module offers its call.
 // The front end's menu-screen flag and the game's mouse setting are not offered by the
 // core yet: no menu screen is ever seen as up, and inp_game_mouse stays 0 (the mouse is
 // never captured) until something sets it.
@@ -98,7 +96,7 @@ struct WinPresentStats {
   uint32_t copied;    // presentations that only showed the back buffer again
 };
 extern WinPresentStats win_present_stats;
-// The audio service of the pacing wait and the PCX writer.
+// The audio service of the pacing wait and the PCX writer (snd_service).
 void win_service_audio();
 extern uint32_t win_audio_services;  // times the audio service was asked for
 // Clock ticks (ns) since the previous call, modulo 2^32.
@@ -167,8 +165,8 @@ extern int32_t inp_joy_hat_bits;     // bit 7 left, 6 right, 5 up, 4 down (D-pad
 // y, x, down, up, right, left, button 3, button 2, button 1, button 0
 extern int32_t inp_joy_compat[10];
 
-// Enables the controller (type >= 0) and polls once: 0 when enabled, -1 otherwise; a
-// missing device does not fail it (the poll searches again once a second).
+// Enables the controller (type >= 0) and polls once: 0 when a device answered, -1
+// when disabled or when none is present (absence; the poll keeps searching).
 int32_t inp_install_joystick(int32_t type);
 int32_t inp_poll_joystick();
 int32_t inp_joy_update();                    // 0 read (or cleared in the background); -1 none

@@ -26,7 +26,7 @@ uint8_t snd_bgm_codes[256];
 int32_t snd_ym2151_level = 0;
 uint8_t snd_z80_ram[0x10000];
 uint8_t snd_z80_com_method = 0;
-uint8_t snd_fm_status_hold = 1;
+int32_t snd_fm_status_hold = 1;
 uint8_t* snd_z80_com_z80_ptr = nullptr;
 uint8_t* snd_z80_com_m68k_ptr = nullptr;
 uint8_t snd_z80_com_length = 0;

@@ -46,7 +46,7 @@ extern uint8_t snd_bgm_codes[256];   // 1 for each sample code whose sample loop
 extern int32_t snd_ym2151_level;     // output level of the second YM2151 implementation
 extern uint8_t snd_z80_ram[0x10000]; // the sound Z80's address space
 extern uint8_t snd_z80_com_method;   // how sound commands reach the Z80 (1, 2, 4; others)
-extern uint8_t snd_fm_status_hold;   // FM status reads that keep the timer flags (1, or 3)
+extern int32_t snd_fm_status_hold;   // FM status reads that keep the timer flags (1, or 3)
 extern uint8_t* snd_z80_com_z80_ptr; // communication area in snd_z80_ram
 extern uint8_t* snd_z80_com_m68k_ptr;  // its 68000 source (method 4); null for address 0
 extern uint8_t snd_z80_com_length;   // bytes copied when CPU 0 is switched in (method 4)

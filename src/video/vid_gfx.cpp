@@ -15,7 +15,7 @@ uint8_t vid_sprite_bank_offsets[16];
 uint8_t vid_tiles_inverted = 0;
 uint8_t vid_bg_page_reversed = 0;
 uint8_t vid_sprite_rom_32bit = 0;
-int32_t vid_viewport[4];
+VidViewportRecord vid_viewport;
 uint8_t* vid_ground_bitmap = nullptr;
 int32_t vid_ground_line_shift = 0;
 uintptr_t vid_ground_regs[8];
@@ -29,7 +29,7 @@ void vid_gfx_init() {
     vid_sprite_rom_size = 0;
     std::memset(vid_sprite_bank_offsets, 0, sizeof vid_sprite_bank_offsets);
     vid_tiles_inverted = vid_bg_page_reversed = vid_sprite_rom_32bit = 0;
-    std::memset(vid_viewport, 0, sizeof vid_viewport);
+    vid_viewport = VidViewportRecord{};
     vid_ground_bitmap = nullptr;
     vid_ground_line_shift = 0;
     std::memset(vid_ground_regs, 0, sizeof vid_ground_regs);

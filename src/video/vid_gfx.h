@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "core/emu_seams.h"  // vid_viewport
+
 extern uint8_t* vid_tile_rom;          // decoded tiles
 extern uint8_t* vid_tile_flags;        // one byte per tile: 0 all zero, 1 otherwise
 extern uint8_t* vid_tile_copy;         // the maskable copy (== vid_tile_rom on System 18 high profiles)
@@ -27,7 +29,6 @@ extern uint8_t vid_sprite_bank_offsets[16];  // 64 KB units (128 KB with vid_spr
 extern uint8_t vid_tiles_inverted;     // plane bytes are inverted before decoding
 extern uint8_t vid_bg_page_reversed;
 extern uint8_t vid_sprite_rom_32bit;
-extern int32_t vid_viewport[4];        // x, y, width, height (width 0: none)
 extern uint8_t* vid_ground_bitmap;     // 256 lines of palette indices
 extern int32_t vid_ground_line_shift;  // smallest k >= 1 with 2^k >= line length
 extern uintptr_t vid_ground_regs[8];   // four host pointers, two host pointers, two numbers

@@ -9,11 +9,14 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "core/hash.h"
 
 std::vector<std::tuple<std::string, std::string, std::string, uint32_t, std::string>> gcs_validator_cases();
 
@@ -116,4 +119,52 @@ TEST_F(GcsProgram, EveryValidatorCaseReportsOnBothStreams) {
         EXPECT_EQ(o.err, expect) << name;
         EXPECT_EQ(o.out, expect) << name;
     }
+}
+
+// The fingerprint of a load with real ROM files, against a figure derived apart:
+// the two lanes interleave into 68000 words held in host order (the byte of the
+// first file is the high byte, so it sits at the odd host offset), and the code
+// is hashed once as code memory and once more as bank 0 of the memory map,
+// followed by the 64 KB of zeroed RAM at bank 0x30.
+TEST_F(GcsProgram, TestModeFingerprintFollowsTheRomBytes) {
+    mkdir((work() + "/ROMS").c_str(), 0755);
+    put("VELDRANE.INI", "[paths]\nroms=ROMS\n");
+    put("roms.gcs", ".romsize 1\n.romload hi.bin lo.bin\n.defram 0x30 64\n.game roms\n.end\n");
+    std::string hi(0x8000, 0), lo(0x8000, 0);
+    for (size_t i = 0; i < hi.size(); i++) {
+        hi[i] = static_cast<char>(i * 3 + (i >> 8));
+        lo[i] = static_cast<char>(i * 5 + 1);
+    }
+    auto expected = [&] {
+        std::string code(0x10000, 0);
+        for (size_t k = 0; k < 0x8000; k++) {
+            code[2 * k + 1] = hi[k];
+            code[2 * k] = lo[k];
+        }
+        std::string zeros(0x10000, 0);
+        uint32_t h = fnv1a(FNV1A_BASIS, code.data(), code.size());
+        h = fnv1a(h, code.data(), code.size());
+        h = fnv1a(h, zeros.data(), zeros.size());
+        char text[40];
+        std::snprintf(text, sizeof text, "GCS LOAD OK %08x\n", h);
+        return std::string(text);
+    };
+    put("ROMS/hi.bin", hi);
+    put("ROMS/lo.bin", lo);
+    Outcome first = run({"--test-gcs", "roms.gcs"});
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.out, expected());
+    EXPECT_EQ(run({"--test-gcs", "roms.gcs"}).out, first.out);  // the same files, the same print
+
+    lo[0x1234] ^= 0x40;
+    put("ROMS/lo.bin", lo);
+    Outcome changed = run({"--test-gcs", "roms.gcs"});
+    EXPECT_EQ(changed.out, expected());
+    EXPECT_NE(changed.out, first.out);
+
+    // In the test mode a ROM found nowhere is a script error, not a return to the selector.
+    std::remove((work() + "/ROMS/lo.bin").c_str());
+    Outcome missing = run({"--test-gcs", "roms.gcs"});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_EQ(missing.err, "GCS roms.gcs:2 .romload: ROM_MISSING_OR_ZIP_INVALID\n");
 }

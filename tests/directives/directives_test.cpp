@@ -432,7 +432,7 @@ TEST_F(Directives, DipSettingsLabelsAndShortName) {
     ASSERT_EQ(run(gcs_cmd_analogstick, {"0x410000", "1", "128", "4", "10", "0", "0", "0", "0", "0", "0", "0", "0",
                                         "0", "0"}),
               "");
-    EXPECT_EQ(gcs_analog_axes[1].target, nullptr);
+    EXPECT_EQ(emu_analog_axes[1].target, nullptr);
 }
 
 // ---------------------------------------------------------------- 8-bit packets

@@ -37,6 +37,8 @@ struct deck {
   std::vector<std::string> probes;
   double cross_level = NAN;  // crossing of probes[0]
   double t_ref = 0;          // crossings counted after this time, timing error relative to it
+  double spice_tstep = 1e-6;  // ngspice output grid and largest internal step
+  double spice_tmax = 1e-7;
   double t_from = 0;         // waveforms compared from here (skips the power-up instant of
                              // decks whose reference has junction capacitances we leave out)
 };
@@ -79,7 +81,7 @@ std::vector<trace> run_ngspice(const deck &d) {
   std::filesystem::path dir = std::filesystem::path(VLD_TEST_BINARY_DIR) / "decks";
   std::filesystem::create_directories(dir);
   std::string base = (dir / d.name).string();
-  std::ofstream(base + ".cir") << dump_ngspice(m, 1e-6, d.tstop, d.probes, base + ".txt", d.spice_sources, 1e-7);
+  std::ofstream(base + ".cir") << dump_ngspice(m, d.spice_tstep, d.tstop, d.probes, base + ".txt", d.spice_sources, d.spice_tmax);
   std::string cmd = "ngspice -b " + base + ".cir > " + base + ".log 2>&1";
   if (std::system(cmd.c_str()) != 0) return {};
   std::ifstream in(base + ".txt");
@@ -271,6 +273,27 @@ std::vector<deck> decks() {
     v.push_back(d);
   }
   {
+    // Level functions: the MB4391 gain law on a control voltage charging through 1 ms, and
+    // the +-2.5 V level shifter of a clock output, each into an RC load. 3.0 V in at CON
+    // 2.5 V gives 0.5 V. (Functions are evaluated after the steps of their input groups, so a
+    // threshold inside a function on a slow analog input switches on the step grid.)
+    deck d{"07b_level_functions",
+           "ANALOG_INPUT(VIN, 3.0)\nANALOG_INPUT(V5, 5)\nANALOG_INPUT(VCON, 2.5)\nRES(RC1, \"((10) * 1e3)\")\n"
+           "CAP(CC1, \"((0.1) * 1e-6)\")\nNET_C(VCON, RC1.1)\nNET_C(RC1.2, CC1.1)\nNET_C(CC1.2, GND)\n"
+           "AFUNC(MB, 3, \"(A0-(A2/2)) * pow((min(1, max(0, -(A1 - 4.759384) / (4.759384 - 2.839579))), 2))\")\n"
+           "NET_C(VIN, MB.A0)\nNET_C(RC1.2, MB.A1)\nNET_C(V5, MB.A2)\nRES(RL, 1000)\nCAP(CL, \"((0.1) * 1e-6)\")\n"
+           "NET_C(MB.Q, RL.1)\nNET_C(RL.2, CL.1)\nNET_C(CL.2, GND)\n"
+           "ANALOG_INPUT(VCLK, 0)\nAFUNC(SQ, 1, \"if(A0>2.5,2.5,-2.5)\")\nNET_C(SQ.A0, VCLK)\nRES(RS, 1000)\nCAP(CS, \"((0.1) * 1e-6)\")\n"
+           "NET_C(SQ.Q, RS.1)\nNET_C(RS.2, CS.1)\nNET_C(CS.2, GND)\nALIAS(OUT, RL.2)\nALIAS(OUT2, RS.2)\nALIAS(CON, RC1.2)\n",
+           10e-3, {}, {}, {}};
+    add_steps(d, "VCON", 2.5, {{1e-3, 5.0}, {6e-3, 2.5}});
+    add_steps(d, "VCLK", 0, {{0.5e-3, 4.6}, {2.5e-3, 0.1}, {4.5e-3, 4.6}, {7.5e-3, 0.1}});
+    d.probes = {"OUT", "OUT2", "CON"};
+    d.cross_level = 0.25;
+    d.t_ref = 1e-3;
+    v.push_back(d);
+  }
+  {
     // Transistor-level CA3080, 100 uA bias, V3 - V2 stepped from -100 mV to +100 mV through a
     // 100 us RC (edges slower than the device capacitances we leave out), output into 1 kOhm.
     deck d{"13_ca3080_slow",
@@ -412,6 +435,10 @@ TEST(netlist_analog, worked_figures) {
   std::vector<trace> ca = run_ours(find("07_ca3080_fast"), k_tight, false);
   EXPECT_NEAR(interp(ca[0], 0.4e-3), 0.6336, 0.6336 * 1e-6);
   EXPECT_NEAR(interp(ca[0], 0.9e-3), -0.6336, 0.6336 * 1e-6);
+  // MB4391 law: 3.0 V in, CON 2.5 V (gain 1), half the 5 V supply off: 0.5 V.
+  std::vector<trace> mb = run_ours(find("07b_level_functions"), k_tight, false);
+  EXPECT_NEAR(interp(mb[0], 0.95e-3), 0.5, 0.5 * 1e-3);
+  EXPECT_NEAR(interp(mb[0], 5.9e-3), 0.0, 1e-4);  // CON near 5 V: gain 0
   // Frontier: a step on the far side leaves the source side exactly unchanged.
   std::vector<trace> fr = run_ours(find("08_frontier"), k_tight, false);
   EXPECT_EQ(interp(fr[1], 2.99e-3), interp(fr[1], 4.9e-3));
@@ -456,4 +483,35 @@ TEST(netlist_analog, run_to_never_goes_backwards_and_res_set_acts_now) {
   m.run_for(10);
   EXPECT_NEAR(m.net_voltage("PSG"), 5 * 680 / (680 + 500.0), 1e-3);
   EXPECT_THROW(param_cast<double>(m.find_param("R10.R")) ? throw nl_exception("x") : (void)0, nl_exception);
+}
+
+TEST(netlist_analog, explosion_rest_leak) {
+  // The explosion charger of deck 4 with its gate resting low: the PNP leaks bias current.
+  auto bias_at = [](double vin, std::vector<trace> *ref) {
+    deck d{"11_rest_leak",
+           "ANALOG_INPUT(VIN, " + std::to_string(vin) +
+               ")\nANALOG_INPUT(VM12, -12)\nRES(R1, \"((2.2) * 1e3)\")\nQBJT_EB(Q1, \"2N4403\")\n"
+               "CAP(C1, \"((10) * 1e-6)\")\nRES(R2, \"((33) * 1e3)\")\nRES(R3, 1)\nNET_C(VIN, R1.1)\n"
+               "NET_C(R1.2, Q1.E)\nNET_C(Q1.B, GND)\nNET_C(Q1.C, C1.1, R2.1)\nNET_C(C1.2, VM12, R3.2)\n"
+               "NET_C(R2.2, R3.1)\nALIAS(COL, Q1.C)\nALIAS(BIAS, R3.1)\n",
+           3.0, {}, {}, {}};
+    d.probes = {"COL", "BIAS"};
+    d.spice_tstep = d.spice_tmax = 1e-3;  // a slow settling: coarse steps are enough
+    std::vector<trace> ours = run_ours(d, k_board, false);
+    if (ref) *ref = run_ngspice(d);
+    return (ours[0].back().second - ours[1].back().second) / 33e3;
+  };
+  std::vector<trace> ref;
+  double i06 = bias_at(0.6, have_ngspice() ? &ref : nullptr);
+  std::printf("rest leak: 0.6 V -> %.4g A", i06);
+  if (!ref.empty() && !ref[0].empty()) {
+    double i_ref = (ref[0].back().second - ref[1].back().second) / 33e3;
+    std::printf(" (ngspice %.4g A)", i_ref);
+    EXPECT_NEAR(i06, i_ref, 0.05 * i_ref);
+  }
+  EXPECT_NEAR(i06, 5.0e-6, 0.1 * 5.0e-6);
+  double i03 = bias_at(0.3, nullptr), i005 = bias_at(0.05, nullptr);
+  std::printf(", 0.3 V -> %.3g A, 0.05 V -> %.3g A\n", i03, i005);
+  EXPECT_LT(i03, 1e-9);
+  EXPECT_LT(i005, 1e-9);
 }

@@ -164,6 +164,7 @@ TEST(netlist_statements, exact_error_texts) {
       {"NET_REGISTER_DEV(NOSUCH, X1)", "Unknown device type NOSUCH for device X1"},
       {"SOLVER(S1, 1000)\nSOLVER(S2, 1000)", "Only one SOLVER per netlist: S2"},
       {"NET_REGISTER_DEV(GND, GND)", "Device already exists: GND"},
+      {"RES(, 100)", "Invalid device name \"\""},
   };
   for (const auto &c : cases) {
     machine m("t", nullptr, nullptr);
@@ -184,6 +185,7 @@ TEST(netlist_statements, prepare_error_texts) {
       {"RES(R1, 100)\nNET_C(R1.1, R1.2, GND)\nPARAM(R1.X, 5)", "parameter R1.X(R1.X) not found!"},
       {"RES(R1, 100)\nNET_C(R1.1, R1.2, GND)\nALIAS(AL, R1.1)\nPARAM(AL.X, 5)", "parameter AL.X(R1.X) not found!"},
       {"RES(R1, 100)\nNET_C(R1.1, R1.2, GND)\nPARAM(R9.R, 5)", "parameter R9.R(R9.R) not found!"},
+      {"RES(R1, 100)\nNET_C(R1.1, R1.2, GND)\nPARAM(R1.R, \"1/0\")", "Invalid value \"1/0\" for parameter R1.R"},
       {"RES(R1, 100)\nNET_C(R1.1, R1.2, GND)\nHINT(R1.1, NC)", "Counted 1 errors which need to be fixed"},
       {"ALIAS(A, B)\nALIAS(B, A)\nNET_C(A, GND)", "Alias A forms a cycle"},
       {"DIODE(D1, \"X(IS=1)\")\nNET_C(D1.A, D1.K, GND)", "Model X not found"},

@@ -9,6 +9,7 @@
 
 #include "netlist/analog/engine.h"
 #include "netlist/runtime/machine.h"
+#include "netlist/runtime/nl_logs.h"
 #include "netlist/tools/run.h"
 
 using namespace netlist;
@@ -48,6 +49,9 @@ double at(machine &m, double seconds, const char *net) {
 }  // namespace
 
 // Counting global allocator (malloc/free underneath; the compiler cannot see the pairing).
+// The address sanitizer owns the allocator in its builds: there the count is not taken.
+#if !defined(__SANITIZE_ADDRESS__)
+#define NL_COUNT_ALLOCS 1
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void *operator new(std::size_t n) {
   if (g_count_allocs) ++g_allocs;
@@ -55,8 +59,12 @@ void *operator new(std::size_t n) {
   if (!p) throw std::bad_alloc();
   return p;
 }
-void operator delete(void *p) noexcept { std::free(p); }  // NOLINT: pairs with the malloc above
+void *operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+#endif
 
 TEST(netlist_devices, pot_and_vccs_figures) {
   auto m = build("ANALOG_INPUT(V12, 12)\nPOT(P1, \"((20) * 1e3)\")\nNET_C(V12, P1.1)\nNET_C(P1.3, GND)\n"
@@ -177,6 +185,7 @@ TEST(netlist_devices, afunc_non_finite_keeps_value_and_fixed_params_refuse) {
   } catch (const nl_exception &e) {
     EXPECT_STREQ(e.what(), "Parameter C1.C cannot be changed while the netlist runs");
   }
+  EXPECT_EQ(param_cast<double>(m->find_param("C1.C"))->operator()(), 1e-6);
 }
 
 TEST(netlist_devices, mm5837_frequency_warning_at_reset) {
@@ -190,6 +199,9 @@ TEST(netlist_devices, mm5837_frequency_warning_at_reset) {
 }
 
 TEST(netlist_devices, run_loop_allocates_nothing) {
+#ifndef NL_COUNT_ALLOCS
+  GTEST_SKIP() << "allocations are not counted under the address sanitizer";
+#endif
   auto m = build("ANALOG_INPUT(V12, 12)\nANALOG_INPUT(VM12, -12)\nANALOG_INPUT(V5, 5)\nTTL_INPUT(I1, 0)\n"
                  "NET_C(V5, I1.VCC)\nNET_C(GND, I1.GND)\nRES(R1, 10000)\nCAP(C1, 1e-7)\nDIODE(D1, \"1N914\")\n"
                  "NET_C(I1, R1.1)\nNET_C(R1.2, D1.A)\nNET_C(D1.K, C1.1)\nNET_C(C1.2, GND)\nTL081_DIP(U1)\n"
@@ -304,4 +316,94 @@ TEST(netlist_devices, fixed_step_without_dynamic_ts) {
   // exactly 0.1 s, so it stops at its last whole step (4800 x 208,333 ticks).
   EXPECT_EQ(m.statistics().steps, 4800u);
   EXPECT_NEAR(m.net_voltage("C1.1"), 5.0, 1e-3);
+}
+
+TEST(netlist_devices, nl_logs_writes_one_file_per_net) {
+  EXPECT_EQ(split_nl_logs("A:B, C  D"), (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(sanitize_log_name("../etc/x y"), "_._etc_x_y");
+  EXPECT_EQ(sanitize_log_name("IC20.A.fx-1"), "IC20.A.fx-1");
+  std::remove("OUT.log");
+  log_capture log;
+  ::setenv("NL_LOGS", "OUT:NOSUCH", 1);
+  {
+    auto m = build("ANALOG_INPUT(V1, 5)\nRES(R1, 1000)\nCAP(C1, 1e-6)\nNET_C(V1, R1.1)\nNET_C(R1.2, C1.1)\n"
+                   "NET_C(C1.2, GND)\nALIAS(OUT, C1.1)\n",
+                   &log);
+    ::unsetenv("NL_LOGS");
+    m->run_to(seconds_to_ticks(1e-3));
+  }  // the writer drains and joins here
+  bool warned = false;
+  for (const auto &l : log.lines) warned = warned || l.second == "NL_LOGS: net NOSUCH not found";
+  EXPECT_TRUE(warned);
+  std::FILE *f = std::fopen("OUT.log", "r");
+  ASSERT_NE(f, nullptr);
+  double t = 0, v = 0, last_t = -1, last_v = 0;
+  int lines = 0;
+  while (std::fscanf(f, "%lf %lf", &t, &v) == 2) {
+    EXPECT_GE(t, last_t);
+    last_t = t;
+    last_v = v;
+    ++lines;
+  }
+  std::fclose(f);
+  EXPECT_GT(lines, 50);
+  EXPECT_GT(last_t, 0.95e-3);
+  EXPECT_NEAR(last_v, 5 * (1 - std::exp(-last_t / 1e-3)), 1e-3);
+}
+
+TEST(netlist_devices, wrapper_sequence_on_the_board_head_fixture) {
+  // The analog-circuit wrapper's order: machine "gv", solver library, board source, output
+  // type, include, output device and link, prepare, parameters by full name, run.
+  struct out_t {
+    double v = 0;
+    int calls = 0;
+    static void fn(void *ctx, double v, netlist_time) {
+      static_cast<out_t *>(ctx)->v = v;
+      ++static_cast<out_t *>(ctx)->calls;
+    }
+  } out;
+  for (bool reference : {false, true}) {
+    static const plib::static_library::symbol k_symbols[] = {{"netlist_prepared", reinterpret_cast<void *>(&netlist_prepared)},
+                                                             {"", nullptr}};
+    static const plib::static_library::symbol k_empty[] = {{"", nullptr}};
+    machine m("gv", nullptr, nullptr);
+    m.set_static_solver_library(std::make_unique<plib::static_library>(reference ? k_empty : k_symbols));
+    EXPECT_EQ(m.reference_path(), reference);
+    m.setup().local_source("zektor", [](builder &b) {
+      load_nl_file(b, std::string(VLD_SOURCE_DIR) + "/tests/netlist/fixtures/zektor_head.nl");
+    });
+    m.register_analog_callback_type("GVOUT", 1e-9, &out_t::fn, &out);
+    m.setup().include("zektor");
+    m.setup().register_dev("GVOUT", "GVOUT");
+    m.setup().link("GVOUT.IN", "OUTPUT");
+    m.prepare();
+    auto *fire = param_cast<bool>(m.find_param("I_LO_D1.IN"));
+    auto *psg = param_cast<double>(m.find_param("R_PSG_1.R"));
+    ASSERT_NE(fire, nullptr);
+    ASSERT_NE(psg, nullptr);
+    EXPECT_EQ(param_cast<bool>(m.find_param("R_PSG_1.R")), nullptr);  // wrong kind: left unbound
+    // Sample at 22050 Hz; the fireball bit raises the amplifier's bias through R_BIAS, then
+    // the sound generator's first resistor opens.
+    double before = 0, after = 0, last = 0;
+    int calls0 = out.calls;
+    for (int s = 1; s <= 2205; ++s) {
+      if (s == 1000) fire->set(true);
+      if (s == 1500) psg->set(557.7e6);
+      m.run_to(seconds_to_ticks(s / 22050.0));
+      if (s == 999) before = out.v;
+      if (s == 1400) after = out.v;
+    }
+    last = out.v;
+    // Output = 19.2 x Iabc x V(pin 2) into 33 kOhm; Iabc from the input's level through
+    // R_BIAS + RIABC to -12 V; V(pin 2) is the sound-generator junction, loaded by R10 and
+    // by the amplifier's 26 kOhm input resistor to pin 3 (GND).
+    auto level = [](double v, double r) { return v * 4.7e6 / (4.7e6 + r) + (-12) * r / (4.7e6 + r); };
+    auto expect = [&](double lv, double vpsg) { return 19.2 * ((lv + 12) / (4.7e6 + 1)) * vpsg * 33e3; };
+    const double load = 680.0 * 26000 / (680 + 26000);
+    const double psg3 = 5.0 * load / (load + 1000.0 / 3), psg2 = 5.0 * load / (load + 500.0);
+    EXPECT_NEAR(before, expect(level(0.1, 10), psg3), 1e-3);
+    EXPECT_NEAR(after, expect(level(4.6, 130), psg3), 1e-3);
+    EXPECT_NEAR(last, expect(level(4.6, 130), psg2), 1e-3);
+    EXPECT_GE(out.calls - calls0, 2);
+  }
 }

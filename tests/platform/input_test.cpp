@@ -270,7 +270,7 @@ TEST(PadScaling, Tables) {
 
 TEST_F(InputTest, NoDeviceMeansAbsenceOnly) {
   Settings.joystick_mode = 1;
-  EXPECT_EQ(inp_install_joystick(0), 0);  // a missing controller does not fail it
+  EXPECT_EQ(inp_install_joystick(0), -1);  // absence is reported
   EXPECT_EQ(inp_joy_update(), -1);
   int32_t v[6] = {9, 9, 9, 9, 9, 9};
   emu_joystick_found = 1;
@@ -284,9 +284,12 @@ TEST_F(InputTest, NoDeviceMeansAbsenceOnly) {
 TEST_F(InputTest, PlainJoystickHatAndSearch) {
   Settings.joystick_mode = 1;
   emu_joystick_found = 1;
-  inp_install_joystick(0);
   HostJoyCaps caps{0, 65535, 0, 65535, 0, 65535, 0, 65535, 0, 0};
   HostJoyPos centred{32767, 32767, 32767, 32767, 0, 65535};
+  host_joy_fake(&centred, &caps);
+  EXPECT_EQ(inp_install_joystick(0), 0);  // a device present at installation
+  host_joy_fake(nullptr, nullptr);
+  EXPECT_EQ(inp_install_joystick(0), -1);
   // Plugged in between searches: found only at the next search, a second later.
   host_joy_fake(&centred, &caps);
   EXPECT_EQ(inp_joy_update(), -1);

@@ -72,8 +72,11 @@ TEST_F(PcxFileTest, WriterLayout) {
   EXPECT_EQ(f[65], 1);                    // planes
   EXPECT_EQ(f[66] | f[67] << 8, 322);     // bytes per line
   EXPECT_EQ(f[68] | f[69] << 8, 1);
-  for (size_t i = 12; i < 128; ++i)
-    if (i != 65 && i != 66 && i != 67 && i != 68) EXPECT_EQ(f[i], 0) << i;
+  for (size_t i = 12; i < 128; ++i) {
+    if (i != 65 && i != 66 && i != 67 && i != 68) {
+      EXPECT_EQ(f[i], 0) << i;
+    }
+  }
   const std::vector<uint8_t> row0 = {193, 200, 191, 193, 192, 5, 5};
   EXPECT_EQ(std::vector<uint8_t>(f.begin() + 128, f.begin() + 135), row0);
   // Row 0: 322 values, two of them escaped; row 1: 321 zeros but pixel 320 (255,
@@ -97,8 +100,8 @@ TEST_F(PcxFileTest, WriterLayout) {
   win_audio_services = 0;
   bmp_save_pcx(path("t.pcx").c_str(), tall, pal);
   EXPECT_EQ(win_audio_services, 3u);  // rows 0, 32 and 64
+  EXPECT_EQ(bmp_save_pcx(path("no/such/folder.pcx").c_str(), tall, pal), -1);
   bmp_destroy(tall);
-  EXPECT_EQ(bmp_save_pcx(path("no/such/folder.pcx").c_str(), bmp_create(1, 1), pal), -1);
 }
 
 TEST_F(PcxFileTest, RoundTrip) {

@@ -1,11 +1,14 @@
 // The window: fit rule, headless and SDL2 presentation of the same back buffer,
 // host events, process services.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <SDL.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -202,6 +205,18 @@ TEST_F(WindowTest, ModeZeroChangesNothing) {
   EXPECT_FALSE(win_window_open);
 }
 
+// The X libraries SDL loads for a window stay loaded, so that what they keep for the
+// life of the process is seen as theirs (and suppressed below) in sanitizer runs.
+void keep_x_libraries_loaded() {
+  for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6",
+                          "libXrandr.so.2", "libXss.so.1", "libXfixes.so.3", "libxkbcommon.so.0",
+                          "libXrender.so.1", "libX11-xcb.so.1", "libxcb.so.1", "libXinerama.so.1",
+                          "libudev.so.1", "libwayland-client.so.0", "libwayland-cursor.so.0",
+                          "libwayland-egl.so.1", "libdecor-0.so.0", "libdbus-1.so.3",
+                          "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+}
+
 // An X server of our own for the SDL smoke test; -displayfd tells when it is ready.
 struct Xvfb {
   pid_t pid = -1;
@@ -252,6 +267,7 @@ TEST_F(WindowTest, SdlWindowShowsTheSameBackBuffer) {
 
   Xvfb x;
   if (!x.start()) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
+  keep_x_libraries_loaded();
   std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
   setenv("DISPLAY", x.display.c_str(), 1);
   unsetenv("VLD_HEADLESS");
@@ -262,6 +278,27 @@ TEST_F(WindowTest, SdlWindowShowsTheSameBackBuffer) {
   EXPECT_TRUE(host_window_is_open());
   EXPECT_GE(host_present_count, 1u);
   EXPECT_EQ(sdl, headless);
+  // SDL's own events come through the translation: right Ctrl is 120, a wheel notch
+  // down is -120 units, the close button asks to quit.
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_RCTRL;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = -1;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  win_pump_messages();
+  EXPECT_EQ(inp_key_state[120], 1);
+  EXPECT_EQ(inp_mouse_wheel(), -1);
+  EXPECT_EQ(emu_quit, 1);
+  // The SDL controller services start; with no device the poll reports absence only.
+  EXPECT_EQ(inp_install_joystick(0), -1);
+  EXPECT_EQ(inp_joy_update(), -1);
   win_shutdown();
   EXPECT_FALSE(host_window_is_open());
   if (old_display.empty())
@@ -323,6 +360,7 @@ TEST_F(WindowTest, ScreenshotOfTheSdlWindowMatchesTheHeadlessPicture) {
     GTEST_SKIP() << "ImageMagick's import is not installed: no screenshot can be taken";
   Xvfb x;
   if (!x.start()) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
+  keep_x_libraries_loaded();
   std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
   setenv("DISPLAY", x.display.c_str(), 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);
@@ -386,3 +424,11 @@ TEST(ProcessDeathTest, CrashReportLine) {
 }
 
 }  // namespace
+
+// What the system's desktop libraries keep until the process ends is not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\nleak:libXi.so\nleak:libxkbcommon.so\n"
+         "leak:libXcursor.so\nleak:libXrandr.so\nleak:libXext.so\nleak:libudev.so\n"
+         "leak:libXinerama.so\nleak:libwayland\nleak:libdecor\nleak:libGLX_mesa.so\n"
+         "leak:swrast_dri.so\n";
+}

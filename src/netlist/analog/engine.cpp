@@ -9,6 +9,7 @@
 
 #include "netlist/analog/lu.h"
 #include "netlist/plib/pfmt.h"
+#include "netlist/runtime/nl_logs.h"
 #include "netlist/setup/errors.h"
 
 namespace netlist {
@@ -23,6 +24,7 @@ constexpr int k_max_newton = 30;
 constexpr double k_lte_abs = 1e-3;
 constexpr double k_lte_rel = 1e-3;
 constexpr netlist_time k_min_ticks = 10;
+constexpr double k_bypass = 1e-6;  // junction moved less: reuse its companion
 
 // exp with a linear continuation above e^80, so no junction overflows.
 inline double safe_exp(double x, double &d) {
@@ -69,6 +71,9 @@ struct element {
   double p[16] = {}; // parameters by kind (see build)
   // State: cap histories, junction voltages of the last iteration.
   double s[6] = {};
+  // Newton bypass: the last evaluated junction point and its companion values.
+  double bp[8] = {};
+  bool bp_valid = false;
 };
 
 struct group {
@@ -91,6 +96,7 @@ struct group {
   std::vector<int> afuncs;      // functions reading a node of this group
   std::vector<int> frontier_src;  // frontier copies sourced here
   std::vector<int> probe_ids;   // probes on nodes of this group
+  std::vector<int> log_ids;     // NL_LOGS writers on nodes of this group
 };
 
 struct heap_entry {
@@ -150,6 +156,7 @@ struct engine_impl {
   std::vector<callback_state> callbacks;
   std::vector<ttl_input_state> ttl_inputs;
   std::vector<std::pair<int, std::vector<std::pair<netlist_time, double>> *>> probes;
+  std::vector<std::pair<int, net_log_writer *>> logs;
   // Elements a device owns: (group, element index).
   std::vector<std::vector<std::pair<int, int>>> dev_elems;
   std::vector<int> fixed_source_node;  // per device: node of ANALOG_INPUT etc., -1
@@ -164,7 +171,6 @@ struct engine_impl {
   std::vector<double> before;     // scratch
   bool dense = false;
   bool be_only = false;
-  std::vector<double> v_saved;
   bool newton_warned = false;
 
   int new_node() {
@@ -285,7 +291,7 @@ void engine_impl::build() {
       case dev_kind::res: add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1.0 / std::max(pv(0), 1e-3)}); break;
       case dev_kind::cap: add_element(pending, ek::cap, dv, {pn(d, 0), pn(d, 1)}, {pv(0)}); break;
       case dev_kind::pot: {
-        double r = pv(0), dial = pv(1);
+        double r = pv(0), dial = std::clamp(pv(1), 0.0, 1.0);
         add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1.0 / std::max(r * dial, 1e-3)});
         add_element(pending, ek::cond, dv, {pn(d, 1), pn(d, 2)}, {1.0 / std::max(r * (1 - dial), 1e-3)});
         break;
@@ -499,7 +505,6 @@ void engine_impl::build() {
     tasks.push_back({pick < ng ? 0 : pick < ng + na ? 1 : 2, pick < ng ? pick : pick < ng + na ? pick - ng : pick - ng - na});
     if (pick < ng) groups[pick].rank = static_cast<int>(tasks.size()) - 1;
   }
-  v_saved.assign(v.size(), 0.0);
   fixed_groups.assign(nn, {});
   fixed_afuncs.assign(nn, {});
   for (int n = 0; n < nn; ++n)
@@ -635,10 +640,16 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
         double vd = V(e, 0) - V(e, 1);
         vd = pnjlim(vd, e.s[0], nvt, e.p[2], limited);
         e.s[0] = vd;
-        double ex;
-        double ev = safe_exp(vd / nvt, ex);
-        double id = is * (ev - 1.0) + k_gmin * vd;
-        double gd = is * ex / nvt + k_gmin;
+        if (!(e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass)) {
+          double ex;
+          double ev = safe_exp(vd / nvt, ex);
+          e.bp[0] = vd;
+          e.bp[1] = is * (ev - 1.0) + k_gmin * vd;
+          e.bp[2] = is * ex / nvt + k_gmin;
+          e.bp_valid = true;
+        }
+        vd = e.bp[0];
+        double id = e.bp[1], gd = e.bp[2];
         J[0] = gd; J[1] = -gd; J[6] = -gd; J[7] = gd;
         c[0] = id - gd * vd;
         c[1] = -c[0];
@@ -655,47 +666,62 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
         vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
         e.s[0] = vbe;
         e.s[1] = vbc;
-        double d1, d2;
-        double ef = safe_exp(vbe / nfv, d1), er = safe_exp(vbc / nrv, d2);
-        double If = is * (ef - 1), dIf = is * d1 / nfv;
-        double Ir = is * (er - 1), dIr = is * d2 / nrv;
-        double q1d = 1.0 - vbc * ivaf - vbe * ivar;
-        if (q1d < 1e-3) q1d = 1e-3;
-        double q1 = 1.0 / q1d;
-        double dq1_be = q1 * q1 * ivar, dq1_bc = q1 * q1 * ivaf;
-        double q2 = 0, dq2_be = 0, dq2_bc = 0;
-        if (ikf > 0) {
-          q2 += If / ikf;
-          dq2_be = dIf / ikf;
+        if (!(e.bp_valid && std::fabs(vbe - e.bp[0]) < k_bypass && std::fabs(vbc - e.bp[1]) < k_bypass)) {
+          double d1, d2;
+          double ef = safe_exp(vbe / nfv, d1), er = safe_exp(vbc / nrv, d2);
+          double If = is * (ef - 1), dIf = is * d1 / nfv;
+          double Ir = is * (er - 1), dIr = is * d2 / nrv;
+          double q1d = 1.0 - vbc * ivaf - vbe * ivar;
+          if (q1d < 1e-3) q1d = 1e-3;
+          double q1 = 1.0 / q1d;
+          double dq1_be = q1 * q1 * ivar, dq1_bc = q1 * q1 * ivaf;
+          double q2 = 0, dq2_be = 0, dq2_bc = 0;
+          if (ikf > 0) {
+            q2 += If / ikf;
+            dq2_be = dIf / ikf;
+          }
+          if (ikr > 0) {
+            q2 += Ir / ikr;
+            dq2_bc = dIr / ikr;
+          }
+          double sq = std::sqrt(std::max(1.0 + 4.0 * q2, 1e-12));
+          double qb = q1 * (1.0 + sq) / 2.0;
+          double dqb_be = dq1_be * (1.0 + sq) / 2.0 + q1 * dq2_be / sq;
+          double dqb_bc = dq1_bc * (1.0 + sq) / 2.0 + q1 * dq2_bc / sq;
+          double Ice = (If - Ir) / qb;
+          double dIce_be = (dIf - Ice * dqb_be) / qb;
+          double dIce_bc = (-dIr - Ice * dqb_bc) / qb;
+          double d3 = 0, d4 = 0, Ile = 0, dIle = 0, Ilc = 0, dIlc = 0;
+          if (ise > 0) {
+            double x = safe_exp(vbe / ne, d3);
+            Ile = ise * (x - 1);
+            dIle = ise * d3 / ne;
+          }
+          if (isc > 0) {
+            double x = safe_exp(vbc / nc, d4);
+            Ilc = isc * (x - 1);
+            dIlc = isc * d4 / nc;
+          }
+          double Ic = Ice - Ir / br - Ilc - k_gmin * vbc;
+          double gc_be = dIce_be;
+          double gc_bc = dIce_bc - dIr / br - dIlc - k_gmin;
+          double Ib = If / bf + Ir / br + Ile + Ilc + k_gmin * (vbe + vbc);
+          double gb_be = dIf / bf + dIle + k_gmin;
+          double gb_bc = dIr / br + dIlc + k_gmin;
+          e.bp[0] = vbe;
+          e.bp[1] = vbc;
+          e.bp[2] = Ic;
+          e.bp[3] = gc_be;
+          e.bp[4] = gc_bc;
+          e.bp[5] = Ib;
+          e.bp[6] = gb_be;
+          e.bp[7] = gb_bc;
+          e.bp_valid = true;
         }
-        if (ikr > 0) {
-          q2 += Ir / ikr;
-          dq2_bc = dIr / ikr;
-        }
-        double sq = std::sqrt(std::max(1.0 + 4.0 * q2, 1e-12));
-        double qb = q1 * (1.0 + sq) / 2.0;
-        double dqb_be = dq1_be * (1.0 + sq) / 2.0 + q1 * dq2_be / sq;
-        double dqb_bc = dq1_bc * (1.0 + sq) / 2.0 + q1 * dq2_bc / sq;
-        double Ice = (If - Ir) / qb;
-        double dIce_be = (dIf - Ice * dqb_be) / qb;
-        double dIce_bc = (-dIr - Ice * dqb_bc) / qb;
-        double d3 = 0, d4 = 0, Ile = 0, dIle = 0, Ilc = 0, dIlc = 0;
-        if (ise > 0) {
-          double x = safe_exp(vbe / ne, d3);
-          Ile = ise * (x - 1);
-          dIle = ise * d3 / ne;
-        }
-        if (isc > 0) {
-          double x = safe_exp(vbc / nc, d4);
-          Ilc = isc * (x - 1);
-          dIlc = isc * d4 / nc;
-        }
-        double Ic = Ice - Ir / br - Ilc - k_gmin * vbc;
-        double gc_be = dIce_be;
-        double gc_bc = dIce_bc - dIr / br - dIlc - k_gmin;
-        double Ib = If / bf + Ir / br + Ile + Ilc + k_gmin * (vbe + vbc);
-        double gb_be = dIf / bf + dIle + k_gmin;
-        double gb_bc = dIr / br + dIlc + k_gmin;
+        vbe = e.bp[0];
+        vbc = e.bp[1];
+        const double Ic = e.bp[2], gc_be = e.bp[3], gc_bc = e.bp[4];
+        const double Ib = e.bp[5], gb_be = e.bp[6], gb_bc = e.bp[7];
         // Terminals 0 B, 1 C, 2 E. vbe = p(Vb - Ve), vbc = p(Vb - Vc); currents into the device.
         J[1 * 6 + 0] = gc_be + gc_bc; J[1 * 6 + 1] = -gc_bc; J[1 * 6 + 2] = -gc_be;
         J[0 * 6 + 0] = gb_be + gb_bc; J[0 * 6 + 1] = -gb_bc; J[0 * 6 + 2] = -gb_be;
@@ -794,7 +820,7 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
   }
 }
 
-bool engine_impl::solve_group(group &g, double h, bool be, double alpha[3], bool settle) {
+bool engine_impl::solve_group(group &g, double h, bool, double alpha[3], bool settle) {
   const int n = static_cast<int>(g.nodes.size());
   g.x = g.x1;
   // Junction state starts from the previous solution.
@@ -823,7 +849,6 @@ bool engine_impl::solve_group(group &g, double h, bool be, double alpha[3], bool
       if (!std::isfinite(g.x[i])) return false;
     if (conv && it > 0) return true;
   }
-  (void)be;
   return false;
 }
 
@@ -890,6 +915,7 @@ void engine_impl::commit(int gi, netlist_time hs) {
   g.t_last += hs;
   ++st.steps;
   for (int k : g.probe_ids) probes[k].second->push_back({g.t_last, v[probes[k].first]});
+  for (int k : g.log_ids) logs[k].second->push(g.t_last, v[logs[k].first]);
 }
 
 // Steps group gi towards t_end. A scheduled step ends where it is accepted (possibly
@@ -940,12 +966,15 @@ void engine_impl::settle_group(int gi, netlist_time t) {
   g.x1 = g.x;
   for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
   for (int k : g.probe_ids) probes[k].second->push_back({g.t_last, v[probes[k].first]});
+  for (int k : g.log_ids) logs[k].second->push(g.t_last, v[logs[k].first]);
   emit(gi, std::max(t, g.t_last));
 }
 
 void engine_impl::record_probes_node(int node, netlist_time t) {
   for (auto &[n, out] : probes)
     if (n == node) out->push_back({t, v[n]});
+  for (auto &[n, w] : logs)
+    if (n == node) w->push(t, v[n]);
 }
 
 void engine_impl::check_callbacks(netlist_time t) {
@@ -1064,6 +1093,7 @@ void analog_engine::reset() {
     for (auto &el : g.el) {
       if (el.kind == ek::cap || el.kind == ek::diode || el.kind == ek::mos) std::fill(el.s, el.s + 4, 0.0);
       if (el.kind == ek::bjt) std::fill(el.s, el.s + 6, 0.0);
+      el.bp_valid = false;
       if (el.kind == ek::norton && el.dev >= 0 && e.nl->devices[el.dev].type->kind == dev_kind::ttl_input)
         e.proxy_params(el.dev, e.nl->param_value(el.dev, 0) != 0, el.p);
     }
@@ -1091,6 +1121,7 @@ void analog_engine::reset() {
     if (cb.fn) cb.fn(cb.ctx, cb.last, 0);
   }
   for (auto &[node, out] : e.probes) out->push_back({0, e.v[node]});
+  for (auto &[node, w] : e.logs) w->push(0, e.v[node]);
   for (std::size_t gi = 0; gi < e.groups.size(); ++gi) e.discontinuity(static_cast<int>(gi));
 }
 
@@ -1159,8 +1190,8 @@ void analog_engine::run_to(netlist_time t) {
   }
   e.now = t;
   // Observation: groups feeding a callback are solved at exactly t.
-  for (std::size_t gi = 0; gi < e.groups.size(); ++gi)
-    if (e.groups[gi].observed) e.sync_group(static_cast<int>(gi), t);
+  for (const task &tk : e.tasks)
+    if (tk.kind == 0 && e.groups[tk.index].observed) e.sync_group(tk.index, t);
 }
 
 void analog_engine::param_changed(param_t &p) {
@@ -1197,7 +1228,7 @@ void analog_engine::param_changed(param_t &p) {
   if (d.type->kind == dev_kind::res) {
     for (auto [gi, ei] : e.dev_elems[dv]) e.groups[gi].el[ei].p[0] = 1.0 / std::max(e.nl->param_value(dv, 0), 1e-3);
   } else if (d.type->kind == dev_kind::pot) {
-    double r = e.nl->param_value(dv, 0), dial = e.nl->param_value(dv, 1);
+    double r = e.nl->param_value(dv, 0), dial = std::clamp(e.nl->param_value(dv, 1), 0.0, 1.0);
     int k = 0;
     for (auto [gi, ei] : e.dev_elems[dv])
       e.groups[gi].el[ei].p[0] = 1.0 / std::max(k++ == 0 ? r * dial : r * (1 - dial), 1e-3);
@@ -1215,6 +1246,11 @@ void analog_engine::add_probe(int net, std::vector<std::pair<netlist_time, doubl
   m->probes.push_back({net, out});
   if (net >= 0 && m->node_group[net] >= 0) m->groups[m->node_group[net]].probe_ids.push_back(static_cast<int>(m->probes.size()) - 1);
 }
+void analog_engine::add_log(int net, net_log_writer *w) {
+  m->logs.push_back({net, w});
+  if (net >= 0 && m->node_group[net] >= 0) m->groups[m->node_group[net]].log_ids.push_back(static_cast<int>(m->logs.size()) - 1);
+}
+
 void analog_engine::clear_probes() {
   m->probes.clear();
   for (auto &g : m->groups) g.probe_ids.clear();

@@ -33,6 +33,8 @@ class analog_engine {
   // Records (time, voltage) of a net after every accepted step.
   void add_probe(int net, std::vector<std::pair<netlist_time, double>> *out);
   void clear_probes();
+  // Net logging: every solution of the net's group (analog) or change (fixed) is pushed.
+  void add_log(int net, class net_log_writer *w);
   int group_count() const;
   int group_of_net(int net) const;
   std::string describe_groups() const;  // unknowns, fill and rank per group

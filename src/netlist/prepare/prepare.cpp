@@ -119,9 +119,12 @@ void assign_param(param_t *p, const std::string &text) {
       static_cast<param_num_t<int> *>(p)->init(static_cast<int>(v));
       break;
     }
-    case param_t::floating:
-      static_cast<param_num_t<double> *>(p)->init(eval_value_text(text, p->name()));
+    case param_t::floating: {
+      double v = eval_value_text(text, p->name());
+      if (!std::isfinite(v)) throw nl_exception(plib::pfmt(msg::BAD_VALUE, "\"" + text + "\"", p->name()));
+      static_cast<param_num_t<double> *>(p)->init(v);
       break;
+    }
     case param_t::text:
       static_cast<param_str_t *>(p)->init(unquote(text));
       break;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "netlist/analog/engine.h"
+#include "netlist/runtime/nl_logs.h"
 #include "netlist/plib/pfmt.h"
 #include "netlist/setup/errors.h"
 
@@ -20,7 +21,31 @@ machine::machine(std::string name, log_fn log, void *ctx)
   m_builder.register_dev("GND", "GND");
 }
 
-machine::~machine() = default;
+machine::~machine() { stop_logs(); }
+
+void machine::stop_logs() {
+  for (auto &[name, w] : m_logs) {
+    std::uint64_t dropped = w->dropped();
+    w.reset();
+    log(log_level::info, plib::pfmt("NL_LOGS: {1}: {2} records dropped", name, std::to_string(dropped)));
+  }
+  m_logs.clear();
+}
+
+void machine::start_logs() {
+  const char *env = std::getenv("NL_LOGS");
+  if (!env) return;
+  for (const std::string &name : split_nl_logs(env)) {
+    int net = m_nl.find_net(name);
+    if (net < 0) {
+      log(log_level::warning, plib::pfmt(msg::NL_LOGS_UNKNOWN, name));
+      continue;
+    }
+    auto w = std::make_unique<net_log_writer>(sanitize_log_name(name) + ".log");
+    m_engine->add_log(net, w.get());
+    m_logs.push_back({name, std::move(w)});
+  }
+}
 
 void machine::log(log_level l, std::string_view text) const {
   if (m_log) m_log(m_log_ctx, l, text);
@@ -48,9 +73,11 @@ void machine::register_analog_callback_type(std::string_view type, double thresh
 
 void machine::prepare() {
   m_prepared = false;
+  stop_logs();
   m_engine.reset();
   prepare_netlist(m_nl, m_builder, this, m_opt);
   m_engine = std::make_unique<analog_engine>(*this);
+  start_logs();
   m_prepared = true;
   reset();
 }

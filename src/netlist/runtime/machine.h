@@ -3,8 +3,9 @@
 // the wrapper its parameters by full name and its analog-callback output device.
 // Calls: machine(name, log, ctx), setup(), register_analog_callback_type, prepare, reset,
 // find_param, time, run_to, run_for, statistics, net_voltage (tests and tools).
+// NL_LOGS (net names separated by ':') writes "<net>.log" files in the current directory.
 // Not emulated yet: the logic side (gates, flip-flops, 555 latch, 74123, clocks, noise
-// sources and their A/D and D/A proxies run as constant levels) and NL_LOGS writers.
+// sources and their A/D and D/A proxies run as constant levels).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,7 @@ struct stats {
 };
 
 class analog_engine;
+class net_log_writer;
 
 class machine {
  public:
@@ -89,6 +91,10 @@ class machine {
   int m_force_reference = -1;  // -1 follow the library / environment, 0 prepared, 1 reference
   bool m_be_only = false;
   std::unique_ptr<analog_engine> m_engine;
+  // NL_LOGS writers (destroyed, hence drained and joined, before the engine).
+  std::vector<std::pair<std::string, std::unique_ptr<net_log_writer>>> m_logs;
+  void start_logs();
+  void stop_logs();
   stats m_empty_stats;
 };
 

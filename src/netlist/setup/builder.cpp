@@ -82,6 +82,7 @@ void builder::register_dev(std::string_view type, std::string_view name, std::ve
   for (const auto &p : params) args.push_back(p);
   record("NET_REGISTER_DEV", args);
   std::string full = ns_name(name);
+  if (trim(name).empty() || trim(name) != name) throw nl_exception(plib::pfmt(msg::BAD_NAME, name));
   const device_type *t = find_type(type);
   if (!t) throw nl_exception(plib::pfmt(msg::UNKNOWN_TYPE, type, full));
   if (m_rec.device_index.count(full)) throw nl_exception(plib::pfmt(msg::DEVICE_EXISTS, full));

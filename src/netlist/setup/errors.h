@@ -43,6 +43,7 @@ inline constexpr const char *PARAM_FIXED = "Parameter {1} cannot be changed whil
 inline constexpr const char *NOT_PREPARED = "The netlist must be prepared before it runs";
 inline constexpr const char *NEWTON_FAIL = "Group {1}: Newton iteration did not converge at t = {2} s; using the last iterate";
 inline constexpr const char *NONFINITE = "Device {1}: function result is not finite; keeping the previous value";
+inline constexpr const char *BAD_NAME = "Invalid device name \"{1}\"";
 inline constexpr const char *NL_SYNTAX = "{1}:{2}: {3}";
 inline constexpr const char *NL_LOGS_UNKNOWN = "NL_LOGS: net {1} not found";
 

@@ -71,6 +71,40 @@ std::string spice_node(const prepared_netlist &nl, int net) {
   return "n_" + s;
 }
 
+// The compiled function back to infix in ngspice's B-source syntax (if -> ?:).
+std::string expr_to_spice(const expr_program &p, const std::vector<std::string> &inputs) {
+  std::vector<std::string> st;
+  auto pop = [&]() {
+    std::string x = st.back();
+    st.pop_back();
+    return x;
+  };
+  for (const expr_insn &i : p.code) {
+    switch (i.op) {
+      case expr_op::konst: st.push_back(plib::num_text(p.consts[i.arg])); break;
+      case expr_op::input: st.push_back(inputs[i.arg]); break;
+      case expr_op::time: st.push_back("time"); break;
+      case expr_op::neg: st.back() = "(-" + st.back() + ")"; break;
+      case expr_op::if_: {
+        std::string b = pop(), a = pop(), c = pop();
+        st.push_back("((" + c + ") != 0 ? " + a + " : " + b + ")");
+        break;
+      }
+      default: {
+        std::string b = pop(), a = pop();
+        const char *op = i.op == expr_op::add ? "+" : i.op == expr_op::sub ? "-" : i.op == expr_op::mul ? "*"
+                         : i.op == expr_op::div ? "/" : i.op == expr_op::lt ? "<" : ">";
+        if (i.op == expr_op::min) st.push_back("min(" + a + ", " + b + ")");
+        else if (i.op == expr_op::max) st.push_back("max(" + a + ", " + b + ")");
+        else if (i.op == expr_op::pow) st.push_back("pow(" + a + ", " + b + ")");
+        else st.push_back("(" + a + " " + op + " " + b + ")");
+        break;
+      }
+    }
+  }
+  return st.empty() ? "0" : st.back();
+}
+
 std::string model_text_for_spice(const pdevice &d, const std::string &name) {
   const char *base = "D";
   switch (d.model.base) {
@@ -168,13 +202,9 @@ std::string dump_ngspice(const machine &m, double tstep, double tstop, const std
           << model_text_for_spice(d, "m" + std::to_string(models)) << "\n";
         break;
       case dev_kind::afunc: {
-        // if(c,a,b) -> ((c) ? a : b) is left to the reviewer; plain forms pass unchanged.
-        std::string f = nl.param_text(static_cast<int>(di), 1);
-        for (int i = d.n_inputs - 1; i >= 0; --i) {
-          std::string a = "A" + std::to_string(i), v = "v(" + node(i) + ")";
-          for (std::size_t p = f.find(a); p != std::string::npos; p = f.find(a, p + v.size())) f.replace(p, a.size(), v);
-        }
-        o << "B" << nm << ' ' << node(d.n_inputs) << " 0 V=" << f << "\n";
+        std::vector<std::string> in;
+        for (int i = 0; i < d.n_inputs; ++i) in.push_back("v(" + node(i) + ")");
+        o << "B" << nm << ' ' << node(d.n_inputs) << " 0 V=" << expr_to_spice(d.func, in) << "\n";
         break;
       }
       case dev_kind::frontier: {
