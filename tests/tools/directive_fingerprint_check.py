@@ -15,6 +15,7 @@ import subprocess
 import sys
 
 BASIS = 0x811C9DC5
+COMMON = "".join(".defram 0x%02X 64\n" % b for b in (0xFF, 0x10, 0x11, 0x14, 0x20, 0xC4))
 
 
 def fnv1a(h, data):
@@ -152,6 +153,31 @@ def s24_family(roms):
     return script, files, h
 
 
+def s18_family(roms):
+    even, odd = pattern(0x4000, 41), pattern(0x4000, 42)
+    sound = pattern(0x200000, 43)
+    files = {"EVEN.BIN": even, "ODD.BIN": odd, "S18.BIN": sound}
+    script = """!REM S18_Family
+.rompath {roms}
+.romsize 4
+.romload EVEN.BIN ODD.BIN
+%s.s18sound S18.BIN
+.board18 1
+.game s18
+.end
+""" % COMMON
+    code = code_image(even, odd, 4)
+    z80_ram = bytearray(0x10000)
+    z80_ram[0:0xA000] = sound[0:0xA000]
+    h = fnv1a(BASIS, code)
+    h = fnv1a(h, z80_ram)
+    h = fnv1a(h, sound)
+    h = fnv1a(h, code)
+    for bank in (0x10, 0x11, 0x14, 0x20, 0xC4, 0xFF):
+        h = fnv1a(h, bytes(0x10000))
+    return script, files, h
+
+
 def yboard_family(roms):
     even, odd = pattern(0x2000, 31), pattern(0x2000, 32)
     ylanes = [pattern(0x2000, 33 + b) for b in range(8)]
@@ -231,6 +257,7 @@ def boardd_packet():
 FAMILIES = {
     "s16": s16_family,
     "s24": s24_family,
+    "s18": s18_family,
     "g80": lambda r: packet_family("G80", ".boardg 3", ".gdata", g80_packet()),
     "zaxxon": lambda r: packet_family("Zaxxon", ".boardz 1", ".zdata", zaxxon_packet()),
     "syse": lambda r: packet_family("SysE", ".boarde 4", ".edata", syse_packet()),
