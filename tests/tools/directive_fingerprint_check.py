@@ -178,6 +178,27 @@ def s18_family(roms):
     return script, files, h
 
 
+def c2_family(roms):
+    """System C2: the sample ROM is the sound chip's, not a fingerprinted region."""
+    even, odd = pattern(0x4000, 51), pattern(0x4000, 52)
+    files = {"EVEN.BIN": even, "ODD.BIN": odd, "C2.BIN": pattern(0x40000, 53)}
+    script = """!REM C2_Family
+.rompath {roms}
+.romsize 2
+.romload EVEN.BIN ODD.BIN
+%s.boardc2 3
+.c2samples C2.BIN
+.game c2
+.end
+""" % COMMON
+    code = code_image(even, odd, 2)
+    h = fnv1a(BASIS, code)
+    h = fnv1a(h, code)
+    for bank in (0x10, 0x11, 0x14, 0x20, 0xC4, 0xFF):
+        h = fnv1a(h, bytes(0x10000))
+    return script, files, h
+
+
 def yboard_family(roms):
     even, odd = pattern(0x2000, 31), pattern(0x2000, 32)
     ylanes = [pattern(0x2000, 33 + b) for b in range(8)]
@@ -258,6 +279,7 @@ FAMILIES = {
     "s16": s16_family,
     "s24": s24_family,
     "s18": s18_family,
+    "c2": c2_family,
     "g80": lambda r: packet_family("G80", ".boardg 3", ".gdata", g80_packet()),
     "zaxxon": lambda r: packet_family("Zaxxon", ".boardz 1", ".zdata", zaxxon_packet()),
     "syse": lambda r: packet_family("SysE", ".boarde 4", ".edata", syse_packet()),
