@@ -200,24 +200,48 @@ def c2_family(roms):
 
 
 def yboard_family(roms):
-    even, odd = pattern(0x2000, 31), pattern(0x2000, 32)
-    ylanes = [pattern(0x2000, 33 + b) for b in range(8)]
-    files = {"EVEN.BIN": even, "ODD.BIN": odd}
-    files.update({"Y%d.BIN" % b: ylanes[b] for b in range(8)})
+    """Three CPUs (512, 256 and 256 KB of code), the sprite ROM, the eight-lane
+    Y-board ROM, a sound Z80. The road hash covers the three code images; the
+    code region is the last CPU's; banks 0-3 show the last CPU's code and banks 4-7
+    the first CPU's upper banks."""
+    cpus = [(pattern(0x1000, 61 + 2 * c), pattern(0x1000, 62 + 2 * c)) for c in range(3)]
+    obj = [pattern(0x40000, 67), pattern(0x40000, 68)]
+    files = {"Z.BIN": pattern(0x1000, 69), "OB0.BIN": obj[0], "OB1.BIN": obj[1]}
+    for c, (even, odd) in enumerate(cpus):
+        files["E%d.BIN" % c], files["O%d.BIN" % c] = even, odd
+    for b in range(8):
+        files["Y%d.BIN" % b] = pattern(0x80000, 70 + b)
+    road = "".join(".defram 0x%02X 64\n" % b for b in (0xFF, 0x10, 0x11, 0x14, 0x20, 0xC4, 0xC6, 0xC7))
     script = """!REM Y_Family
 .rompath {roms}
-.romsize 1
-.romload EVEN.BIN ODD.BIN
-.ysize 128
+.romsize 8
+.romload E0.BIN O0.BIN
+%s.romsize 4
+.romload E1.BIN O1.BIN
+.romsize 4
+.romload E2.BIN O2.BIN
+.objsize 512
+.objload OB0.BIN OB1.BIN
+.ysize 4096
 .yload Y0.BIN Y1.BIN Y2.BIN Y3.BIN Y4.BIN Y5.BIN Y6.BIN Y7.BIN
-.yboard 2
+.z80load Z.BIN
+.yboard 0
 .game yb
 .end
-"""
-    code = code_image(even, odd)
-    h = fnv1a(BASIS, code)  # the road hash: CPU 0's code image
-    h = fnv1a(h, code)
-    h = fnv1a(h, code)
+""" % road
+    codes = [code_image(even, odd, banks) for (even, odd), banks in zip(cpus, (8, 4, 4))]
+    z80_ram = bytearray(0x10000)
+    z80_ram[0:0x1000] = files["Z.BIN"]
+    h = BASIS
+    for code in codes:  # road_hash_rom_data: the three code images (no road data)
+        h = fnv1a(h, code)
+    h = fnv1a(h, codes[2])  # the code region
+    h = fnv1a(h, lanes(obj, 512 * 1024))
+    h = fnv1a(h, z80_ram)
+    h = fnv1a(h, codes[2])  # banks 0-3
+    h = fnv1a(h, codes[0][0x40000:])  # banks 4-7
+    for bank in (0x10, 0x11, 0x14, 0x20, 0xC4, 0xC6, 0xC7, 0xFF):
+        h = fnv1a(h, bytes(0x10000))
     return script, files, h
 
 
@@ -280,6 +304,7 @@ FAMILIES = {
     "s24": s24_family,
     "s18": s18_family,
     "c2": c2_family,
+    "yboard": yboard_family,
     "g80": lambda r: packet_family("G80", ".boardg 3", ".gdata", g80_packet()),
     "zaxxon": lambda r: packet_family("Zaxxon", ".boardz 1", ".zdata", zaxxon_packet()),
     "syse": lambda r: packet_family("SysE", ".boarde 4", ".edata", syse_packet()),
