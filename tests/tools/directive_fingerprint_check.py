@@ -245,6 +245,40 @@ def yboard_family(roms):
     return script, files, h
 
 
+def xboard_family(roms):
+    """Two CPUs, an FD1094 key, road data and a sound Z80. The road board's images
+    enter only through the banks (the road hash serves the Y-board alone)."""
+    cpus = [(pattern(0x2000, 81 + 2 * c), pattern(0x2000, 82 + 2 * c)) for c in range(2)]
+    key = pattern(8192, 85)
+    files = {"KEY.BIN": key, "ROAD.BIN": pattern(0x8000, 86), "Z.BIN": pattern(0x800, 87)}
+    for c, (even, odd) in enumerate(cpus):
+        files["E%d.BIN" % c], files["O%d.BIN" % c] = even, odd
+    road = "".join(".defram 0x%02X 64\n" % b for b in (0xFF, 0x10, 0x11, 0x14, 0x20, 0xC4, 0xC6, 0xC7))
+    script = """!REM X_Family
+.rompath {roms}
+.romsize 4
+.romload E0.BIN O0.BIN
+%s.romsize 2
+.romload E1.BIN O1.BIN
+.z80load Z.BIN
+.xboard 12 KEY.BIN
+.xroad ROAD.BIN
+.game xb
+.end
+""" % road
+    codes = [code_image(even, odd, banks) for (even, odd), banks in zip(cpus, (4, 2))]
+    z80_ram = bytearray(0x10000)
+    z80_ram[0:0x800] = files["Z.BIN"]
+    h = fnv1a(BASIS, codes[1])  # the code region: the last CPU's
+    h = fnv1a(h, z80_ram)
+    h = fnv1a(h, key)
+    h = fnv1a(h, codes[1])  # banks 0-1
+    h = fnv1a(h, codes[0][0x20000:])  # banks 2-3
+    for bank in (0x10, 0x11, 0x14, 0x20, 0xC4, 0xC6, 0xC7, 0xFF):
+        h = fnv1a(h, bytes(0x10000))
+    return script, files, h
+
+
 def packet_family(name, kind_line, data_line, packet):
     files = {"PACKET.BIN": packet}
     script = "!REM %s\n.rompath {roms}\n.romsize 1\n.defram 0xC4 64\n%s\n%s PACKET.BIN\n.game p\n.end\n" % (
@@ -305,6 +339,7 @@ FAMILIES = {
     "s18": s18_family,
     "c2": c2_family,
     "yboard": yboard_family,
+    "xboard": xboard_family,
     "g80": lambda r: packet_family("G80", ".boardg 3", ".gdata", g80_packet()),
     "zaxxon": lambda r: packet_family("Zaxxon", ".boardz 1", ".zdata", zaxxon_packet()),
     "syse": lambda r: packet_family("SysE", ".boarde 4", ".edata", syse_packet()),
