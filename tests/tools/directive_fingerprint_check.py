@@ -279,6 +279,34 @@ def xboard_family(roms):
     return script, files, h
 
 
+def pre16_family(roms):
+    """Pre-System 16 with its microcontroller program (the 8751 image)."""
+    even, odd = pattern(0x2000, 91), pattern(0x2000, 92)
+    mcu = pattern(4096, 93)
+    files = {"EVEN.BIN": even, "ODD.BIN": odd, "MCU.BIN": mcu, "Z.BIN": pattern(0x400, 94)}
+    pre = "".join(".defram 0x%02X 64\n" % b for b in (0xC7, 0x40, 0x41, 0x44, 0x84, 0xC4))
+    script = """!REM Pre16_Family
+.rompath {roms}
+.romsize 4
+.romload EVEN.BIN ODD.BIN
+%s.z80load Z.BIN
+.board16a 0
+.preboard 1 MCU.BIN
+.game pre
+.end
+""" % pre
+    code = code_image(even, odd, 4)
+    z80_ram = bytearray(0x10000)
+    z80_ram[0:0x400] = files["Z.BIN"]
+    h = fnv1a(BASIS, code)
+    h = fnv1a(h, z80_ram)
+    # The microcontroller program enters only with an i8751 line (i8751_present).
+    h = fnv1a(h, code)
+    for bank in (0x40, 0x41, 0x44, 0x84, 0xC4, 0xC7):
+        h = fnv1a(h, bytes(0x10000))
+    return script, files, h
+
+
 def packet_family(name, kind_line, data_line, packet):
     files = {"PACKET.BIN": packet}
     script = "!REM %s\n.rompath {roms}\n.romsize 1\n.defram 0xC4 64\n%s\n%s PACKET.BIN\n.game p\n.end\n" % (
@@ -340,6 +368,7 @@ FAMILIES = {
     "c2": c2_family,
     "yboard": yboard_family,
     "xboard": xboard_family,
+    "pre16": pre16_family,
     "g80": lambda r: packet_family("G80", ".boardg 3", ".gdata", g80_packet()),
     "zaxxon": lambda r: packet_family("Zaxxon", ".boardz 1", ".zdata", zaxxon_packet()),
     "syse": lambda r: packet_family("SysE", ".boarde 4", ".edata", syse_packet()),
