@@ -307,6 +307,29 @@ def pre16_family(roms):
     return script, files, h
 
 
+def megaplay_family(roms):
+    """Mega-Play: 4 MB of code and the BIOS image (which is not a fingerprinted
+    region). The common RAM banks 0x10, 0x11, 0x14 and 0x20 replace code banks."""
+    even, odd = pattern(0x4000, 95), pattern(0x4000, 96)
+    files = {"EVEN.BIN": even, "ODD.BIN": odd, "BIOS.BIN": pattern(0x20000, 97)}
+    script = """!REM MP_Family
+.rompath {roms}
+.romsize 64
+.romload EVEN.BIN ODD.BIN
+%s.boardmp 7
+.mpbios BIOS.BIN
+.game mp
+.end
+""" % COMMON
+    code = code_image(even, odd, 64)
+    h = fnv1a(BASIS, code)
+    for bank in range(64):
+        h = fnv1a(h, bytes(0x10000) if bank in (0x10, 0x11, 0x14, 0x20) else code[bank * 0x10000:(bank + 1) * 0x10000])
+    for bank in (0xC4, 0xFF):
+        h = fnv1a(h, bytes(0x10000))
+    return script, files, h
+
+
 def packet_family(name, kind_line, data_line, packet):
     files = {"PACKET.BIN": packet}
     script = "!REM %s\n.rompath {roms}\n.romsize 1\n.defram 0xC4 64\n%s\n%s PACKET.BIN\n.game p\n.end\n" % (
@@ -369,6 +392,7 @@ FAMILIES = {
     "yboard": yboard_family,
     "xboard": xboard_family,
     "pre16": pre16_family,
+    "megaplay": megaplay_family,
     "g80": lambda r: packet_family("G80", ".boardg 3", ".gdata", g80_packet()),
     "zaxxon": lambda r: packet_family("Zaxxon", ".boardz 1", ".zdata", zaxxon_packet()),
     "syse": lambda r: packet_family("SysE", ".boarde 4", ".edata", syse_packet()),
