@@ -7,9 +7,10 @@
 //
 // The steps that touch the 68000s live in emu_cpus.cpp.
 //
-// Not emulated yet: the frame runners (emu_run_frame draws and runs nothing), the
-// hotkeys, SRAM, movies and the per-game sections; their seams are in
-// core/emu_seams.h.
+// The frame runners, hotkeys, SRAM, movies and input mapping it calls live in
+// core/frame_runner.h, core/hotkeys.h, core/nvram.h, core/movie.h and
+// core/input_map.h. Not emulated yet: the per-game sections (seams in
+// core/emu_seams.h).
 #pragma once
 
 #include <cstdint>

@@ -1,34 +1,124 @@
-// Core services that the start-up and the frame loop call but that are built by
-// later work: the frame runners and the board-family chain, the hotkeys, the video
-// mode, SRAM, input mapping, movies and the per-game settings sections.
+// Values and calls of neighbouring modules that the runners, the input mapping, the
+// save states and the movies read but that are not built yet: the per-game settings
+// records and sections, the define-directive values, the input-directive records,
+// the viewport, and the board state that save states copy.
 //
-// Public calls: emu_run_frame, emu_run_frame_interleaved, emu_handle_hotkeys,
-// emu_set_video_mode, emu_cache_view_pointers, emu_viewport_set, nvram_load_sram,
-// nvram_save_sram, input_poll, movie_init, movie_shutdown, ini_read_game_settings,
-// ini_read_controls, ini_write_game_config.
+// Public calls: ini_read_game_settings, ini_read_controls, ini_write_game_config,
+// emu_viewport_set, emu_seams_init (every value below back to its start state).
 //
-// Not emulated yet: all of them do nothing except emu_set_video_mode, which sets a
-// screen of the resolution in effect and ends the program with exit code -1 when it
-// cannot. emu_run_frame emulates nothing: no board runs, nothing is drawn.
+// Not emulated yet: the per-game sections are neither read nor written (the records
+// keep their built-in defaults; every key slot is unassigned); no define, analog,
+// mouse, leds or viewport line can set anything yet, so the values
+// keep their documented start values; the board-state blocks are plain storage that
+// no board driver fills. The module that builds one of these for real takes its
+// definition out of this file (a definition left in both fails to link, loudly).
 #pragma once
 
 #include <cstdint>
 
-extern int32_t emu_center_x;  // game view offset inside the screen bitmap
-extern int32_t emu_center_y;
-extern int32_t emu_menu_screen;  // 1 while the front end's own screen mode is set
+#include "core/frame_runner.h"  // emu_center_x/y, emu_frame_width/height (platform reads them)
 
-void emu_run_frame();
-void emu_run_frame_interleaved();
-void emu_handle_hotkeys();
-void emu_set_video_mode(int32_t enter);
-void emu_cache_view_pointers();
-bool emu_viewport_set();  // the script set a viewport (none can yet)
-void nvram_load_sram();
-void nvram_save_sram();
-void input_poll();
-void movie_init();
-void movie_shutdown();
+// ---- per-game settings records ----
+struct GameConfigRecord {
+    int32_t keys[4][10];       // row 0 control panel, rows 1-3 players 1-3; 127 = unassigned
+    uint8_t joy_info[50];      // controller button numbers from 1 (0 none): 0-7 panel, 10-17 player
+    uint8_t dip[2];            // DIP switch bytes 1 and 2, as the board reads them (inverted on the port)
+    int32_t extra[10];
+    int32_t player4_keys[4];
+    int32_t board49_switch0, board49_switch2;
+    int32_t board50_switch0, board50_switch1;
+    uint8_t uses;
+};
+
+struct GameControlsRecord {
+    int32_t mahjong[6][5];
+    int32_t profile1_controls[2][12];
+    int32_t profile2_controls[8];
+    int32_t profile_ext_controls[2][8];  // used as 16 entries E[0..15]
+    int32_t directions[4][8];
+    int32_t buttons[4][2];
+    int32_t pre16_keys[4][7];
+    int32_t stances[2];
+    int32_t trackball_speed;
+    int32_t ace_keys[2][5];
+    int32_t aim_keys[2][4];
+    int32_t aux_keys[2];
+    int32_t mouse_enabled;
+    int32_t mouse_gain;        // percent
+};
+
+extern GameConfigRecord GameConfig;
+extern GameControlsRecord GameControls;
+
 void ini_read_game_settings();
 void ini_read_controls(int32_t write);
 void ini_write_game_config();
+
+// ---- define-directive values (start values as the directive documents them) ----
+extern uint8_t gcs_def_txt, gcs_def_vid, gcs_def_pal, gcs_def_spr;  // bank numbers
+extern uint8_t gcs_def_io;          // bank of the input ports
+extern uint8_t gcs_def_io_defined;  // 1 once a define io line ran: without it nothing is written
+extern uint16_t gcs_def_iopl1, gcs_def_iopl2, gcs_def_iopl3;  // 0xFFFF = no port
+extern uint16_t gcs_def_iogen, gcs_def_iods1, gcs_def_iods2;
+extern uint16_t gcs_def_txtoffset;
+extern uint8_t gcs_def_z80speed;    // sound slices per frame (2)
+
+// ---- input-directive records ----
+struct MouseMapRecord {
+    uint8_t* x_ptr;
+    uint8_t* y_ptr;
+    uint8_t* button_ptr;
+    int32_t x_min, x_start, x_max, y_min, y_start, y_max;
+    uint8_t button_mask;
+    uint8_t enabled;  // stays 0 on this platform (no legacy mouse driver)
+};
+struct LedMapRecord {
+    uint8_t* ptr;         // emulated byte that drives the keyboard lights; null = none
+    uint8_t active_high;  // 0: the byte is inverted before use
+    uint8_t num_mask, caps_mask, scroll_mask;
+};
+extern MouseMapRecord MouseMap;
+extern LedMapRecord LedMap;
+extern int32_t inp_legacy_mouse_buttons;  // the legacy mouse driver's buttons (none on this platform)
+
+// ---- viewport ----
+struct VidViewportRecord {
+    int32_t x, y, width, height;  // width 0: no viewport
+};
+extern VidViewportRecord vid_viewport;
+bool emu_viewport_set();  // vid_viewport.width != 0
+
+// ---- sound value of the z80com method ----
+extern int32_t snd_fm_status_hold;  // status reads the timer flags survive (1, or 3)
+
+// ---- board state that the save states copy ----
+extern uint8_t board16_b12_block[32];
+extern uint8_t board16_b16_block[80];
+extern uint8_t board16_b16_tail[8];
+extern uint8_t board16_ppi_control, board16_ppi_port_c;
+extern uint8_t board16_pre16_control;        // board control register
+extern int32_t board16_pre16_hold;           // microcontroller holds the 68000
+extern int32_t board16_pre16_reset_request;  // 68000 reset requested by the microcontroller
+extern int32_t board16_pre16_irq_level;      // interrupt level raised on the 68000
+extern uint32_t board16_pre16_cycle_remainder;
+extern uint8_t board16_pre16_latches[8];
+extern uint8_t board16_pre16_regs[64];
+
+// The 8751 context fields a save state carries.
+struct I8751ContextRecord {
+    uint8_t direct[256];       // internal RAM and SFR image
+    uint16_t pc, dptr;
+    uint8_t a, psw, b, sp;
+    uint8_t p2_latch;
+    uint8_t p2_extra[2];       // the two context bytes after the port-2 latch
+    uint8_t in_service;        // interrupt-in-service bits
+    uint8_t in_service_extra[2];
+    uint8_t last_opcode;
+    uint32_t cycle_carry;
+    uint32_t illegal_count, instruction_count, cycle_total;
+    uint32_t cycle_remainder;  // 68000-to-8751, below 72,000
+    uint8_t hold, reset_request, irq_level, step_countdown;
+};
+extern I8751ContextRecord I8751Context;
+
+void emu_seams_init();

@@ -27,6 +27,7 @@ namespace {
 struct MemoryBlock {
     const uint8_t* base;
     size_t size;  // without the padding
+    bool owned;   // allocated by a directive here (released by emu_memory_init)
 };
 constexpr int MAX_BLOCKS = 1024;
 MemoryBlock memory_blocks[MAX_BLOCKS];
@@ -41,6 +42,8 @@ uint8_t* alloc_banks(uint32_t banks) {
     uint8_t* block = static_cast<uint8_t*>(gcs_alloc(bytes + M68K_BANK_PADDING));
     std::memset(block + bytes, 0xFF, M68K_BANK_PADDING);
     emu_memory_register(block, static_cast<size_t>(bytes));
+    if (memory_block_count > 0 && memory_blocks[memory_block_count - 1].base == block)
+        memory_blocks[memory_block_count - 1].owned = true;
     return block;
 }
 
@@ -76,7 +79,7 @@ bool is_bare_name(const char* name) {
 }  // namespace
 
 void emu_memory_register(const uint8_t* base, size_t size) {
-    if (memory_block_count < MAX_BLOCKS) memory_blocks[memory_block_count++] = MemoryBlock{base, size};
+    if (memory_block_count < MAX_BLOCKS) memory_blocks[memory_block_count++] = MemoryBlock{base, size, false};
 }
 
 size_t emu_memory_span(const uint8_t* p) {
@@ -88,7 +91,10 @@ size_t emu_memory_span(const uint8_t* p) {
 }
 
 void emu_memory_init() {
+    for (int i = 0; i < memory_block_count; i++)
+        if (memory_blocks[i].owned) std::free(const_cast<uint8_t*>(memory_blocks[i].base));
     memory_block_count = 0;
+    std::free(emu_common_area.buffer);
     emu_common_area = CommonArea{nullptr, 0, 0};
     std::memset(emu_dup_table, 0, sizeof emu_dup_table);
     emu_dup_count = 0;

@@ -460,17 +460,17 @@ int zip_inflate_codes(const ZipHuffEntry* lt, const ZipHuffEntry* dt, uint32_t l
             continue;
         }
         while (len) {
-            uint32_t piece = len;
-            if (piece > ZIP_WINDOW_SIZE - pos) piece = ZIP_WINDOW_SIZE - pos;
-            if (piece > ZIP_WINDOW_SIZE - from) piece = ZIP_WINDOW_SIZE - from;
-            if (from >= pos || pos - from >= piece) {
-                std::memmove(w + pos, w + from, piece);
+            uint32_t chunk = len;
+            if (chunk > ZIP_WINDOW_SIZE - pos) chunk = ZIP_WINDOW_SIZE - pos;
+            if (chunk > ZIP_WINDOW_SIZE - from) chunk = ZIP_WINDOW_SIZE - from;
+            if (from >= pos || pos - from >= chunk) {
+                std::memmove(w + pos, w + from, chunk);
             } else {
-                for (uint32_t i = 0; i < piece; i++) w[pos + i] = w[from + i];
+                for (uint32_t i = 0; i < chunk; i++) w[pos + i] = w[from + i];
             }
-            pos += piece;
-            from = (from + piece) & (ZIP_WINDOW_SIZE - 1);
-            len -= piece;
+            pos += chunk;
+            from = (from + chunk) & (ZIP_WINDOW_SIZE - 1);
+            len -= chunk;
             if (pos == ZIP_WINDOW_SIZE) {
                 flush_window(ZIP_WINDOW_SIZE);
                 pos = 0;

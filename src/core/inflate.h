@@ -3,7 +3,7 @@
 // What it models: the decoding of one compressed member. Input is pulled from the
 // ZIP reader (zip_refill over ZipReader.in_buffer, 4 KB at a time), the last 32 KB
 // of output is kept in the reader's window, and output leaves the window through
-// zip_write_output in pieces of at most 32,768 bytes (core/zip.h).
+// zip_write_output in blocks of at most 32,768 bytes (core/zip.h).
 //
 // Huffman tables are trees of lookup tables: a first-level table indexed by the
 // next `lookup bits` input bits, and sub-tables for longer codes. Each entry holds

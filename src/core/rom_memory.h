@@ -61,5 +61,8 @@ void emu_memory_register(const uint8_t* base, size_t size);
 // Bytes from p to the end of the recorded block holding it; 0 when p is in none.
 size_t emu_memory_span(const uint8_t* p);
 
-// Forgets the memory records, the common area, the dup table and the extra ranges.
+// Back to the start state (tests): releases the blocks the directives allocated and
+// the common area, forgets the records, the dup table and the extra ranges. In a
+// run the memory of a game lives until the process ends and this is never called;
+// a caller that calls it resets the 68000 memory map as well.
 void emu_memory_init();

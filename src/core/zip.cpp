@@ -196,9 +196,10 @@ int load_open_archive(FILE* f, const char* wanted, uint8_t** owned, uint32_t* si
         ZipReader.window = static_cast<uint8_t*>(std::calloc(1, ZIP_WINDOW_SIZE));
         if (!ZipReader.window) return -2;
         int r = zip_inflate();
-        if (ZipReader.out_overflow) return -1;
+        // The decoder's own code only when the whole output came out; a member cut
+        // short is a missing member, not "no archive" (code 1).
+        if (ZipReader.out_overflow || ZipReader.out_left != 0) return -1;
         if (r != 0) return r;
-        if (ZipReader.out_left != 0) return -1;
     } else if (ZipReader.lane_dest) {
         ZipReader.out_next = ZipReader.lane_dest;
         ZipReader.out_left = c.size;

@@ -48,13 +48,13 @@ TEST_F(FrameLoop, NothingDueEmulatesNothingAndWaitsAtMost8ms) {
 TEST_F(FrameLoop, OneFramePerPassCatchingUpOverPasses) {
     at_frame(5);
     emu_loop_pass();
-    EXPECT_EQ(emu_frames_behind, 5);
-    EXPECT_EQ(emu_frames_done, 1u);  // five due, one emulated
+    EXPECT_EQ(emu_frames_behind, 4);  // five behind, less the frame the runner ran
+    EXPECT_EQ(emu_frames_done, 1u);   // five due, one emulated
     // A lagging emulation does not wait; it catches up one frame per pass.
     for (uint32_t expect = 2; expect <= 5; expect++) {
         emu_loop_pass();
         EXPECT_EQ(emu_frames_done, expect);
-        EXPECT_EQ(emu_frames_behind, static_cast<int32_t>(6 - expect));
+        EXPECT_EQ(emu_frames_behind, static_cast<int32_t>(5 - expect));
     }
     EXPECT_EQ(win_frame_event_count, 5u);
     // Caught up: the next pass emulates nothing and waits toward frame 6.
