@@ -403,7 +403,6 @@ int32_t yboard_default_key(int32_t row, int32_t index) {
 
 // Not emulated yet: the road board's three code images and its extra data region
 // belong to the road-board driver; with none of them present nothing is hashed.
-uint32_t road_hash_rom_data(uint32_t hash) { return hash; }
 
 void s24_save_nvram() {}
 void board16_wb3mcu_report() {}

@@ -28,8 +28,8 @@
 // writes; the family builders of the road, X- and Y-boards use the generic one;
 // no code runs from RAM banks (their fetch base is the guard block); decrypted
 // programs, frame runners, input builders, the sound-CPU side of the road and
-// Mega-Play boards, the sound-command copy of the CPU switch, the NVRAM savers and
-// road_hash_rom_data do nothing, and the runners and builders that do nothing say
+// Mega-Play boards, the sound-command copy of the CPU switch and the NVRAM savers
+// do nothing, and the runners and builders that do nothing say
 // so where they are defined.
 #pragma once
 

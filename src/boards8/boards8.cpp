@@ -42,7 +42,26 @@ int32_t sys1_screen_height() { return 0; }
 
 // Not emulated yet: the packet layout check belongs to the packet driver; until it
 // lands no packet is accepted, so a script cannot claim to have loaded one.
-int32_t boardd_check_packet(const uint8_t*, uint32_t, int32_t) { return 0; }
+// The common rules of a game-data packet: length, magic, type, layout, version and
+// the fourteen contiguous regions from offset 256 that end where the packet ends.
+// The per-type rules (variant, port bytes, windows, region sizes) are not checked yet.
+int32_t boardd_check_packet(const uint8_t* data, uint32_t size, int32_t board_type) {
+    if (!data || size < 256 || board_type < 1 || board_type > 32) return 0;
+    if (size > boardd_packet_limit(board_type)) return 0;
+    if (std::memcmp(data, "Z834", 4) != 0 || data[4] != board_type || data[5] > 3 || data[6] != 1) return 0;
+    if (board_type == 12 && data[5] != 3) return 0;
+    uint64_t next = 256;
+    for (int r = 0; r < 14; r++) {
+        const uint8_t* e = data + 128 + 8 * r;
+        uint32_t offset = e[0] | e[1] << 8 | e[2] << 16 | static_cast<uint32_t>(e[3]) << 24;
+        uint32_t length = e[4] | e[5] << 8 | e[6] << 16 | static_cast<uint32_t>(e[7]) << 24;
+        if (length != 0 && offset != next) return 0;
+        next += length;
+    }
+    return next == size ? 1 : 0;
+}
+
+uint32_t boardd_packet_limit(int32_t board_type) { return board_type == 27 ? 0x800000u : 0x400000u; }
 
 uint8_t boardd_variant() {
     if (boardd_board_type <= 28 && boardd_board_type != 14 && boardd_board_type != 19) return 0;

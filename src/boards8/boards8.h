@@ -12,8 +12,9 @@
 // *_audio_pull readers, boards8_seam_init.
 //
 // Not emulated yet: every 8-bit board. The runners and input builders do nothing;
-// boardd_check_packet accepts no packet (so a ddata line fails as invalid rather
-// than pretending to load); the audio pulls give silence. The default DIP values,
+// boardd_check_packet applies the common packet rules (length, magic, type,
+// layout, version, contiguous regions) but not yet the per-type tables; the audio
+// pulls give silence. The default DIP values,
 // boardd_variant and boardd_has_analog_input follow their rules over whatever
 // packet is loaded; the fixed screen sizes are given.
 #pragma once
@@ -53,6 +54,7 @@ int32_t sys1_screen_height();
 
 // --- packets, defaults, inputs ---
 int32_t boardd_check_packet(const uint8_t* data, uint32_t size, int32_t board_type);
+uint32_t boardd_packet_limit(int32_t board_type);  // largest packet: 4 MB, 8 MB for type 27
 uint8_t boardd_variant();
 bool boardd_has_analog_input();
 int32_t sys1_default_dip1();

@@ -2,32 +2,11 @@
 
 #include <cstring>
 
-GameConfigRecord GameConfig;
-GameControlsRecord GameControls;
 
-uint8_t gcs_def_txt = 0;
-uint8_t gcs_def_vid = 0;
-uint8_t gcs_def_pal = 0;
-uint8_t gcs_def_spr = 0;
-uint8_t gcs_def_io = 0;
-uint8_t gcs_def_io_defined = 0;
-uint16_t gcs_def_iopl1 = 0xFFFF;
-uint16_t gcs_def_iopl2 = 0xFFFF;
-uint16_t gcs_def_iopl3 = 0xFFFF;
-uint16_t gcs_def_iogen = 0x1001;
-uint16_t gcs_def_iods1 = 0x2003;
-uint16_t gcs_def_iods2 = 0x2001;
-uint16_t gcs_def_txtoffset = 0;
-uint8_t gcs_def_z80speed = 2;
 
-AnalogAxis gcs_analog_axes[3];
-MouseMap gcs_mouse_map;
-LedMap gcs_led_map;
 int32_t inp_legacy_mouse_buttons = 0;
 
 
-int32_t vid_viewport[4];
-uint8_t snd_fm_status_hold = 1;
 
 uint8_t board16_b12_block[32];
 uint8_t board16_b16_block[80];
@@ -77,10 +56,7 @@ void game_records_defaults() {
 
 }  // namespace
 
-void ini_read_game_settings() {}
-void ini_read_controls(int32_t) {}
-void ini_write_game_config() {}
-bool emu_viewport_set() { return vid_viewport[2] != 0; }
+bool emu_viewport_set() { return vid_viewport.width != 0; }
 
 void emu_seams_init() {
     game_records_defaults();
@@ -93,11 +69,10 @@ void emu_seams_init() {
     gcs_def_iods2 = 0x2001;
     gcs_def_txtoffset = 0;
     gcs_def_z80speed = 2;
-    for (AnalogAxis& a : gcs_analog_axes) a = AnalogAxis{};
-    gcs_mouse_map = MouseMap{};
-    gcs_led_map = LedMap{};
+    MouseMap = MouseMapRecord{};
+    LedMap = LedMapRecord{};
     inp_legacy_mouse_buttons = 0;
-    std::memset(vid_viewport, 0, sizeof vid_viewport);
+    vid_viewport = VidViewportRecord{};
     snd_fm_status_hold = 1;
     std::memset(board16_b12_block, 0, sizeof board16_b12_block);
     std::memset(board16_b16_block, 0, sizeof board16_b16_block);

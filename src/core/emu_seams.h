@@ -11,9 +11,7 @@
 // mouse, leds or viewport line can set anything yet, so the values
 // keep their documented start values; the board-state blocks are plain storage that
 // no board driver fills. The module that builds one of these for real takes its
-// definition out of this file (a definition left in both fails to link, loudly);
-// the names and layouts are the ones the per-game settings, define and input
-// directive modules use, so what replaces them here is an include of theirs.
+// definition out of this file (a definition left in both fails to link, loudly).
 #pragma once
 
 #include <cstdint>
@@ -66,16 +64,7 @@ extern uint16_t gcs_def_txtoffset;
 extern uint8_t gcs_def_z80speed;    // sound slices per frame (2)
 
 // ---- input-directive records ----
-// One analog axis of the analogstick directive.
-struct AnalogAxis {
-    uint8_t* target;        // emulated byte the axis drives; null = axis not defined
-    uint8_t centre_return;  // 1: released, the value returns toward the centre
-    int32_t centre;
-    int32_t value;          // current value, starts at the centre
-    int32_t step;           // per-frame step; its sign also orients the analog mapping
-    int32_t margin;         // the value stays within margin .. 255 - margin
-};
-struct MouseMap {
+struct MouseMapRecord {
     uint8_t* x_ptr;
     uint8_t* y_ptr;
     uint8_t* button_ptr;
@@ -83,22 +72,24 @@ struct MouseMap {
     uint8_t button_mask;
     uint8_t enabled;  // stays 0 on this platform (no legacy mouse driver)
 };
-struct LedMap {
+struct LedMapRecord {
     uint8_t* ptr;         // emulated byte that drives the keyboard lights; null = none
     uint8_t active_high;  // 0: the byte is inverted before use
     uint8_t num_mask, caps_mask, scroll_mask;
 };
-extern AnalogAxis gcs_analog_axes[3];
-extern MouseMap gcs_mouse_map;
-extern LedMap gcs_led_map;
+extern MouseMapRecord MouseMap;
+extern LedMapRecord LedMap;
 extern int32_t inp_legacy_mouse_buttons;  // the legacy mouse driver's buttons (none on this platform)
 
 // ---- viewport ----
-extern int32_t vid_viewport[4];  // x, y, width, height (width 0: none)
-bool emu_viewport_set();         // vid_viewport[2] != 0
+struct VidViewportRecord {
+    int32_t x, y, width, height;  // width 0: no viewport
+};
+extern VidViewportRecord vid_viewport;
+bool emu_viewport_set();  // vid_viewport.width != 0
 
 // ---- sound value of the z80com method ----
-extern uint8_t snd_fm_status_hold;  // status reads the timer flags survive (1, or 3)
+extern int32_t snd_fm_status_hold;  // status reads the timer flags survive (1, or 3)
 
 // ---- board state that the save states copy ----
 extern uint8_t board16_b12_block[32];

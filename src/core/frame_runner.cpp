@@ -229,11 +229,11 @@ void emu_set_video_mode(int32_t enter) {
         dw = fw = vert ? 224 : h;
         dh = fh = vert ? h : 224;
     }
-    if (vid_viewport[2]) {
-        dw = vid_viewport[2];
-        dh = vid_viewport[3];
-        fw = vert ? vid_viewport[3] : vid_viewport[2];
-        fh = vert ? vid_viewport[2] : vid_viewport[3];
+    if (vid_viewport.width) {
+        dw = vid_viewport.width;
+        dh = vid_viewport.height;
+        fw = vert ? vid_viewport.height : vid_viewport.width;
+        fh = vert ? vid_viewport.width : vid_viewport.height;
     }
     if (boardd_board_type) {
         dw = boardd_screen_width();
@@ -254,7 +254,7 @@ void emu_set_video_mode(int32_t enter) {
         fh = vert ? 256 : 192;
     }
     // A horizontal 68000 game other than System 24 gets at least the 320 x 224 view.
-    if (!vert && emu_family() >= EMU_FAMILY_MEGAPLAY && !s24_board_kind && !vid_viewport[2]) {
+    if (!vert && emu_family() >= EMU_FAMILY_MEGAPLAY && !s24_board_kind && !vid_viewport.width) {
         if (dw < 320) dw = 320;
         if (dh < 224) dh = 224;
     }

@@ -23,9 +23,7 @@
 //   gcs_init                                            back to the start state (tests)
 //
 // Not emulated / not yet done: the directive handlers live in gcs_cmd_*.cpp, one
-// file per directive group; a handler whose directive is not built yet ends the
-// run with the script error "UNSUPPORTED", so a test load never pretends to have
-// loaded what it did not. The check mode is complete regardless. The execution
+// file per directive group. The check mode is complete regardless. The execution
 // pass does not yet reset the ROM load window, the looped-sample marks or the
 // game's own ROM folder: their modules (ROM loading, sound directives) own them.
 //

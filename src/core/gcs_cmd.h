@@ -3,8 +3,9 @@
 // takes the folder kind), reads its parameters from gcs_params, changes global
 // state and ends the run through gcs_fail on any error.
 //
-// Not emulated yet: every handler except gcs_cmd_system ends the run with the
-// script error "UNSUPPORTED" until its directive group is built.
+// Every directive of the dispatch table runs; what the directives record is read
+// by the board drivers, renderers and sound set-up, whose own limits their
+// headers list.
 #pragma once
 
 #include <cstdint>

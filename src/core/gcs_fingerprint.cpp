@@ -8,6 +8,7 @@
 #include "core/hash.h"
 #include "cpu68k/m68k.h"
 #include "sound/sound_seam.h"
+#include "video/vid_gfx.h"
 
 namespace {
 uint8_t* banks[256];  // the bank pointers the fingerprint reads
@@ -48,6 +49,14 @@ void gcs_collect_load_image(GcsLoadImage* im) {
         im->s24_rom_size = s24_rom_size;
     }
     if (road_board_kind == 18) im->road_hash = road_hash_rom_data;
+    im->tile_rom = vid_tile_rom;
+    im->tile_rom_size = vid_tile_rom ? vid_tile_block_size : 0;
+    im->sprite_rom = vid_sprite_rom;
+    im->sprite_rom_size = vid_sprite_rom && vid_sprite_rom_size > 0 ? static_cast<size_t>(vid_sprite_rom_size) : 0;
+    if (snd_z80_present) im->z80_ram = snd_z80_ram;
+    im->speech = snd_speech_data;
+    im->speech_size = snd_speech_data ? snd_speech_size : 0;
+    if (snd_speech_upd7751) im->upd7751_firmware = snd_upd7751_firmware;
     if (snd_rom_data) {
         im->z80_data = snd_rom_data;
         im->z80_data_size = snd_rom_size;

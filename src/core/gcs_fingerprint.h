@@ -4,9 +4,8 @@
 // gcs_fingerprint_image hashes a GcsLoadImage (pure; tests build one by hand);
 // gcs_collect_load_image fills one from the machine's globals after a load.
 //
-// Not done yet: the regions whose owners have not published them are left empty
-// by gcs_collect_load_image (and so skipped): the tile and sprite ROMs, the sound
-// Z80 memory, the speech data and the uPD7751 firmware.
+// The tile ROM region is the whole block scrsize allocated (decoded tiles, flags
+// and copy).
 #pragma once
 
 #include <cstddef>

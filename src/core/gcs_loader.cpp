@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/directive_util.h"
 #include "core/gcs.h"
 #include "core/rom.h"
 #include "core/settings.h"
@@ -31,6 +32,7 @@ void reset_for_execution() {
     copy_path(PathSettings.archive_path, PathSettings.archive_folder);
     copy_path(PathSettings.samples_archive_path, PathSettings.samples_folder);
     rom_begin_execution();  // ROM folder and load window
+    gcs_directives_begin_execution();  // define symbols, looped-sample marks
 }
 
 }  // namespace

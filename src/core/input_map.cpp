@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+AnalogAxis emu_analog_axes[3];
 uint8_t input_frame[INPUT_FRAME_SIZE];
 uint8_t input_player_bytes[3];
 uint8_t input_panel_byte = 0xFF;
@@ -24,6 +25,7 @@ uint32_t centre_alternation;   // axis 0: frames spent at the centre
 }  // namespace
 
 void input_map_init() {
+    for (AnalogAxis& a : emu_analog_axes) a = AnalogAxis{};
     std::memset(input_frame, 0xFF, sizeof input_frame);
     std::memset(input_player_bytes, 0, sizeof input_player_bytes);
     input_panel_byte = 0xFF;
@@ -79,15 +81,15 @@ void write_port(uint16_t offset, uint8_t value) {
 }
 
 void update_leds() {
-    if (!gcs_led_map.ptr) return;
-    uint8_t v = *gcs_led_map.ptr;
+    if (!LedMap.ptr) return;
+    uint8_t v = *LedMap.ptr;
     if (v == led_last) return;
     led_last = v;
-    if (!gcs_led_map.active_high) v = static_cast<uint8_t>(~v);
+    if (!LedMap.active_high) v = static_cast<uint8_t>(~v);
     int32_t flags = 0;
-    if (v & gcs_led_map.num_mask) flags |= 0x200;
-    if (v & gcs_led_map.caps_mask) flags |= 0x400;
-    if (v & gcs_led_map.scroll_mask) flags |= 0x100;
+    if (v & LedMap.num_mask) flags |= 0x200;
+    if (v & LedMap.caps_mask) flags |= 0x400;
+    if (v & LedMap.scroll_mask) flags |= 0x100;
     inp_set_leds(flags);
 }
 
@@ -120,7 +122,7 @@ int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ?
 // The digital mode: pressed (clear) bit plus moves up, minus moves down, neither
 // returns toward the centre when the axis asks for it.
 void step_axis(int index, uint8_t p, int plus_bit, int minus_bit) {
-    AnalogAxis& a = gcs_analog_axes[index];
+    AnalogAxis& a = emu_analog_axes[index];
     if (!(p & (1u << plus_bit))) {
         a.value += a.step;
     } else if (!(p & (1u << minus_bit))) {
@@ -140,8 +142,8 @@ void step_axis(int index, uint8_t p, int plus_bit, int minus_bit) {
 }
 
 void map_analog_axes(uint8_t p1) {
-    if (!gcs_analog_axes[0].target) return;
-    AnalogAxis* ax = gcs_analog_axes;
+    if (!emu_analog_axes[0].target) return;
+    AnalogAxis* ax = emu_analog_axes;
     if (Settings.joystick_mode == 2) {
         int32_t a = (128 - ax[0].margin) * JoyAxisFlags[0].value / 128;
         if (ax[0].step <= 0) a = -a;
@@ -221,12 +223,12 @@ void map_family_inputs() {
 }
 
 void map_mouse_directive() {
-    if (!gcs_mouse_map.enabled) return;
-    if (gcs_mouse_map.x_ptr) *gcs_mouse_map.x_ptr = static_cast<uint8_t>(~inp_mouse_x);
-    if (gcs_mouse_map.y_ptr) *gcs_mouse_map.y_ptr = static_cast<uint8_t>(inp_mouse_y);
-    if (gcs_mouse_map.button_ptr) {
-        if (inp_legacy_mouse_buttons & 1) *gcs_mouse_map.button_ptr &= static_cast<uint8_t>(~gcs_mouse_map.button_mask);
-        else *gcs_mouse_map.button_ptr |= gcs_mouse_map.button_mask;
+    if (!MouseMap.enabled) return;
+    if (MouseMap.x_ptr) *MouseMap.x_ptr = static_cast<uint8_t>(~inp_mouse_x);
+    if (MouseMap.y_ptr) *MouseMap.y_ptr = static_cast<uint8_t>(inp_mouse_y);
+    if (MouseMap.button_ptr) {
+        if (inp_legacy_mouse_buttons & 1) *MouseMap.button_ptr &= static_cast<uint8_t>(~MouseMap.button_mask);
+        else *MouseMap.button_ptr |= MouseMap.button_mask;
     }
 }
 
@@ -237,11 +239,11 @@ void fill_movie_frame() {
     input_frame[3] = 0xFF;
     input_frame[4] = input_player_bytes[2];
     for (int i = 0; i < 3; i++)
-        if (gcs_analog_axes[i].target) input_frame[5 + i] = *gcs_analog_axes[i].target;
-    if (gcs_mouse_map.enabled) {
-        if (gcs_mouse_map.x_ptr) input_frame[8] = *gcs_mouse_map.x_ptr;
-        if (gcs_mouse_map.y_ptr) input_frame[9] = *gcs_mouse_map.y_ptr;
-        if (gcs_mouse_map.button_ptr) input_frame[10] = *gcs_mouse_map.button_ptr;
+        if (emu_analog_axes[i].target) input_frame[5 + i] = *emu_analog_axes[i].target;
+    if (MouseMap.enabled) {
+        if (MouseMap.x_ptr) input_frame[8] = *MouseMap.x_ptr;
+        if (MouseMap.y_ptr) input_frame[9] = *MouseMap.y_ptr;
+        if (MouseMap.button_ptr) input_frame[10] = *MouseMap.button_ptr;
     }
 }
 
@@ -251,11 +253,11 @@ void apply_movie_frame() {
     write_port(gcs_def_iogen, input_frame[2]);
     if (gcs_def_iopl3 != 0xFFFF) write_port(gcs_def_iopl3, input_frame[4]);
     for (int i = 0; i < 3; i++)
-        if (gcs_analog_axes[i].target) *gcs_analog_axes[i].target = input_frame[5 + i];
-    if (gcs_mouse_map.enabled) {
-        if (gcs_mouse_map.x_ptr) *gcs_mouse_map.x_ptr = input_frame[8];
-        if (gcs_mouse_map.y_ptr) *gcs_mouse_map.y_ptr = input_frame[9];
-        if (gcs_mouse_map.button_ptr) *gcs_mouse_map.button_ptr = input_frame[10];
+        if (emu_analog_axes[i].target) *emu_analog_axes[i].target = input_frame[5 + i];
+    if (MouseMap.enabled) {
+        if (MouseMap.x_ptr) *MouseMap.x_ptr = input_frame[8];
+        if (MouseMap.y_ptr) *MouseMap.y_ptr = input_frame[9];
+        if (MouseMap.button_ptr) *MouseMap.button_ptr = input_frame[10];
     }
 }
 

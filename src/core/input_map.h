@@ -9,9 +9,8 @@
 // input-movie record and playback of the 16-byte input frame; the per-frame byte
 // copies of the script.
 //
-// Public calls: input_poll, input_pad_bits, input_key_down, input_map_init; the
-// live input frame input_frame. (The axes, gcs_analog_axes, are the analogstick
-// directive's records.)
+// Public calls: input_poll, input_key_down, input_map_init; the live input frame
+// input_frame and the analog axes emu_analog_axes.
 //
 // Without a define io line nothing is written into emulated memory (the io bank
 // would otherwise be bank 0, the code image); the bytes are still computed and a
@@ -20,6 +19,17 @@
 #pragma once
 
 #include <cstdint>
+
+// One analog axis of the analogstick directive.
+struct AnalogAxis {
+    uint8_t* target;       // emulated byte the axis drives; null = axis not defined
+    uint8_t centre_return; // 1: released, the value returns toward the centre
+    int32_t centre;
+    int32_t value;         // current value, starts at the centre
+    int32_t step;          // per-frame step; its sign also orients the analog mapping
+    int32_t margin;        // the value stays within margin .. 255 - margin
+};
+extern AnalogAxis emu_analog_axes[3];
 
 // The 16-byte input frame a movie records: 0 player 1, 1 player 2, 2 panel, 3 0xFF,
 // 4 player 3, 5-7 analog axes, 8-10 the mouse directive's bytes, 11-15 0xFF.

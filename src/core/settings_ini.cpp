@@ -99,6 +99,24 @@ std::filesystem::path resolve_dir(const std::string& p) {
     return out;
 }
 
+// The [screen] options written both with the user's settings and with the defaults.
+void ini_write_screen_options(const SettingsRecord& s) {
+    file_ini_write_int("screen", "scanlines", s.scanlines);
+    file_ini_write_float("screen", "gamma", static_cast<float>(s.gamma));
+    file_ini_write_int("screen", "doublelines", s.doublelines);
+    file_ini_write_int("screen", "menuvideomode", s.menuvideomode);
+    file_ini_write_int("screen", "arcade", s.arcade);
+    file_ini_write_int("screen", "arc_h", s.arc_h);
+    file_ini_write_int("screen", "arc_v", s.arc_v);
+    file_ini_write_int("screen", "centerx", s.centerx);
+    file_ini_write_int("screen", "centery", s.centery);
+}
+
+void ini_write_hotkeys() {
+    for (int i = 0; i < EMU_HOTKEY_COUNT; i++)
+        file_ini_write_int("keys", emu_hotkey_names[i], emu_hotkeys[i]);
+}
+
 }  // namespace
 
 bool ini_is_directory(const char* path) {
@@ -248,20 +266,11 @@ void ini_write_settings() {
         file_ini_write_int("screen", "xres", s.video_width);
         file_ini_write_int("screen", "yres", s.video_height);
     }
-    file_ini_write_int("screen", "scanlines", s.scanlines);
-    file_ini_write_float("screen", "gamma", static_cast<float>(s.gamma));
-    file_ini_write_int("screen", "doublelines", s.doublelines);
-    file_ini_write_int("screen", "menuvideomode", s.menuvideomode);
-    file_ini_write_int("screen", "arcade", s.arcade);
-    file_ini_write_int("screen", "arc_h", s.arc_h);
-    file_ini_write_int("screen", "arc_v", s.arc_v);
-    file_ini_write_int("screen", "centerx", s.centerx);
-    file_ini_write_int("screen", "centery", s.centery);
+    ini_write_screen_options(s);
 
     file_ini_write_int("sound", "soundcard", s.soundcard);
 
-    for (int i = 0; i < EMU_HOTKEY_COUNT; i++)
-        file_ini_write_int("keys", emu_hotkey_names[i], emu_hotkeys[i]);
+    ini_write_hotkeys();
 
     ini_write_game_config();
 }
@@ -279,20 +288,11 @@ void ini_write_defaults() {
     file_ini_write_int("screen", "xres_vert", s.xres_vert);
     file_ini_write_int("screen", "yres_vert", s.yres_vert);
     file_ini_write_int("screen", "eagle", s.eagle);
-    file_ini_write_int("screen", "scanlines", s.scanlines);
-    file_ini_write_float("screen", "gamma", static_cast<float>(s.gamma));
-    file_ini_write_int("screen", "doublelines", s.doublelines);
-    file_ini_write_int("screen", "menuvideomode", s.menuvideomode);
-    file_ini_write_int("screen", "arcade", s.arcade);
-    file_ini_write_int("screen", "arc_h", s.arc_h);
-    file_ini_write_int("screen", "arc_v", s.arc_v);
-    file_ini_write_int("screen", "centerx", s.centerx);
-    file_ini_write_int("screen", "centery", s.centery);
+    ini_write_screen_options(s);
     file_ini_write_int("sound", "soundcard", s.soundcard);
     file_ini_write_int("sound", "old2151", s.old2151);
     file_ini_write_int("sound", "samplerate", s.sample_rate);
-    for (int i = 0; i < EMU_HOTKEY_COUNT; i++)
-        file_ini_write_int("keys", emu_hotkey_names[i], emu_hotkeys[i]);
+    ini_write_hotkeys();
 }
 
 char* ini_get_folder(int32_t index) {

@@ -306,14 +306,35 @@ using namespace m68k;
 
 uint32_t m68k_get_sr() { return ((C.int_mask | C.status) << 8) | get_ccr(); }
 
+namespace {
+
+// A change between user and supervisor mode trades the active A7 with the other stack pointer.
+inline void swap_stack_pointers() {
+    uint32_t t = C.a[7];
+    C.a[7] = C.inactive_sp;
+    C.inactive_sp = t;
+}
+
+// Exception and interrupt entry: the status byte becomes supervisor alone, on the supervisor stack.
+inline void enter_supervisor() {
+    if (!(C.status & M68K_STATUS_S)) swap_stack_pointers();
+    C.status = M68K_STATUS_S;
+}
+
+// The frame both push: the PC, with the SR below it.
+inline void push_pc_sr(uint32_t pc, uint32_t sr) {
+    C.a[7] -= 4;
+    wr32(C.a[7], pc);
+    C.a[7] -= 2;
+    wr16(C.a[7], sr);
+}
+
+}  // namespace
+
 void m68k_set_sr(uint32_t v) {
     C.int_mask = (v >> 8) & 7;
     uint8_t s = (v & 0x2000) ? M68K_STATUS_S : 0;
-    if (s != (C.status & M68K_STATUS_S)) {
-        uint32_t t = C.a[7];
-        C.a[7] = C.inactive_sp;
-        C.inactive_sp = t;
-    }
+    if (s != (C.status & M68K_STATUS_S)) swap_stack_pointers();
     C.status = s;
     set_ccr(v & 0xFF);
 }
@@ -327,17 +348,8 @@ namespace m68k {
 void exception(uint32_t vector) {
     uint32_t new_pc = rd32(vector * 4);
     uint32_t old_sr = m68k_get_sr();
-    if (!(C.status & M68K_STATUS_S)) {
-        uint32_t t = C.a[7];
-        C.a[7] = C.inactive_sp;
-        C.inactive_sp = t;
-    }
-    C.status = M68K_STATUS_S;
-    uint32_t old_pc = cur_pc();
-    C.a[7] -= 4;
-    wr32(C.a[7], old_pc);
-    C.a[7] -= 2;
-    wr16(C.a[7], old_sr);
+    enter_supervisor();
+    push_pc_sr(cur_pc(), old_sr);
     jump_to(new_pc);
 }
 
@@ -350,17 +362,9 @@ void m68k_interrupt(int32_t level) {
     fd1094_set_state(0x200);
     C.int_taken = 1;
     uint32_t old_sr = m68k_get_sr();
-    if (!(C.status & M68K_STATUS_S)) {
-        uint32_t t = C.a[7];
-        C.a[7] = C.inactive_sp;
-        C.inactive_sp = t;
-    }
-    C.status = M68K_STATUS_S;
+    enter_supervisor();
     C.int_mask = (uint32_t)level & 7;
-    C.a[7] -= 4;
-    wr32(C.a[7], C.pc);
-    C.a[7] -= 2;
-    wr16(C.a[7], old_sr);
+    push_pc_sr(C.pc, old_sr);
     uint32_t new_pc = rd32(0x60 + 4 * ((uint32_t)level & 7));
     if (running) jump_to(new_pc);
     else C.pc = new_pc;

@@ -304,6 +304,21 @@ static double exp_time_to(double v, double target, double level, double tau) {
     return tau * std::log(ratio);
 }
 
+// The square outputs of the astable forms over one step in which the flip-flop changed
+// `transitions` times, the last `last_cross` seconds into the step: type 4 is the step's
+// average; the others give the level at its end, or after two or more changes the level
+// opposite the one the step began at.
+static double square_555_out(int out_type, int transitions, double last_cross, int start_ff, int ff,
+                             double v_high) {
+    const double DT = discrete_base_node::DT;
+    if (out_type == 4) {
+        const double x = transitions ? (DT - last_cross) / DT : 1.0;
+        return ff ? x * v_high : (1.0 - x) * v_high;
+    }
+    if (transitions < 2) return ff * v_high;
+    return start_ff ? 0.0 : v_high;
+}
+
 void discrete_dsd_555_cc_node::reset() {
     const discrete_555_cc_desc& d = desc();
     m_out_type = d.options & 7;
@@ -390,15 +405,7 @@ void discrete_dsd_555_cc_node::step() {
     switch (m_out_type) {
     case 1: out = m_cap; break;
     case 3: out = transitions; break;
-    case 4: {
-        const double x = transitions ? (DT - last_cross) / DT : 1.0;
-        out = m_ff ? x * m_v_high : (1.0 - x) * m_v_high;
-        break;
-    }
-    default:
-        if (transitions < 2) out = m_ff * m_v_high;
-        else out = start_ff ? 0.0 : m_v_high;
-        break;
+    default: out = square_555_out(m_out_type, transitions, last_cross, start_ff, m_ff, m_v_high); break;
     }
     m_output = out + m_ac_shift;
 }
@@ -477,15 +484,7 @@ void discrete_dsd_555_astbl_node::step() {
     switch (m_out_type) {
     case 1: out = m_cap - ((d.options & 0x10) ? m_threshold * 3.0 / 4.0 : 0.0); m_output = out; return;
     case 3: out = transitions / 2; break;
-    case 4: {
-        const double x = transitions ? (DT - last_cross) / DT : 1.0;
-        out = m_ff ? x * m_v_high : (1.0 - x) * m_v_high;
-        break;
-    }
-    default:
-        if (transitions < 2) out = m_ff * m_v_high;
-        else out = start_ff ? 0.0 : m_v_high;
-        break;
+    default: out = square_555_out(m_out_type, transitions, last_cross, start_ff, m_ff, m_v_high); break;
     }
     m_output = out + m_ac_shift;
 }

@@ -334,3 +334,12 @@ void fm_timer_b_over(int32_t chip, FmState* st) {
     if (st->mode & 8) fm_irq_raise(chip, st, 2);
     st->tb_cnt = 0;
 }
+
+int32_t fm_timer_expired(int32_t chip, FmState* st, FmChannel* csm_channel, int32_t timer) {
+    if (timer) fm_timer_b_over(chip, st);
+    else {
+        fm_timer_a_over(chip, st);
+        if (st->mode & 0x80) fm_csm_key_control(csm_channel);
+    }
+    return st->irq;
+}

@@ -14,6 +14,7 @@
 // internal envelope counter granularity (envelopes advance per output sample).
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 
 // Envelope phases.
 enum : uint8_t { FM_EG_OFF = 0, FM_EG_RELEASE = 1, FM_EG_SUSTAIN = 2, FM_EG_DECAY = 3, FM_EG_ATTACK = 4 };
@@ -111,9 +112,40 @@ void fm_csm_key_control(FmChannel* ch);
 void fm_reset_channel(FmChannel* ch);
 
 void fm_set_handlers(FmTimerHandler timer, FmIrqHandler irq);
+// The first step of each form's initialisation: refused while the form has chips or for no chips;
+// otherwise the shared settings, `count` zeroed chips and the shared tables. On a failure after
+// the count is taken, no chips are kept.
+template <class Chip>
+bool fm_alloc_chips(Chip*& chips, int32_t& chip_count, int32_t count, int32_t bits, int32_t buffer_length) {
+    if (chips || count <= 0) return false;
+    chip_count = count;
+    fm_buffer_length = buffer_length;
+    fm_sample_bits = bits == 16 ? 16 : 8;
+    chips = static_cast<Chip*>(std::calloc((size_t)count, sizeof(Chip)));
+    if (!chips) return false;
+    if (!fm_build_tables()) {
+        std::free(chips);
+        chips = nullptr;
+        return false;
+    }
+    return true;
+}
 void fm_set_timers(FmState* st, int32_t chip, int32_t value);
 void fm_timer_a_over(int32_t chip, FmState* st);
 void fm_timer_b_over(int32_t chip, FmState* st);
+// End of an output block for one form: each chip renders what it has not yet rendered of the
+// block through `update`, and starts the next block at 0.
+template <class Chip>
+void fm_finish_block(Chip* chips, int32_t count, void (*update)(int32_t chip, int32_t n)) {
+    for (int i = 0; i < count && chips; i++) {
+        if (chips[i].st.render_pos < fm_buffer_length) update(i, fm_buffer_length);
+        chips[i].st.render_pos = 0;
+    }
+}
+
+// A timer's overflow as each form reports it: timer A in CSM mode also keys `csm_channel`.
+// Returns the IRQ line.
+int32_t fm_timer_expired(int32_t chip, FmState* st, FmChannel* csm_channel, int32_t timer);
 
 void fm_slot_key_on(FmChannel* ch, int32_t op);
 void fm_slot_key_off(FmChannel* ch, int32_t op);

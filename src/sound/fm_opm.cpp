@@ -59,17 +59,7 @@ void fm_opm_reset(int32_t chip) {
 
 int32_t fm_opm_init(int32_t count, int32_t clock, int32_t rate, int32_t bits, int32_t buffer_length,
                     void* (*buffers)[2]) {
-    if (fm_opm_chips || count <= 0) return -1;
-    fm_opm_count = count;
-    fm_buffer_length = buffer_length;
-    fm_sample_bits = bits == 16 ? 16 : 8;
-    fm_opm_chips = static_cast<OpmChip*>(std::calloc((size_t)count, sizeof(OpmChip)));
-    if (!fm_opm_chips) return -1;
-    if (!fm_build_tables()) {
-        std::free(fm_opm_chips);
-        fm_opm_chips = nullptr;
-        return -1;
-    }
+    if (!fm_alloc_chips(fm_opm_chips, fm_opm_count, count, bits, buffer_length)) return -1;
     for (int i = 0; i < count; i++) {
         OpmChip* c = &fm_opm_chips[i];
         c->st.clock = clock;
@@ -231,12 +221,7 @@ int32_t fm_opm_port_read(int32_t chip, int32_t port) {
     return (c && (port & 1)) ? c->st.status : 0;
 }
 
-void fm_opm_update_all() {
-    for (int i = 0; i < fm_opm_count && fm_opm_chips; i++) {
-        if (fm_opm_chips[i].st.render_pos < fm_buffer_length) fm_opm_update(i, fm_buffer_length);
-        fm_opm_chips[i].st.render_pos = 0;
-    }
-}
+void fm_opm_update_all() { fm_finish_block(fm_opm_chips, fm_opm_count, fm_opm_update); }
 
 uint32_t fm_opm_read_word(int32_t chip, int32_t index) {
     OpmChip* c = opm_chip(chip);
@@ -248,11 +233,5 @@ uint32_t fm_opm_read_word(int32_t chip, int32_t index) {
 
 int32_t fm_opm_timer_expired(int32_t chip, int32_t timer) {
     OpmChip* c = opm_chip(chip);
-    if (!c) return 0;
-    if (timer) fm_timer_b_over(chip, &c->st);
-    else {
-        fm_timer_a_over(chip, &c->st);
-        if (c->st.mode & 0x80) fm_csm_key_control(&c->ch[7]);
-    }
-    return c->st.irq;
+    return c ? fm_timer_expired(chip, &c->st, &c->ch[7], timer) : 0;
 }

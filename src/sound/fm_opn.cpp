@@ -60,17 +60,7 @@ static void opn_clear_buffers(int32_t upto) {
 // Common part of the two initialisations; chip i's first buffer is lefts[i * stride].
 static int32_t opn_init_common(int32_t count, int32_t clock, int32_t rate, int32_t bits, int32_t buffer_length,
                                void* const* lefts, int32_t stride) {
-    if (fm_opn_chips || count <= 0) return -1;
-    fm_opn_count = count;
-    fm_buffer_length = buffer_length;
-    fm_sample_bits = bits == 16 ? 16 : 8;
-    fm_opn_chips = static_cast<OpnChip*>(std::calloc((size_t)count, sizeof(OpnChip)));
-    if (!fm_opn_chips) return -1;
-    if (!fm_build_tables()) {
-        std::free(fm_opn_chips);
-        fm_opn_chips = nullptr;
-        return -1;
-    }
+    if (!fm_alloc_chips(fm_opn_chips, fm_opn_count, count, bits, buffer_length)) return -1;
     for (int i = 0; i < count; i++) {
         OpnChip* c = &fm_opn_chips[i];
         c->st.clock = clock;
@@ -283,13 +273,7 @@ int32_t fm_opn_read_status(int32_t chip) {
 
 int32_t fm_opn_timer_expired(int32_t chip, int32_t timer) {
     OpnChip* c = opn_chip(chip);
-    if (!c) return 0;
-    if (timer) fm_timer_b_over(chip, &c->st);
-    else {
-        fm_timer_a_over(chip, &c->st);
-        if (c->st.mode & 0x80) fm_csm_key_control(&c->ch[2]);
-    }
-    return c->st.irq;
+    return c ? fm_timer_expired(chip, &c->st, &c->ch[2], timer) : 0;
 }
 
 int32_t fm_ym3438_timer_expired(int32_t chip, int32_t timer) { return fm_opn_timer_expired(chip, timer); }
@@ -324,12 +308,7 @@ void fm_opn_update(int32_t chip, int32_t n) {
     }
 }
 
-void fm_opn_update_all() {
-    for (int i = 0; i < fm_opn_count && fm_opn_chips; i++) {
-        if (fm_opn_chips[i].st.render_pos < fm_buffer_length) fm_opn_update(i, fm_buffer_length);
-        fm_opn_chips[i].st.render_pos = 0;
-    }
-}
+void fm_opn_update_all() { fm_finish_block(fm_opn_chips, fm_opn_count, fm_opn_update); }
 
 int32_t fm_opn_set_buffer(int32_t chip, void* buffer) {
     OpnChip* c = opn_chip(chip);
@@ -415,12 +394,7 @@ void fm_ym3438_update(int32_t chip, int32_t n) {
     c->st.render_pos = 0;
 }
 
-void fm_ym3438_update_all() {
-    for (int i = 0; i < fm_opn_count && fm_opn_chips; i++) {
-        if (fm_opn_chips[i].st.render_pos < fm_buffer_length) fm_ym3438_update(i, fm_buffer_length);
-        fm_opn_chips[i].st.render_pos = 0;
-    }
-}
+void fm_ym3438_update_all() { fm_finish_block(fm_opn_chips, fm_opn_count, fm_ym3438_update); }
 
 int32_t fm_ym3438_set_buffers(int32_t chip, void* pair[2]) {
     OpnChip* c = opn_chip(chip);

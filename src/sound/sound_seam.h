@@ -13,6 +13,9 @@
 // the sound-CPU runners, the uPD7751, the audio service and the per-frame update
 // do nothing; snd_set_volume only records the volume. The
 // sound set-up, the sound CPU and the sample sets replace these definitions.
+// The script values below are complete as the sound directives fill them; the
+// uPD7751 firmware digest is a build constant (VLD_UPD7751_DIGEST) that must be
+// set to the digest of the firmware image the build supports.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +38,29 @@ extern uint8_t snd_use_ym3438;
 extern int32_t snd_subboard;         // 0-3, sound subboard type
 extern uint8_t snd_upd7759_streamed; // updstream
 extern uint8_t snd_speech_upd7759;   // speech line named the uPD7759
-extern uint8_t* snd_rom_data;        // sound CPU data ROM (z80data / s18sound)
-extern uint32_t snd_rom_size;
+extern uint8_t* snd_rom_data;        // sound Z80 data region (z80data / s18sound; "snd_z80_data")
+extern uint32_t snd_rom_size;        // its length ("snd_z80_data_size")
+extern uint8_t snd_code_ranges[6];   // music low/high, effects low/high, voices low/high
+extern uint8_t snd_music_codes[256]; // 1 for each sound code that is music
+extern uint8_t snd_bgm_codes[256];   // 1 for each sample code whose sample loops
+extern int32_t snd_ym2151_level;     // output level of the second YM2151 implementation
+extern uint8_t snd_z80_ram[0x10000]; // the sound Z80's address space
+extern uint8_t snd_z80_com_method;   // how sound commands reach the Z80 (1, 2, 4; others)
+extern int32_t snd_fm_status_hold;   // FM status reads that keep the timer flags (1, or 3)
+extern uint8_t* snd_z80_com_z80_ptr; // communication area in snd_z80_ram
+extern uint8_t* snd_z80_com_m68k_ptr;  // its 68000 source (method 4); null for address 0
+extern uint8_t snd_z80_com_length;   // bytes copied when CPU 0 is switched in (method 4)
+extern uint8_t* c2_sample_rom;       // System C2 uPD7759 sample ROM (c2samples)
+extern uint32_t c2_sample_rom_size;
+extern uint8_t* snd_speech_data;     // 1 MB of speech/sample data, 0xFF where nothing loaded
+extern uint32_t snd_speech_size;     // bytes loaded (0x40000 / 0x80000 after a re-arrangement)
+extern int32_t snd_speech_rate;      // 6000 or 8000
+extern uint32_t snd_speech_last_size;  // length of the last speech file
+extern int32_t snd_speech_file_count;
+extern uint8_t snd_upd7751_firmware[1024];  // program of the uPD7751 (mcu7751)
+// CRC-32 register (no final inversion) of the one supported uPD7751 firmware image.
+// A test build may define VLD_UPD7751_DIGEST to accept its own synthetic image.
+extern uint32_t snd_upd7751_digest;
 
 // --- calls ---
 void snd_subboard_init(int32_t subboard_type);  // creates the 68000 boards' Z80 sound subboard

@@ -189,21 +189,17 @@ static void reg_ks_ar(int32_t chip, int32_t reg, int32_t value) {
     op.ar_step = opm2_attack_step[op.ks + (value & 0x1f) * 2];
 }
 
-static void reg_d1r(int32_t chip, int32_t reg, int32_t value) {
+// D1R and D2R: the same five-bit rate, for the first (rate code 1) and second (2) decay.
+template <int Code, int32_t Opm2Operator::*Step>
+static void reg_decay_rate(int32_t chip, int32_t reg, int32_t value) {
     Opm2Chip& c = opm2_chips[chip];
     c.regs[reg] = (uint8_t)value;
     Opm2Operator& op = c.op[reg & 0x1f];
-    op.rate_code[1] = (value * 2) & 0x3e;
-    op.d1r_step = opm2_decay_step[op.ks + (value & 0x1f) * 2];
+    op.rate_code[Code] = (value * 2) & 0x3e;
+    op.*Step = opm2_decay_step[op.ks + (value & 0x1f) * 2];
 }
-
-static void reg_d2r(int32_t chip, int32_t reg, int32_t value) {
-    Opm2Chip& c = opm2_chips[chip];
-    c.regs[reg] = (uint8_t)value;
-    Opm2Operator& op = c.op[reg & 0x1f];
-    op.rate_code[2] = (value * 2) & 0x3e;
-    op.d2r_step = opm2_decay_step[op.ks + (value & 0x1f) * 2];
-}
+static constexpr auto reg_d1r = reg_decay_rate<1, &Opm2Operator::d1r_step>;
+static constexpr auto reg_d2r = reg_decay_rate<2, &Opm2Operator::d2r_step>;
 
 static void reg_d1l_rr(int32_t chip, int32_t reg, int32_t value) {
     Opm2Chip& c = opm2_chips[chip];
@@ -229,20 +225,17 @@ static void eg_decay1(Opm2Operator* op) {
     op->env += op->d1r_step;
     if (op->env > op->d1l) op->state = 2;
 }
-static void eg_decay2(Opm2Operator* op) {
-    op->env += op->d2r_step;
+// Second decay and release: the envelope falls at its rate until silent, then the operator is off.
+template <int32_t Opm2Operator::*Step>
+static void eg_fall_to_off(Opm2Operator* op) {
+    op->env += op->*Step;
     if (op->env > 0x3ff0000) {
         op->state = 4;
         op->env = OPM2_SILENT;
     }
 }
-static void eg_release(Opm2Operator* op) {
-    op->env += op->rr_step;
-    if (op->env > 0x3ff0000) {
-        op->state = 4;
-        op->env = OPM2_SILENT;
-    }
-}
+static constexpr auto eg_decay2 = eg_fall_to_off<&Opm2Operator::d2r_step>;
+static constexpr auto eg_release = eg_fall_to_off<&Opm2Operator::rr_step>;
 static void eg_off(Opm2Operator*) {}
 
 void opm2_eg_step(Opm2Operator* op) {

@@ -189,6 +189,7 @@ TEST_F(GcsCheck, LookAheadSeesBoard18BeforeExecution) {
         ".defram 0xFF 64\n.defram 0x10 64\n.defram 0x11 64\n.defram 0x14 64\n.defram 0x20 64\n.defram 0xC4 64\n";
     for (int profile : {1, 2, 4}) {
         gcs_init();
+        gcs_check_mode = 1;  // the missing sound ROM is a script error, not a restart
         std::string path = write_script("s18.gcs", ".romsize 4\n" + common + ".s18sound s\n.board18 " +
                                                        std::to_string(profile) + "\n.game t\n.end\n");
         CallResult r = capture([&] {

@@ -85,7 +85,7 @@ TEST_F(InputMap, NothingWrittenWithoutAnIoBank) {
 }
 
 TEST_F(InputMap, DigitalAxisStepsReturnsAndWavers) {
-    AnalogAxis& a = gcs_analog_axes[0];
+    AnalogAxis& a = emu_analog_axes[0];
     a = {&work[0x10], 1, 128, 128, 3, 16};
     keys({75});  // left: bit 7 of player 1 pressed
     for (int i = 0; i < 10; i++) input_poll();
@@ -108,8 +108,8 @@ TEST_F(InputMap, DigitalAxisStepsReturnsAndWavers) {
 
 TEST_F(InputMap, UnsetPlayerPortPressesEveryDirection) {
     gcs_def_iopl1 = 0xFFFF;
-    gcs_analog_axes[0] = {&work[0x10], 0, 128, 128, 3, 0};
-    gcs_analog_axes[1] = {&work[0x11], 0, 100, 100, 2, 0};
+    emu_analog_axes[0] = {&work[0x10], 0, 128, 128, 3, 0};
+    emu_analog_axes[1] = {&work[0x11], 0, 100, 100, 2, 0};
     input_poll();
     EXPECT_EQ(work[0x10], 131);  // bit 7 "pressed" wins over bit 6
     EXPECT_EQ(work[0x11], 102);  // bit 5 wins over bit 4
@@ -122,13 +122,13 @@ TEST_F(InputMap, AnalogModeFromTheStick) {
         uint8_t byte;
     } cases[] = {{128, 1, 0}, {0, 1, 127}, {-128, 1, 254}, {128, 0, 255}, {-128, 0, 255}};
     for (const Case& c : cases) {
-        gcs_analog_axes[0] = {&work[0x10], 0, 128, 128, 1, c.margin};
+        emu_analog_axes[0] = {&work[0x10], 0, 128, 128, 1, c.margin};
         JoyAxisFlags[0].value = c.x;
         input_poll();
         EXPECT_EQ(work[0x10], c.byte) << c.x << " margin " << c.margin;
     }
     Settings.reversex = 1;
-    gcs_analog_axes[0] = {&work[0x10], 0, 128, 128, 1, 1};
+    emu_analog_axes[0] = {&work[0x10], 0, 128, 128, 1, 1};
     JoyAxisFlags[0].value = 0;
     input_poll();
     EXPECT_EQ(work[0x10], static_cast<uint8_t>(~127));
@@ -147,7 +147,7 @@ TEST_F(InputMap, DupCopiesInScriptOrder) {
 }
 
 TEST_F(InputMap, LedsFollowTheirByte) {
-    gcs_led_map = {&work[0x50], 0, 0x01, 0x02, 0x04};
+    LedMap = {&work[0x50], 0, 0x01, 0x02, 0x04};
     work[0x50] = 0xFE;  // inverted: num lock on
     input_poll();       // inp_set_leds has no effect here; this only must not fault
     SUCCEED();

@@ -21,7 +21,7 @@ def raw_deflate(data, level=6, strategy=zlib.Z_DEFAULT_STRATEGY):
     return c.compress(data) + c.flush()
 
 
-def crafted_zip(path, entries, comment=b"", disk=0, cd_disk=0, entries_on_disk=None):
+def crafted_zip(path, entries, comment=b"", disk=0, cd_disk=0, entries_on_disk=None, dir_offset=None):
     """entries: dicts with name, data and optional overrides of header fields."""
     out = bytearray()
     central = bytearray()
@@ -49,12 +49,12 @@ def crafted_zip(path, entries, comment=b"", disk=0, cd_disk=0, entries_on_disk=N
         if descriptor:
             out += struct.pack("<IIII", 0x08074B50, crc, len(comp), len(data))
         central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, version, flags, method, 0, 0x21, c_crc, c_csize,
-                               c_usize, len(name), 0, 0, e.get("disk_start", 0), 0, 0, offset)
+                               c_usize, len(name), 0, 0, e.get("disk_start", 0), 0, 0, e.get("local_offset", offset))
         central += name
     count = len(entries)
     end = struct.pack("<IHHHHIIH", 0x06054B50, disk, cd_disk,
-                      count if entries_on_disk is None else entries_on_disk, count, len(central), len(out),
-                      len(comment))
+                      count if entries_on_disk is None else entries_on_disk, count, len(central),
+                      len(out) if dir_offset is None else dir_offset, len(comment))
     with open(path, "wb") as f:
         f.write(out + central + end + comment)
 
@@ -123,6 +123,13 @@ def main():
     crafted_zip(p("stored_sizes.zip"), [{"name": "PR1.BIN", "data": image, "method": 0, "central_csize": 100,
                                          "local_csize": 100}])
     case("stored_sizes.zip", "PR1.BIN", -1)
+    # Offsets that point outside the archive, a name holding a NUL byte.
+    crafted_zip(p("localbeyond.zip"), [{"name": "PR1.BIN", "data": text, "local_offset": 0x7FFFFFF0}])
+    case("localbeyond.zip", "PR1.BIN", -1)
+    crafted_zip(p("dirbeyond.zip"), [{"name": "PR1.BIN", "data": text}], dir_offset=0x7FFFFFF0)
+    case("dirbeyond.zip", "PR1.BIN", -1)
+    crafted_zip(p("nulname.zip"), [{"name": "PR1.BIN\x00X", "data": text}])
+    case("nulname.zip", "PR1.BIN", -1)
     crafted_zip(p("empty.zip"), [{"name": "PR1.BIN", "data": b"", "method": 0}])
     case("empty.zip", "PR1.BIN", -1)
     # Deflate data that yields one byte more, or one less, than declared.

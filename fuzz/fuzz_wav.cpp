@@ -1,7 +1,7 @@
 // Fuzz target for the WAV loader: any byte string is loaded from memory; what loads is played
 // through the mixer for one block (a one-shot and a looping voice), then freed.
-// Built by tests/audio/fixtures.cmake when VLD_FUZZ is on: with clang as a libFuzzer target,
-// with another compiler as a replay program (fuzz_wav FILE...).
+// Built with the other fuzz/ targets when VLD_FUZZ is on. A build without libFuzzer (not clang)
+// gets a replay main instead: fuzz_wav FILE...
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
