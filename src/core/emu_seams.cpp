@@ -2,11 +2,7 @@
 
 #include <cstring>
 
-
-
 int32_t inp_legacy_mouse_buttons = 0;
-
-
 
 uint8_t board16_b12_block[32];
 uint8_t board16_b16_block[80];

@@ -1,17 +1,16 @@
-// Values and calls of neighbouring modules that the runners, the input mapping, the
-// save states and the movies read but that are not built yet: the per-game settings
-// records and sections, the define-directive values, the input-directive records,
-// the viewport, and the board state that save states copy.
+// Shared records of the per-game settings, the define and input directives and the
+// board state that save states copy: declared here, where the runners, the input
+// mapping, the save states and the movies find them. The per-game sections are read
+// and written by game_settings.cpp and the directive values are filled by the script
+// directives (gcs_cmd_*.cpp).
 //
-// Public calls: ini_read_game_settings, ini_read_controls, ini_write_game_config,
-// emu_viewport_set, emu_seams_init (every value below back to its start state).
+// Public calls: ini_read_game_settings, ini_read_controls, ini_write_game_config
+// (defined in game_settings.cpp), emu_viewport_set, emu_seams_init (every value
+// below back to its start state).
 //
-// Not emulated yet: the per-game sections are neither read nor written (the records
-// keep their built-in defaults; every key slot is unassigned); no define, analog,
-// mouse, leds or viewport line can set anything yet, so the values
-// keep their documented start values; the board-state blocks are plain storage that
-// no board driver fills. The module that builds one of these for real takes its
-// definition out of this file (a definition left in both fails to link, loudly).
+// Not emulated yet: the board-state blocks (pre-System 16 registers, B12/B16
+// blocks, 8751 context) are plain storage that no board driver fills yet; the board
+// driver that builds one of them takes its definition out of emu_seams.cpp.
 #pragma once
 
 #include <cstdint>
