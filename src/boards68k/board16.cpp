@@ -3,6 +3,7 @@
 #include "boards68k/fd1094.h"
 #include "core/rom_memory.h"
 #include "cpu68k/m68k.h"
+#include "sound/sound_seam.h"
 
 #include <cstring>
 
@@ -179,8 +180,10 @@ int32_t board16_select_cpu(int32_t n) {
         if (n != 0) std::memcpy(link, io, 1024);
         else std::memcpy(io, link, 1024);
     }
-    // Not emulated yet: the sound-command copy of com method 4 (the sound board's
-    // shared pointers are not published).
+    // Sound-command method 4: CPU 0's communication area is copied into the sound
+    // Z80's memory whenever CPU 0 is switched in.
+    if (snd_z80_com_method == 4 && n == 0 && snd_z80_com_m68k_ptr && snd_z80_com_z80_ptr)
+        std::memcpy(snd_z80_com_z80_ptr, snd_z80_com_m68k_ptr, snd_z80_com_length);
     std::memcpy(m68k_ctx.r, in.regs, sizeof in.regs);
     m68k_ctx.pc = in.pc;
     m68k_ctx.status_cell = in.status;

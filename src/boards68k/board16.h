@@ -20,7 +20,8 @@
 // upper table entries, the generic memory-map builder (fetch bases of the code
 // banks, everything else on the guard block), the board block of the save states,
 // the fixed-bank snapshot and board16_bank_pointer, the System 16B divider and
-// multiplier, the default tables, the board-kind setters.
+// multiplier, the default tables, the board-kind setters, the sound-command copy
+// (method 4) of the CPU switch.
 //
 // Not emulated yet: every board's own hardware. The slow-path bus serves the
 // 24-bit map itself (the top address byte ignored, as on the hardware) and knows
@@ -28,7 +29,7 @@
 // writes; the family builders of the road, X- and Y-boards use the generic one;
 // no code runs from RAM banks (their fetch base is the guard block); decrypted
 // programs, frame runners, input builders, the sound-CPU side of the road and
-// Mega-Play boards, the sound-command copy of the CPU switch and the NVRAM savers
+// Mega-Play boards and the NVRAM savers
 // do nothing, and the runners and builders that do nothing say
 // so where they are defined.
 #pragma once

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/gcs_cmd.h"
+#include "sound/sound_seam.h"
 #include "rom_fixture.h"
 
 namespace {
@@ -194,4 +195,24 @@ TEST_F(CpuMemory, BoardBlockOfAMapperBoard) {
     block[36] = 1;
     board16_apply_board_block(block);
     EXPECT_EQ(board16_tile_bank, 5);
+}
+
+TEST_F(CpuMemory, ComMethodFourCopiesTheAreaWhenCpuZeroComesIn) {
+    Captured c = load(".romsize 1\n.romsize 1\n.defram 0xFF 64\n");
+    ASSERT_EQ(c.code, -1000) << c.err;
+    uint8_t source[4] = {1, 2, 3, 4};
+    uint8_t z80_area[4] = {};
+    snd_z80_com_method = 4;
+    snd_z80_com_m68k_ptr = source;
+    snd_z80_com_z80_ptr = z80_area;
+    snd_z80_com_length = 3;
+    board16_select_cpu(1);
+    EXPECT_EQ(z80_area[0], 0);  // CPU 1 coming in copies nothing
+    board16_select_cpu(0);
+    EXPECT_EQ(z80_area[0], 1);
+    EXPECT_EQ(z80_area[2], 3);
+    EXPECT_EQ(z80_area[3], 0);  // only the declared length
+    snd_z80_com_method = 0;
+    snd_z80_com_m68k_ptr = snd_z80_com_z80_ptr = nullptr;
+    snd_z80_com_length = 0;
 }
