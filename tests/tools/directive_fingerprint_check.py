@@ -24,6 +24,13 @@ def fnv1a(h, data):
     return h
 
 
+def empty_ram_banks(h):
+    """The six 64 KB RAM banks of COMMON, still zero, in the order the fingerprint takes them."""
+    for _ in range(6):
+        h = fnv1a(h, bytes(0x10000))
+    return h
+
+
 def pattern(n, seed):
     return bytes(((i * (2 * seed + 1)) + (i >> 7) + seed) & 0xFF for i in range(n))
 
@@ -87,13 +94,7 @@ def s16_family(roms):
 .rompath {roms}
 .romsize 4
 .romload EVEN.BIN ODD.BIN
-.defram 0xFF 64
-.defram 0x10 64
-.defram 0x11 64
-.defram 0x14 64
-.defram 0x20 64
-.defram 0xC4 64
-.scrsize 4
+%s.scrsize 4
 .scrload P0.BIN P1.BIN P2.BIN
 .objsize 32
 .objload O0.BIN O1.BIN
@@ -103,7 +104,7 @@ def s16_family(roms):
 .board5358
 .game s16
 .end
-"""
+""" % COMMON
     code = code_image(even, odd, 4)
     z80_ram = bytearray(0x10000)
     z80_ram[0:0x3000] = z80[0]
@@ -118,8 +119,7 @@ def s16_family(roms):
     h = fnv1a(h, z80_ram)
     h = fnv1a(h, speech_data)
     h = fnv1a(h, code)  # banks 0 to 3
-    for bank in (0x10, 0x11, 0x14, 0x20, 0xC4, 0xFF):
-        h = fnv1a(h, bytes(0x10000))
+    h = empty_ram_banks(h)
     return script, files, h
 
 
@@ -131,25 +131,18 @@ def s24_family(roms):
 .rompath {roms}
 .romsize 4
 .romload EVEN.BIN ODD.BIN
-.defram 0xFF 64
-.defram 0x10 64
-.defram 0x11 64
-.defram 0x14 64
-.defram 0x20 64
-.defram 0xC4 64
-.board24 7
+%s.board24 7
 .s24data rom S24.BIN
 .game s24
 .end
-"""
+""" % COMMON
     swapped = bytearray(rom)
     swapped[0::2], swapped[1::2] = rom[1::2], rom[0::2]
     code = code_image(even, odd, 4)
     h = fnv1a(BASIS, swapped)
     h = fnv1a(h, code)
     h = fnv1a(h, code)
-    for bank in (0x10, 0x11, 0x14, 0x20, 0xC4, 0xFF):
-        h = fnv1a(h, bytes(0x10000))
+    h = empty_ram_banks(h)
     return script, files, h
 
 
@@ -173,8 +166,7 @@ def s18_family(roms):
     h = fnv1a(h, z80_ram)
     h = fnv1a(h, sound)
     h = fnv1a(h, code)
-    for bank in (0x10, 0x11, 0x14, 0x20, 0xC4, 0xFF):
-        h = fnv1a(h, bytes(0x10000))
+    h = empty_ram_banks(h)
     return script, files, h
 
 
@@ -194,8 +186,7 @@ def c2_family(roms):
     code = code_image(even, odd, 2)
     h = fnv1a(BASIS, code)
     h = fnv1a(h, code)
-    for bank in (0x10, 0x11, 0x14, 0x20, 0xC4, 0xFF):
-        h = fnv1a(h, bytes(0x10000))
+    h = empty_ram_banks(h)
     return script, files, h
 
 
