@@ -14,8 +14,8 @@
 #include <numeric>
 #include <vector>
 
-#include "core/inflate.h"
-#include "core/zip.h"
+#include "core/rom/inflate.h"
+#include "core/rom/zip.h"
 
 namespace {
 

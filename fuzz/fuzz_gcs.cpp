@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/gcs.h"
+#include "core/gcs/gcs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > GCS_MAX_FILE_SIZE) return 0;  // the reader refuses larger files

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/inflate.h"
+#include "core/rom/inflate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

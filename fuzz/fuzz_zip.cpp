@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/zip.h"
+#include "core/rom/zip.h"
 
 namespace {
 int archive_fd = -1;

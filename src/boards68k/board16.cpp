@@ -1,7 +1,7 @@
 #include "boards68k/board16.h"
 
 #include "boards68k/fd1094.h"
-#include "core/rom_memory.h"
+#include "core/rom/rom_memory.h"
 #include "cpu68k/m68k.h"
 #include "sound/sound_seam.h"
 

@@ -5,8 +5,8 @@
 
 #include "boards68k/board16.h"
 #include "core/exit.h"
-#include "core/gcs.h"
-#include "core/settings.h"
+#include "core/gcs/gcs.h"
+#include "core/config/settings.h"
 #include "cpu68k/m68k.h"
 
 #include <cstdio>

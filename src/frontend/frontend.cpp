@@ -1,7 +1,7 @@
 #include "frontend/frontend.h"
 
 #include "core/exit.h"
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "cpu68k/m68k.h"
 
 #include "platform/files.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/emu_main.h"
-#include "core/gcs.h"
-#include "core/settings.h"
+#include "core/gcs/gcs.h"
+#include "core/config/settings.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_pad.h"
 #include "platform/host/host_path.h"

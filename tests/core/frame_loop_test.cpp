@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/emu_main.h"
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "platform/host/host_clock.h"
 #include "platform/platform.h"
 #include "sound/sound_seam.h"

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/exit.h"
-#include "core/gcs.h"
-#include "core/gcs_fingerprint.h"
+#include "core/gcs/gcs.h"
+#include "core/gcs/gcs_fingerprint.h"
 #include "core/hash.h"
-#include "core/settings.h"
+#include "core/config/settings.h"
 
 namespace {
 

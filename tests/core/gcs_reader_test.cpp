@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/exit.h"
-#include "core/gcs.h"
+#include "core/gcs/gcs.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/gcs.h"
-#include "core/gcs_cmd.h"
+#include "core/gcs/gcs.h"
+#include "core/gcs/gcs_cmd.h"
 
 namespace {
 

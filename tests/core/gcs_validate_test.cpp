@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/gcs.h"
+#include "core/gcs/gcs.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/exit.h"
-#include "core/options.h"
-#include "core/settings.h"
+#include "core/config/options.h"
+#include "core/config/settings.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "boards8/boards8.h"
 #include "core/emu_main.h"
 #include "core/exit.h"
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;

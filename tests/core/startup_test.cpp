@@ -7,7 +7,7 @@
 
 #include "boards68k/board16.h"
 #include "core/emu_main.h"
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "cpu68k/m68k.h"
 #include "platform/platform.h"
 

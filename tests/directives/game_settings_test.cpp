@@ -11,8 +11,8 @@
 
 #include "boards68k/board16.h"
 #include "boards8/boards8.h"
-#include "core/game_settings.h"
-#include "core/settings.h"
+#include "core/config/game_settings.h"
+#include "core/config/settings.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/emu_main.h"
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_pad.h"
 #include "platform/host/host_window.h"

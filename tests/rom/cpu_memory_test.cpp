@@ -3,7 +3,7 @@
 // trip, the memory-map builder and the slow-path bus.
 #include <cstring>
 
-#include "core/gcs_cmd.h"
+#include "core/gcs/gcs_cmd.h"
 #include "sound/sound_seam.h"
 #include "rom_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "core/inflate.h"
+#include "core/rom/inflate.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 
 #include "boards68k/board16.h"
 #include "core/exit.h"
-#include "core/gcs.h"
-#include "core/rom.h"
-#include "core/rom_memory.h"
-#include "core/settings.h"
-#include "core/zip.h"
+#include "core/gcs/gcs.h"
+#include "core/rom/rom.h"
+#include "core/rom/rom_memory.h"
+#include "core/config/settings.h"
+#include "core/rom/zip.h"
 #include "cpu68k/m68k.h"
 
 struct RomTestExit {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/gcs_cmd.h"
+#include "core/gcs/gcs_cmd.h"
 #include "rom_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/zip.h"
+#include "core/rom/zip.h"
 
 namespace {
 

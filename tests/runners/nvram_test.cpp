@@ -1,7 +1,7 @@
 // SRAM and the NVRAM exit savers.
 #include <fstream>
 
-#include "core/nvram.h"
+#include "core/state/nvram.h"
 #include "machine.h"
 
 namespace {

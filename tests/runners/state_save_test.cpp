@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "core/state_save.h"
+#include "core/state/state_save.h"
 #include "machine.h"
 
 namespace {

@@ -1,0 +1,131 @@
+// 8-bit board directives: each family has a kind line, which stores the kind, and
+// a data line, which loads the family's one data packet, checks its length, magic
+// and the header bytes that must agree with the kind, and hands it to the driver.
+// A packet of the wrong length is refused before it is read whole: the length of a
+// loose file is taken first (archive members are capped by the archive reader).
+#include <cstdlib>
+#include <cstring>
+
+#include "boards8/boards8.h"
+#include "core/gcs/directive_util.h"
+#include "core/gcs/gcs.h"
+#include "core/gcs/gcs_cmd.h"
+#include "core/rom/rom.h"
+
+namespace {
+
+constexpr uint32_t G80_PACKET_SIZE = 460160;
+constexpr uint32_t ZAXXON_PACKET_SIZE = 395840;
+constexpr uint32_t SYSE_PACKET_SIZE = 655424;
+constexpr uint32_t S1_FORM_A_SIZE = 278792;
+constexpr uint32_t S1_FORM_B_SIZE = 496704;
+constexpr uint32_t S1_FORM_C_SIZE = 693312;
+
+int32_t kind_param() { return static_cast<int32_t>(gcs_param_value(0)); }
+
+// Loads the packet of the data line; a loose file whose length accepted() refuses
+// ends the run with token before it is read.
+uint8_t* load_packet(bool (*accepted)(int64_t), const char* token, uint32_t* size) {
+    const char* name = gcs_params.text[0];
+    int64_t loose = gcs_loose_rom_size(name);
+    if (loose >= 0 && !accepted(loose)) gcs_fail(token);
+    uint8_t* data;
+    rom_load_named(name, &data, size);
+    if (!accepted(*size)) {
+        std::free(data);
+        gcs_fail(token);
+    }
+    return data;
+}
+
+[[noreturn]] void refuse(uint8_t* data, const char* token) {
+    std::free(data);
+    gcs_fail(token);
+}
+
+bool all_below(const uint8_t* p, uint32_t from, uint32_t to, uint8_t limit) {
+    for (uint32_t i = from; i <= to; i++)
+        if (p[i] >= limit) return false;
+    return true;
+}
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+bool s1_form_matches(const uint8_t* p, uint32_t size, int32_t kind) {
+    if (size < 64 || p[4] != static_cast<uint8_t>(kind)) return false;
+    if (kind < 5 && size == S1_FORM_A_SIZE) return std::memcmp(p, "S1A1", 4) == 0;
+    if (kind >= 5 && kind <= 24) {
+        return size == S1_FORM_B_SIZE && !std::memcmp(p, "S1B1", 4) && p[5] <= 1 && (p[6] == 32 || p[6] == 30) &&
+               (p[7] == 0 || p[7] == 1 || p[7] == 3) && p[8] <= 1 && (p[11] == 12 || p[11] == 6) &&
+               (p[12] == 1 || p[12] == 2 || p[12] == 4) && p[13] <= 1 && p[14] <= 1;
+    }
+    if (kind >= 25 && kind <= 32) {
+        return size == S1_FORM_C_SIZE && !std::memcmp(p, "S2A1", 4) && p[5] == 0 && p[6] == 32 &&
+               (p[7] == 0 || p[7] == 1 || p[7] == 3) && p[8] == 1 && p[11] == 12 &&
+               (p[12] == 2 || p[12] == 4 || p[12] == 8) && p[13] == 1 && p[14] == (kind == 26 ? 1 : 0) &&
+               p[17] == (kind == 25 || kind == 30 ? 1 : 0);
+    }
+    return false;
+}
+
+}  // namespace
+
+void gcs_cmd_boardd() { boardd_board_type = kind_param(); }
+void gcs_cmd_boardg() { g80_board_kind = kind_param(); }
+void gcs_cmd_boardz() { zaxxon_board_kind = kind_param(); }
+void gcs_cmd_boarde() { syse_board_kind = kind_param(); }
+void gcs_cmd_board1() { sys1_board_kind = kind_param(); }
+
+void gcs_cmd_ddata() {
+    uint32_t size;
+    uint8_t* p = load_packet(
+        [](int64_t n) { return n >= 256 && n <= static_cast<int64_t>(boardd_packet_limit(boardd_board_type)); },
+        "D_PACKET_INVALID", &size);
+    if (!boardd_check_packet(p, size, boardd_board_type)) refuse(p, "D_PACKET_INVALID");
+    boardd_packet = p;
+    boardd_packet_size = size;
+}
+
+void gcs_cmd_gdata() {
+    static const uint8_t byte8[7] = {0, 62, 70, 63, 82, 63, 0};
+    static const uint32_t map_size[7] = {0, 0, 0, 0x4000, 0x2000, 0x4000, 0x8000};
+    int32_t kind = g80_board_kind;
+    if (kind < 1 || kind > 6) gcs_fail("G_BOARD_REQUIRED");
+    uint32_t size;
+    uint8_t* p = load_packet([](int64_t n) { return n == G80_PACKET_SIZE; }, "G_DATA_PROFILE_SIZE", &size);
+    if (std::memcmp(p, "G833", 4) || p[4] != kind || p[5] != 3 || p[8] != byte8[kind] || p[9] != 1)
+        refuse(p, "G_DATA_PROFILE_SIZE");
+    if (le32(p + 12) != map_size[kind]) refuse(p, "G_MAP_SIZE");
+    if (!all_below(p, 0x24080, 0x6407F, kind == 3 ? 64 : 4)) refuse(p, "G_PIXEL_RANGE");
+    g80_packet = p;
+}
+
+void gcs_cmd_zdata() {
+    int32_t kind = zaxxon_board_kind;
+    uint32_t size;
+    uint8_t* p = load_packet([](int64_t n) { return n == ZAXXON_PACKET_SIZE; }, "Z_DATA_PROFILE_SIZE", &size);
+    if (std::memcmp(p, "ZX32", 4) || p[4] != static_cast<uint8_t>(kind) || p[5] != (kind == 6 ? 3 : 1) ||
+        p[8] != (kind == 3 || kind == 4 ? 128 : 64) || p[9] != 1)
+        refuse(p, "Z_DATA_PROFILE_SIZE");
+    if (!all_below(p, 0x24040, 0x2803F, 4) || !all_below(p, 0x28040, 0x5803F, 8)) refuse(p, "Z_PIXEL_RANGE");
+    zaxxon_packet = p;
+}
+
+void gcs_cmd_edata() {
+    int32_t kind = syse_board_kind;
+    uint32_t size;
+    uint8_t* p = load_packet([](int64_t n) { return n == SYSE_PACKET_SIZE; }, "E_DATA_PROFILE_SIZE", &size);
+    if (std::memcmp(p, "SGE1", 4) || p[4] != static_cast<uint8_t>(kind) ||
+        p[5] != (kind == 4 || kind == 8 ? 1 : 0) || p[8] != (kind >= 9 ? 1 : 0))
+        refuse(p, "E_DATA_PROFILE_SIZE");
+    syse_packet = p;
+}
+
+void gcs_cmd_s1data() {
+    uint32_t size;
+    uint8_t* p = load_packet(
+        [](int64_t n) { return n == S1_FORM_A_SIZE || n == S1_FORM_B_SIZE || n == S1_FORM_C_SIZE; },
+        "S1_DATA_SIZE_PROFILE", &size);
+    if (!s1_form_matches(p, size, sys1_board_kind)) refuse(p, "S1_DATA_SIZE_PROFILE");
+    sys1_packet = p;
+}

@@ -1,0 +1,62 @@
+// ROM loading directives: romload, zip and the six folder directives.
+#include <cstdio>
+#include <cstring>
+
+#include "core/gcs/gcs.h"
+#include "core/gcs/gcs_cmd.h"
+#include "core/rom/rom.h"
+#include "core/config/settings.h"
+
+namespace {
+
+// A folder the program writes into must stay below the program's folder: a
+// relative path without "..", a drive or a leading separator.
+bool is_safe_write_folder(const char* text) {
+    if (text[0] == '/' || text[0] == '\\' || std::strchr(text, ':')) return false;
+    const char* part = text;
+    for (const char* p = text;; p++) {
+        if (*p == '/' || *p == '\\' || *p == 0) {
+            if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
+            if (*p == 0) break;
+            part = p + 1;
+        }
+    }
+    return true;
+}
+
+// Appends name to an 80-byte path ("PATH_LENGTH" when it does not fit).
+void append_name(char* path, const char* name) {
+    size_t length = std::strlen(path);
+    if (length >= 80 || std::strlen(name) >= 80 - length) gcs_fail("PATH_LENGTH");
+    std::strcat(path, name);
+}
+
+}  // namespace
+
+void gcs_cmd_romload() { gcs_load_lanes(2); }
+
+void gcs_cmd_zip() {
+    const char* name = gcs_params.text[0];
+    append_name(PathSettings.archive_path, name);
+    std::snprintf(PathSettings.samples_archive_path, sizeof PathSettings.samples_archive_path, "%s",
+                  PathSettings.samples_folder);
+    append_name(PathSettings.samples_archive_path, name);
+}
+
+void gcs_cmd_path(int32_t kind) {
+    char* folder;
+    switch (kind) {
+    case 1: folder = gcs_rom_folder; break;
+    case 2: folder = PathSettings.sample_prefix; break;
+    case 3: folder = PathSettings.archive_path; break;
+    case 5: folder = PathSettings.save_folder; break;
+    case 6: folder = PathSettings.pcx_folder; break;
+    case 7: folder = PathSettings.ram_folder; break;
+    default: gcs_fail("PATH_KIND");
+    }
+    const char* text = gcs_params.text[0];
+    if (std::strlen(text) >= 80) gcs_fail("PATH_LENGTH");
+    if (kind >= 5 && !is_safe_write_folder(text)) gcs_fail("PATH_NAME");
+    std::snprintf(folder, 80, "%s", text);
+    if (kind != 2) gcs_path_add_separator(folder);
+}
