@@ -107,8 +107,9 @@ protected:
     }
     bool exists(const std::string& rel) const { return std::filesystem::exists(root / rel); }
 
-    // GCS/<name>.gcs, and a 64 KB 68000 program split into even and odd lanes
-    // (ROMS/E.BIN, ROMS/O.BIN) that loops in place, every autovector on an RTE.
+    // GCS/<name>.gcs holding body (".game" and ".end" added), and a 64 KB 68000
+    // program split into even and odd lanes (ROMS/E.BIN, ROMS/O.BIN) that loops in
+    // place, every autovector on an RTE; cpu() gives the lines of one CPU running it.
     void write_game(const std::string& name, const std::string& body) const {
         std::string code(0x10000, '\0');
         const uint8_t words[] = {0x00, 0xFF, 0x80, 0x00,   // SP 0x00FF8000
@@ -126,7 +127,10 @@ protected:
         }
         write_file("ROMS/E.BIN", even);
         write_file("ROMS/O.BIN", odd);
-        write_file("GCS/" + name + ".gcs", "!REM Test_Game\n.game test\n.romsize 1\n.romload E.BIN O.BIN\n" + body + ".end\n");
+        write_file("GCS/" + name + ".gcs", "!REM Test_Game\n.game test\n" + body + ".end\n");
+    }
+    static std::string cpu(int banks = 1) {
+        return ".romsize " + std::to_string(banks) + "\n.romload E.BIN O.BIN\n";
     }
 
     // Runs the program on args ("veldrane" first); the exit code of a normal end or
