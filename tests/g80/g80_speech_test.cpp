@@ -50,32 +50,26 @@ TEST(G80Speech, AFrameIsTakenOnlyWhenComplete) {
   EXPECT_EQ(s.pitch, 3u);
 }
 
-TEST(G80Speech, OutputSaturatesAtPlus63AndMinus64Times256) {
-  for (bool voiced : {true, false}) {
-    SpeechSynth s;
-    speech_synth_init(&s);
-    write_frame(&s, frame(0, 0, 0xFF, 0, voiced ? 0x7F : 0x3F));
-    int32_t lo = 0, hi = 0;
-    for (int i = 0; i < 400; i++) {
-      int32_t v = speech_synth_sample(&s);
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-    // 3968 >> 6 = 62 is not yet saturated; a resonance is needed for the limits.
-    EXPECT_EQ(hi, 62 * 256);
-    EXPECT_EQ(lo, voiced ? 0 : -62 * 256);
-  }
+// The lowest and highest output over n samples of one frame.
+std::pair<int32_t, int32_t> extremes(const std::vector<uint8_t>& f, int n) {
   SpeechSynth s;
   speech_synth_init(&s);
-  write_frame(&s, frame(0x60, 0xC0, 0xFF, 20, 0x7F));  // strongly resonant stage 0
+  write_frame(&s, f);
   int32_t lo = 0, hi = 0;
-  for (int i = 0; i < 2000; i++) {
+  for (int i = 0; i < n; i++) {
     int32_t v = speech_synth_sample(&s);
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   }
-  EXPECT_EQ(hi, 63 * 256);
-  EXPECT_EQ(lo, -64 * 256);
+  return {lo, hi};
+}
+
+TEST(G80Speech, OutputSaturatesAtPlus63AndMinus64Times256) {
+  // 3968 >> 6 = 62 is not yet saturated; a resonance is needed for the limits.
+  EXPECT_EQ(extremes(frame(0, 0, 0xFF, 0, 0x7F), 400), std::make_pair(0, 62 * 256));
+  EXPECT_EQ(extremes(frame(0, 0, 0xFF, 0, 0x3F), 400), std::make_pair(-62 * 256, 62 * 256));
+  // A strongly resonant stage 0.
+  EXPECT_EQ(extremes(frame(0x60, 0xC0, 0xFF, 20, 0x7F), 2000), std::make_pair(-64 * 256, 63 * 256));
 }
 
 TEST(G80Speech, VoicedOutputPitchFollowsThePeriodWithinOnePercent) {
