@@ -38,6 +38,7 @@
 #include "platform/platform.h"
 #include "sound/sound_seam.h"
 #include "video/video.h"
+#include "module_reset.h"
 
 struct ProgramExit {
     int code;
@@ -73,27 +74,11 @@ protected:
     static void reset_modules() {
         emu_exit_init();
         emu_exit_hook = [](int c) { throw ProgramExit{c}; };
-        host_clock_use_fake(1);
-        win_init();
-        settings_init();
-        emu_main_init();
-        snd_seam_init();
-        board16_seam_init();
-        boards8_seam_init();
-        fd1094_seam_init();
-        emu_seams_init();
-        frame_runner_init();
-        input_map_init();
-        input_analog_init();
-        hotkeys_init();
-        gcs_init();
+        reset_machine_modules();
         rom_init();
-        emu_memory_init();
         m68k_memory_init();
         vid_seam_init();
         frontend_seam_init();
-        std::memset(inp_key_state, 0, sizeof inp_key_state);
-        movie_state = 0;
     }
 
     void write_file(const std::string& rel, const std::string& bytes) const {
