@@ -70,21 +70,13 @@ void win_init() {
   win_start_args.clear();
 }
 
-// The arguments of the restart: program, "select", every argument the program was
-// started with except a leading game name (or "select"), then "-notitle".
+// The arguments of the restart, from the command line the program was started with
+// (the same rule as the shutdown's restart).
 std::vector<std::string> win_restart_args() {
-  std::vector<std::string> args;
-  args.push_back(win_start_args.empty() ? std::string("veldrane") : win_start_args[0]);
-  args.push_back("select");
-  bool notitle = false;
-  for (size_t i = 1; i < win_start_args.size(); ++i) {
-    const std::string& a = win_start_args[i];
-    if (i == 1 && (a.empty() || a[0] != '-')) continue;  // the game name (or "select")
-    if (strcasecmp(a.c_str(), "-notitle") == 0) notitle = true;
-    args.push_back(a);
-  }
-  if (!notitle) args.push_back("-notitle");
-  return args;
+  std::vector<char*> argv;
+  for (std::string& a : win_start_args) argv.push_back(a.data());
+  if (argv.empty()) return emu_restart_args(0, nullptr);
+  return emu_restart_args(int(argv.size()), argv.data());
 }
 
 void win_restart_selector() {
