@@ -36,11 +36,10 @@ int32_t g80_screen_height() { return 256; }
 int32_t zaxxon_screen_width() { return 224; }
 int32_t zaxxon_screen_height() { return 256; }
 
-// Not emulated yet: the packet layout check belongs to the packet driver; until it
-// lands no packet is accepted, so a script cannot claim to have loaded one.
 // The common rules of a game-data packet: length, magic, type, layout, version and
 // the fourteen contiguous regions from offset 256 that end where the packet ends.
-// The per-type rules (variant, port bytes, windows, region sizes) are not checked yet.
+// A packet that passes them is accepted; the per-type rules (variant, port bytes,
+// windows, region sizes) are not checked yet.
 int32_t boardd_check_packet(const uint8_t* data, uint32_t size, int32_t board_type) {
     if (!data || size < 256 || board_type < 1 || board_type > 32) return 0;
     if (size > boardd_packet_limit(board_type)) return 0;
