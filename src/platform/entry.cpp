@@ -17,6 +17,7 @@
 #include "platform/host/host_process.h"
 #include "platform/host/host_window.h"
 #include "platform/platform.h"
+#include "platform/profiler.h"
 #include "platform/ui_events.h"
 #include "platform/window_internal.h"
 
@@ -161,6 +162,7 @@ int32_t win_startup() {
   host_install_crash_handler();
   host_install_capture_signal();
   win_reset_clock();
+  win_prof_init();
   const char* events = getenv("VLD_UI_EVENTS");
   inp_script_start_tick = host_ticks_ms();
   if (const char* pidfile = getenv("VLD_UI_PIDFILE")) {
@@ -179,6 +181,8 @@ int32_t win_startup() {
 }
 
 void win_shutdown() {
+  win_frame_trace_close();
+  win_prof_report();
   win_release_gdi();
   inp_mouse_capture(0);
   host_pad_shutdown();

@@ -18,7 +18,6 @@
 int32_t win_fullscreen;
 int32_t win_window_open;
 uint32_t win_last_present_ms;
-WinPresentStats win_present_stats;
 
 static const char* const WIN_CAPTION = "The Veldrane Arcade Emulator 1.0 - Linux x86-64";
 
