@@ -37,7 +37,7 @@ int32_t win_headless;
 int32_t win_test_seconds;
 int32_t win_wait_reference;
 
-static const char* const WIN_BUILD_TAG = "Linux x86-64";
+const char* const win_build_tag = "Linux x86-64";
 
 // The command line the program was started with (kept for the restart).
 static std::vector<std::string> win_start_args;
@@ -173,7 +173,7 @@ int32_t win_startup() {
   }
   inp_script_init();
   if (events) inp_script_load_file(events);
-  printf("Veldrane 1.0 Linux native %s - %s\n", WIN_BUILD_TAG,
+  printf("Veldrane 1.0 Linux native %s - %s\n", win_build_tag,
          host_backend == HOST_BACKEND_SDL ? "SDL2 / SDL audio / monotonic clock"
                                           : "headless / virtual audio / monotonic clock");
   fflush(stdout);

@@ -60,6 +60,8 @@ extern int32_t win_headless;         // VLD_HEADLESS: no shown window, no messag
 extern int32_t win_test_seconds;     // VLD_TEST_SECONDS (0 = no timed test run)
 extern int32_t win_wait_reference;   // VLD_WAIT_REFERENCE47: pacing sleeps instead of the timer
 
+extern const char* const win_build_tag;  // the build's label in the banner, caption and splash
+
 // Reads the switches above from the environment (win_startup calls it; tests too).
 void win_read_switches();
 
