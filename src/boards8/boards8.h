@@ -11,10 +11,10 @@
 // builders, sys1_read_analog, boardd_frame_rate, boardd_audio_buses, the
 // *_audio_pull readers, boards8_seam_init.
 //
-// Not emulated yet: every 8-bit board. The runners and input builders do nothing;
-// boardd_check_packet applies the common packet rules (length, magic, type,
-// layout, version, contiguous regions) but not yet the per-type tables; the audio
-// pulls give silence. The default DIP values,
+// The game-data-packet boards' packet check and queries, their Z80 stack-word buses
+// and the type 32 68000 load live in dedicated/ (packet.h, z80bus.h, m68k_board.h).
+// Not emulated yet: every 8-bit board's frame. The runners and input builders do
+// nothing; the audio pulls give silence. The default DIP values,
 // boardd_variant and boardd_has_analog_input follow their rules over whatever
 // packet is loaded; the fixed screen sizes are given.
 #pragma once
@@ -55,6 +55,7 @@ int32_t sys1_screen_height();
 // --- packets, defaults, inputs ---
 int32_t boardd_check_packet(const uint8_t* data, uint32_t size, int32_t board_type);
 uint32_t boardd_packet_limit(int32_t board_type);  // largest packet: 4 MB, 8 MB for type 27
+uint32_t boardd_packet_length(int32_t board_type); // the one valid length of a type's packet
 uint8_t boardd_variant();
 bool boardd_has_analog_input();
 int32_t sys1_default_dip1();
