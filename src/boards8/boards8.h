@@ -11,10 +11,12 @@
 // builders, sys1_read_analog, boardd_frame_rate, boardd_audio_buses, the
 // *_audio_pull readers, boards8_seam_init.
 //
-// The game-data-packet boards' packet check and queries, their Z80 stack-word buses
-// and the type 32 68000 load live in dedicated/ (packet.h, z80bus.h, m68k_board.h).
-// Not emulated yet: every 8-bit board's frame. The runners and input builders do
-// nothing; the audio pulls give silence. The default DIP values,
+// System 1/2 (system1/) and System E (systeme/) are emulated in their folders; the
+// shared tone chip, audio ring and frame transfer are in common/. The
+// game-data-packet boards' packet check and queries, their Z80 stack-word buses and
+// the type 32 68000 load live in dedicated/ (packet.h, z80bus.h, m68k_board.h).
+// Not emulated yet: the other 8-bit boards' frames. Their runners and input builders
+// do nothing; the audio pulls give silence. The default DIP values,
 // boardd_variant and boardd_has_analog_input follow their rules over whatever
 // packet is loaded; the fixed screen sizes are given.
 #pragma once
@@ -44,6 +46,7 @@ void sys1_run_frame(int32_t budget);
 // --- display sizes ---
 int32_t boardd_screen_width();
 int32_t boardd_screen_height();
+uint16_t boardd_frame_pixel(int32_t x, int32_t y);  // packet boards: pen at output column x, row y
 int32_t g80_screen_width();          // 224
 int32_t g80_screen_height();         // 256
 int32_t zaxxon_screen_width();       // 224

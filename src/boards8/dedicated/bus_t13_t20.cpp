@@ -221,8 +221,3 @@ void boardd_t20_bus_write(uint32_t a, uint32_t v) {
         boardd_t20.command_writes++;
     }
 }
-
-// The tone chips of types 3-7 and 19 take their bytes here. Their register model is
-// the SN76489-type model shared by the 8-bit families; until it is wired in, a byte
-// only counts as a sound write.
-void boardd_sn_write(uint32_t, uint32_t) { boardd_sound_writes++; }

@@ -28,6 +28,8 @@
 
 #include <cstdint>
 
+#include "boards8/dedicated/sound_chips.h"
+
 // --- dispatch -------------------------------------------------------------------
 // A board type's byte map. Types without one have a row of nulls.
 struct BoarddByteMap {
@@ -111,7 +113,6 @@ struct BoarddT19State {
 extern BoarddT19State boardd_t19;
 uint32_t boardd_t19_read_byte(uint32_t address);
 void boardd_t19_write_byte(uint32_t address, uint32_t value);
-void boardd_sn_write(uint32_t chip, uint32_t value);
 
 // --- type 20 ---------------------------------------------------------------------------
 struct BoarddT20State {
