@@ -55,6 +55,7 @@ protected:
         boardd_packet_bind();
         boardd_state_init();
         boardd_bus_init();
+        boardd_sound_chips_init();
         boardd_bus_reference = 0;
         z80f_ld_nn_a_pc = -1;
         for (uint32_t a = 0; a < 0x10000; a++) {

@@ -130,6 +130,8 @@ TEST_F(DedicatedBus, Type19Variant0BankSwitch) {
     run({R(0, 0xDFFF, mpat(0xDFFF)), R(0, 0xE000, 0x10), R(0, 0xE800, 0x11), R(0, 0xF000, 0x12), R(0, 0xF800, 0x13),
          R(0, 0xE001, 0xFF), R(0, 0xFC00, 0xFF),
          W(0, 0xFC01, 0x9F, [] { return boardd_sound_writes; }, 1),
+         W(0, 0xFC02, 0x81, [] { return boardd_sn[2].reg[0]; }, 1),   // latch tone 0 of chip 2
+         W(0, 0xFC02, 0x3F, [] { return boardd_sn[2].reg[0] | boardd_sound_writes << 12; }, 0x33F1),
          W(0, 0xE004, 0x00, [] { return boardd_t19.nmi_taken; }, 0),
          W(0, 0xE006, 0x01, [] { return boardd_latch_bits[6]; }, 1),
          W(0, 0xC000, 0x11, [] { return M(0xC000); }, 0x11), W(0, 0xB000, 0x11, [] { return M(0xB000); }, mpat(0xB000)),
