@@ -26,9 +26,35 @@ function(vld_test_dir dir)
     VLD_SHARED_TESTDATA="${CMAKE_SOURCE_DIR}/../shared/testdata"
     VLD_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   gtest_discover_tests(test_${leaf} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 600)
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 600 LABELS ${leaf})
   # A folder may add fixtures (assembled programs, golden files) in its own fixtures.cmake.
   if(EXISTS ${dir}/fixtures.cmake)
     include(${dir}/fixtures.cmake)
   endif()
+endfunction()
+
+# vld_assemble(OUT KIND DIR SOURCES...): flat binaries assembled from SOURCES at build time
+# into DIR (one <stem>.bin each); OUT receives their paths. KIND m68k: binutils for m68k,
+# linked at address 0; KIND z80: z80asm.
+function(vld_assemble out kind dir)
+  set(bins)
+  foreach(src ${ARGN})
+    get_filename_component(stem ${src} NAME_WE)
+    set(bin ${dir}/${stem}.bin)
+    if(kind STREQUAL "m68k")
+      add_custom_command(OUTPUT ${bin}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+        COMMAND m68k-linux-gnu-as -m68000 -o ${dir}/${stem}.o ${src}
+        COMMAND m68k-linux-gnu-ld -Ttext=0 -e 0 -o ${dir}/${stem}.elf ${dir}/${stem}.o
+        COMMAND m68k-linux-gnu-objcopy -O binary ${dir}/${stem}.elf ${bin}
+        DEPENDS ${src} VERBATIM)
+    else()
+      add_custom_command(OUTPUT ${bin}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+        COMMAND z80asm -o ${bin} ${src}
+        DEPENDS ${src} VERBATIM)
+    endif()
+    list(APPEND bins ${bin})
+  endforeach()
+  set(${out} ${bins} PARENT_SCOPE)
 endfunction()
