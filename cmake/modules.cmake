@@ -33,28 +33,37 @@ function(vld_test_dir dir)
   endif()
 endfunction()
 
-# vld_assemble(OUT KIND DIR SOURCES...): flat binaries assembled from SOURCES at build time
-# into DIR (one <stem>.bin each); OUT receives their paths. KIND m68k: binutils for m68k,
-# linked at address 0; KIND z80: z80asm.
-function(vld_assemble out kind dir)
+# vld_m68k_programs(TARGET OUTDIR SOURCES...): 68000 programs assembled at build time
+# (binutils for m68k), linked at address 0 and turned into flat binaries OUTDIR/<stem>.bin;
+# TARGET builds them all. The ELF files stay beside them for objdump.
+function(vld_m68k_programs target outdir)
   set(bins)
   foreach(src ${ARGN})
     get_filename_component(stem ${src} NAME_WE)
-    set(bin ${dir}/${stem}.bin)
-    if(kind STREQUAL "m68k")
-      add_custom_command(OUTPUT ${bin}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-        COMMAND m68k-linux-gnu-as -m68000 -o ${dir}/${stem}.o ${src}
-        COMMAND m68k-linux-gnu-ld -Ttext=0 -e 0 -o ${dir}/${stem}.elf ${dir}/${stem}.o
-        COMMAND m68k-linux-gnu-objcopy -O binary ${dir}/${stem}.elf ${bin}
-        DEPENDS ${src} VERBATIM)
-    else()
-      add_custom_command(OUTPUT ${bin}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-        COMMAND z80asm -o ${bin} ${src}
-        DEPENDS ${src} VERBATIM)
-    endif()
+    set(bin ${outdir}/${stem}.bin)
+    add_custom_command(OUTPUT ${bin}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+      COMMAND m68k-linux-gnu-as -m68000 -o ${outdir}/${stem}.o ${src}
+      COMMAND m68k-linux-gnu-ld -Ttext=0 -e 0 -o ${outdir}/${stem}.elf ${outdir}/${stem}.o
+      COMMAND m68k-linux-gnu-objcopy -O binary ${outdir}/${stem}.elf ${bin}
+      DEPENDS ${src} VERBATIM)
     list(APPEND bins ${bin})
   endforeach()
-  set(${out} ${bins} PARENT_SCOPE)
+  add_custom_target(${target} ALL DEPENDS ${bins})
+endfunction()
+
+# vld_z80_programs(TARGET OUTDIR SOURCES...): Z80 programs assembled at build time with
+# z80asm into flat binaries OUTDIR/<stem>.bin; TARGET builds them all.
+function(vld_z80_programs target outdir)
+  set(bins)
+  foreach(src ${ARGN})
+    get_filename_component(stem ${src} NAME_WE)
+    set(bin ${outdir}/${stem}.bin)
+    add_custom_command(OUTPUT ${bin}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+      COMMAND z80asm -o ${bin} ${src}
+      DEPENDS ${src} VERBATIM)
+    list(APPEND bins ${bin})
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${bins})
 endfunction()

@@ -9,6 +9,5 @@ set_tests_properties(m68k_conformance PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
 # turned into flat binaries that the tests load as code images.
 set(M68K_PROG_DIR ${CMAKE_CURRENT_BINARY_DIR}/m68k_programs)
 file(GLOB M68K_PROG_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/cpu68k/programs/*.s)
-vld_assemble(M68K_PROG_BINS m68k ${M68K_PROG_DIR} ${M68K_PROG_SOURCES})
-add_custom_target(m68k_programs DEPENDS ${M68K_PROG_BINS})
+vld_m68k_programs(m68k_programs ${M68K_PROG_DIR} ${M68K_PROG_SOURCES})
 add_dependencies(test_cpu68k m68k_programs)

@@ -1,9 +1,8 @@
 # The end-to-end run: two 68000 programs assembled at build time (binutils for
 # m68k), loaded by a synthetic script and run headless with a timed quit.
 set(RUNNERS_PROG_DIR ${CMAKE_CURRENT_BINARY_DIR}/runners_programs)
-vld_assemble(RUNNERS_PROG_BINS m68k ${RUNNERS_PROG_DIR}
+vld_m68k_programs(runners_programs ${RUNNERS_PROG_DIR}
   ${CMAKE_SOURCE_DIR}/tests/runners/programs/e2e_cpu0.s ${CMAKE_SOURCE_DIR}/tests/runners/programs/e2e_cpu1.s)
-add_custom_target(runners_programs DEPENDS ${RUNNERS_PROG_BINS})
 add_dependencies(test_runners runners_programs)
 
 find_package(Python3 COMPONENTS Interpreter)

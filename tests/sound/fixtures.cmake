@@ -9,10 +9,9 @@ endif()
 set(SOUND_PROG_DIR ${CMAKE_CURRENT_BINARY_DIR}/sound_programs)
 file(GLOB SOUND_Z80_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/sound/programs/*.asm)
 file(GLOB SOUND_68K_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/sound/programs/*.s)
-vld_assemble(SOUND_Z80_BINS z80 ${SOUND_PROG_DIR} ${SOUND_Z80_SOURCES})
-vld_assemble(SOUND_68K_BINS m68k ${SOUND_PROG_DIR} ${SOUND_68K_SOURCES})
-add_custom_target(sound_programs DEPENDS ${SOUND_Z80_BINS} ${SOUND_68K_BINS})
-add_dependencies(test_sound sound_programs)
+vld_z80_programs(sound_z80_programs ${SOUND_PROG_DIR} ${SOUND_Z80_SOURCES})
+vld_m68k_programs(sound_m68k_programs ${SOUND_PROG_DIR} ${SOUND_68K_SOURCES})
+add_dependencies(test_sound sound_z80_programs sound_m68k_programs)
 target_compile_definitions(test_sound PRIVATE VLD_SOUND_PROGRAMS="${SOUND_PROG_DIR}")
 
 # End to end through the real start-up: one synthetic game per board class, run headless
