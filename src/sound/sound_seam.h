@@ -11,27 +11,9 @@
 // snd_z80_run, snd_s18_z80_run) and the uPD7751 (upd7751.h: upd7751_run,
 // upd7751_sync_reset, upd7751_print_stats).
 //
-<<<<<<< HEAD
 // Public calls: snd_seam_init (every value below back to its start state). The uPD7751
 // firmware digest is a build constant (VLD_UPD7751_DIGEST) that must be set to the digest
 // of the firmware image the build supports.
-=======
-// Public calls: snd_subboard_init, snd_init, snd_set_volume, snd_stream_resync,
-// snd_frame_update, snd_service, snd_shutdown, upd7751_print_stats, snd_write_command,
-// snd_z80_run, snd_s18_z80_run, upd7751_sync_reset, upd7751_run, snd_seam_init.
-//
-// Not emulated yet: everything audible. snd_subboard_init creates no sound board and
-// clears snd_z80_present, so nothing ever runs the sound Z80 (the frame runner,
-// quickloads and movie loads run it only while that flag is set: a replacement must
-// set the Z80 up before it leaves the flag set); snd_init opens no device and reports
-// failure, so every game runs silent; snd_write_command drops every code;
-// the sound-CPU runners, the uPD7751, the audio service and the per-frame update
-// do nothing; snd_set_volume only records the volume. The
-// sound set-up, the sound CPU and the sample sets replace these definitions.
-// The script values below are complete as the sound directives fill them; the
-// uPD7751 firmware digest is a build constant (VLD_UPD7751_DIGEST) that must be
-// set to the digest of the firmware image the build supports.
->>>>>>> main
 #pragma once
 
 #include <cstdint>
@@ -44,13 +26,9 @@
 
 // --- state read and written by the core and the interpreter ---
 extern uint8_t snd_current_bgm;      // last music code passed to snd_write_command
-<<<<<<< HEAD
-extern uint8_t snd_z80_present;      // the script declared a sound Z80 (z80load, s18sound)
-=======
-extern uint8_t snd_latch;            // command byte from the game 68000 to the sound Z80
-extern uint8_t snd_z80_present;      // a sound Z80 exists (z80load, s18sound) and, after the
-                                     // start-up's sound set-up, runs (cleared when none was set up)
->>>>>>> main
+extern uint8_t snd_z80_present;      // a sound Z80 exists (z80load, s18sound); snd_subboard_init
+                                     // sets it up, and the start-up clears the flag when the sound
+                                     // set-up fails
 extern uint8_t snd_speech_upd7751;   // a speech line chose the uPD7751
 extern uint8_t snd_fm_status;        // FM status bits the sound Z80 reads (bits 0,1 timer flags)
 extern int32_t snd_fm_status_count;  // status reads left before the timer flags clear
