@@ -18,6 +18,7 @@
 
 #include "cpu8/i8080.h"
 #include "cpu8/i8085.h"
+#include "cpm_shim.h"
 
 static uint8_t cpm_mem[65536];
 
@@ -58,24 +59,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: i8080_cpm [--8085] [--no-fast-read] FILE.COM\n");
     return 1;
   }
-  FILE* f = std::fopen(path, "rb");
-  if (!f) {
-    std::fprintf(stderr, "i8080_cpm: cannot open %s\n", path);
-    return 1;
-  }
-  // The program area runs from 0x0100 up to the top of memory at 0xF000.
-  static uint8_t file_buf[0xEF00 + 1];
-  size_t n = std::fread(file_buf, 1, sizeof file_buf, f);
-  std::fclose(f);
-  if (n == 0 || n > 0xEF00) {
-    std::fprintf(stderr, "i8080_cpm: %s is %s\n", path, n == 0 ? "empty" : "larger than the program area");
-    return 1;
-  }
-  std::memcpy(cpm_mem + 0x100, file_buf, n);
+  if (!cpm_load_com("i8080_cpm", path, cpm_mem)) return 1;
   cpm_mem[0x0000] = 0x76;  // warm boot: HLT
   cpm_mem[0x0005] = 0x76;  // BDOS: HLT; bytes 6-7 = 0xF000
-  cpm_mem[0x0006] = 0x00;
-  cpm_mem[0x0007] = 0xF0;
 
   Cpm cpu{i8085};
   if (i8085) {
@@ -107,17 +93,10 @@ int main(int argc, char** argv) {
       code = 2;
       break;
     }
-    uint8_t fn = cpu.c();
-    if (fn == 2) {
-      std::putchar(uint8_t(cpu.de()));
-    } else if (fn == 9) {
-      for (uint16_t a = cpu.de(); cpm_mem[a] != '$'; a = uint16_t(a + 1)) std::putchar(cpm_mem[a]);
-    } else {
-      std::fprintf(stderr, "i8080_cpm: unsupported BDOS function %u\n", fn);
+    if (!cpm_bdos_console("i8080_cpm", cpu.c(), cpu.de(), cpm_mem)) {
       code = 2;
       break;
     }
-    std::fflush(stdout);
     cpu.ret();
   }
   std::fflush(stdout);

@@ -27,13 +27,9 @@ constexpr uint8_t kCost8080[256] = {
     5,  10, 10, 4,  11, 11, 7,  11, 5,  5,  10, 4,  11, 11, 7,  11,  // F_
 };
 
-uint8_t open_read(uint16_t) { return 0xFF; }
-void open_write(uint16_t, uint8_t) {}
-uint8_t open_in(uint8_t) { return 0xFF; }
-void open_out(uint8_t, uint8_t) {}
 int32_t no_stop = 0;
 
-constexpr I8080Bus kOpenBus = {open_read, open_write, open_in, open_out, &no_stop};
+constexpr I8080Bus kOpenBus = {i80_open_read, i80_open_write, i80_open_in, i80_open_out, &no_stop};
 
 constexpr I8080State start_state() {
   I8080State s{};
@@ -159,10 +155,7 @@ void i8080_reset() {
 }
 
 void i8080_set_bus(const I8080Bus& bus) {
-  i8080_bus.read = bus.read ? bus.read : open_read;
-  i8080_bus.write = bus.write ? bus.write : open_write;
-  i8080_bus.port_in = bus.port_in ? bus.port_in : open_in;
-  i8080_bus.port_out = bus.port_out ? bus.port_out : open_out;
+  i80_install_bus(i8080_bus, bus);
   i8080_bus.stop = bus.stop ? bus.stop : &no_stop;
 }
 

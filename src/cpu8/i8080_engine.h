@@ -39,6 +39,21 @@ constexpr uint8_t i80_sz_parity_entry(uint32_t v) {
 }
 constexpr uint8_t i80_sz_entry(uint32_t v) { return uint8_t((v & 0x80) | (v == 0 ? 0x40 : 0)); }
 
+// What an unset bus handler does: reads 0xFF, drops writes.
+inline uint8_t i80_open_read(uint16_t) { return 0xFF; }
+inline void i80_open_write(uint16_t, uint8_t) {}
+inline uint8_t i80_open_in(uint8_t) { return 0xFF; }
+inline void i80_open_out(uint8_t, uint8_t) {}
+
+// Copies the memory and port handlers of a board's bus, an unset one read as open.
+template <class Bus>
+void i80_install_bus(Bus& dst, const Bus& src) {
+  dst.read = src.read ? src.read : i80_open_read;
+  dst.write = src.write ? src.write : i80_open_write;
+  dst.port_in = src.port_in ? src.port_in : i80_open_in;
+  dst.port_out = src.port_out ? src.port_out : i80_open_out;
+}
+
 template <class S>
 VLD_I80_INLINE I80Regs i80_load(const S& s) {
   I80Regs r;

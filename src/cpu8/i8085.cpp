@@ -30,13 +30,9 @@ constexpr uint8_t kCost8085[256] = {
 
 constexpr int32_t kIE = 0x08, kLatch75 = 0x40;
 
-uint8_t open_read(uint16_t) { return 0xFF; }
-void open_write(uint16_t, uint8_t) {}
-uint8_t open_in(uint8_t) { return 0xFF; }
-void open_out(uint8_t, uint8_t) {}
 void no_timer(int32_t) {}
 
-constexpr I8085Bus kOpenBus = {open_read, open_write, open_in, open_out, no_timer};
+constexpr I8085Bus kOpenBus = {i80_open_read, i80_open_write, i80_open_in, i80_open_out, no_timer};
 
 void fill_tables(I8085State& s) {
   for (uint32_t v = 0; v < 256; v++) {
@@ -134,10 +130,7 @@ void i8085_reset() {
 }
 
 void i8085_set_bus(const I8085Bus& bus) {
-  i8085_bus.read = bus.read ? bus.read : open_read;
-  i8085_bus.write = bus.write ? bus.write : open_write;
-  i8085_bus.port_in = bus.port_in ? bus.port_in : open_in;
-  i8085_bus.port_out = bus.port_out ? bus.port_out : open_out;
+  i80_install_bus(i8085_bus, bus);
   i8085_bus.timer_step = bus.timer_step ? bus.timer_step : no_timer;
 }
 

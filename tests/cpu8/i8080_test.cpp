@@ -31,13 +31,6 @@ constexpr uint8_t kCycles[256] = {
     5, 10, 10, 4,  11, 11, 7,  11, 5, 5,  10, 4,  11, 11, 7, 11,  //
 };
 
-// Whether the condition of a conditional opcode (bits 5-3) holds for flag byte f.
-bool holds(uint8_t op, uint8_t f) {
-  static const uint8_t kBit[4] = {0x40, 0x01, 0x04, 0x80};
-  bool set = f & kBit[(op >> 4) & 3];
-  return (op & 0x08) ? set : !set;
-}
-
 TEST(I8080, EveryOpcodeCostsItsTableEntryPlusTakenExtras) {
   for (uint8_t f : {uint8_t(0x00), uint8_t(0xFF)}) {
     for (int op = 0; op < 256; op++) {

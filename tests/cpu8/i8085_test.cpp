@@ -25,11 +25,6 @@ constexpr uint8_t kCycles[256] = {
     6, 10, 7,  4,  9,  12, 7,  12, 6,  6,  7,  4,  9, 7,  7, 12,  //
 };
 
-bool holds(uint8_t op, uint8_t f) {
-  static const uint8_t kBit[4] = {0x40, 0x01, 0x04, 0x80};
-  bool set = f & kBit[(op >> 4) & 3];
-  return (op & 0x08) ? set : !set;
-}
 
 void start_at(uint16_t pc) {
   start_8085();

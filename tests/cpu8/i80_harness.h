@@ -60,6 +60,13 @@ inline void poke(uint16_t a, std::initializer_list<uint8_t> bytes) {
   for (uint8_t b : bytes) mem[a++] = b;
 }
 
+// Whether the condition of a conditional opcode (bits 5-3) holds for flag byte f.
+inline bool holds(uint8_t op, uint8_t f) {
+  static const uint8_t kBit[4] = {0x40, 0x01, 0x04, 0x80};
+  bool set = f & kBit[(op >> 4) & 3];
+  return (op & 0x08) ? set : !set;
+}
+
 inline uint16_t peek16(uint16_t a) { return uint16_t(mem[a] | mem[uint16_t(a + 1)] << 8); }
 
 // A fresh 8080 on the board, every page mapped directly unless fast is false.
