@@ -85,13 +85,17 @@ TEST_F(CpuMemory, MappedRamShowsTheSourceAndNeverRunsPastIt) {
 
 TEST_F(CpuMemory, SaveromWritesABareNameIn68000Order) {
     gcs_check_mode = 0;
+    // Into the folder of the RAM saves, never beside the program.
+    mkdir("SAVED", 0755);
+    std::snprintf(PathSettings.ram_folder, 80, "SAVED\\");
     Captured c = load(".romsize 1\n.patchcode 0 0x12\n.patchcode 1 0x34\n.saverom 0 1 OUT.BIN\n");
     ASSERT_EQ(c.code, -1000) << c.err;
-    auto out = slurp("OUT.BIN");
+    EXPECT_TRUE(slurp("OUT.BIN").empty());
+    auto out = slurp("SAVED/OUT.BIN");
     ASSERT_EQ(out.size(), 1024u);
     EXPECT_EQ(out[0], 0x12);
     EXPECT_EQ(out[1], 0x34);
-    for (const char* bad : {"sub/OUT.BIN", "..", "..\\OUT.BIN", "C:OUT.BIN"}) {
+    for (const char* bad : {"sub/OUT.BIN", "..", "..\\OUT.BIN", "C:OUT.BIN", "Veldrane.Ini", "x.gcs"}) {
         Captured r = load(std::string(".romsize 1\n.saverom 0 1 ") + bad + "\n");
         EXPECT_EQ(r.err, report(3, "saverom", "PATH_NAME")) << bad;
     }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "boards68k/board16.h"
 #include "core/exit.h"
@@ -12,7 +14,11 @@
 #include "core/rom/rom.h"
 #include "core/rom/rom_memory.h"
 #include "cpu68k/m68k.h"
+#include "core/config/settings.h"
+#include "core/gcs/directive_util.h"
+#include "platform/files.h"
 #include "platform/host/host_path.h"
+#include "platform/host/host_process.h"
 
 CommonArea emu_common_area = {nullptr, 0, 0};
 DupEntry emu_dup_table[EMU_DUP_LIMIT];
@@ -68,12 +74,6 @@ void map_bank(uint32_t bank, uint8_t* p, int32_t cpu) {
     CpuSlot& slot = board16_cpu_slots[cpu];
     int32_t k = slot.own_bank_count;
     if (emu_cpu_slot_add_bank(cpu, static_cast<int32_t>(bank)) == 0) slot.displaced_ptrs[k] = before;
-}
-
-// A bare file name: no folder part, no drive, not "." or "..".
-bool is_bare_name(const char* name) {
-    if (std::strpbrk(name, "/\\:")) return false;
-    return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
 }  // namespace
@@ -269,24 +269,30 @@ void gcs_cmd_loaddata() {
     std::free(data);
 }
 
+namespace {
+
+// The executable itself, whatever it is called.
+bool is_the_executable(const std::string& path) {
+    std::error_code ec;
+    std::string self = host_exe_path();
+    return !self.empty() && std::filesystem::equivalent(path, self, ec);
+}
+
+}  // namespace
+
+// The file goes into the folder of the RAM saves, and replaces a file of that name
+// whole; the settings file, the log, scripts and the program are never written.
 void gcs_cmd_saverom() {
     if (gcs_check_mode) gcs_fail("TEST_WRITE_DISABLED");
     uint32_t bank = param(0) & 0xFF;
     uint32_t kb = param(1);
     const char* name = gcs_params.text[2];
-    // The name comes from the script: only a bare file name in the program's folder.
-    if (!is_bare_name(name)) gcs_fail("PATH_NAME");
-    FILE* f = host_fopen(name, "wb");
-    if (!f) emu_exit(-1);
-    if (kb < 1) {
-        std::fclose(f);
-        gcs_fail("ALLOCATION_SIZE");
-    }
+    if (!gcs_saverom_name_ok(name)) gcs_fail("PATH_NAME");
+    std::string path = host_path_lookup((std::string(PathSettings.ram_folder) + name).c_str());
+    if (is_the_executable(path)) gcs_fail("PATH_NAME");
+    if (kb < 1) gcs_fail("ALLOCATION_SIZE");
     size_t bytes = static_cast<size_t>(kb) * 1024;
-    if (bytes > bank_span(bank, 0)) {
-        std::fclose(f);
-        gcs_fail("ROM_BOUNDS");
-    }
+    if (bytes > bank_span(bank, 0)) gcs_fail("ROM_BOUNDS");
     uint8_t* buffer = static_cast<uint8_t*>(gcs_alloc(static_cast<int64_t>(bytes)));
     std::memcpy(buffer, m68k_bank_ptr[bank], bytes);
     for (size_t i = 0; i + 1 < bytes; i += 2) {
@@ -294,9 +300,9 @@ void gcs_cmd_saverom() {
         buffer[i] = buffer[i + 1];
         buffer[i + 1] = t;
     }
-    std::fwrite(buffer, 1, bytes, f);
-    std::fclose(f);
+    int32_t written = file_replace(path.c_str(), buffer, bytes);
     std::free(buffer);
+    if (written != 0) emu_exit(-1);
 }
 
 void gcs_cmd_dup() {
