@@ -197,7 +197,7 @@ int win_main(int argc, char** argv) {
   }
   char path[128];
   if (!gcs_make_path(game, path, int32_t(sizeof path))) return 2;
-  if (FILE* f = host_fopen(path, "rb")) {
+  if (FILE* f = file_open_regular(path)) {  // a FIFO or device is no script
     fclose(f);
     return emu_main(argc, argv);
   }

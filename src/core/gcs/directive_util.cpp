@@ -9,6 +9,7 @@
 #include "core/gcs/gcs_cmd_define.h"
 #include "core/rom/rom.h"
 #include "cpu68k/m68k.h"
+#include "platform/files.h"
 #include "platform/host/host_path.h"
 #include "sound/sound_seam.h"
 
@@ -38,7 +39,7 @@ int64_t gcs_loose_rom_size(const char* name) {
     char path[256];
     if (std::snprintf(path, sizeof path, "%s%s", gcs_rom_folder, name) >= static_cast<int>(sizeof path))
         gcs_fail("PATH_LENGTH");
-    FILE* f = host_fopen(path, "rb");
+    FILE* f = file_open_regular(path);
     if (!f) return -1;
     int64_t length = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
