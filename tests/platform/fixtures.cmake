@@ -39,3 +39,10 @@ if(Python3_FOUND)
             $<TARGET_FILE:veldrane> ${CMAKE_CURRENT_BINARY_DIR}/entry/terminal)
   set_tests_properties(entry_terminal_sees_the_log PROPERTIES LABELS entry TIMEOUT 60)
 endif()
+# FIFOs, folders and oversized files named as scripts never stall the program.
+if(Python3_FOUND)
+  add_test(NAME entry_special_files_never_block
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/special_files_check.py
+            $<TARGET_FILE:veldrane> ${CMAKE_CURRENT_BINARY_DIR}/entry/special)
+  set_tests_properties(entry_special_files_never_block PROPERTIES LABELS entry TIMEOUT 120)
+endif()
