@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "boards68k/board16.h"
+
 int32_t boardd_board_type = 0;
 uint8_t* boardd_packet = nullptr;
 uint32_t boardd_packet_size = 0;
@@ -22,10 +24,9 @@ void boards8_seam_init() {
     g80_packet = zaxxon_packet = syse_packet = sys1_packet = nullptr;
 }
 
-// Not emulated yet: no 8-bit board runs.
+// Not emulated yet: these 8-bit boards do not run (the Zaxxon family lives in zaxxon/).
 void boardd_run_frame(int32_t) {}
 void g80_run_frame(int32_t) {}
-void zaxxon_run_frame(int32_t) {}
 void syse_run_frame(int32_t) {}
 void sys1_run_frame(int32_t) {}
 
@@ -34,8 +35,6 @@ int32_t boardd_screen_width() { return 0; }
 int32_t boardd_screen_height() { return 0; }
 int32_t g80_screen_width() { return 224; }
 int32_t g80_screen_height() { return 256; }
-int32_t zaxxon_screen_width() { return 224; }
-int32_t zaxxon_screen_height() { return 256; }
 int32_t syse_screen_width() { return 0; }
 int32_t syse_screen_height() { return 0; }
 int32_t sys1_screen_height() { return 0; }
@@ -89,7 +88,6 @@ int32_t sys1_default_dip2() {
 
 void boardd_map_inputs() {}
 void g80_map_inputs() {}
-void zaxxon_map_inputs() {}
 void syse_map_inputs() {}
 void sys1_map_inputs(const uint8_t*) {}
 void sys1_read_analog() {}
@@ -108,10 +106,19 @@ void boardd_audio_pull(int8_t* buffer, int32_t count, int32_t) {
     if (count > 0) std::memset(buffer, 0, static_cast<size_t>(count));
 }
 void g80_audio_pull(int8_t* buffer, int32_t count, int32_t rate) { boardd_audio_pull(buffer, count, rate); }
-void zaxxon_audio_pull(int8_t* buffer, int32_t count, int32_t rate) { boardd_audio_pull(buffer, count, rate); }
 void syse_audio_pull(int8_t* buffer, int32_t count, int32_t rate) { boardd_audio_pull(buffer, count, rate); }
 void sys1_audio_pull(int8_t* buffer, int32_t count, int32_t rate) { boardd_audio_pull(buffer, count, rate); }
 void boardd_audio_pull_buses(int16_t* buffer, int32_t count, int32_t) {
     int32_t buses = boardd_audio_buses();
     if (count > 0 && buses > 0) std::memset(buffer, 0, sizeof(int16_t) * static_cast<size_t>(count) * buses);
+}
+
+// The input poll writes the input bytes into bank 0xC4.
+uint8_t boards8_input_byte(uint32_t offset) {
+    const uint8_t* bank = board16_bank_pointer(0xC4);
+    return bank ? bank[offset & 0xFFFF] : 0xFF;
+}
+
+void boards8_input_clear_bits(uint32_t offset, uint8_t bits) {
+    if (uint8_t* bank = board16_bank_pointer(0xC4)) bank[offset & 0xFFFF] &= static_cast<uint8_t>(~bits);
 }

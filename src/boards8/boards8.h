@@ -11,7 +11,8 @@
 // builders, sys1_read_analog, boardd_frame_rate, boardd_audio_buses, the
 // *_audio_pull readers, boards8_seam_init.
 //
-// Not emulated yet: every 8-bit board. The runners and input builders do nothing;
+// The Zaxxon family's calls are defined in zaxxon/ (its own header says what it models).
+// Not emulated yet: the other 8-bit boards. Their runners and input builders do nothing;
 // boardd_check_packet applies the common packet rules (length, magic, type,
 // layout, version, contiguous regions) but not yet the per-type tables; the audio
 // pulls give silence. The default DIP values,
@@ -75,6 +76,22 @@ void zaxxon_audio_pull(int8_t* buffer, int32_t count, int32_t rate);
 void syse_audio_pull(int8_t* buffer, int32_t count, int32_t rate);
 void sys1_audio_pull(int8_t* buffer, int32_t count, int32_t rate);
 void boardd_audio_pull_buses(int16_t* buffer, int32_t count, int32_t rate);
+
+// --- the input bytes the core's input poll leaves for the 8-bit drivers (active low) ---
+enum Boards8Input : uint32_t {
+    BOARDS8_INPUT_SYSTEM = 0x1001,
+    BOARDS8_INPUT_P1 = 0x1003,
+    BOARDS8_INPUT_P2 = 0x1007,
+    BOARDS8_INPUT_DIP1 = 0x2003,
+    BOARDS8_INPUT_DIP2 = 0x2001,
+};
+// The 16-bit palette word of an 8-bit colour (red bits 7-3, green 7-2, blue 7-3).
+inline int32_t boards8_palette_word(uint8_t r, uint8_t g, uint8_t b) {
+    return ((r >> 4) << 8) | (((r >> 3) & 1) << 4) | ((g >> 4) << 12) | (((g >> 3) & 1) << 5) |
+           (((g >> 2) & 1) << 7) | (b >> 4) | (((b >> 3) & 1) << 6);
+}
+uint8_t boards8_input_byte(uint32_t offset);               // 0xFF when there is no input bank
+void boards8_input_clear_bits(uint32_t offset, uint8_t bits);  // marks bits pressed for this frame
 
 // Puts every value above back to its start state.
 void boards8_seam_init();
