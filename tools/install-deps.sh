@@ -3,7 +3,7 @@
 # As root it installs what is missing; otherwise it prints the one apt-get line to run.
 set -eu
 pkgs=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libgtest-dev googletest libgmock-dev
-      libbenchmark-dev zlib1g-dev nlohmann-json3-dev binutils-m68k-linux-gnu z80asm
+      libbenchmark-dev zlib1g-dev nlohmann-json3-dev binutils-m68k-linux-gnu z80asm as31
       xvfb xauth ngspice sox imagemagick)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -24,20 +24,16 @@ void boards8_seam_init() {
     g80_packet = zaxxon_packet = syse_packet = sys1_packet = nullptr;
 }
 
-// Not emulated yet: these 8-bit boards do not run (the Zaxxon family lives in zaxxon/).
+// Not emulated yet: these 8-bit boards do not run.
 void boardd_run_frame(int32_t) {}
 void g80_run_frame(int32_t) {}
-void syse_run_frame(int32_t) {}
-void sys1_run_frame(int32_t) {}
 
 // Sizes that depend on a packet are not known until the drivers land (0).
+// (System 1/2 and System E answer from their own folders.)
 int32_t boardd_screen_width() { return 0; }
 int32_t boardd_screen_height() { return 0; }
 int32_t g80_screen_width() { return 224; }
 int32_t g80_screen_height() { return 256; }
-int32_t syse_screen_width() { return 0; }
-int32_t syse_screen_height() { return 0; }
-int32_t sys1_screen_height() { return 0; }
 
 // Not emulated yet: the packet layout check belongs to the packet driver; until it
 // lands no packet is accepted, so a script cannot claim to have loaded one.
@@ -60,6 +56,9 @@ int32_t boardd_check_packet(const uint8_t* data, uint32_t size, int32_t board_ty
     return next == size ? 1 : 0;
 }
 
+// Not emulated yet: the packet boards' per-pixel transfer has no frame to read.
+uint16_t boardd_frame_pixel(int32_t, int32_t) { return 0; }
+
 uint32_t boardd_packet_limit(int32_t board_type) { return board_type == 27 ? 0x800000u : 0x400000u; }
 
 uint8_t boardd_variant() {
@@ -75,22 +74,8 @@ bool boardd_has_analog_input() {
     return boardd_board_type == 30;
 }
 
-int32_t sys1_default_dip1() {
-    if (sys1_board_kind < 5) return 255;
-    return sys1_packet ? sys1_packet[9] : 255;
-}
-
-int32_t sys1_default_dip2() {
-    static const int32_t table[5] = {0, 246, 254, 126, 252};
-    if (sys1_board_kind >= 0 && sys1_board_kind < 5) return table[sys1_board_kind];
-    return sys1_packet ? sys1_packet[10] : 0;
-}
-
 void boardd_map_inputs() {}
 void g80_map_inputs() {}
-void syse_map_inputs() {}
-void sys1_map_inputs(const uint8_t*) {}
-void sys1_read_analog() {}
 
 // With no packet driver the default 60 Hz stands in for the packet's ratio.
 double boardd_frame_rate() { return 60.0; }
@@ -106,8 +91,6 @@ void boardd_audio_pull(int8_t* buffer, int32_t count, int32_t) {
     if (count > 0) std::memset(buffer, 0, static_cast<size_t>(count));
 }
 void g80_audio_pull(int8_t* buffer, int32_t count, int32_t rate) { boardd_audio_pull(buffer, count, rate); }
-void syse_audio_pull(int8_t* buffer, int32_t count, int32_t rate) { boardd_audio_pull(buffer, count, rate); }
-void sys1_audio_pull(int8_t* buffer, int32_t count, int32_t rate) { boardd_audio_pull(buffer, count, rate); }
 void boardd_audio_pull_buses(int16_t* buffer, int32_t count, int32_t) {
     int32_t buses = boardd_audio_buses();
     if (count > 0 && buses > 0) std::memset(buffer, 0, sizeof(int16_t) * static_cast<size_t>(count) * buses);

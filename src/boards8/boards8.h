@@ -11,7 +11,9 @@
 // builders, sys1_read_analog, boardd_frame_rate, boardd_audio_buses, the
 // *_audio_pull readers, boards8_seam_init.
 //
-// The Zaxxon family's calls are defined in zaxxon/ (its own header says what it models).
+// System 1/2 (system1/), System E (systeme/) and the Zaxxon family (zaxxon/) are
+// emulated in their folders; the shared tone chip, audio ring and frame transfer are
+// in common/.
 // Not emulated yet: the other 8-bit boards. Their runners and input builders do nothing;
 // boardd_check_packet applies the common packet rules (length, magic, type,
 // layout, version, contiguous regions) but not yet the per-type tables; the audio
@@ -45,6 +47,7 @@ void sys1_run_frame(int32_t budget);
 // --- display sizes ---
 int32_t boardd_screen_width();
 int32_t boardd_screen_height();
+uint16_t boardd_frame_pixel(int32_t x, int32_t y);  // packet boards: pen at output column x, row y
 int32_t g80_screen_width();          // 224
 int32_t g80_screen_height();         // 256
 int32_t zaxxon_screen_width();       // 224

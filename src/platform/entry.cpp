@@ -17,6 +17,7 @@
 #include "platform/host/host_process.h"
 #include "platform/host/host_window.h"
 #include "platform/platform.h"
+#include "platform/ui_events.h"
 #include "platform/window_internal.h"
 
 int32_t win_video_fast44 = 1;
@@ -39,7 +40,6 @@ static const char* const WIN_BUILD_TAG = "Linux x86-64";
 
 // The command line the program was started with (kept for the restart).
 static std::vector<std::string> win_start_args;
-static uint32_t win_script_start_tick;  // origin of scripted event times
 
 static int32_t env_set(const char* name) { return getenv(name) != nullptr; }
 
@@ -161,14 +161,16 @@ int32_t win_startup() {
   host_install_crash_handler();
   host_install_capture_signal();
   win_reset_clock();
-  win_script_start_tick = host_ticks_ms();
+  const char* events = getenv("VLD_UI_EVENTS");
+  inp_script_start_tick = host_ticks_ms();
   if (const char* pidfile = getenv("VLD_UI_PIDFILE")) {
     if (FILE* f = host_fopen(pidfile, "w")) {
       fprintf(f, "%lu", (unsigned long)getpid());
       fclose(f);
     }
   }
-  // The scripted input events of VLD_UI_EVENTS are not played yet.
+  inp_script_init();
+  if (events) inp_script_load_file(events);
   printf("Veldrane 1.0 Linux native %s - %s\n", WIN_BUILD_TAG,
          host_backend == HOST_BACKEND_SDL ? "SDL2 / SDL audio / monotonic clock"
                                           : "headless / virtual audio / monotonic clock");

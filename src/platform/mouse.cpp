@@ -184,6 +184,8 @@ void inp_mouse_poll(int32_t* dx, int32_t* dy, int32_t* out_buttons) {
   motion_dx = motion_dy = 0;
 }
 
+void inp_mouse_add_wheel(int32_t steps) { wheel_steps += steps; }
+
 int32_t inp_mouse_wheel() {
   int32_t s = wheel_steps;
   wheel_steps = 0;

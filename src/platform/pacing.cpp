@@ -8,6 +8,7 @@
 #include "platform/host/host_clock.h"
 #include "platform/host/host_window.h"
 #include "platform/platform.h"
+#include "platform/ui_events.h"
 #include "platform/window_internal.h"
 #include "sound/sound_seam.h"
 
@@ -92,9 +93,8 @@ void win_wait_frame() {
 }
 
 void win_frame_tick() {
-  // The profiler's frame interval and frame-clocked scripted events come with those
-  // modules; the frame count is kept already.
   ++win_frame_event_count;
+  if (win_frame_events) inp_script_play();
 }
 
 void win_frame_trace() {}  // the per-frame trace file is not written yet
@@ -151,7 +151,7 @@ static void timed_test_step() {
 }
 
 void win_pump_messages() {
-  // Scripted input events are played here once that module exists.
+  if (!win_frame_events) inp_script_play();
   HostEvent ev;
   while (host_poll_event(&ev)) win_handle_event(ev);
   win_mouse_auto_capture();

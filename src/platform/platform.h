@@ -13,8 +13,9 @@
 // the keyboard calls (inp_key_state, inp_readkey, ...), the mouse calls (inp_mouse_*)
 // and the controller calls (inp_install_joystick, inp_joy_*, inp_pad_test_*).
 //
-// Not emulated: scripted input events (VLD_UI_EVENTS is not played), the timing
-// profiler and the frame trace (sections are not timed; only presentation counts are
+// The scripted input events of automated runs are in platform/ui_events.h.
+//
+// Not emulated: the timing profiler and the frame trace (sections are not timed; only presentation counts are
 // kept), the splash picture in the window, absolute-position mice (the host reports
 // relative motion), keyboard lights, joystick calibration (nothing to calibrate).
 // The front end's menu-screen flag and the game's mouse setting are not offered by the
@@ -202,6 +203,7 @@ void inp_mouse_poll(int32_t* dx, int32_t* dy, int32_t* buttons);
 void inp_mouse_capture(int32_t on);
 int32_t inp_mouse_wheel();      // whole notches since the last call
 void inp_mouse_inject(int32_t dx, int32_t dy, int32_t buttons);
+void inp_mouse_add_wheel(int32_t steps);  // scripted wheel steps (W events)
 void inp_mouse_toggle_capture();  // Scroll Lock
 // The pointer in screen-bitmap coordinates: 1 with x, y, buttons (1 left, 2 right).
 int32_t inp_mouse_frame_pos(int32_t* x, int32_t* y, int32_t* buttons);

@@ -1,7 +1,9 @@
 #include "video/video.h"
 
 #include "core/emu_main.h"
+#include "core/frame_runner.h"
 #include "platform/bitmap.h"
+#include "video/vid_present8.h"
 
 Bitmap* vid_work_bitmap = nullptr;
 Bitmap* vid_view_bitmap = nullptr;
@@ -17,9 +19,17 @@ void vid_seam_init() {
     vid_background_enabled = 1;
 }
 
-// Not emulated yet: no renderer draws; the frame is still counted so the exit
-// statistics stay truthful about how many frames went through the dispatcher.
-void vid_render_frame() { emu_frame_counter++; }
+// System 1/2 and System E draw and present their frames; the other families are not
+// drawn yet. The frame is always counted so the exit statistics stay truthful about
+// how many frames went through the dispatcher.
+void vid_render_frame() {
+    switch (emu_family()) {
+    case EMU_FAMILY_SYS1: vid_render_system1(); break;
+    case EMU_FAMILY_SYSE: vid_render_systeme(); break;
+    default: break;
+    }
+    emu_frame_counter++;
+}
 
 void vid_select_present() {}
 void pal_build_gamma_tables() {}
@@ -48,8 +58,6 @@ void vid_rotate_view_cw() {
 Bitmap* vid_dedicated_bitmap() { return nullptr; }
 Bitmap* vid_g80_bitmap() { return nullptr; }
 Bitmap* vid_zaxxon_bitmap() { return nullptr; }
-Bitmap* vid_systeme_bitmap() { return nullptr; }
-Bitmap* vid_system1_bitmap() { return nullptr; }
 
 void vid_indexed_row_to_rgb32(uint32_t* dst, const uint8_t* src, const uint32_t* colours,
                               int32_t count) {

@@ -1,0 +1,109 @@
+#include "video/vid_present8.h"
+
+#include <cstring>
+
+#include "boards8/boards8.h"
+#include "boards8/common/frame_transfer.h"
+#include "boards8/system1/sys1.h"
+#include "boards8/systeme/syse.h"
+#include "core/frame_runner.h"
+#include "platform/platform.h"
+#include "video/vid_rows.h"
+
+namespace {
+
+uint16_t slot_of_word[65536];  // slot + 1, 0 = none
+uint32_t word_of_slot[256];
+uint32_t next_slot = 1;
+
+Bitmap* sys1_bitmap = nullptr;
+Bitmap* syse_bitmap = nullptr;
+uint16_t pens[256 * 256];
+
+uint32_t six_bits(uint32_t v5) { return (v5 << 1) | (v5 >> 4); }
+
+// Turns pens (w x h, 8-bit family pens) into the bitmap through the slot table,
+// rotated by a quarter turn when rotation is 1 (clockwise) or 3 (anticlockwise).
+void draw(Bitmap*& bitmap, int32_t w, int32_t h, uint32_t rotation, uint32_t (*palette_word)(uint32_t)) {
+    const bool turned = rotation == 1 || rotation == 3;
+    const int32_t bw = turned ? h : w, bh = turned ? w : h;
+    if (!bitmap || bitmap->width != bw || bitmap->height != bh) {
+        if (bitmap) bmp_destroy(bitmap);
+        bitmap = bmp_create(bw, bh);
+    }
+    uint8_t used[256] = {};
+    for (int32_t i = 0; i < w * h; i++) used[pens[i] & 0xFF] = 1;
+    uint8_t slots[256] = {};
+    for (uint32_t p = 0; p < 256; p++)
+        if (used[p]) slots[p] = static_cast<uint8_t>(pal_map_color(palette_word(p)));
+    for (int32_t r = 0; r < h; r++) {
+        const uint16_t* src = pens + r * w;
+        if (!turned) {
+            vid_lookup_row_u16_u8(bitmap->rows[r], slots, src, w);
+            continue;
+        }
+        for (int32_t c = 0; c < w; c++) {
+            if (rotation == 1) bitmap->rows[c][h - 1 - r] = slots[src[c] & 0xFF];
+            else bitmap->rows[w - 1 - c][r] = slots[src[c] & 0xFF];
+        }
+    }
+}
+
+void show(const Bitmap* b) {
+    if (bmp_screen && b) {
+        bmp_blit(b, bmp_screen, 0, 0, emu_center_x, emu_center_y, b->width, b->height);
+        if (win_window_open) win_present(0);
+    }
+}
+
+}  // namespace
+
+void pal_cache_reset() {
+    std::memset(slot_of_word, 0, sizeof slot_of_word);
+    std::memset(word_of_slot, 0, sizeof word_of_slot);
+    next_slot = 1;
+}
+
+uint32_t pal_map_color(uint32_t word) {
+    word &= 0xFFFF;
+    if (uint32_t s = slot_of_word[word]) return s - 1;
+    const uint32_t slot = next_slot;
+    next_slot = next_slot == 254 ? 1 : next_slot + 1;
+    if (word_of_slot[slot]) slot_of_word[word_of_slot[slot] - 1] = 0;
+    word_of_slot[slot] = word + 1;
+    slot_of_word[word] = static_cast<uint16_t>(slot + 1);
+    const uint32_t r5 = ((word >> 8) & 0xF) << 1 | ((word >> 4) & 1);
+    const uint32_t g6 = ((word >> 12) & 0xF) << 2 | ((word >> 5) & 1) << 1 | ((word >> 7) & 1);
+    const uint32_t b5 = (word & 0xF) << 1 | ((word >> 6) & 1);
+    bmp_palette[slot] = PaletteEntry{static_cast<uint8_t>(six_bits(r5)), static_cast<uint8_t>(g6),
+                                     static_cast<uint8_t>(six_bits(b5)), 0};
+    return slot;
+}
+
+void vid_render_system1() {
+    int32_t w, h;
+    boardd_transfer_size(1, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    boardd_transfer_frame(pens, 1);
+    draw(sys1_bitmap, w, h, sys1_screen_rotation(), sys1_palette_word);
+    show(sys1_bitmap);
+}
+
+void vid_render_systeme() {
+    int32_t w, h;
+    boardd_transfer_size(5, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    boardd_transfer_frame(pens, 5);
+    draw(syse_bitmap, w, h, 0, syse_palette_word);
+    show(syse_bitmap);
+}
+
+Bitmap* vid_system1_bitmap() { return sys1_bitmap; }
+Bitmap* vid_systeme_bitmap() { return syse_bitmap; }
+
+void vid_present8_init() {
+    if (sys1_bitmap) bmp_destroy(sys1_bitmap);
+    if (syse_bitmap) bmp_destroy(syse_bitmap);
+    sys1_bitmap = syse_bitmap = nullptr;
+    pal_cache_reset();
+}

@@ -1,0 +1,56 @@
+#include "video/vid_rows.h"
+
+namespace {
+inline const uint16_t* row_at(const uint16_t* p, int32_t k, int32_t pitch) {
+    return reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(p) + k * pitch);
+}
+inline uint16_t* row_at(uint16_t* p, int32_t k, int32_t pitch) {
+    return reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(p) + k * pitch);
+}
+}  // namespace
+
+void vid_transpose4x4_u16(uint16_t* dst, const uint16_t* src, int32_t src_pitch, int32_t dst_pitch) {
+    const uint16_t* s0 = row_at(src, 0, src_pitch);
+    const uint16_t* s1 = row_at(src, 1, src_pitch);
+    const uint16_t* s2 = row_at(src, 2, src_pitch);
+    const uint16_t* s3 = row_at(src, 3, src_pitch);
+    for (int32_t i = 0; i < 4; i++) {
+        uint16_t* d = row_at(dst, -i, dst_pitch);
+        d[0] = s0[i];
+        d[1] = s1[i];
+        d[2] = s2[i];
+        d[3] = s3[i];
+    }
+}
+
+void vid_reverse_row_u16(uint16_t* dst, const uint16_t* src, int32_t count) {
+    for (int32_t j = 0; j < count; j++) dst[j] = src[count - 1 - j];
+}
+
+void vid_lookup_row_u16_u8(uint8_t* dst, const uint8_t* table, const uint16_t* src, int32_t count) {
+    for (int32_t i = 0; i < count; i++) dst[i] = table[src[i]];
+}
+
+void vid_system1_tile_row(uint16_t* out, const uint8_t* map_row, const uint8_t* pixels, const uint32_t* offsets,
+                          uint32_t pixel_row, bool flip) {
+    for (uint32_t t = 0; t < 32; t++) {
+        const uint32_t w = map_row[2 * t] | (uint32_t(map_row[2 * t + 1]) << 8);
+        const uint32_t code = (w & 0x7FF) | ((w >> 15) << 11);
+        const uint16_t attr = static_cast<uint16_t>(((w >> 5) & 0xFF) << 3);
+        const uint8_t* px = pixels + offsets[code] + 8 * pixel_row;
+        uint16_t* o = flip ? out + 8 * (31 - t) : out + 8 * t;
+        if (!flip)
+            for (int x = 0; x < 8; x++) o[x] = attr | px[x];
+        else
+            for (int x = 0; x < 8; x++) o[7 - x] = attr | px[x];
+    }
+}
+
+uint32_t vid_palette_word(uint32_t r, uint32_t g, uint32_t b) {
+    return ((b >> 1) & 0xF) | (r & 1) << 4 | ((g >> 1) & 1) << 5 | (b & 1) << 6 | (g & 1) << 7 | ((r >> 1) & 0xF) << 8 |
+           ((g >> 2) & 0xF) << 12;
+}
+
+void vid_bits_to_two_colors(uint8_t* out, uint8_t bits, uint8_t zero, uint8_t one, int32_t first, int32_t count) {
+    for (int32_t i = 0; i < count; i++) out[i] = (bits >> (7 - (first + i))) & 1 ? one : zero;
+}

@@ -1,0 +1,36 @@
+// Row primitives of the 8-bit families' presentation: block moves and 4 x 4
+// transposes of 16-bit pens, row reversal and the pen-to-slot lookup.
+//
+// Public calls: vid_transpose4x4_u16, vid_reverse_row_u16, vid_lookup_row_u16_u8,
+// vid_system1_tile_row, vid_palette_word, vid_bits_to_two_colors.
+// Not emulated here: anything board specific; the callers choose what moves where.
+#pragma once
+
+#include <cstdint>
+
+// Reads four source rows of four pens (row k at src + k x src_pitch bytes) and writes
+// source column i as destination row i, the rows going upward from dst (row i at
+// dst - i x dst_pitch bytes), each row holding source rows 0, 1, 2, 3 of that column.
+// Either pitch may be negative.
+void vid_transpose4x4_u16(uint16_t* dst, const uint16_t* src, int32_t src_pitch, int32_t dst_pitch);
+
+// dst[j] = src[count - 1 - j]; count is a multiple of 8.
+void vid_reverse_row_u16(uint16_t* dst, const uint16_t* src, int32_t count);
+
+// dst[i] = table[src[i]].
+void vid_lookup_row_u16_u8(uint8_t* dst, const uint8_t* table, const uint16_t* src, int32_t count);
+
+// The 32 tile words of one System 1/2 tile-map row (little-endian) into 256 entries:
+// pixel value (bits 0-2) OR tile-word bits 5-12 moved to bits 3-10. Tile code c =
+// word bits 0-10 with bit 15 as bit 11; its 8 pixels of pixel_row come from
+// pixels[offsets[c] + 8 x pixel_row]. Flipped: tiles in reverse order, each tile's
+// pixels right to left.
+void vid_system1_tile_row(uint16_t* out, const uint8_t* map_row, const uint8_t* pixels, const uint32_t* offsets,
+                          uint32_t pixel_row, bool flip);
+
+// Packs 5-bit red, 6-bit green and 5-bit blue into the palette word of the 8-bit
+// families (the layout pal_map_color reads).
+uint32_t vid_palette_word(uint32_t r5, uint32_t g6, uint32_t b5);
+
+// count pixels of a bit row, bit 7 - first first, each zero or one by its bit.
+void vid_bits_to_two_colors(uint8_t* out, uint8_t bits, uint8_t zero, uint8_t one, int32_t first, int32_t count);
