@@ -88,11 +88,6 @@ enum Boards8Input : uint32_t {
     BOARDS8_INPUT_DIP1 = 0x2003,
     BOARDS8_INPUT_DIP2 = 0x2001,
 };
-// The 16-bit palette word of an 8-bit colour (red bits 7-3, green 7-2, blue 7-3).
-inline int32_t boards8_palette_word(uint8_t r, uint8_t g, uint8_t b) {
-    return ((r >> 4) << 8) | (((r >> 3) & 1) << 4) | ((g >> 4) << 12) | (((g >> 3) & 1) << 5) |
-           (((g >> 2) & 1) << 7) | (b >> 4) | (((b >> 3) & 1) << 6);
-}
 uint8_t boards8_input_byte(uint32_t offset);               // 0xFF when there is no input bank
 void boards8_input_clear_bits(uint32_t offset, uint8_t bits);  // marks bits pressed for this frame
 

@@ -27,6 +27,8 @@
 #include <cstdint>
 
 #include "boards8/boards8.h"
+#include "boards8/common/audio_ring.h"
+#include "boards8/common/sn76489.h"
 #include "boards8/recorded/pcm_container.h"
 #include "boards8/usb/usb.h"
 #include "boards8/z80_slice.h"
@@ -63,12 +65,10 @@ struct ZaxxonBoard {
   PcmChannel channels[12];
   int32_t homing_volume;   // channels 10 and 11, thousandths
   uint32_t triggers;
-  uint8_t psg_latch[2];    // kind 3 tone chips: latched register per chip
+  Sn76489State psg[2];     // kind 3 tone chips
   uint32_t psg_writes;
   uint32_t sample_phase;
-  int8_t ring[16384];
-  uint32_t ring_read, ring_write;
-  uint32_t pull_phase;
+  BoardAudioRing ring;
   int8_t last_pulled;
   uint32_t produced, clipped, underrun;
   // Video.
@@ -89,7 +89,7 @@ struct ZaxxonBoard {
 
 extern ZaxxonBoard zaxxon;
 
-int32_t zaxxon_palette_word(int32_t n);
+uint32_t zaxxon_palette_word(uint32_t n);
 void zaxxon_run_cpu(int32_t cycles, int32_t cpu, int32_t irq);
 uint32_t zaxxon_mem_read(uint32_t address);
 void zaxxon_mem_write(uint32_t address, uint32_t value);

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "boards8/zaxxon/zaxxon.h"
+#include "boards8/common/frame_transfer.h"
 #include "boards8/zaxxon/zaxxon_sound.h"
 #include "core/config/settings.h"
 #include "core/emu_seams.h"
 #include "core/exit.h"
 #include "platform/platform.h"
+#include "video/vid_rows.h"
 
 ZaxxonBoard zaxxon;
 
@@ -57,6 +59,7 @@ void setup() {
   one_range(sound_write_list, nullptr, sound_write_fn);
   prepare_cpu(z.cpu[0], z.main_mem, main_read, main_write);
   prepare_cpu(z.cpu[1], z.sound_mem, sound_read_list, sound_write_list);
+  zaxxon_sound_init();
   z.ppi[3] = 0x9B;
   usb_init(&z.usb, z.sound_mem);
   zaxxon_build_background();
@@ -67,6 +70,7 @@ void setup() {
   z.scalar = std::getenv("VLD_Z_SCALAR") != nullptr;
   for (auto& row : z.lines)
     for (uint16_t& px : row) px = ZAXXON_BLANK;
+  boardd_native_frame[4] = &z.lines[16][0];  // the 224 visible rows
   emu_register_exit_handler(zaxxon_exit_report);
   z.ready = 1;
 }
@@ -102,10 +106,10 @@ void zaxxon_init() {
 int32_t zaxxon_screen_width() { return 224; }
 int32_t zaxxon_screen_height() { return 256; }
 
-int32_t zaxxon_palette_word(int32_t n) {
-  if (n < 0 || n > 511 || !zaxxon_packet) return 0;
+uint32_t zaxxon_palette_word(uint32_t n) {
+  if (n > 511 || !zaxxon_packet) return 0;
   const uint8_t* e = zaxxon_packet + 0x60240 + 4 * n;
-  return boards8_palette_word(e[0], e[1], e[2]);
+  return vid_palette_word(e[0] >> 3, e[1] >> 2, e[2] >> 3);
 }
 
 void zaxxon_run_cpu(int32_t cycles, int32_t cpu, int32_t irq) {

@@ -11,16 +11,30 @@ void zaxxon_sample_start(int32_t channel, int32_t loop, bool unless_playing) {
 
 void zaxxon_sample_stop(int32_t channel) { zaxxon.channels[channel].active = 0; }
 
+namespace {
+
+// The kind-3 tone chips: 4 MHz and 1 MHz.
+const Sn76489Config kChip[2] = {{4000000, sn76489_atten_sega, 0x10000, 2, 16, 1024, 1},
+                                {1000000, sn76489_atten_sega, 0x10000, 2, 16, 1024, 1}};
+
+}  // namespace
+
 void zaxxon_psg_write(int32_t chip, uint8_t value) {
-  (void)chip;
-  (void)value;
+  sn76489_write(zaxxon.psg[chip & 1], value, 0x10000);
   zaxxon.psg_writes++;
+}
+
+void zaxxon_sound_init() {
+  for (Sn76489State& s : zaxxon.psg) sn76489_reset(s, 0x10000);
+  board_ring_reset(zaxxon.ring);
 }
 
 int32_t zaxxon_sample() {
   ZaxxonBoard& z = zaxxon;
   if (zaxxon_board_kind >= 5) return usb_sample(&z.usb);
-  return pcm_zaxxon_mix(&z.pcm, z.channels, z.homing_volume);
+  int32_t g = pcm_zaxxon_mix(&z.pcm, z.channels, z.homing_volume);
+  if (zaxxon_board_kind == 3) g += sn76489_sample(z.psg[0], kChip[0]) + sn76489_sample(z.psg[1], kChip[1]);
+  return g;
 }
 
 void zaxxon_ring_push(int32_t g) {
@@ -35,27 +49,23 @@ void zaxxon_ring_push(int32_t g) {
   } else {
     b = static_cast<int8_t>(g / 256);
   }
-  const uint32_t next = (z.ring_write + 1) & 16383;
-  if (next == z.ring_read) z.ring_read = (z.ring_read + 1) & 16383;
-  z.ring[z.ring_write] = b;
-  z.ring_write = next;
+  board_ring_push(z.ring, b);
   z.produced++;
 }
 
 void zaxxon_audio_pull(int8_t* buffer, int32_t count, int32_t rate) {
   ZaxxonBoard& z = zaxxon;
   const uint32_t r = rate > 0 ? static_cast<uint32_t>(rate) : 22050u;
+  BoardAudioRing& ring = z.ring;
+  // An empty ring repeats the last byte and counts an underrun.
   for (int32_t i = 0; i < count; i++) {
-    if (z.ring_read == z.ring_write) {
-      z.underrun++;
-    } else {
-      z.last_pulled = z.ring[z.ring_read];
-    }
+    if (ring.read == ring.write) z.underrun++;
+    else z.last_pulled = ring.data[ring.read];
     buffer[i] = z.last_pulled;
-    z.pull_phase += 22050;
-    while (z.pull_phase >= r) {
-      z.pull_phase -= r;
-      if (z.ring_read != z.ring_write) z.ring_read = (z.ring_read + 1) & 16383;
+    ring.pull_phase += 22050;
+    while (ring.pull_phase >= r) {
+      ring.pull_phase -= r;
+      if (ring.read != ring.write) ring.read = (ring.read + 1) & (BOARD_RING_SIZE - 1);
     }
   }
 }
