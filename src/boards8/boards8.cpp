@@ -26,14 +26,11 @@ void boards8_seam_init() {
 
 // Not emulated yet: these 8-bit boards do not run.
 void boardd_run_frame(int32_t) {}
-void g80_run_frame(int32_t) {}
 
 // Sizes that depend on a packet are not known until the drivers land (0).
 // (System 1/2 and System E answer from their own folders.)
 int32_t boardd_screen_width() { return 0; }
 int32_t boardd_screen_height() { return 0; }
-int32_t g80_screen_width() { return 224; }
-int32_t g80_screen_height() { return 256; }
 
 // Not emulated yet: the packet layout check belongs to the packet driver; until it
 // lands no packet is accepted, so a script cannot claim to have loaded one.
@@ -75,7 +72,6 @@ bool boardd_has_analog_input() {
 }
 
 void boardd_map_inputs() {}
-void g80_map_inputs() {}
 
 // With no packet driver the default 60 Hz stands in for the packet's ratio.
 double boardd_frame_rate() { return 60.0; }
@@ -90,7 +86,6 @@ int32_t boardd_audio_buses() {
 void boardd_audio_pull(int8_t* buffer, int32_t count, int32_t) {
     if (count > 0) std::memset(buffer, 0, static_cast<size_t>(count));
 }
-void g80_audio_pull(int8_t* buffer, int32_t count, int32_t rate) { boardd_audio_pull(buffer, count, rate); }
 void boardd_audio_pull_buses(int16_t* buffer, int32_t count, int32_t) {
     int32_t buses = boardd_audio_buses();
     if (count > 0 && buses > 0) std::memset(buffer, 0, sizeof(int16_t) * static_cast<size_t>(count) * buses);

@@ -11,8 +11,8 @@
 // builders, sys1_read_analog, boardd_frame_rate, boardd_audio_buses, the
 // *_audio_pull readers, boards8_seam_init.
 //
-// System 1/2 (system1/), System E (systeme/) and the Zaxxon family (zaxxon/) are
-// emulated in their folders; the shared tone chip, audio ring and frame transfer are
+// System 1/2 (system1/), System E (systeme/), the Zaxxon family (zaxxon/) and the
+// G-80 raster boards (g80/) are emulated in their folders; the shared tone chip, audio ring and frame transfer are
 // in common/.
 // Not emulated yet: the other 8-bit boards. Their runners and input builders do nothing;
 // boardd_check_packet applies the common packet rules (length, magic, type,

@@ -6,6 +6,7 @@
 #include "boards8/common/frame_transfer.h"
 #include "boards8/system1/sys1.h"
 #include "boards8/systeme/syse.h"
+#include "boards8/g80/g80.h"
 #include "boards8/zaxxon/zaxxon.h"
 #include "core/frame_runner.h"
 #include "platform/platform.h"
@@ -20,6 +21,7 @@ uint32_t next_slot = 1;
 Bitmap* sys1_bitmap = nullptr;
 Bitmap* syse_bitmap = nullptr;
 Bitmap* zaxxon_bitmap = nullptr;
+Bitmap* g80_bitmap = nullptr;
 uint16_t pens[256 * 256];
 
 uint32_t six_bits(uint32_t v5) { return (v5 << 1) | (v5 >> 4); }
@@ -115,7 +117,17 @@ void vid_render_zaxxon() {
     show(zaxxon_bitmap);
 }
 
+// The G-80 line buffer, turned by the frame transfer; indexes 0-127.
+void vid_render_g80() {
+    int32_t w, h;
+    boardd_transfer_size(3, &w, &h);
+    boardd_transfer_frame(pens, 3);
+    draw(g80_bitmap, w, h, 0, g80_palette_word, 128);
+    show(g80_bitmap);
+}
+
 Bitmap* vid_zaxxon_bitmap() { return zaxxon_bitmap; }
+Bitmap* vid_g80_bitmap() { return g80_bitmap; }
 Bitmap* vid_system1_bitmap() { return sys1_bitmap; }
 Bitmap* vid_systeme_bitmap() { return syse_bitmap; }
 
@@ -123,6 +135,7 @@ void vid_present8_init() {
     if (sys1_bitmap) bmp_destroy(sys1_bitmap);
     if (syse_bitmap) bmp_destroy(syse_bitmap);
     if (zaxxon_bitmap) bmp_destroy(zaxxon_bitmap);
-    sys1_bitmap = syse_bitmap = zaxxon_bitmap = nullptr;
+    if (g80_bitmap) bmp_destroy(g80_bitmap);
+    sys1_bitmap = syse_bitmap = zaxxon_bitmap = g80_bitmap = nullptr;
     pal_cache_reset();
 }

@@ -6,6 +6,8 @@ tables within the ranges the loader accepts. No game data.
 
 usage: make_board8_packets.py zaxxon KIND MAIN.bin [SOUND.bin] OUT
        make_board8_packets.py g80 KIND MAIN.bin [SOUND.bin] OUT [--sound-data FILE]
+Without --sound-data a G-80 packet gets its kind's own synthetic sound data (speech
+frames, melody and note tables, samples and the tone bank's table).
 The main program fills both the data and the opcode image.
 """
 import struct
@@ -51,6 +53,20 @@ def zaxxon(kind, main, sound):
     return p
 
 
+def g80_sound_data(kind):
+    """The sound-data region a kind reads, when none is given."""
+    if kind == 1:   # speech ROM: voiced frames with one resonant stage
+        frame = bytes((0x60, 0xC0, 0x7F, 0, 0, 40, 0, 0, 0x40 | 20, 0, 0, 0, 0, 0, 0))
+        return (frame * (16384 // 15 + 1))[:16384]
+    if kind == 2:   # melody table (bit 5: step on) and the note timing table
+        melody = bytes(0x20 | (i % 24) for i in range(2048))
+        return melody + bytes(0x2000 - 2048) + bytes(0x80 + 4 * i for i in range(32))
+    if kind == 4:   # sample ROM (a triangle) and the tone bank's enable table
+        samples = bytes((i * 8) & 0xFF if (i // 32) % 2 == 0 else 255 - ((i * 8) & 0xFF) for i in range(8192))
+        return samples + bytes((0xFC if i % 3 else 0x54) for i in range(16))
+    return b""
+
+
 def g80(kind, main, sound, sound_data):
     p = bytearray(460160)
     place(p, 0, b"G833")
@@ -69,7 +85,7 @@ def g80(kind, main, sound, sound_data):
             p[0x24080 + tile * 64 + i] = (tile + (i >> 3) * 3 + (i & 7)) % limit
     for m in range(0x8000):
         p[0x64080 + m] = (m * 11 + (m >> 7)) & 0xFF
-    place(p, 0x6C080, sound_data)
+    place(p, 0x6C080, sound_data or g80_sound_data(kind))
     for n in range(320):
         place(p, 0x70080 + 4 * n, bytes(((n * 53) & 0xFF, (n * 29 + 32) & 0xFF, (n * 71) & 0xFF, 0)))
     return p

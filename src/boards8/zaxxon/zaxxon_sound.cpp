@@ -38,34 +38,10 @@ int32_t zaxxon_sample() {
 }
 
 void zaxxon_ring_push(int32_t g) {
-  ZaxxonBoard& z = zaxxon;
-  int8_t b;
-  if (g > 32767) {
-    b = 127;
-    z.clipped++;
-  } else if (g < -33023) {
-    b = -128;
-    z.clipped++;
-  } else {
-    b = static_cast<int8_t>(g / 256);
-  }
-  board_ring_push(z.ring, b);
-  z.produced++;
+  board_ring_push_clipped(zaxxon.ring, g, &zaxxon.clipped);
+  zaxxon.produced++;
 }
 
 void zaxxon_audio_pull(int8_t* buffer, int32_t count, int32_t rate) {
-  ZaxxonBoard& z = zaxxon;
-  const uint32_t r = rate > 0 ? static_cast<uint32_t>(rate) : 22050u;
-  BoardAudioRing& ring = z.ring;
-  // An empty ring repeats the last byte and counts an underrun.
-  for (int32_t i = 0; i < count; i++) {
-    if (ring.read == ring.write) z.underrun++;
-    else z.last_pulled = ring.data[ring.read];
-    buffer[i] = z.last_pulled;
-    ring.pull_phase += 22050;
-    while (ring.pull_phase >= r) {
-      ring.pull_phase -= r;
-      if (ring.read != ring.write) ring.read = (ring.read + 1) & (BOARD_RING_SIZE - 1);
-    }
-  }
+  board_ring_pull_repeat(zaxxon.ring, &zaxxon.last_pulled, &zaxxon.underrun, buffer, count, rate);
 }
