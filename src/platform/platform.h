@@ -18,9 +18,9 @@
 // Not emulated: the timing profiler and the frame trace (sections are not timed; only presentation counts are
 // kept), the splash picture in the window, absolute-position mice (the host reports
 // relative motion), keyboard lights, joystick calibration (nothing to calibrate).
-// The front end's menu-screen flag and the game's mouse setting are not offered by the
-// core yet: no menu screen is ever seen as up, and inp_game_mouse stays 0 (the mouse is
-// never captured) until something sets it.
+// The front end's menu-screen flag is not offered by the core yet: no menu screen is
+// ever seen as up. inp_game_mouse is set by the core's start-up from the game's mouse
+// use and its per-game "mouse_enabled" setting.
 #pragma once
 
 #include <cstdint>

@@ -78,8 +78,10 @@ void snd_seam_init() {
     std::memset(snd_upd7751_firmware, 0, sizeof snd_upd7751_firmware);
 }
 
-// Not emulated yet: no sound subboard exists to create.
-void snd_subboard_init(int32_t) {}
+// Not emulated yet: no sound subboard exists to create, so the board has no sound
+// CPU that could run. Clearing the flag keeps the frame runner, quickloads and movie
+// loads from running a Z80 that nothing set up; the game runs silent.
+void snd_subboard_init(int32_t) { snd_z80_present = 0; }
 
 // Not emulated yet: no audio device is opened; the caller then runs the game silent.
 int32_t snd_init() { return 1; }

@@ -8,7 +8,10 @@
 // snd_frame_update, snd_service, snd_shutdown, upd7751_print_stats, snd_write_command,
 // snd_z80_run, snd_s18_z80_run, upd7751_sync_reset, upd7751_run, snd_seam_init.
 //
-// Not emulated yet: everything audible. snd_init opens no device and reports
+// Not emulated yet: everything audible. snd_subboard_init creates no sound board and
+// clears snd_z80_present, so nothing ever runs the sound Z80 (the frame runner,
+// quickloads and movie loads run it only while that flag is set: a replacement must
+// set the Z80 up before it leaves the flag set); snd_init opens no device and reports
 // failure, so every game runs silent; snd_write_command drops every code;
 // the sound-CPU runners, the uPD7751, the audio service and the per-frame update
 // do nothing; snd_set_volume only records the volume. The
@@ -24,7 +27,8 @@
 extern uint8_t snd_audio_active;     // non-zero while audio output runs; 0 drops sound-bank writes
 extern uint8_t snd_current_bgm;      // last music code passed to snd_write_command
 extern uint8_t snd_latch;            // command byte from the game 68000 to the sound Z80
-extern uint8_t snd_z80_present;      // the script declared a sound Z80 (z80load, s18sound)
+extern uint8_t snd_z80_present;      // a sound Z80 exists (z80load, s18sound) and, after the
+                                     // start-up's sound set-up, runs (cleared when none was set up)
 extern uint8_t snd_speech_upd7751;   // a speech line chose the uPD7751
 extern uint8_t snd_fm_status;        // FM status bits the sound Z80 reads (bits 0,1 timer flags)
 extern int32_t snd_fm_status_count;  // status reads left before the timer flags clear

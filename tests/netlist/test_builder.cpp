@@ -141,9 +141,17 @@ TEST(netlist_expr, errors) {
                {"min(1)", 1, false, "expected 2 arguments"}, {"(1, 2) + 3", 1, false, "a list used as a value"}, {"(1, 2)", 1, false, "a list used as a value"},
                {"1 +", 1, false, "unexpected end"},
                {"(1", 1, false, "expected ')' at position 2"},
-               {"1 2", 1, false, "unexpected text at position 2"}};
+               {"1 2", 1, false, "unexpected text at position 2"},
+               // Indices past the int range must not wrap back into range.
+               {"A11100195652", 1, false, "input A11100195652 out of range"},
+               {"A4294967296 + 1", 16, false, "input A4294967296 out of range"},
+               {"A16", 16, false, "input A16 out of range"}};
   for (const auto &c : cases)
     EXPECT_EQ(error_of([&] { compile_expr(c.f, c.n, c.t); }), std::string("Invalid expression \"") + c.f + "\": " + c.why);
+  EXPECT_EQ(compile_expr("A015", 16, false).inputs_used, 16);
+  // Deep nesting is refused before the parser's recursion can exhaust the stack.
+  for (const std::string &deep : {std::string(100000, '(') + "1", std::string(100000, '-') + "1"})
+    EXPECT_NE(error_of([&] { compile_expr(deep, 1, false); }).find("too deeply nested"), std::string::npos);
 }
 
 TEST(netlist_statements, exact_error_texts) {
@@ -165,11 +173,28 @@ TEST(netlist_statements, exact_error_texts) {
       {"SOLVER(S1, 1000)\nSOLVER(S2, 1000)", "Only one SOLVER per netlist: S2"},
       {"NET_REGISTER_DEV(GND, GND)", "Device already exists: GND"},
       {"RES(, 100)", "Invalid device name \"\""},
+      // A source using itself, directly or through another, is a cycle, not a stack overflow.
+      {"SOURCE X\nSUBMODEL(X, I)\nEND\nINCLUDE(X)", "Source X includes itself: X -> X"},
+      {"SOURCE A\nSUBMODEL(B, b)\nEND\nSOURCE B\nINCLUDE(A)\nEND\nSUBMODEL(A, top)",
+       "Source A includes itself: A -> B -> A"},
   };
   for (const auto &c : cases) {
     machine m("t", nullptr, nullptr);
     EXPECT_EQ(error_of([&] { parse_nl_text(m.setup(), c.text); }), c.err) << c.text;
   }
+}
+
+TEST(netlist_statements, source_nesting_is_bounded) {
+  // 40 distinct sources, each including the next: refused at the 33rd level.
+  std::string text, chain = "S0";
+  for (int i = 0; i < 40; ++i) text += "SOURCE S" + std::to_string(i) + "\nSUBMODEL(S" + std::to_string(i + 1) + ", u)\nEND\n";
+  text += "SOURCE S40\nRES(R1, 1)\nEND\nINCLUDE(S0)\n";
+  for (int i = 1; i <= 32; ++i) chain += " -> S" + std::to_string(i);
+  machine m("t", nullptr, nullptr);
+  EXPECT_EQ(error_of([&] { parse_nl_text(m.setup(), text); }), "Sources nest more than 32 deep: " + chain);
+  // The same source used twice side by side is no cycle.
+  machine m2("t", nullptr, nullptr);
+  EXPECT_EQ(error_of([&] { parse_nl_text(m2.setup(), "SOURCE X\nRES(R1, 1)\nEND\nSUBMODEL(X, a)\nSUBMODEL(X, b)\n"); }), "");
 }
 
 TEST(netlist_statements, prepare_error_texts) {

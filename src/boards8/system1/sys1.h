@@ -36,7 +36,7 @@ struct Sys1Cpu {
     Z80Context context;
     uint32_t iff2;
     uint32_t irq_pending;
-    uint32_t carry;         // cycles run beyond the last slice
+    int32_t carry;          // cycles run beyond the last slice (negative: short of it)
     uint32_t ticks;         // cycles run
     uint32_t errors;        // invalid opcodes met
 };

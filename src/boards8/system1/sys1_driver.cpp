@@ -66,9 +66,9 @@ void run_slice(uint32_t n, uint32_t length) {
         cpu.irq_pending = 0;
         if (n == 0 && sys1_board_kind == 26) mcs51_timer0_count_event(sys1_mcu);
     }
-    const int32_t budget = static_cast<int32_t>(length) - static_cast<int32_t>(cpu.carry);
+    const int32_t budget = static_cast<int32_t>(length) - cpu.carry;
     if (budget <= 0) {
-        cpu.carry -= length;
+        cpu.carry -= static_cast<int32_t>(length);
     } else {
         z80b_m1_count = 0;
         uint32_t result = z80b_exec(budget);
@@ -79,7 +79,7 @@ void run_slice(uint32_t n, uint32_t length) {
             sys1.fetch_remainder = t % 5;
         }
         cpu.ticks += e;
-        cpu.carry = e - static_cast<uint32_t>(budget);
+        cpu.carry = static_cast<int32_t>(e) - budget;
         if (result != Z80_OUT_OF_CYCLES) {
             if (cpu.errors++ == 0) std::fprintf(stderr, "S1 invalid opcode CPU%u %04x\n", n, result & 0xFFFF);
         }

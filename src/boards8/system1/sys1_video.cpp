@@ -143,29 +143,35 @@ void sys1_compose_line(int32_t n) {
         mask = 511;
     }
 
-    // Mixing through the priority PROM at every half pixel.
+    // Mixing through the priority PROM at every half pixel. Each layer's PROM index
+    // bits and palette index are worked out once per pixel of the layer.
+    uint8_t fixed_bits[256], scroll_bits[512];
+    uint16_t fixed_pal[256], scroll_pal[512];
+    for (uint32_t i = 0; i < 256; i++) {
+        const uint32_t e = fixed_line[i];
+        fixed_bits[i] = static_cast<uint8_t>(((e & 7) == 0) << 1 | ((e >> 9) & 3) << 2);
+        fixed_pal[i] = static_cast<uint16_t>(0x200 + (e & 0x1FF));
+    }
+    for (uint32_t i = 0; i <= mask; i++) {
+        const uint32_t e = scroll_line[i];
+        scroll_bits[i] = static_cast<uint8_t>(((e & 7) == 0) << 4 | ((e >> 9) & 3) << 5);
+        scroll_pal[i] = static_cast<uint16_t>(0x400 + (e & 0x1FF));
+    }
     const uint8_t* prom = sys1.priority_prom;
     const uint8_t* palette = m + 0xD800;
     const bool blank = (sys1.video_control & 0x10) != 0;
     uint16_t* out = sys1.frame + 256 * n;
     for (int32_t h = 0; h < 512; h++) {
-        const uint32_t fx = fixed_line[h >> 1];
-        const uint32_t sc = scroll_line[static_cast<uint32_t>((h - x_scroll) / 2) & mask];
+        const uint32_t c = static_cast<uint32_t>((h - x_scroll) / 2) & mask;
         const uint32_t sp = sprite_line[h];
-        const uint32_t index = ((sp & 15) == 0) | ((fx & 7) == 0) << 1 | ((fx >> 9) & 3) << 2 | ((sc & 7) == 0) << 4 |
-                               ((sc >> 9) & 3) << 5;
-        const uint8_t o = prom[index];
+        const uint8_t o = prom[((sp & 15) == 0) | fixed_bits[h >> 1] | scroll_bits[c]];
         if (!(o & 4)) {
             sys1.bg_summary = 1;
             sys1.bg_collision[(sp >> 4) + 32 * ((o >> 3) & 1)] = 1;
         }
         if (h & 1) continue;
-        uint32_t pi;
-        switch (o & 3) {
-        case 0: pi = sp & 0x1FF; break;
-        case 1: pi = 0x200 + (fx & 0x1FF); break;
-        default: pi = 0x400 + (sc & 0x1FF); break;
-        }
+        const uint32_t sel = o & 3;
+        const uint32_t pi = sel == 0 ? (sp & 0x1FF) : sel == 1 ? fixed_pal[h >> 1] : scroll_pal[c];
         out[h >> 1] = blank ? 0 : palette[pi];
     }
 }

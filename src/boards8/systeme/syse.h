@@ -49,7 +49,8 @@ static_assert(sizeof(SysEVdp) == 32852, "SysEVdp is the dump record");
 struct SysEState {
     uint8_t mem[0x20000];     // memory image, then the opcode image
     Z80Context context;
-    uint32_t iff2, carry, ticks, errors;
+    uint32_t iff2, ticks, errors;
+    int32_t carry;            // cycles run beyond the last slice (negative: short of it)
     uint32_t frames, line;
     SysEVdp vdp[2];           // A, B (B only on System E)
     uint32_t reg9[2];         // register 9 as taken at line 0

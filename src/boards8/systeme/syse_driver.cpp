@@ -52,16 +52,16 @@ void run_slice(uint32_t length) {
         syse.carry += cost;
         syse.ticks += cost;
     }
-    if (syse.carry < length) {
-        const int32_t budget = static_cast<int32_t>(length - syse.carry);
+    if (syse.carry < static_cast<int32_t>(length)) {
+        const int32_t budget = static_cast<int32_t>(length) - syse.carry;
         const uint32_t result = z80b_exec(budget);
         const uint32_t e = z80b_get_elapsed_ticks(0);
         syse.ticks += e;
-        syse.carry = e - static_cast<uint32_t>(budget);
+        syse.carry = static_cast<int32_t>(e) - budget;
         if (result != Z80_OUT_OF_CYCLES && syse.errors++ == 0)
             std::fprintf(stderr, "E invalid opcode %04x\n", result & 0xFFFF);
     } else {
-        syse.carry -= length;
+        syse.carry -= static_cast<int32_t>(length);
     }
     z80b_get_context(&syse.context);
     syse.iff2 = *z80b_iff2_ptr;

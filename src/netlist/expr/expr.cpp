@@ -19,6 +19,8 @@ struct parser {
   bool allow_time;
   expr_program prog;
   int depth = 0;
+  int nest = 0;  // open parentheses, unary signs and calls: bounds the parser's recursion
+  static constexpr int nest_limit = 256;
 
   [[noreturn]] void fail(const std::string &why) const {
     throw nl_exception(plib::pfmt(msg::BAD_EXPR, std::string("\"") + std::string(s) + "\"", why));
@@ -46,7 +48,16 @@ struct parser {
     if (prog.max_depth > expr_program::stack_limit) fail("too deeply nested");
   }
 
+  struct nest_guard {
+    parser &p;
+    explicit nest_guard(parser &ps) : p(ps) {
+      if (++p.nest > nest_limit) p.fail("too deeply nested");
+    }
+    ~nest_guard() { --p.nest; }
+  };
+
   void compare() {
+    nest_guard g(*this);
     sum();
     for (;;) {
       if (accept('<')) {
@@ -89,6 +100,7 @@ struct parser {
     }
   }
   void unary() {
+    nest_guard g(*this);
     if (accept('-')) {
       unary();
       emit(expr_op::neg, 0, 0);
@@ -116,6 +128,7 @@ struct parser {
     std::string tok(s.substr(b, p - b));
     if (tok == ".") fail("bad number");
     double v = std::strtod(tok.c_str(), nullptr);
+    if (prog.consts.size() > 0xFFFF) fail("too many constants");
     prog.consts.push_back(v);
     emit(expr_op::konst, static_cast<int>(prog.consts.size() - 1), 1);
   }
@@ -165,7 +178,14 @@ struct parser {
         bool digits = true;
         for (std::size_t i = 1; i < id.size(); ++i) digits = digits && std::isdigit(static_cast<unsigned char>(id[i]));
         if (digits) {
-          int n = std::atoi(std::string(id.substr(1)).c_str());
+          // Digit by digit with an overflow check: a long index must be refused, never
+          // wrap into range.
+          int n = 0;
+          for (std::size_t i = 1; i < id.size(); ++i) {
+            int d = id[i] - '0';
+            if (n > (n_inputs - d) / 10) fail("input " + std::string(id) + " out of range");
+            n = n * 10 + d;
+          }
           if (n >= n_inputs) fail("input " + std::string(id) + " out of range");
           if (n + 1 > prog.inputs_used) prog.inputs_used = n + 1;
           emit(expr_op::input, n, 1);

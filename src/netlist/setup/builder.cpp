@@ -201,6 +201,17 @@ void builder::include(std::string_view name) {
   record("INCLUDE", {std::string(name)});
   auto it = m_sources.find(std::string(name));
   if (it == m_sources.end()) throw nl_exception(plib::pfmt(msg::SOURCE_MISSING, name));
+  // A source that is already running would include itself again and again: refuse the
+  // cycle, and bound the nesting of distinct sources as well.
+  auto chain = [&] {
+    std::string c;
+    for (const auto &p : m_proc) c += p.first + " -> ";
+    return c + std::string(name);
+  };
+  for (const auto &p : m_proc)
+    if (p.first == name) throw nl_exception(plib::pfmt(msg::SOURCE_CYCLE, name, chain()));
+  if (m_proc.size() >= k_max_source_depth)
+    throw nl_exception(plib::pfmt(msg::SOURCE_DEPTH, std::to_string(k_max_source_depth), chain()));
   source_proc proc = it->second;  // a source may re-register itself while running
   m_proc.push_back({std::string(name), 0});
   try {

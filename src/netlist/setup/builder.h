@@ -109,6 +109,7 @@ class builder {
   std::vector<std::string> m_ns;                         // namespace stack
   std::unordered_map<std::string, source_proc> m_sources;
   std::vector<std::pair<std::string, int>> m_proc;       // running procedures and statement counts
+  static constexpr std::size_t k_max_source_depth = 32;  // INCLUDE / SUBMODEL nesting
   int m_top_count = 0;                                   // statements outside any procedure
   std::map<std::string, device_type> m_types;
   std::unordered_map<std::string, bool> m_hinted;        // terms already hinted

@@ -45,6 +45,8 @@ inline constexpr const char *NEWTON_FAIL = "Group {1}: Newton iteration did not 
 inline constexpr const char *NONFINITE = "Device {1}: function result is not finite; keeping the previous value";
 inline constexpr const char *BAD_NAME = "Invalid device name \"{1}\"";
 inline constexpr const char *NL_SYNTAX = "{1}:{2}: {3}";
+inline constexpr const char *SOURCE_CYCLE = "Source {1} includes itself: {2}";
+inline constexpr const char *SOURCE_DEPTH = "Sources nest more than {1} deep: {2}";
 inline constexpr const char *NL_LOGS_UNKNOWN = "NL_LOGS: net {1} not found";
 
 }  // namespace netlist::msg

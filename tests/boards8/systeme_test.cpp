@@ -1,0 +1,185 @@
+// System E driver on the synthetic kind-2 packet, and the display-processor and port
+// rules with small fixtures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "boards8/boards8.h"
+#include "boards8/systeme/syse.h"
+#include "core/exit.h"
+#include "packets.h"
+#include "platform/platform.h"
+
+namespace {
+
+class SystemE : public testing::Test {
+protected:
+    void SetUp() override {
+        packet = load_packet("SETEST.BIN");
+        ASSERT_EQ(packet.size(), 655424u);
+        boards8_seam_init();
+        syse_reset_state();
+        emu_exit_init();
+        released_inputs();
+        syse_board_kind = 2;
+        syse_packet = packet.data();
+        win_gfx_simd = win_vdp_fast44 = 1;
+    }
+    void TearDown() override {
+        win_gfx_simd = win_vdp_fast44 = 1;
+        emu_exit_init();
+        syse_reset_state();
+        boards8_seam_init();
+    }
+    std::vector<uint8_t> packet;
+};
+
+TEST_F(SystemE, SixHundredFramesInterruptsSamplesAndDump) {
+    uint32_t prev = 0, at100 = 0;
+    for (int f = 0; f < 600; f++) {
+        if (f == 100) at100 = syse.mem[0xC000] | syse.mem[0xC001] << 8;
+        syse_run_frame(0);
+        const uint32_t made = (syse.ring.write - prev) & (BOARD_RING_SIZE - 1);
+        prev = syse.ring.write;
+        ASSERT_TRUE(made == 367 || made == 368) << "frame " << f << ": " << made;
+    }
+    // The set-up's 16 KB block copy takes the first frames; from then on one frame
+    // interrupt a frame.
+    EXPECT_EQ((syse.mem[0xC000] | syse.mem[0xC001] << 8) - at100, 500u);
+    EXPECT_EQ(syse.errors, 0u);
+    EXPECT_EQ(syse.vdp[1].regs[1], 0x60);
+    EXPECT_GT(syse.video_writes, 16384u - 1);
+    EXPECT_GT(syse.psg_writes, 590u * 6);
+
+    char dir[] = "/tmp/estateXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    setenv("VLD_UI_EVENTS", "x", 1);
+    testing::internal::CaptureStderr();
+    syse_report();
+    std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("VLD_UI_EVENTS");
+    struct stat st{};
+    const int found = stat("ESTATE.BIN", &st);
+    unlink("ESTATE.BIN");
+    ASSERT_EQ(chdir(old), 0);
+    rmdir(dir);
+    EXPECT_NE(err.find("SYSTEME profile=2 frames=600 "), std::string::npos) << err;
+    EXPECT_NE(err.find(" errors=0 "), std::string::npos) << err;
+    ASSERT_EQ(found, 0);
+    EXPECT_EQ(st.st_size, 65536 + 2 * 32852 + 49152);
+}
+
+TEST_F(SystemE, FastAndReferenceRenderingGiveTheSameFrames) {
+    std::vector<uint32_t> hashes[2];
+    for (int pass = 0; pass < 2; pass++) {
+        syse_reset_state();
+        win_gfx_simd = win_vdp_fast44 = pass ? 0 : 1;
+        for (int f = 0; f < 30; f++) {
+            syse_run_frame(0);
+            hashes[pass].push_back(frame_hash(syse.frame, sizeof syse.frame));
+        }
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+    EXPECT_NE(hashes[0][5], hashes[0][25]);  // it scrolls
+    uint32_t distinct = 0;
+    for (uint32_t i = 1; i < sizeof syse.frame; i++) distinct += syse.frame[i] != syse.frame[0];
+    EXPECT_GT(distinct, 1000u);
+}
+
+TEST_F(SystemE, LineCounterPortAndControlPairs) {
+    syse_init();
+    syse.line = 218;
+    EXPECT_EQ(syse_port_in(0x7E, nullptr), 218u);
+    syse.line = 219;
+    EXPECT_EQ(syse_port_in(0x7E, nullptr), 213u);
+    syse_port_out(0xBF, 0x12, nullptr);
+    syse_port_out(0xBF, 0x81, nullptr);
+    EXPECT_EQ(syse.vdp[1].regs[1], 0x12);
+    EXPECT_EQ(syse.vdp[1].read_buffer, 0u);  // code 2 leaves the read buffer
+    syse.vdp[1].vram[0x0123] = 0x77;
+    syse_port_out(0xBF, 0x23, nullptr);
+    syse_port_out(0xBF, 0x01, nullptr);  // code 0: the buffer fills at once
+    EXPECT_EQ(syse.vdp[1].read_buffer, 0x77u);
+    syse_port_out(0xBF, 0x05, nullptr);
+    syse_port_out(0xBF, 0xC0, nullptr);  // colour RAM write advances the address
+    syse_port_out(0xBE, 0xFF, nullptr);
+    EXPECT_EQ(syse.vdp[1].cram[5], 0x3F);
+    EXPECT_EQ(syse.vdp[1].address, 6u);
+    syse_port_out(0xF7, 0x05, nullptr);  // bank 5 into both images
+    EXPECT_EQ(std::memcmp(syse.mem + 0x8000, packet.data() + 0x10040 + 5 * 0x4000, 0x4000), 0);
+    EXPECT_EQ(std::memcmp(syse.mem + 0x18000, packet.data() + 0x60040 + 5 * 0x4000, 0x4000), 0);
+
+    syse_board_kind = 9;  // SG-1000 class: register number AND 7
+    syse_vdp_write(0, 1, 0x12);
+    syse_vdp_write(0, 1, 0x89);
+    EXPECT_EQ(syse.vdp[0].regs[1], 0x12);
+}
+
+// Sprite fixtures on one 315-5124 line: the ninth sprite, a hidden pixel that still
+// collides, y = 255 starting on line 0.
+TEST_F(SystemE, NinthSpriteAndHiddenCollision) {
+    syse_init();
+    SysEVdp& d = syse.vdp[0];
+    d.regs[1] = 0x40;          // display on, 8 x 8
+    d.regs[5] = 0x7E;          // attribute table 0x3F00
+    d.regs[2] = 0x0E;
+    for (int i = 0; i < 4; i++) d.vram[i] = 0xFF;  // tile 0 row 0: every pixel index 15
+    for (int s = 0; s < 10; s++) {
+        d.vram[0x3F00 + s] = 255;              // first line 0
+        d.vram[0x3F80 + 2 * s] = static_cast<uint8_t>(20 * s);
+        d.vram[0x3F81 + 2 * s] = 0;
+    }
+    d.vram[0x3F00 + 10] = 208;
+    d.cram[31] = 0x2A;
+    syse_vdp_render_line(0, 0);
+    EXPECT_EQ(d.status & 0x40, 0x40);            // overflow
+    syse.vdp[1] = SysEVdp{};
+    syse_render_line(0);                          // B is off: A shows
+    EXPECT_EQ(syse.frame[20 * 7], 0x2A);          // sprite 7 drawn
+    EXPECT_NE(syse.frame[20 * 8 + 1], 0x2A);      // sprite 8 (the ninth) not
+    // A priority background pixel hides a sprite but the position is taken.
+    d.status = 0;
+    d.vram[0x3F80 + 2] = 0;                       // sprite 1 over sprite 0
+    d.vram[0x3800] = 1;                           // tile 1 at column 0, priority
+    d.vram[0x3801] = 0x10;
+    for (int i = 0; i < 4; i++) d.vram[32 + i] = 0x80;
+    syse_vdp_render_line(0, 0);
+    EXPECT_EQ(d.status & 0x20, 0x20);
+}
+
+// TMS9918 sprites: the fifth on a line stops the scan and names itself; the early
+// clock bit moves a sprite 32 pixels left.
+TEST_F(SystemE, TmsFifthSpriteAndEarlyClock) {
+    syse_board_kind = 9;
+    syse_init();
+    SysEVdp& d = syse.vdp[0];
+    d.regs[1] = 0x40;
+    d.regs[5] = 0x20;          // attribute table 0x1000
+    d.regs[6] = 0x00;
+    d.regs[7] = 0x04;
+    d.regs[3] = 0x10;          // colour table 0x400: all 0, the background shows the backdrop
+    d.vram[0] = 0xFF;          // pattern 0 row 0
+    for (int s = 0; s < 6; s++) {
+        d.vram[0x1000 + 4 * s] = 255;   // line 0
+        d.vram[0x1001 + 4 * s] = static_cast<uint8_t>(40 * s);
+        d.vram[0x1003 + 4 * s] = 0x0F;
+    }
+    d.vram[0x1003] = 0x8F;     // sprite 0 early clock at x = 0
+    d.vram[0x1001] = 0;
+    d.vram[0x1000 + 24] = 208;
+    d.status = 0;
+    syse_render_line(0);
+    EXPECT_EQ(d.status & 0x5F, 0x40 + 4);
+    EXPECT_EQ(syse.frame[0], 64 + 4);        // sprite 0 is left of the screen
+    EXPECT_EQ(syse.frame[40], 64 + 15);      // sprite 1
+    EXPECT_EQ(syse.frame[160], 64 + 4);      // sprite 4, the fifth, not drawn
+    EXPECT_EQ(syse_palette_word(64) , syse_palette_word(65));  // colours 0 and 1 both black
+}
+
+}  // namespace
