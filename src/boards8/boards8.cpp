@@ -1,8 +1,10 @@
 #include "boards8/boards8.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "boards68k/board16.h"
+#include "platform/files.h"
 
 int32_t boardd_board_type = 0;
 uint8_t* boardd_packet = nullptr;
@@ -99,4 +101,24 @@ uint8_t boards8_input_byte(uint32_t offset) {
 
 void boards8_input_clear_bits(uint32_t offset, uint8_t bits) {
     if (uint8_t* bank = board16_bank_pointer(0xC4)) bank[offset & 0xFFFF] &= static_cast<uint8_t>(~bits);
+}
+
+void boards8_write_pens(std::FILE* f, const uint16_t* pens, uint32_t count) {
+    uint8_t bytes[512];
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = count - done < 256 ? count - done : 256;
+        for (uint32_t i = 0; i < n; i++) {
+            bytes[2 * i] = static_cast<uint8_t>(pens[done + i]);
+            bytes[2 * i + 1] = static_cast<uint8_t>(pens[done + i] >> 8);
+        }
+        file_write(bytes, 2 * n, f);
+        done += n;
+    }
+}
+
+std::FILE* boards8_open_dump(const char* name) {
+    if (!std::getenv("VLD_UI_EVENTS")) return nullptr;
+    std::FILE* f = file_open(name, "wb");
+    if (!f) std::fprintf(stderr, "cannot write %s\n", name);
+    return f;
 }

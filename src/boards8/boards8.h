@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // --- board kinds and loaded packets (written by the 8-bit board directives) ---
 extern int32_t boardd_board_type;    // game-data-packet board type (0 none)
@@ -88,6 +89,12 @@ enum Boards8Input : uint32_t {
     BOARDS8_INPUT_DIP1 = 0x2003,
     BOARDS8_INPUT_DIP2 = 0x2001,
 };
+// The state dump of an automated run: with VLD_UI_EVENTS set, name created for
+// writing; null when the switch is unset, or (after one line on the error output)
+// when the file cannot be created.
+std::FILE* boards8_open_dump(const char* name);
+// Writes count 16-bit pens little-endian (the state dumps' frame buffers).
+void boards8_write_pens(std::FILE* f, const uint16_t* pens, uint32_t count);
 uint8_t boards8_input_byte(uint32_t offset);               // 0xFF when there is no input bank
 void boards8_input_clear_bits(uint32_t offset, uint8_t bits);  // marks bits pressed for this frame
 

@@ -6,10 +6,12 @@
 // interrupts, runs the budget less the carry when that is positive, and takes the
 // CPU back. Cycles a bus handler charges during the run (the debt) count as run.
 //
-// Public calls: z80_slice_enter, z80_slice_accept, z80_slice_run, z80_slice_leave.
+// Public calls: z80_slice_range, z80_slice_prepare, z80_slice_enter, z80_slice_accept,
+// z80_slice_run, z80_slice_leave.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "cpuz80/z80.h"
 
@@ -20,6 +22,37 @@ struct Z80SliceCpu {
   uint32_t total;     // cycles run, acceptance included
   int32_t debt;       // extra cycles charged by bus handlers during the current run
 };
+
+// A list of one range 0x0000-0xFFFF through fn, and its end marker.
+template <typename Range, typename Fn>
+inline void z80_slice_range(Range (&list)[2], Fn fn) {
+  list[0] = Range{};
+  list[0].high = 0xFFFF;
+  if constexpr (std::is_same_v<Range, Z80PortRange>) {
+    if constexpr (std::is_same_v<Fn, Z80PortInFn>) list[0].in = fn;
+    else list[0].out = fn;
+  } else {
+    if constexpr (std::is_same_v<Fn, Z80MemReadFn>) list[0].read = fn;
+    else list[0].write = fn;
+  }
+  list[1] = Range{};
+  list[1].low = 0xFFFF;
+}
+
+// A CPU at its start: memory base and lists set, reset through the build.
+inline void z80_slice_prepare(const Z80BuildApi& b, Z80SliceCpu& c, uint8_t* mem, Z80MemRange* rd, Z80MemRange* wr,
+                              Z80PortRange* in, Z80PortRange* out) {
+  c = Z80SliceCpu{};
+  c.context.mem_base = mem;
+  c.context.mem_read = rd;
+  c.context.mem_write = wr;
+  c.context.port_in = in;
+  c.context.port_out = out;
+  b.set_context(&c.context);
+  b.reset();
+  b.get_context(&c.context);
+  c.iff2 = b.instance->iff2;
+}
 
 inline void z80_slice_enter(const Z80BuildApi& b, Z80SliceCpu& c, int32_t opcode_offset) {
   b.set_context(&c.context);

@@ -107,24 +107,18 @@ void vid_render_systeme() {
     show(syse_bitmap);
 }
 
-// The Zaxxon line buffer comes out of the frame transfer already turned (224 x 256);
-// pen 512 is the blank colour (black: its palette word is 0).
-void vid_render_zaxxon() {
+// Families whose frames come out of the frame transfer already turned (224 x 256).
+static void render_turned(int32_t family, Bitmap*& bitmap, uint32_t (*palette_word)(uint32_t), uint32_t pen_count) {
     int32_t w, h;
-    boardd_transfer_size(4, &w, &h);
-    boardd_transfer_frame(pens, 4);
-    draw(zaxxon_bitmap, w, h, 0, zaxxon_palette_word, 513);
-    show(zaxxon_bitmap);
+    boardd_transfer_size(family, &w, &h);
+    boardd_transfer_frame(pens, family);
+    draw(bitmap, w, h, 0, palette_word, pen_count);
+    show(bitmap);
 }
 
-// The G-80 line buffer, turned by the frame transfer; indexes 0-127.
-void vid_render_g80() {
-    int32_t w, h;
-    boardd_transfer_size(3, &w, &h);
-    boardd_transfer_frame(pens, 3);
-    draw(g80_bitmap, w, h, 0, g80_palette_word, 128);
-    show(g80_bitmap);
-}
+// Zaxxon pen 512 is the blank colour (black: its palette word is 0); G-80 pens are 0-127.
+void vid_render_zaxxon() { render_turned(4, zaxxon_bitmap, zaxxon_palette_word, 513); }
+void vid_render_g80() { render_turned(3, g80_bitmap, g80_palette_word, 128); }
 
 Bitmap* vid_zaxxon_bitmap() { return zaxxon_bitmap; }
 Bitmap* vid_g80_bitmap() { return g80_bitmap; }

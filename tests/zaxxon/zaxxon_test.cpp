@@ -116,6 +116,17 @@ TEST(Zaxxon, ExitReportAndStateDumpOfTheDocumentedSize) {
   // Data and opcode images, video and colour RAM, sprite RAM, two latch words, the
   // scroll and the 224 x 256 16-bit frame buffer.
   EXPECT_EQ(fs::file_size(dir / "ZSTATE.BIN"), 65536u * 2 + 1024 * 2 + 256 + 8 + 4 + 0x1C000);
+  // A dump that cannot be created costs one line on the error output.
+  fs::remove(dir / "ZSTATE.BIN");
+  fs::create_directory(dir / "ZSTATE.BIN");
+  fs::current_path(dir);
+  setenv("VLD_UI_EVENTS", "1", 1);
+  testing::internal::CaptureStderr();
+  zaxxon_exit_report();
+  err = testing::internal::GetCapturedStderr();
+  unsetenv("VLD_UI_EVENTS");
+  fs::current_path(old);
+  EXPECT_NE(err.find("\ncannot write ZSTATE.BIN\n"), std::string::npos) << err;
   fs::remove_all(dir);
 }
 

@@ -27,40 +27,7 @@ void sound_write_fn(uint32_t a, uint32_t v, Z80MemRange*) { g80_sound_write(a, v
 uint32_t port_in_fn(uint32_t p, Z80PortRange*) { return g80_port_in(p); }
 void port_out_fn(uint32_t p, uint32_t v, Z80PortRange*) { g80_port_out(p, v); }
 
-void one_range(Z80MemRange* list, Z80MemReadFn r, Z80MemWriteFn w) {
-  list[0] = Z80MemRange{};
-  list[0].high = 0xFFFF;
-  if (r) list[0].read = r;
-  else list[0].write = w;
-  list[1] = Z80MemRange{};
-  list[1].low = 0xFFFF;
-}
-
-void one_port_range(Z80PortRange* list, Z80PortInFn in, Z80PortOutFn out) {
-  list[0] = Z80PortRange{};
-  list[0].high = 0xFFFF;
-  if (in) list[0].in = in;
-  else list[0].out = out;
-  list[1] = Z80PortRange{};
-  list[1].low = 0xFFFF;
-}
-
 const Z80BuildApi& build(int32_t cpu) { return z80_builds[cpu == 0 ? 2 : 1]; }
-
-void prepare_cpu(int32_t cpu, uint8_t* mem, Z80MemRange* rd, Z80MemRange* wr) {
-  Z80SliceCpu& c = g80.cpu[cpu];
-  std::memset(&c, 0, sizeof c);
-  c.context.mem_base = mem;
-  c.context.mem_read = rd;
-  c.context.mem_write = wr;
-  c.context.port_in = port_in_list;
-  c.context.port_out = port_out_list;
-  const Z80BuildApi& b = build(cpu);
-  b.set_context(&c.context);
-  b.reset();
-  b.get_context(&c.context);
-  c.iff2 = b.instance->iff2;
-}
 
 int32_t opcode_offset(int32_t cpu) { return cpu == 0 ? static_cast<int32_t>(g80.main_ops - g80.main_mem) : 0; }
 
@@ -70,14 +37,14 @@ void setup() {
   std::memcpy(g.main_mem, p + 0x80, 65536);
   std::memcpy(g.main_ops, p + 0x10080, 65536);
   std::memcpy(g.sound_mem, p + 0x20080, 16384);
-  one_range(main_read, main_read_fn, nullptr);
-  one_range(main_write, nullptr, main_write_fn);
-  one_range(sound_read_list, sound_read_fn, nullptr);
-  one_range(sound_write_list, nullptr, sound_write_fn);
-  one_port_range(port_in_list, port_in_fn, nullptr);
-  one_port_range(port_out_list, nullptr, port_out_fn);
-  prepare_cpu(0, g.main_mem, main_read, main_write);
-  prepare_cpu(1, g.sound_mem, sound_read_list, sound_write_list);
+  z80_slice_range(main_read, main_read_fn);
+  z80_slice_range(main_write, main_write_fn);
+  z80_slice_range(sound_read_list, sound_read_fn);
+  z80_slice_range(sound_write_list, sound_write_fn);
+  z80_slice_range(port_in_list, port_in_fn);
+  z80_slice_range(port_out_list, port_out_fn);
+  z80_slice_prepare(build(0), g.cpu[0], g.main_mem, main_read, main_write, port_in_list, port_out_list);
+  z80_slice_prepare(build(1), g.cpu[1], g.sound_mem, sound_read_list, sound_write_list, port_in_list, port_out_list);
   g80_sound_init();
   static const char* const files[5] = {nullptr, "ASTROB.PCM", "005.PCM", "SPACEOD.PCM", "MONSTERB.PCM"};
   static const uint32_t counts[5] = {0, 16, 7, 11, 2};
@@ -240,23 +207,12 @@ void g80_exit_report() {
                static_cast<unsigned long>(g.cpu[1].total), static_cast<unsigned long>(g.mem_writes),
                static_cast<unsigned long>(g.port_writes), g.control, g.bg_enable & 0xFF, g.bg_bank,
                static_cast<uint32_t>(g.bg_h), static_cast<uint32_t>(g.bg_v));
-  if (!std::getenv("VLD_UI_EVENTS")) return;
-  FILE* f = file_open("GSTATE.BIN", "wb");
-  if (!f) {
-    std::fprintf(stderr, "G80 cannot write GSTATE.BIN\n");
-    return;
-  }
+  FILE* f = boards8_open_dump("GSTATE.BIN");
+  if (!f) return;
   file_write(g.main_mem, sizeof g.main_mem, f);
   file_write(g.main_ops, sizeof g.main_ops, f);
   file_write(g.palette_ram, sizeof g.palette_ram, f);
-  for (const auto& row : g.lines) {
-    uint8_t bytes[512];
-    for (int32_t x = 0; x < 256; x++) {
-      bytes[2 * x] = static_cast<uint8_t>(row[x]);
-      bytes[2 * x + 1] = static_cast<uint8_t>(row[x] >> 8);
-    }
-    file_write(bytes, sizeof bytes, f);
-  }
+  boards8_write_pens(f, &g.lines[0][0], 224 * 256);
   file_write(g.sound_ram, sizeof g.sound_ram, f);
   file_close(f);
 }

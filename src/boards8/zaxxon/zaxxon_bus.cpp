@@ -235,12 +235,8 @@ void zaxxon_exit_report() {
                static_cast<unsigned long>(z.errors), static_cast<unsigned long>(z.cpu[0].total),
                static_cast<unsigned long>(z.cpu[1].total), static_cast<unsigned long>(z.video_writes),
                static_cast<unsigned long>(z.psg_writes), z.latch[0], z.latch[1], z.scroll);
-  if (!std::getenv("VLD_UI_EVENTS")) return;
-  FILE* f = file_open("ZSTATE.BIN", "wb");
-  if (!f) {
-    std::fprintf(stderr, "ZAXXON cannot write ZSTATE.BIN\n");
-    return;
-  }
+  FILE* f = boards8_open_dump("ZSTATE.BIN");
+  if (!f) return;
   file_write(z.main_mem, sizeof z.main_mem, f);
   file_write(z.main_ops, sizeof z.main_ops, f);
   file_write(z.video_ram, sizeof z.video_ram, f);
@@ -249,15 +245,7 @@ void zaxxon_exit_report() {
   file_write_u32(z.latch[0], f);
   file_write_u32(z.latch[1], f);
   file_write_u32(z.scroll, f);
-  // The visible rows 16-239 of the line buffer, little-endian 16-bit indexes.
-  for (int32_t y = 16; y < 240; y++) {
-    uint8_t row[512];
-    for (int32_t x = 0; x < 256; x++) {
-      row[2 * x] = static_cast<uint8_t>(z.lines[y][x]);
-      row[2 * x + 1] = static_cast<uint8_t>(z.lines[y][x] >> 8);
-    }
-    file_write(row, sizeof row, f);
-  }
+  boards8_write_pens(f, &z.lines[16][0], 224 * 256);  // the visible rows 16-239
   file_close(f);
 }
 

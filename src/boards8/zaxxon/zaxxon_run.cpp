@@ -26,39 +26,19 @@ void main_write_fn(uint32_t a, uint32_t v, Z80MemRange*) { zaxxon_mem_write(a, v
 uint32_t sound_read_fn(uint32_t a, Z80MemRange*) { return zaxxon_sound_read(a); }
 void sound_write_fn(uint32_t a, uint32_t v, Z80MemRange*) { zaxxon_sound_write(a, v); }
 
-void one_range(Z80MemRange* list, Z80MemReadFn r, Z80MemWriteFn w) {
-  list[0] = Z80MemRange{};
-  list[0].low = 0;
-  list[0].high = 0xFFFF;
-  if (r) list[0].read = r;
-  else list[0].write = w;
-  list[1] = Z80MemRange{};
-  list[1].low = 0xFFFF;
-}
-
-void prepare_cpu(Z80SliceCpu& c, uint8_t* mem, Z80MemRange* rd, Z80MemRange* wr) {
-  std::memset(&c, 0, sizeof c);
-  c.context.mem_base = mem;
-  c.context.mem_read = rd;
-  c.context.mem_write = wr;
-  z80b_set_context(&c.context);
-  z80b_reset();
-  z80b_get_context(&c.context);
-  c.iff2 = *z80b_iff2_ptr;
-}
-
 void setup() {
   ZaxxonBoard& z = zaxxon;
   const uint8_t* p = zaxxon_packet;
   std::memcpy(z.main_mem, p + 0x40, 65536);
   std::memcpy(z.main_ops, p + 0x10040, 65536);
   std::memcpy(z.sound_mem, p + 0x20040, 16384);
-  one_range(main_read, main_read_fn, nullptr);
-  one_range(main_write, nullptr, main_write_fn);
-  one_range(sound_read_list, sound_read_fn, nullptr);
-  one_range(sound_write_list, nullptr, sound_write_fn);
-  prepare_cpu(z.cpu[0], z.main_mem, main_read, main_write);
-  prepare_cpu(z.cpu[1], z.sound_mem, sound_read_list, sound_write_list);
+  z80_slice_range(main_read, main_read_fn);
+  z80_slice_range(main_write, main_write_fn);
+  z80_slice_range(sound_read_list, sound_read_fn);
+  z80_slice_range(sound_write_list, sound_write_fn);
+  // The port lists stay empty: reads give 0xFF, writes are dropped.
+  z80_slice_prepare(z80_builds[1], z.cpu[0], z.main_mem, main_read, main_write, nullptr, nullptr);
+  z80_slice_prepare(z80_builds[1], z.cpu[1], z.sound_mem, sound_read_list, sound_write_list, nullptr, nullptr);
   zaxxon_sound_init();
   z.ppi[3] = 0x9B;
   usb_init(&z.usb, z.sound_mem);

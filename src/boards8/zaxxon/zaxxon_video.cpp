@@ -42,6 +42,18 @@ uint32_t char_colour(uint32_t i, uint32_t code, int32_t e, uint32_t column) {
   return table[(static_cast<uint32_t>(e) & 0xE0) + column] & 15;
 }
 
+// Kind 6 draws its characters below the sprites, the other kinds above.
+template <typename Characters>
+void sprites_and_characters(uint16_t* row, int32_t line, int32_t d, Characters characters) {
+  if (zaxxon_board_kind == 6) {
+    characters();
+    zaxxon_draw_sprites(row, line, d);
+  } else {
+    zaxxon_draw_sprites(row, line, d);
+    characters();
+  }
+}
+
 void compose_reference(uint16_t* row, int32_t line, const LineSetup& s) {
   const ZaxxonBoard& z = zaxxon;
   const uint8_t* chars = zaxxon_packet + 0x24040;
@@ -59,13 +71,7 @@ void compose_reference(uint16_t* row, int32_t line, const LineSetup& s) {
       if (p) row[x] = static_cast<uint16_t>(s.char_base + char_colour(i, code, s.e, xd / 8) * 8 + p);
     }
   };
-  if (zaxxon_board_kind == 6) {
-    characters();
-    zaxxon_draw_sprites(row, line, s.d);
-  } else {
-    zaxxon_draw_sprites(row, line, s.d);
-    characters();
-  }
+  sprites_and_characters(row, line, s.d, characters);
 }
 
 // The background by runs of the picture row, the characters by whole cells.
@@ -96,13 +102,7 @@ void compose_fast(uint16_t* row, int32_t line, const LineSetup& s) {
       }
     }
   };
-  if (zaxxon_board_kind == 6) {
-    characters();
-    zaxxon_draw_sprites(row, line, s.d);
-  } else {
-    zaxxon_draw_sprites(row, line, s.d);
-    characters();
-  }
+  sprites_and_characters(row, line, s.d, characters);
 }
 
 }  // namespace
