@@ -212,7 +212,7 @@ int emu_main(int argc, char** argv) {
     emu_open_log_and_allocate();
     if (snd_z80_present) {
         snd_subboard_init(snd_subboard);
-        snd_latch = 0;
+        snd_command_latch = 0;
     }
     nvram_load_sram();
     ini_read_game_settings();

@@ -5,6 +5,7 @@
 #include "cpu68k/m68k.h"
 
 #include "platform/files.h"
+#include "platform/splash.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,8 +22,12 @@ void frontend_seam_init() {
     ui_screen_up = 0;
 }
 
-// Not emulated yet: no title is drawn; it "ran".
-int32_t ui_title_screen() { return 0; }
+// The platform's splash; the front-end screen with its logo and the banner shown when
+// the splash picture is missing are not built yet.
+int32_t ui_title_screen() {
+    win_splash();
+    return 0;
+}
 
 // Not emulated yet: with no selector screen the player always leaves it.
 int32_t sel_run(char*) { return 0; }

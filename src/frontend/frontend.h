@@ -7,10 +7,10 @@
 // mon_unknown_opcode, mon_trace_pc_address_value, mon_trace_pc_address,
 // ui_log_event, mon_dump_board_state, frontend_seam_init.
 //
-// Not emulated yet: every screen. The front-end screen is never up, so
+// Not emulated yet: every screen (the title runs the platform's splash only). The
+// front-end screen is never up, so
 // ui_message_box and ui_prompt_box print their text on standard output (which is
-// what they do whenever no front-end screen is up); the title shows nothing and
-// reports that it ran; the selector has no games to offer, so the player always
+// what they do whenever no front-end screen is up); the selector has no games to offer, so the player always
 // "leaves" it (result 0); the game-information page always answers "play"; the
 // in-game menus answer "keep playing"; the message line shows nothing; the debug
 // monitor is not built: an unknown 68000 opcode ends the run with the automated
