@@ -85,6 +85,7 @@ std::vector<std::string> win_restart_args() {
 
 void win_restart_selector() {
   std::string exe = host_exe_path();
+  file_ini_flush();
   fflush(nullptr);
   if (!exe.empty()) {
     std::vector<std::string> args = win_restart_args();
