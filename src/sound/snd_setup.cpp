@@ -359,6 +359,7 @@ void snd_reset_all() {
     road_sound_init();
     rf5c68_init();
     segapcm_init();
+    pcm_release_converted();
     upd7759_speech_init();
     upd7759s_init();
     upd7751_init();
