@@ -92,8 +92,11 @@ TEST_F(C2Sound, TheInterruptReachesThe68000OnlyOnSystemC2) {
 }
 
 TEST_F(C2Sound, RingLeadSamplesAndReader) {
-    EXPECT_EQ(snd_c2.write, 735u) << "a 1/30 s lead of silence";
+    EXPECT_EQ(snd_c2.write, 735u) << "a 1/30 s lead of silence at board set-up";
     EXPECT_EQ(snd_c2.read, 0u);
+    snd_c2_set_lead();
+    EXPECT_EQ(snd_c2.write, 735u + 882u) << "and 1/30 s beyond the output's first two blocks";
+    snd_c2.write = 735;
     snd_c2.psg[0].regs[0] = 1;  // tone 0 loud, toggling every sample
     snd_c2.psg[0].regs[1] = 0;
     for (int line = 0; line < 262; line++) snd_c2_step();
