@@ -2,7 +2,7 @@
 // outside). The input is read as a script file: every line, however long or
 // malformed, must be skipped or give one event; the table never holds more than 256
 // events and every capture name stays terminated within its 96 bytes.
-// A seed corpus comes from fuzz/corpus_ui_events.py.
+// Seed corpus: fuzz/corpus/ui_events/, written by fuzz/ui_events_seeds.py.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -1,10 +1,15 @@
 #include "boards68k/board16.h"
 
 #include "boards68k/fd1094.h"
+#include "boards8/boards8.h"
+#include "boards8/dedicated/m68k_board.h"
+#include "core/hash.h"
 #include "core/rom/rom_memory.h"
+#include "core/state/nvram.h"
 #include "cpu68k/m68k.h"
 #include "sound/sound_seam.h"
 
+#include <cstdio>
 #include <cstring>
 
 CpuSlot board16_cpu_slots[BOARD16_MAX_CPUS];
@@ -45,6 +50,8 @@ uint32_t yboard_rom_size = 0;
 
 uint8_t road_backup_ram[0x8000];
 uint8_t yboard_backup_ram[0x4000];
+uint8_t s24_nvram[0x10000];
+uint32_t s24_nvram_hash = 0;
 uint32_t road_rgb_layer[320 * 224];
 int32_t road_rgb_layer_valid = 0;
 BankSnapshotRecord BankSnapshot;
@@ -65,6 +72,8 @@ void board16_seam_init() {
     s24_rom_size = s24_disk_size = road_rom_size = yboard_rom_size = 0;
     std::memset(road_backup_ram, 0, sizeof road_backup_ram);
     std::memset(yboard_backup_ram, 0, sizeof yboard_backup_ram);
+    std::memset(s24_nvram, 0, sizeof s24_nvram);
+    s24_nvram_hash = 0;
     road_rgb_layer_valid = 0;
     BankSnapshot = BankSnapshotRecord{};
 }
@@ -194,12 +203,34 @@ int32_t board16_select_cpu(int32_t n) {
     return previous;
 }
 
-// Not emulated yet: the board set-ups only record their kind.
+// Not emulated yet: these board set-ups only record their kind.
 void board16_select_pre16_kind(int32_t kind) { board16_pre16_kind = kind; }
 void c2_init_board(int32_t kind) { c2_board_kind = kind; }
 void mp_init_board(int32_t kind) { mp_board_kind = kind; }
-void s24_init_board(int32_t kind) { s24_board_kind = kind; }
-void road_select_board(int32_t kind) { road_board_kind = kind; }
+
+// System 24: the kind, the sub CPU's slot beside the main CPU's, and the NVRAM
+// loaded before its saver is registered.
+void s24_init_board(int32_t kind) {
+    s24_board_kind = kind;
+    s24_add_sub_cpu();
+    char name[16];
+    std::snprintf(name, sizeof name, "S24%02u.NVR", static_cast<unsigned>(kind) & 0xFF);
+    nvram_attach(name, s24_nvram, sizeof s24_nvram, s24_save_nvram);
+    s24_nvram_hash = fnv1a(FNV1A_BASIS, s24_nvram, sizeof s24_nvram);
+}
+
+void s24_add_sub_cpu() {
+    if (!s24_board_kind || board16_cpu_count != 1) return;
+    const CpuSlot& main_cpu = board16_cpu_slots[0];
+    emu_cpu_slot_add(main_cpu.code, main_cpu.code_banks);
+}
+
+// The road/X/Y set-up: the kind, then the battery-backed RAM of the boards that
+// have it (loaded, then its saver registered).
+void road_select_board(int32_t kind) {
+    road_board_kind = kind;
+    nvram_attach_road();
+}
 
 // Entries 256-65,535 of the handler tables go to the slow-path bus, and every bank
 // pointer repeats in every block of 256.
@@ -256,7 +287,7 @@ void road_outrun_build_memory_map() { board16_build_memory_map(); }
 // hand) nothing changes. Not emulated yet: board RAM and I/O defaults, NVRAM files,
 // decrypted programs.
 void board16_reset_hook() {
-    if (board16_cpu_count == 0) return;
+    if (board16_cpu_count == 0 || boardd_board_type == 32) return;  // type 32 keeps the map its load built
     board16_reset_board();
     build_family_map();
     if (road_board_kind) {
@@ -306,12 +337,17 @@ void road_run_frame(int32_t) {}
 // The slow-path bus of the generic board: the top address byte is ignored, so an
 // access reaches the entry of its 24-bit address. Not emulated yet: board I/O.
 uint32_t board16_bus_read(uint32_t address, int32_t size) {
+    if (boardd_board_type == 32) return boardd_m68k_read(address, size);
     uint32_t a = address & 0xFFFFFF, e = a >> 16;
     M68kMemHandler h = size == 1 ? m68k_read_byte_table[e] : size == 2 ? m68k_read_word_table[e] : m68k_read_long_table[e];
     if (is_slow_bridge(h)) return 0xFFFFFFFFu;
     return h(a, e, 0, nullptr);
 }
 void board16_bus_write(uint32_t address, uint32_t value, int32_t size) {
+    if (boardd_board_type == 32) {
+        boardd_m68k_write(address, value, size);
+        return;
+    }
     uint32_t a = address & 0xFFFFFF, e = a >> 16;
     M68kMemHandler h = size == 1 ? m68k_write_byte_table[e] : size == 2 ? m68k_write_word_table[e] : m68k_write_long_table[e];
     if (!is_slow_bridge(h)) h(a, e, value, nullptr);
@@ -407,7 +443,14 @@ int32_t yboard_default_key(int32_t row, int32_t index) {
 // Not emulated yet: the road board's three code images and its extra data region
 // belong to the road-board driver; with none of them present nothing is hashed.
 
-void s24_save_nvram() {}
+// Written only when the game changed it since it was loaded.
+void s24_save_nvram() {
+    if (!s24_board_kind || fnv1a(FNV1A_BASIS, s24_nvram, sizeof s24_nvram) == s24_nvram_hash) return;
+    char name[16];
+    std::snprintf(name, sizeof name, "S24%02u.NVR", static_cast<unsigned>(s24_board_kind) & 0xFF);
+    nvram_save_block(name, s24_nvram, sizeof s24_nvram);
+    s24_nvram_hash = fnv1a(FNV1A_BASIS, s24_nvram, sizeof s24_nvram);
+}
 void board16_wb3mcu_report() {}
 void s18_report_profile() {}
 void board16_pre16_report() {}

@@ -21,17 +21,20 @@
 // banks, everything else on the guard block), the board block of the save states,
 // the fixed-bank snapshot and board16_bank_pointer, the System 16B divider and
 // multiplier, the default tables, the board-kind setters, the sound-command copy
-// (method 4) of the CPU switch.
+// (method 4) of the CPU switch, the NVRAM attachments of the road/X/Y and System
+// 24 set-ups and the System 24 saver.
 //
 // Not emulated yet: every board's own hardware. The slow-path bus serves the
 // 24-bit map itself (the top address byte ignored, as on the hardware) and knows
 // no board I/O; the region, System 16A, road, X- and Y-board buses read 0 and drop
 // writes; the family builders of the road, X- and Y-boards use the generic one;
 // no code runs from RAM banks (their fetch base is the guard block); decrypted
-// programs, frame runners, input builders, the sound-CPU side of the road and
-// Mega-Play boards and the NVRAM savers
-// do nothing, and the runners and builders that do nothing say
-// so where they are defined.
+// programs, frame runners, input builders and the sound-CPU side of the road and
+// Mega-Play boards do nothing, and the runners and builders that do nothing say
+// so where they are defined. The NVRAM files are kept (loaded by the set-ups,
+// saved at exit), but no board maps its battery-backed RAM yet: the System 24
+// sub CPU's slot shares the main CPU's code until the System 24 driver gives it
+// its own program, and s24_nvram (64 KB) is plain storage.
 #pragma once
 
 #include <cstdint>
@@ -105,7 +108,8 @@ void board16_snapshot_fixed_banks();
 void board16_select_pre16_kind(int32_t kind);
 void c2_init_board(int32_t kind);
 void mp_init_board(int32_t kind);
-void s24_init_board(int32_t kind);
+void s24_init_board(int32_t kind);   // also the sub CPU's slot and the NVRAM
+void s24_add_sub_cpu();               // the sub CPU's slot, once the main CPU's exists
 void road_select_board(int32_t kind);
 void board16_reset_board();
 void board16_build_memory_map();
@@ -189,7 +193,9 @@ int32_t yboard_default_key(int32_t row, int32_t index);
 uint32_t road_hash_rom_data(uint32_t hash);
 
 // --- NVRAM and exit reports ---
-void s24_save_nvram();
+void s24_save_nvram();                    // "S24%02u.NVR" when it changed since loaded
+extern uint8_t s24_nvram[0x10000];        // System 24 battery-backed RAM (plain storage yet)
+extern uint32_t s24_nvram_hash;           // FNV-1a of s24_nvram as loaded or last saved
 extern uint8_t road_backup_ram[0x8000];   // X-board battery RAM (32 KB)
 extern uint8_t yboard_backup_ram[0x4000]; // Y-board battery RAM (16 KB)
 void board16_wb3mcu_report();

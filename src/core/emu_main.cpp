@@ -212,7 +212,7 @@ int emu_main(int argc, char** argv) {
     emu_open_log_and_allocate();
     if (snd_z80_present) {
         snd_subboard_init(snd_subboard);
-        snd_latch = 0;
+        snd_command_latch = 0;
     }
     nvram_load_sram();
     ini_read_game_settings();
@@ -229,6 +229,7 @@ int emu_main(int argc, char** argv) {
         snd_audio_active = 0;
     }
     inp_mouse_init();
+    input_mouse_setup();
     if (!s.rx_given) s.video_width = emu_vertical ? s.xres_vert : s.xres;
     if (!s.ry_given) s.video_height = emu_vertical ? s.yres_vert : s.yres;
 

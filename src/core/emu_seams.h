@@ -69,7 +69,7 @@ struct MouseMapRecord {
     uint8_t* button_ptr;
     int32_t x_min, x_start, x_max, y_min, y_start, y_max;
     uint8_t button_mask;
-    uint8_t enabled;  // stays 0 on this platform (no legacy mouse driver)
+    uint8_t enabled;  // 1 once the mouse directive ran; the start-up clears it (no legacy driver)
 };
 struct LedMapRecord {
     uint8_t* ptr;         // emulated byte that drives the keyboard lights; null = none

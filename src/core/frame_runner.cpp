@@ -12,6 +12,7 @@
 #include "cpuz80/z80.h"
 #include "frontend/frontend.h"
 #include "platform/platform.h"
+#include "platform/profiler.h"
 #include "sound/sound_seam.h"
 #include "video/video.h"
 
@@ -105,7 +106,9 @@ void emu_frame_draw_decision() {
             return;
         }
     }
+    win_prof_begin(PROF_RENDER_PALETTE);
     vid_render_frame();
+    win_prof_end(PROF_RENDER_PALETTE);
     emu_skip_counter = 0;
 }
 

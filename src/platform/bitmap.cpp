@@ -10,6 +10,7 @@
 
 #include "core/exit.h"
 #include "platform/platform.h"
+#include "platform/profiler.h"
 
 Bitmap* bmp_screen;
 PaletteEntry bmp_palette[256];
@@ -22,7 +23,6 @@ static int32_t* stretch_table;
 static int32_t stretch_capacity;  // entries allocated
 static int32_t stretch_count = -1, stretch_first, stretch_sw, stretch_dw;  // what it was built for
 
-static constexpr int PROF_BITMAP_COPY = 4;
 
 void bmp_release_stretch_table() {
   free(stretch_table);

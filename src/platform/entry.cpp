@@ -17,6 +17,7 @@
 #include "platform/host/host_process.h"
 #include "platform/host/host_window.h"
 #include "platform/platform.h"
+#include "platform/profiler.h"
 #include "platform/ui_events.h"
 #include "platform/window_internal.h"
 
@@ -36,7 +37,7 @@ int32_t win_headless;
 int32_t win_test_seconds;
 int32_t win_wait_reference;
 
-static const char* const WIN_BUILD_TAG = "Linux x86-64";
+const char* const win_build_tag = "Linux x86-64";
 
 // The command line the program was started with (kept for the restart).
 static std::vector<std::string> win_start_args;
@@ -161,6 +162,7 @@ int32_t win_startup() {
   host_install_crash_handler();
   host_install_capture_signal();
   win_reset_clock();
+  win_prof_init();
   const char* events = getenv("VLD_UI_EVENTS");
   inp_script_start_tick = host_ticks_ms();
   if (const char* pidfile = getenv("VLD_UI_PIDFILE")) {
@@ -171,7 +173,7 @@ int32_t win_startup() {
   }
   inp_script_init();
   if (events) inp_script_load_file(events);
-  printf("Veldrane 1.0 Linux native %s - %s\n", WIN_BUILD_TAG,
+  printf("Veldrane 1.0 Linux native %s - %s\n", win_build_tag,
          host_backend == HOST_BACKEND_SDL ? "SDL2 / SDL audio / monotonic clock"
                                           : "headless / virtual audio / monotonic clock");
   fflush(stdout);
@@ -179,6 +181,8 @@ int32_t win_startup() {
 }
 
 void win_shutdown() {
+  win_frame_trace_close();
+  win_prof_report();
   win_release_gdi();
   inp_mouse_capture(0);
   host_pad_shutdown();

@@ -2,8 +2,11 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -123,7 +126,124 @@ void file_for_each(const char* pattern, int32_t, FileForEachFn fn, void* user) {
 
 FILE* file_open(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
-  return host_fopen(path, mode[0] == 'r' ? "rb" : "wb");
+  if (mode[0] == 'r') return file_open_regular(path);
+  return host_fopen(path, "wb");
+}
+
+FILE* file_open_regular(const char* path) {
+  if (!path) return nullptr;
+  std::string p = host_path_lookup(path);
+  int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, "rb");
+  if (!f) close(fd);
+  return f;
+}
+
+int32_t file_read_regular(const char* path, size_t max_size, std::vector<uint8_t>& out) {
+  out.clear();
+  FILE* f = file_open_regular(path);
+  if (!f) return FILE_READ_OPEN;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && uint64_t(st.st_size) > max_size) {
+    fclose(f);
+    return FILE_READ_SIZE;
+  }
+  // The length is not trusted (the file may grow while it is read): read in blocks
+  // and stop one byte past the limit.
+  uint8_t buf[65536];
+  size_t n;
+  int32_t result = 0;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
+    if (out.size() + n > max_size) {
+      result = FILE_READ_SIZE;
+      break;
+    }
+    out.insert(out.end(), buf, buf + n);
+  }
+  if (result == 0 && ferror(f)) result = FILE_READ_ERROR;
+  fclose(f);
+  if (result != 0) out.clear();
+  return result;
+}
+
+namespace {
+
+bool write_all(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t file_replace(const char* path, const void* data, size_t size) {
+  if (!path || !*path) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::string target = host_path_lookup(path);
+  size_t slash = target.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.empty()) {
+    errno = EISDIR;
+    return -1;
+  }
+  std::string tmp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+
+  // The replaced file keeps its permission bits; a new one gets the usual 0666 less
+  // the process's mask (mkostemp made it 0600).
+  mode_t mode;
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = fchmod(fd, mode) == 0 && write_all(fd, static_cast<const uint8_t*>(data), size) &&
+            fsync(fd) == 0;
+  int saved = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && rename(tmp.c_str(), target.c_str()) == 0) {
+    // The rename itself reaches the disk with the folder.
+    int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      fsync(dfd);
+      close(dfd);
+    }
+    return 0;
+  }
+  if (ok) saved = errno;
+  unlink(tmp.c_str());
+  errno = saved;
+  return -1;
 }
 
 int32_t file_close(FILE* file) { return file ? fclose(file) : -1; }

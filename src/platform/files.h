@@ -6,8 +6,8 @@
 //
 // Public calls: file_ini_set_path, file_ini_read_int/_string/_float,
 // file_ini_write_string/_int/_float, file_exists, file_exists_ex, file_name_part,
-// file_for_each, file_open, file_close, file_read, file_write, file_read_u32,
-// file_write_u32.
+// file_for_each, file_open, file_open_regular, file_read_regular, file_replace,
+// file_close, file_read, file_write, file_read_u32, file_write_u32.
 //
 // Not emulated: nothing of note; the settings file is plain text in the host's encoding.
 #pragma once
@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 constexpr size_t FILE_INI_PATH_MAX = 260;
 
@@ -47,8 +48,29 @@ const char* file_name_part(const char* path);  // after the last "/" or "\"
 using FileForEachFn = void (*)(const char* path, int32_t attrib, void* user);
 void file_for_each(const char* pattern, int32_t ignored, FileForEachFn fn, void* user);
 
-// Mode beginning with "r": open for reading raw bytes; otherwise create/replace for writing.
+// Mode beginning with "r": open for reading raw bytes (regular files only, as
+// file_open_regular); otherwise create/replace for writing.
 FILE* file_open(const char* path, const char* mode);
+
+// Opens path for reading raw bytes only when it names a regular file. The file is
+// opened without blocking and checked with fstat before anything is read, so a FIFO,
+// a device or a folder is refused at once (null, errno EINVAL for those) and never
+// stalls the program.
+FILE* file_open_regular(const char* path);
+
+// Reads a whole regular file of at most max_size bytes into out. Returns 0, or
+// FILE_READ_OPEN (missing, not a regular file), FILE_READ_SIZE (longer than
+// max_size; nothing is kept) or FILE_READ_ERROR.
+enum : int32_t { FILE_READ_OPEN = -1, FILE_READ_SIZE = -2, FILE_READ_ERROR = -3 };
+int32_t file_read_regular(const char* path, size_t max_size, std::vector<uint8_t>& out);
+
+// Replaces the file at path with size bytes of data, so that a reader sees either
+// the old file whole or the new one whole: the data goes into a temporary file with
+// a unique name in the target's folder (created exclusively, never through a link),
+// which takes the replaced file's permission bits, is flushed to the disk and is
+// then renamed over the target. Returns 0, or -1 with errno set; on failure the
+// target is unchanged and no temporary file is left behind.
+int32_t file_replace(const char* path, const void* data, size_t size);
 int32_t file_close(FILE* file);
 size_t file_read(void* buffer, size_t length, FILE* file);
 size_t file_write(const void* buffer, size_t length, FILE* file);

@@ -8,6 +8,7 @@
 #include "platform/host/host_clock.h"
 #include "platform/host/host_window.h"
 #include "platform/platform.h"
+#include "platform/profiler.h"
 #include "platform/ui_events.h"
 #include "platform/window_internal.h"
 #include "sound/sound_seam.h"
@@ -93,25 +94,15 @@ void win_wait_frame() {
 }
 
 void win_frame_tick() {
+  win_prof_frame_interval();
   ++win_frame_event_count;
   if (win_frame_events) inp_script_play();
 }
 
-void win_frame_trace() {}  // the per-frame trace file is not written yet
 int32_t win_stop_frame_timer() { return 0; }
 int32_t win_rdtsc_init() { return 0; }
 void win_vsync_resume() {}
 void win_wait_retrace(int32_t) {}
-// The timing profiler is not built yet: sections are not timed.
-void win_prof_begin(int32_t) {}
-void win_prof_end(int32_t) {}
-void win_prof_wait_call() {}
-void win_prof_present(int32_t composed) {
-  if (composed)
-    ++win_present_stats.composed;
-  else
-    ++win_present_stats.copied;
-}
 
 uint32_t win_timestamp_delta() {
   uint64_t now = host_now_ns();

@@ -13,14 +13,14 @@
 // the keyboard calls (inp_key_state, inp_readkey, ...), the mouse calls (inp_mouse_*)
 // and the controller calls (inp_install_joystick, inp_joy_*, inp_pad_test_*).
 //
-// The scripted input events of automated runs are in platform/ui_events.h.
+// The scripted input events of automated runs are in platform/ui_events.h, the timing
+// profiler and the frame trace in platform/profiler.h.
 //
-// Not emulated: the timing profiler and the frame trace (sections are not timed; only presentation counts are
-// kept), the splash picture in the window, absolute-position mice (the host reports
+// Not emulated: the splash picture in the window, absolute-position mice (the host reports
 // relative motion), keyboard lights, joystick calibration (nothing to calibrate).
-// The front end's menu-screen flag and the game's mouse setting are not offered by the
-// core yet: no menu screen is ever seen as up, and inp_game_mouse stays 0 (the mouse is
-// never captured) until something sets it.
+// inp_game_mouse is set by the core's start-up from the game's mouse use and its
+// per-game "mouse_enabled" setting; the menu screen counts as up while the front
+// end's menu-mode flag (ui_menu_mode) is set.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +60,8 @@ extern int32_t win_headless;         // VLD_HEADLESS: no shown window, no messag
 extern int32_t win_test_seconds;     // VLD_TEST_SECONDS (0 = no timed test run)
 extern int32_t win_wait_reference;   // VLD_WAIT_REFERENCE47: pacing sleeps instead of the timer
 
+extern const char* const win_build_tag;  // the build's label in the banner, caption and splash
+
 // Reads the switches above from the environment (win_startup calls it; tests too).
 void win_read_switches();
 
@@ -80,13 +82,14 @@ void win_wait_frame();
 // Once per emulated frame, before it runs.
 void win_frame_tick();
 extern uint32_t win_frame_event_count;  // frames counted by win_frame_tick
-// Appends the per-frame trace line when the trace switch is set (not yet: no output).
+// Appends the per-frame trace line when VLD_FRAME_TRACE is set (platform/profiler.h).
 void win_frame_trace();
 int32_t win_stop_frame_timer();  // no operation, 0
 int32_t win_rdtsc_init();        // no operation, 0
 void win_vsync_resume();         // no operation
 void win_wait_retrace(int32_t how);  // no operation
-// Profiler sections (0 CPU schedule, 1 sound, 6 frame, ...); nothing while it is off.
+// Profiler sections (0 CPU schedule, 1 sound, 6 frame, ...; the numbers are
+// ProfSectionId of platform/profiler.h); nothing while VLD_PROFILE is unset.
 void win_prof_begin(int32_t section);
 void win_prof_end(int32_t section);
 // Counts a presentation: composed 1 (something drawn) or 0 (only copied again).

@@ -16,7 +16,7 @@
 // size, so headless pictures are the same on every machine.
 //
 // Public calls: win_splash, win_splash_text, win_splash_present, win_splash_capture,
-// win_write_bmp24, win_splash_init.
+// win_splash_init.
 // Not emulated: the picture itself is not shipped; without it win_splash returns 0
 // and the front end shows its own banner.
 #pragma once
@@ -41,8 +41,5 @@ int32_t win_splash_present(int32_t full);
 // 24-bit bitmap file (nothing when the file cannot be created) and returns 1. 0
 // otherwise, and the caller captures the screen bitmap instead.
 int32_t win_splash_capture(const char* path);
-// Writes w x h pixels (0x00RRGGBB, top row first) as a 24-bit bottom-up bitmap file.
-// 0 on success, -1 when the file cannot be created.
-int32_t win_write_bmp24(const char* path, const uint32_t* pixels, int32_t w, int32_t h);
 // Ends a splash and frees its picture and buffers (tests).
 void win_splash_init();

@@ -4,23 +4,24 @@
 // X/Y-board RGB-layer mix.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "boards68k/board16.h"
 #include "core/emu_main.h"
 #include "core/emu_seams.h"
+#include "frontend/ui_screen.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_window.h"
 #include "platform/platform.h"
+#include "platform/splash.h"
 #include "platform/window_internal.h"
 #include "video/video.h"
 
 int32_t win_fullscreen;
 int32_t win_window_open;
 uint32_t win_last_present_ms;
-WinPresentStats win_present_stats;
 
-static const char* const WIN_CAPTION = "The Veldrane Arcade Emulator 1.0 - Linux x86-64";
 
 // The back buffer as the presentation last adopted it (the host re-allocates it on a
 // resize; a different size means everything it showed is gone).
@@ -41,11 +42,8 @@ static uint32_t colour32[256];  // 0x00RRGGBB of every palette entry (all modes)
 // The X/Y-board mix, width * height 32-bit pixels; kept by win_release_gdi.
 static std::vector<uint32_t> rgb_mix;
 
-int32_t win_menu_screen_up() {
-  // The front end's menu-screen flag of the core is not offered yet; until it is, no
-  // menu screen is ever reported up.
-  return 0;
-}
+// The front end's menu-mode flag: set while its 640 x 480 screens are shown.
+int32_t win_menu_screen_up() { return ui_menu_mode != 0; }
 
 void win_window_init() {
   win_fullscreen = 0;
@@ -83,7 +81,8 @@ int32_t win_set_gfx_mode(int32_t mode, int32_t width, int32_t height, int32_t, i
   if (bmp_screen) bmp_destroy(bmp_screen);
   bmp_screen = bmp_create(width, height);
   if (!win_window_open) {
-    if (host_window_open(WIN_CAPTION, 960, 720, win_headless ? 0 : 1) != 0) return -1;
+    std::string caption = std::string("The Veldrane Arcade Emulator 1.0 - ") + win_build_tag;
+    if (host_window_open(caption.c_str(), 960, 720, win_headless ? 0 : 1) != 0) return -1;
     win_window_open = 1;
     win_fullscreen = 0;
     if (file_ini_path[0] && file_ini_read_int("window", "fullscreen", 0) == 1)
@@ -195,6 +194,11 @@ void win_present(int32_t full_flag) {
   uint32_t* back = host_backbuffer(&cw, &ch);
   const Bitmap* s = bmp_screen;
   if (!win_window_open || !s || !back || cw < 1 || ch < 1) {
+    win_prof_end(5);
+    return;
+  }
+  if (win_splash_present(full_flag)) {
+    win_last_present_ms = host_ticks_ms();
     win_prof_end(5);
     return;
   }

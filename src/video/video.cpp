@@ -2,6 +2,7 @@
 
 #include "core/emu_main.h"
 #include "core/frame_runner.h"
+#include "frontend/ui_message.h"
 #include "platform/bitmap.h"
 #include "video/vid_present8.h"
 
@@ -28,6 +29,7 @@ void vid_render_frame() {
     case EMU_FAMILY_SYSE: vid_render_systeme(); break;
     default: break;
     }
+    ui_message_redraw();
     emu_frame_counter++;
 }
 

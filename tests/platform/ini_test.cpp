@@ -1,9 +1,13 @@
 // Settings-file semantics (private-profile INI) and the file helpers.
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/host/host_ini.h"
+#include "file_limit.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -182,6 +186,57 @@ TEST_F(FileTest, ExistsAndForEach) {
                 &seen);
   std::vector<std::string> want = {dir + "\\gcs\\PDrift.GCS", dir + "\\gcs\\alpha.gcs"};
   EXPECT_EQ(seen, want);
+}
+
+TEST_F(FileTest, ReplaceKeepsModeAndLeavesNothingBehind) {
+  write("x.bin", "old");
+  ASSERT_EQ(chmod(path("x.bin").c_str(), 0640), 0);
+  // A link where a predictable temporary file would go must not be written through.
+  write("victim", "victim");
+  std::filesystem::create_symlink(path("victim"), path("x.bin.tmp"));
+  EXPECT_EQ(file_replace(path("X.BIN").c_str(), "new!", 4), 0);  // found in another case
+  EXPECT_EQ(read("x.bin"), "new!");
+  EXPECT_EQ(read("victim"), "victim");
+  struct stat st;
+  ASSERT_EQ(stat(path("x.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A new file gets the usual mode less the process's mask.
+  mode_t old_mask = umask(022);
+  EXPECT_EQ(file_replace(path("new.bin").c_str(), "n", 1), 0);
+  umask(old_mask);
+  ASSERT_EQ(stat(path("new.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 4);
+}
+
+TEST_F(FileTest, FailedReplaceKeepsTheOldFileWhole) {
+  write("x.bin", "old");
+  std::string big(200000, 'b');
+  {
+    FileSizeLimit full(4096);  // the disk fills up part-way
+    EXPECT_EQ(file_replace(path("x.bin").c_str(), big.data(), big.size()), -1);
+  }
+  EXPECT_EQ(read("x.bin"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  // No folder to write into: refused, nothing created.
+  EXPECT_EQ(file_replace(path("none/x.bin").c_str(), "a", 1), -1);
+}
+
+TEST_F(FileTest, SpecialFilesAreRefusedWithoutBlocking) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);  // opening it for reading would wait for a writer
+  ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
+  write("small", "12345");
+  std::vector<uint8_t> out;
+  for (const char* name : {"fifo", "folder", "missing"}) {
+    EXPECT_EQ(file_open_regular(path(name).c_str()), nullptr) << name;
+    EXPECT_EQ(file_read_regular(path(name).c_str(), 100, out), FILE_READ_OPEN) << name;
+  }
+  EXPECT_EQ(file_open(path("fifo").c_str(), "r"), nullptr);
+  EXPECT_EQ(file_read_regular(path("small").c_str(), 5, out), 0);
+  EXPECT_EQ(out.size(), 5u);
+  EXPECT_EQ(file_read_regular(path("small").c_str(), 4, out), FILE_READ_SIZE);
+  EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

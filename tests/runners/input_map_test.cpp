@@ -163,3 +163,24 @@ TEST_F(InputMap, NothingWrittenIntoTheSharedUnmappedBlock) {
     input_poll();  // the special-panel builder has no I/O image either
     EXPECT_EQ(m68k_unmapped_block[0x1003], 0xFF);
 }
+
+// Capture is allowed when the script asked for the mouse or the game's controls
+// read it (a trackball profile here), and the per-game setting leaves it on; the
+// request itself is always dropped.
+TEST_F(InputMap, GameMouseFromRequestControlsAndSetting) {
+    struct Case {
+        uint8_t request;
+        int32_t profile;
+        int32_t setting;
+        int32_t want;
+    } cases[] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 0, 0, 0}, {0, 1, 1, 1}, {0, 1, 0, 0}};
+    for (const Case& c : cases) {
+        MouseMap.enabled = c.request;
+        board16_b12_profile = c.profile;
+        GameControls.mouse_enabled = c.setting;
+        inp_game_mouse = 7;
+        input_mouse_setup();
+        EXPECT_EQ(inp_game_mouse, c.want) << int(c.request) << " " << c.profile << " " << c.setting;
+        EXPECT_EQ(MouseMap.enabled, 0);
+    }
+}

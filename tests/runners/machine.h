@@ -32,6 +32,7 @@
 #include "platform/platform.h"
 #include "sound/sound_seam.h"
 #include "video/video.h"
+#include "module_reset.h"
 
 struct MachineExit {
     int code;
@@ -45,23 +46,7 @@ protected:
 
     void SetUp() override {
         emu_exit_hook = [](int c) { throw MachineExit{c}; };
-        host_clock_use_fake(1);
-        win_init();
-        settings_init();
-        emu_main_init();
-        snd_seam_init();
-        board16_seam_init();
-        boards8_seam_init();
-        fd1094_seam_init();
-        emu_seams_init();
-        frame_runner_init();
-        input_map_init();
-        input_analog_init();
-        hotkeys_init();
-        gcs_init();
-        emu_memory_init();
-        std::memset(inp_key_state, 0, sizeof inp_key_state);
-        movie_state = 0;
+        reset_machine_modules();
         movie_init();
 
         code.assign(BANK, 0xFF);

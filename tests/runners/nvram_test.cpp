@@ -52,7 +52,7 @@ TEST_F(Nvram, NotLoadedIntoTheSharedUnmappedBlock) {
 }
 
 TEST_F(Nvram, UnwritableSramIsReported) {
-    std::filesystem::create_directory(path("noname.ram.tmp"));
+    std::filesystem::create_directory(path("noname.ram"));  // a folder cannot be replaced by a file
     testing::internal::CaptureStdout();
     nvram_save_sram();
     std::string out = testing::internal::GetCapturedStdout();

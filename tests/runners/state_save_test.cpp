@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/state/state_save.h"
+#include "file_limit.h"
 #include "machine.h"
 
 namespace {
@@ -139,28 +140,19 @@ TEST_F(State, FailedWriteKeepsThePreviousQuicksave) {
     fill_machine(1);
     ASSERT_EQ(state_save("q.saq", "first"), 0);
     std::vector<uint8_t> first = read("q.saq");
-    // The temporary file cannot be created: a folder stands in its place.
-    std::filesystem::create_directory(path("q.saq.tmp"));
     fill_machine(2);
-    EXPECT_EQ(state_save("q.saq", "second"), -1);
+    {
+        FileSizeLimit full(first.size() / 2);  // the disk fills up half-way through
+        EXPECT_EQ(state_save("q.saq", "second"), -1);
+    }
     EXPECT_EQ(read("q.saq"), first);
-    std::filesystem::remove(path("q.saq.tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // nothing left behind
     if (::geteuid() != 0) {  // a read-only folder (root writes anyway)
         ::chmod(dir.c_str(), 0555);
         EXPECT_EQ(state_save("q.saq", "third"), -1);
         ::chmod(dir.c_str(), 0755);
         EXPECT_EQ(read("q.saq"), first);
     }
-}
-
-TEST_F(State, FullDiskKeepsThePreviousQuicksave) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    ASSERT_EQ(state_write_file_atomic(path("x").c_str(), "old", 3), 0);
-    // Writing through a full device fails at the flush; the rename never happens.
-    std::filesystem::create_symlink("/dev/full", path("x.tmp"));
-    std::vector<uint8_t> big(200000, 1);
-    EXPECT_EQ(state_write_file_atomic(path("x").c_str(), big.data(), big.size()), -1);
-    EXPECT_EQ(read("x"), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
 TEST_F(State, MapperBoardPartsAndChecks) {

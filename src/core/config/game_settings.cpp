@@ -279,19 +279,42 @@ void ini_write_game_config() {
     file_ini_write_int(section, "vsync", Settings.vsync);
 }
 
+namespace {
+
+// Which controls section the game has: 'A' mahjong panel, 'B' mouse only, 'C' B12
+// profiles, 'D' four-player panels, 'E' pre-System 16; 0 none.
+char controls_case() {
+    int32_t profile = board16_b12_profile;
+    int32_t pre = board16_pre16_kind;
+    if (s24_board_kind >= 13) return 'A';
+    if (case_b()) return 'B';
+    if (profile == 1 || profile == 2 || profile >= 6) return 'C';
+    if (board16_variant == 4 || board16_variant == 5) return 'D';
+    if (pre == 2 || pre == 4 || pre == 6 || pre == 7 || pre == 10 || pre == 11) return 'E';
+    return 0;
+}
+
+}  // namespace
+
+bool game_controls_use_mouse() {
+    char c = controls_case();
+    return c >= 'B' && c <= 'E';
+}
+
 void ini_read_controls(int32_t write_flag) {
     bool write = write_flag != 0;
     GameControlsRecord& c = GameControls;
     char key[32];
     int32_t profile = board16_b12_profile;
     int32_t pre = board16_pre16_kind;
-    if (s24_board_kind >= 13) {  // A: mahjong panel
+    char which = controls_case();
+    if (which == 'A') {  // mahjong panel
         set_section("%s_controls");
         mahjong_keys(write, 4);
-    } else if (case_b()) {  // B: mouse only
+    } else if (which == 'B') {  // mouse only
         set_section("%s_controls");
         mouse_keys(write);
-    } else if (profile == 1 || profile == 2 || profile >= 6) {  // C: B12 profiles
+    } else if (which == 'C') {  // B12 profiles
         set_section("%s_controls");
         static const int players_of[9] = {0, 2, 1, 1, 1, 1, 2, 1, 2};
         int players = profile <= 8 ? players_of[profile] : 1;
@@ -306,7 +329,7 @@ void ini_read_controls(int32_t write_flag) {
             }
         mouse_keys(write);
         trackball_key(write, 5);
-    } else if (board16_variant == 4 || board16_variant == 5) {  // D: four-player panels
+    } else if (which == 'D') {  // four-player panels
         set_section("%s_controls");
         for (int p = 0; p < 4; p++) {
             for (int d = 0; d < 8; d++) {
@@ -320,7 +343,7 @@ void ini_read_controls(int32_t write_flag) {
         }
         mouse_keys(write);
         trackball_key(write, 5);
-    } else if (pre == 2 || pre == 4 || pre == 6 || pre == 7 || pre == 10 || pre == 11) {  // E: pre-System 16
+    } else if (which == 'E') {  // pre-System 16
         set_section("%s_precontrols");
         int players = pre == 2 ? 4 : 2;
         for (int p = 0; p < players; p++)

@@ -6,7 +6,8 @@
 // and before the 68000s start, and written back at shutdown.
 //
 // Public calls: ini_read_game_settings, ini_read_controls (0 read, 1 write),
-// ini_write_game_config, game_settings_init (built-in defaults, tests).
+// ini_write_game_config, game_controls_use_mouse, game_settings_init (built-in
+// defaults, tests).
 //
 // Nothing here fails: out-of-range bindings keep their default, out-of-range
 // "extra_%d" values become 0, "mouse_gain" and "trackball_speed" are clamped.
@@ -22,3 +23,7 @@ void ini_read_game_settings();
 void ini_read_controls(int32_t write);
 void ini_write_game_config();
 void game_settings_init();
+
+// The game's controls read the mouse (their section holds "mouse_enabled"):
+// trackballs, dials, light guns and the other mouse-capable panels.
+bool game_controls_use_mouse();

@@ -165,6 +165,7 @@ void gcs_cmd_romsize() {
     }
     rom_load_window = RomLoadWindow{block, banks * M68K_BANK_SIZE, 0};
     emu_cpu_slot_add(block, static_cast<int32_t>(banks));
+    s24_add_sub_cpu();  // a board24 line before the main CPU's romsize
 }
 
 void gcs_cmd_defram() {

@@ -6,6 +6,7 @@
 #include "core/rom/rom_memory.h"
 #include "core/input/input_analog.h"
 #include "core/input/movie.h"
+#include "core/config/game_settings.h"
 #include "core/config/settings.h"
 #include "cpu68k/m68k.h"
 #include "core/emu_main.h"
@@ -31,6 +32,15 @@ void input_map_init() {
     input_panel_byte = 0xFF;
     led_last = -1;
     centre_alternation = 0;
+}
+
+void input_mouse_setup() {
+    bool requested = MouseMap.enabled != 0;
+    // There is no legacy mouse driver to give the directive's three bytes to: the
+    // request is dropped and the raw mouse serves the game's mouse controls.
+    if (MouseMap.enabled && inp_install_mouse() == -1) MouseMap.enabled = 0;
+    bool uses_mouse = requested || game_controls_use_mouse();
+    inp_game_mouse = uses_mouse && GameControls.mouse_enabled ? 1 : 0;
 }
 
 bool input_key_down(int32_t code) {

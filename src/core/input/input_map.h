@@ -9,13 +9,15 @@
 // input-movie record and playback of the 16-byte input frame; the per-frame byte
 // copies of the script.
 //
-// Public calls: input_poll, input_key_down, input_map_init; the live input frame
-// input_frame and the analog axes emu_analog_axes.
+// Public calls: input_poll, input_key_down, input_mouse_setup, input_map_init; the
+// live input frame input_frame and the analog axes emu_analog_axes.
 //
 // Without a define io line nothing is written into emulated memory (the io bank
 // would otherwise be bank 0, the code image); the bytes are still computed and a
-// movie still records them. Not emulated: the legacy mouse driver's three bytes
-// (the platform has no such driver, so the mouse directive is never in force).
+// movie still records them. The script's mouse request asks for a legacy mouse
+// driver that the platform does not have: the start-up (input_mouse_setup) drops
+// it, so the directive's three bytes are never written or recorded, and the
+// request only lets the platform capture the mouse for the game.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +48,12 @@ void input_poll();
 // pad or hat where the board takes it, stick directions unless the board reads the
 // stick through its own analog mapping).
 uint8_t input_pad_bits();
+
+// Start-up, after the per-game settings: drops the script's mouse request (no legacy
+// mouse driver answers it) and sets inp_game_mouse, which allows the platform to
+// capture the mouse, when the script asked for the mouse or the game's controls
+// read it, and the per-game setting "mouse_enabled" is on.
+void input_mouse_setup();
 
 // A key slot presses only with a code from 1 to 255 other than 127 (unassigned).
 bool input_key_down(int32_t code);

@@ -7,7 +7,7 @@
 #include "core/state/state_save.h"
 #include "cpu68k/m68k.h"
 #include "cpuz80/z80.h"
-#include "platform/host/host_path.h"
+#include "platform/files.h"
 #include "sound/sound_seam.h"
 
 #include <cstdlib>
@@ -19,7 +19,8 @@ int32_t movie_state = 0;
 
 namespace {
 
-std::string recording_path;  // the movie a running recording will become
+std::string recording_path;           // the movie a running recording will become
+std::vector<uint8_t> recording_snap;  // the snapshot taken when it started
 
 void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -132,13 +133,14 @@ int32_t movie_init() {
     std::free(MovieStream.buffer);
     MovieStream.buffer = static_cast<uint8_t*>(std::calloc(MOVIE_BUFFER_SIZE, 1));
     if (!MovieStream.buffer) return -1;
-    MovieStream.file = nullptr;
+    MovieStream.recording = 0;
+    recording_snap.clear();
     return 0;
 }
 
 int32_t movie_shutdown() {
     // A recording still running is ended properly: its stream is written.
-    if (MovieStream.file) movie_record_stop();
+    if (MovieStream.recording) movie_record_stop();
     movie_state = 0;
     std::free(MovieStream.buffer);
     MovieStream.buffer = nullptr;
@@ -158,21 +160,10 @@ int32_t movie_record_start(uint8_t* frame, const char* description) {
     m.remaining = MOVIE_RECORD_ROOM;
     std::memset(m.previous, 0xFF, sizeof m.previous);
     std::memset(frame, 0xFF, 16);
-    if (m.file) {  // an earlier recording is dropped, the old movie kept
-        std::fclose(m.file);
-        std::remove((recording_path + ".tmp").c_str());
-        m.file = nullptr;
-    }
-    recording_path = host_path_lookup(movie_path().c_str());
-    FILE* f = std::fopen((recording_path + ".tmp").c_str(), "wb");
-    if (!f) return -1;
-    std::vector<uint8_t> snap = build_snapshot();
-    if (std::fwrite(snap.data(), 1, snap.size(), f) != snap.size()) {
-        std::fclose(f);
-        std::remove((recording_path + ".tmp").c_str());
-        return -1;
-    }
-    m.file = f;
+    // An earlier recording still running is dropped; the old movie is kept.
+    recording_path = movie_path();
+    recording_snap = build_snapshot();
+    m.recording = 1;
     return 0;
 }
 
@@ -203,43 +194,33 @@ int32_t movie_write_frame(const uint8_t* frame) {
 
 int32_t movie_record_stop() {
     MovieStreamRecord& m = MovieStream;
-    if (!m.file) return 0;
+    if (!m.recording) return 0;
+    m.recording = 0;
     // Unchanged frames still pending are written too, so playback lasts as long as
     // the recording did.
     if (m.run > 0) {
         const uint8_t t[2] = {0x20, static_cast<uint8_t>(m.run)};
         if (write_token(t, 2) == 0) m.run = 0;
     }
-    uint8_t len[4];
-    put32(len, static_cast<uint32_t>(m.length));
-    bool ok = std::fwrite(len, 1, 4, m.file) == 4;
-    if (m.length > 0) ok = std::fwrite(m.buffer, 1, static_cast<size_t>(m.length), m.file) == static_cast<size_t>(m.length) && ok;
-    ok = std::fclose(m.file) == 0 && ok;
-    m.file = nullptr;
-    std::string tmp = recording_path + ".tmp";
-    if (!ok || std::rename(tmp.c_str(), recording_path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return -1;
-    }
-    return 0;
+    std::vector<uint8_t> file = std::move(recording_snap);
+    recording_snap.clear();
+    size_t at = file.size();
+    file.resize(at + 4 + static_cast<size_t>(m.length));
+    put32(file.data() + at, static_cast<uint32_t>(m.length));
+    if (m.length > 0) std::memcpy(file.data() + at + 4, m.buffer, static_cast<size_t>(m.length));
+    return file_replace(recording_path.c_str(), file.data(), file.size()) == 0 ? 0 : -1;
 }
 
 int32_t movie_load() {
     MovieStreamRecord& m = MovieStream;
-    if (m.file) {
-        std::fclose(m.file);
-        std::remove((recording_path + ".tmp").c_str());
-        m.file = nullptr;
+    if (m.recording) {  // a running recording is dropped
+        m.recording = 0;
+        recording_snap.clear();
     }
     if (!m.buffer) return -1;
-    FILE* f = host_fopen(movie_path().c_str(), "rb");
-    if (!f) return -1;
+    // No movie is larger than its snapshot (at most a few MB) and a full stream.
     std::vector<uint8_t> data;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && data.size() < (16u << 20))
-        data.insert(data.end(), chunk, chunk + n);
-    std::fclose(f);
+    if (file_read_regular(movie_path().c_str(), 16u << 20, data) != 0) return -1;
 
     // Exact layout before anything is applied: snapshot, marker, stream length, stream.
     size_t snap = snapshot_size();

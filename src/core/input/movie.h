@@ -10,8 +10,8 @@
 // movie_record_stop, movie_load, movie_play_start, movie_read_frame, movie_path;
 // movie_state, MovieStream.
 //
-// Safer than the plain form: a recording is written to "<file>.tmp" and renamed
-// over the movie only when it stops, so the previous movie survives a failed
+// Safer than the plain form: a recording is kept in memory and replaces the movie
+// file whole when it stops (file_replace), so the previous movie survives a failed
 // recording; movie_shutdown stops a running recording properly (stream written);
 // a movie is read whole and checked for its exact snapshot length, marker and
 // stream length before anything is applied, a stored stream longer than the buffer
@@ -35,7 +35,7 @@ struct MovieStreamRecord {
     int32_t remaining;     // bytes still free (recording) or unread (playback)
     uint8_t previous[16];  // the input frame last written (recording)
     int32_t run;           // unchanged frames pending (recording) / still to hold (playback)
-    FILE* file;            // open while recording (the temporary file)
+    uint8_t recording;     // 1 while a recording runs
     char description[61];
 };
 extern MovieStreamRecord MovieStream;

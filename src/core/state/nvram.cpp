@@ -4,60 +4,76 @@
 #include "core/exit.h"
 #include "core/gcs/gcs.h"
 #include "core/config/settings.h"
-#include "core/state/state_save.h"
 #include "cpu68k/m68k.h"
-#include "platform/host/host_path.h"
+#include "platform/files.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 std::string nvram_sram_path() { return std::string(PathSettings.ram_folder) + Settings.short_name + ".ram"; }
 
-void nvram_load_sram() {
+namespace {
+
+// The work RAM the SRAM file holds, or null when bank 0xFF is not the game's own
+// memory (every unmapped bank reads the one shared block).
+uint8_t* game_work_ram() {
     uint8_t* ram = board16_bank_pointer(0xFF);
-    if (!ram || ram == m68k_unmapped_block) return;  // nothing of the game's own to fill
-    std::string path = nvram_sram_path();
-    FILE* f = host_fopen(path.c_str(), "rb");
-    if (!f) return;
-    size_t n = std::fread(ram, 1, board16_work_ram_size(), f);
-    (void)n;  // a shorter file fills only its length
+    return ram && ram != m68k_unmapped_block ? ram : nullptr;
+}
+
+std::string save_path(const char* name) { return std::string(PathSettings.save_folder) + name; }
+
+// Reads up to size bytes of a file into block; a missing file leaves it as it is.
+size_t load_into(const std::string& path, void* block, size_t size) {
+    FILE* f = file_open_regular(path.c_str());
+    if (!f) return 0;
+    size_t n = std::fread(block, 1, size, f);
     std::fclose(f);
+    return n;
+}
+
+}  // namespace
+
+void nvram_load_sram() {
+    if (uint8_t* ram = game_work_ram()) load_into(nvram_sram_path(), ram, board16_work_ram_size());
 }
 
 void nvram_save_sram() {
+    // The save mirrors the load: a game whose bank 0xFF is not its own memory has
+    // nothing to save, and writing the shared block would replace another game's file.
+    const uint8_t* ram = game_work_ram();
+    if (!ram) return;
     std::string path = nvram_sram_path();
     std::printf("Saving game SRAM to %s\n", path.c_str());
-    const uint8_t* ram = board16_bank_pointer(0xFF);
-    if (!ram) return;
-    if (state_write_file_atomic(path.c_str(), ram, board16_work_ram_size()) != 0)
-        std::printf("Cannot save game SRAM to %s\n", path.c_str());
+    if (file_replace(path.c_str(), ram, board16_work_ram_size()) != 0)
+        std::printf("Cannot save game SRAM to %s: %s\n", path.c_str(), std::strerror(errno));
 }
 
-namespace {
-void save_block(const char* name, const void* data, size_t size) {
+void nvram_save_block(const char* name, const void* data, size_t size) {
     if (gcs_check_mode) return;  // a check run never writes a user's NVRAM
-    FILE* f = nvram_open_file(name, "wb");
-    if (!f) return;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    std::string path = save_path(name);
+    if (file_replace(path.c_str(), data, size) != 0)
+        std::printf("Cannot save NVRAM to %s: %s\n", path.c_str(), std::strerror(errno));
 }
-}  // namespace
 
 void nvram_save_lghost() {
     if (s18_controls_kind != 1) return;
-    const uint8_t* ram = board16_bank_pointer(0xFF);
-    if (ram) save_block("LGHOST.NVR", ram, 16384);
+    if (const uint8_t* ram = game_work_ram()) nvram_save_block("LGHOST.NVR", ram, 16384);
 }
 
 void nvram_save_loffire() {
-    if (road_board_kind == 12) save_block("LOFFIRE.NVR", road_backup_ram, sizeof road_backup_ram);
+    if (road_board_kind == 12) nvram_save_block("LOFFIRE.NVR", road_backup_ram, sizeof road_backup_ram);
+}
+
+const char* nvram_yboard_name() {
+    static const char* const names[6] = {"PDRIFT.NVR", "GFORCE2.NVR", "GLOC.NVR",
+                                         "STRKFGTR.NVR", "RCHASE.NVR", "GLOCR360.NVR"};
+    return (yboard_kind >= 0 && yboard_kind <= 5) ? names[yboard_kind] : names[0];
 }
 
 void nvram_save_yboard() {
-    if (road_board_kind != 18) return;
-    static const char* const names[6] = {"PDRIFT.NVR", "GFORCE2.NVR", "GLOC.NVR",
-                                         "STRKFGTR.NVR", "RCHASE.NVR", "GLOCR360.NVR"};
-    const char* name = (yboard_kind >= 0 && yboard_kind <= 5) ? names[yboard_kind] : names[0];
-    save_block(name, yboard_backup_ram, sizeof yboard_backup_ram);
+    if (road_board_kind == 18) nvram_save_block(nvram_yboard_name(), yboard_backup_ram, sizeof yboard_backup_ram);
 }
 
 void nvram_register_saver(void (*saver)()) {
@@ -66,11 +82,19 @@ void nvram_register_saver(void (*saver)()) {
 }
 
 size_t nvram_attach(const char* name, void* block, size_t size, void (*saver)()) {
-    size_t n = 0;
-    if (FILE* f = nvram_open_file(name, "rb")) {
-        n = std::fread(block, 1, size, f);
-        std::fclose(f);
-    }
+    if (gcs_check_mode) return 0;  // the check and test modes neither load nor save
+    size_t n = load_into(save_path(name), block, size);
     nvram_register_saver(saver);
     return n;
+}
+
+void nvram_attach_lghost() {
+    if (s18_controls_kind != 1 || !s18_board_kind) return;
+    if (uint8_t* ram = game_work_ram()) nvram_attach("LGHOST.NVR", ram, 16384, nvram_save_lghost);
+}
+
+void nvram_attach_road() {
+    if (road_board_kind == 12) nvram_attach("LOFFIRE.NVR", road_backup_ram, sizeof road_backup_ram, nvram_save_loffire);
+    if (road_board_kind == 18)
+        nvram_attach(nvram_yboard_name(), yboard_backup_ram, sizeof yboard_backup_ram, nvram_save_yboard);
 }

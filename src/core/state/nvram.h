@@ -6,16 +6,22 @@
 // "LOFFIRE.NVR", the Y-board files), each writing only when its board is running.
 //
 // Public calls: nvram_load_sram, nvram_save_sram, nvram_save_lghost,
-// nvram_save_loffire, nvram_save_yboard, nvram_register_saver, nvram_attach,
+// nvram_save_loffire, nvram_save_yboard, nvram_save_block, nvram_register_saver,
+// nvram_attach, nvram_attach_lghost, nvram_attach_road, nvram_yboard_name,
 // nvram_sram_path.
 //
-// Safer than the plain form: SRAM is never loaded into the shared block every
-// unmapped bank reads (bank 0xFF not mapped); files are written through a temporary
-// file and a rename, and a file that cannot be written is reported on standard
-// output ("Cannot save game SRAM to %s") instead of passing silently; exit savers
-// are not registered in the script check and test modes, so a check run never
-// writes a user's NVRAM. Not emulated: the System 24 saver (the System 24 driver
-// owns it) and the board set-ups that call nvram_attach (no board is built yet).
+// The board set-ups attach their NVRAM (load the file, then register its saver)
+// when the script's board directives establish the board: the road/X/Y set-up for
+// "LOFFIRE.NVR" and the Y-board files, the System 16B-type set-up for "LGHOST.NVR"
+// once both board18 and s18controls 1 have run, the System 24 set-up for its own.
+//
+// Safer than the plain form: SRAM is neither loaded into nor saved from the shared
+// block every unmapped bank reads (bank 0xFF not the game's own memory), so such a
+// game never replaces another game's SRAM file; every file is replaced whole
+// (file_replace: temporary file, flush, rename), and a file that cannot be written
+// is reported on standard output ("Cannot save game SRAM to %s: %s", "Cannot save
+// NVRAM to %s: %s") instead of passing silently; in the script check and test
+// modes NVRAM files are neither loaded nor saved and no saver is registered.
 #pragma once
 
 #include <cstddef>
@@ -28,13 +34,26 @@ void nvram_save_lghost();
 void nvram_save_loffire();
 void nvram_save_yboard();
 
+// Replaces the file name in the save folder with size bytes of data (not in the
+// check and test modes); a failure is reported.
+void nvram_save_block(const char* name, const void* data, size_t size);
+
 // Registers an exit saver unless the script check or test mode is running. Board
 // set-ups load their NVRAM file first and register its saver after.
 void nvram_register_saver(void (*saver)());
 
 // The safe order for a board set-up in one call: reads the NVRAM file name (save
 // folder) into block (up to size bytes; a missing file leaves the block as it is),
-// then registers saver. Returns the bytes read.
+// then registers saver. Returns the bytes read. Nothing in the check and test modes.
 size_t nvram_attach(const char* name, void* block, size_t size, void (*saver)());
+
+// The attachments of the System 18 light-gun board (its first 16 KB of work RAM)
+// and of the road/X/Y boards ("LOFFIRE.NVR" on kind 12, the Y-board file on kind
+// 18); each does nothing on other boards.
+void nvram_attach_lghost();
+void nvram_attach_road();
+
+// "PDRIFT.NVR" ... "GLOCR360.NVR" by yboard_kind 0 to 5; "PDRIFT.NVR" otherwise.
+const char* nvram_yboard_name();
 
 std::string nvram_sram_path();

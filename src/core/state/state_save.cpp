@@ -11,7 +11,7 @@
 #include "cpu68k/m68k.h"
 #include "cpuz80/z80.h"
 #include "frontend/frontend.h"
-#include "platform/host/host_path.h"
+#include "platform/files.h"
 #include "sound/sound_seam.h"
 
 #include <cstdio>
@@ -326,21 +326,6 @@ void restore_music(uint8_t code, bool settle) {
     if (board16_pre16_kind) upd7751_run();
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>& data) {
-    FILE* f = host_fopen(path.c_str(), "rb");
-    if (!f) return false;
-    data.clear();
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        data.insert(data.end(), buffer, buffer + n);
-        if (data.size() > (64u << 20)) break;  // no state is this large
-    }
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 }  // namespace
 
 int32_t state_validate_m51s(const uint8_t* part) { return validate_m51s(part); }
@@ -421,19 +406,6 @@ int32_t state_check_board_blocks(const uint8_t* file, size_t size) {
     return 1;
 }
 
-int32_t state_write_file_atomic(const char* name, const void* data, size_t size) {
-    std::string path = host_path_lookup(name);  // "\" separators, case-insensitive match
-    std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return -1;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return 0;
-    std::remove(tmp.c_str());
-    return -1;
-}
-
 int32_t state_save(const char* name, const char* description) {
     if (const char* refusal = state_refusal_text()) {
         ui_message_show(0, 2, refusal);
@@ -480,14 +452,14 @@ int32_t state_save(const char* name, const char* description) {
         out.push_back(snd_current_bgm);
         board16_select_cpu(previous);
     }
-    return state_write_file_atomic(path.c_str(), out.data(), out.size());
+    return file_replace(path.c_str(), out.data(), out.size());
 }
 
 int32_t state_load(const char* name) {
     if (state_refusal_text()) return -1;
     std::string path = std::string(PathSettings.save_folder) + name;
     std::vector<uint8_t> file;
-    if (!read_file(path, file)) return -1;
+    if (file_read_regular(path.c_str(), 64u << 20, file) != 0) return -1;  // no state is this large
     // Nothing is applied unless the file is exactly what this board writes.
     if (file.size() != state_expected_size()) return -1;
     const bool multi = board16_cpu_count >= 2;

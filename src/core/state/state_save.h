@@ -10,11 +10,10 @@
 // Public calls: state_save, state_load, state_save_cpu_context,
 // state_load_cpu_context, state_make_board_block, state_apply_board_block,
 // state_check_board_blocks, the state_validate_* part checks, state_expected_size,
-// state_refusal_text, state_write_file_atomic, state_code_size.
+// state_refusal_text, state_code_size.
 //
-// Safer than a plain write-in-place: a state is built whole in memory, written to
-// "<file>.tmp" and renamed over the old file only after every write and the close
-// succeeded, so a full disk leaves the previous state intact. A file is checked for
+// Safer than a plain write-in-place: a state is built whole in memory and replaces
+// the old file whole (file_replace), so a full disk leaves the previous state intact. A file is checked for
 // its exact length, its format word and (one CPU) its board parts before anything
 // is applied; a short, long or foreign file is refused and the machine is left as
 // it was. Banks that are not mapped (the shared block of 0xFF bytes) are never
@@ -57,6 +56,3 @@ size_t state_expected_size();
 // Bytes of code memory of the current CPU (the hashes cover them).
 uint32_t state_code_size();
 
-// Writes size bytes to path through "<path>.tmp" and a rename; 0 or -1 (the old
-// file untouched).
-int32_t state_write_file_atomic(const char* path, const void* data, size_t size);

@@ -48,3 +48,9 @@ void host_fake_set_ns(uint64_t ns) { clock_fake_ns = ns; }
 void host_fake_advance_ns(uint64_t ns) { clock_fake_ns += ns; }
 uint64_t host_fake_last_sleep_ns() { return clock_fake_last_sleep; }
 uint32_t host_fake_sleep_calls() { return clock_fake_sleeps; }
+
+uint64_t host_process_cpu_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+}

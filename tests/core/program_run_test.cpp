@@ -1,0 +1,110 @@
+// Whole headless runs of the program: start-up, sixty frames, shutdown.
+#include "program_run.h"
+
+// A sound Z80 program with no sound line (and with sound 0): the sound CPU has been
+// given a program but nothing set it up for this board; the run must still go its
+// sixty frames and end normally.
+TEST_F(ProgramRun, SoundZ80WithoutSoundLineRunsSixtyFrames) {
+    write_file("ROMS/Z.BIN", std::string("\x18\xFE", 2));  // JR to itself
+    for (const char* sound : {"", ".sound 0\n"}) {
+        SCOPED_TRACE(sound);
+        write_game("zsilent", cpu() + ".defram 0xff 64\n.z80load Z.BIN\n" + sound);
+        EXPECT_EQ(run_again({"veldrane", "zsilent", "-notitle"}), 0);
+        EXPECT_GE(emu_frames_done, 60u);
+    }
+}
+
+// The script's mouse request: the platform has no legacy mouse driver, so the
+// start-up drops it (the directive's bytes in work RAM stay untouched all run) and
+// the request only allows the platform to capture the mouse for the game.
+TEST_F(ProgramRun, MouseRequestAllowsCaptureAndWritesNoBytes) {
+    for (bool request : {true, false}) {
+        SCOPED_TRACE(request);
+        std::string mouse = request ? ".mouse 0xFF0010 0xFF0011 0xFF0012 0 128 255 0 128 255 1\n" : "";
+        write_game("mouse", cpu() + ".defram 0xff 64\n" + mouse);
+        std::filesystem::remove(root / "bin/datas/noname.ram");
+        ASSERT_EQ(run_again({"veldrane", "mouse", "-notitle"}), 0);
+        EXPECT_EQ(inp_game_mouse, request ? 1 : 0);
+        EXPECT_EQ(MouseMap.enabled, 0);
+        std::string ram = read_file("bin/datas/noname.ram");
+        ASSERT_EQ(ram.size(), 0x10000u);
+        EXPECT_EQ(ram.substr(0x10, 3), std::string(3, '\0'));
+    }
+}
+
+namespace {
+std::string banks(std::initializer_list<int> list) {
+    std::string out;
+    for (int b : list) out += ".defram " + std::to_string(b) + " 64\n";
+    return out;
+}
+}  // namespace
+
+// Each board's NVRAM: the board set-up loads its file and registers its saver; the
+// saver writes the block at exit; the next run loads what the last one left.
+TEST_F(ProgramRun, NvramSaversWriteAtExitAndTheNextRunLoads) {
+    const std::string road = banks({0xFF, 0x10, 0x11, 0x14, 0x20, 0xC4, 0xC6, 0xC7});
+    const std::string common = banks({0xFF, 0x10, 0x11, 0x14, 0x20, 0xC4});
+    write_file("ROMS/Z.BIN", std::string("\x18\xFE", 2));
+    write_file("ROMS/KEY.BIN", std::string(8192, '\x01'));
+    write_file("ROMS/ROAD.BIN", std::string(0x8000, '\x02'));
+    write_file("ROMS/OBJ.BIN", std::string(0x40000, '\x03'));
+    for (int b = 0; b < 8; b++) write_file("ROMS/Y" + std::to_string(b) + ".BIN", std::string(0x80000, '\x04'));
+    write_file("ROMS/S18.BIN", std::string(0x200000, '\x05'));
+    write_file("ROMS/DISK.BIN", std::string(1843200, '\x06'));
+    struct Case {
+        const char* file;
+        std::string body;
+        uint8_t* block;
+        size_t size;
+    } cases[] = {
+        {"LOFFIRE.NVR", cpu(4) + road + cpu(2) + ".z80load Z.BIN\n.xboard 12 KEY.BIN\n.xroad ROAD.BIN\n",
+         road_backup_ram, sizeof road_backup_ram},
+        {"GFORCE2.NVR",
+         cpu(8) + road + cpu(4) + cpu(4) +
+             ".objsize 512\n.objload OBJ.BIN OBJ.BIN\n.ysize 4096\n"
+             ".yload Y0.BIN Y1.BIN Y2.BIN Y3.BIN Y4.BIN Y5.BIN Y6.BIN Y7.BIN\n.z80load Z.BIN\n.yboard 1\n",
+         yboard_backup_ram, sizeof yboard_backup_ram},
+        {"LGHOST.NVR", cpu(4) + common + ".s18controls 1\n.s18sound S18.BIN\n.board18 1\n", nullptr, 16384},
+        {"S2404.NVR", cpu(4) + common + ".board24 4\n.s24data disk DISK.BIN\n", s24_nvram, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(root / "bin/saves" / c.file);
+        write_game("nv", c.body);
+        ASSERT_EQ(run_again({"veldrane", "nv", "-notitle"}), 0);
+        EXPECT_FALSE(exists(std::string("bin/saves/") + c.file));  // the savers run at exit
+        // What the game left in its battery-backed RAM (on the light-gun board, the
+        // first 16 KB of its work RAM).
+        uint8_t* block = c.block ? c.block : board16_bank_pointer(0xFF);
+        std::memset(block, 0x5A, c.size);
+        emu_run_exit_handlers();
+        std::string saved = read_file(std::string("bin/saves/") + c.file);
+        ASSERT_GE(saved.size(), c.size);
+        EXPECT_EQ(saved.substr(0, c.size), std::string(c.size, '\x5A'));
+
+        std::filesystem::remove(root / "bin/datas/noname.ram");  // SRAM would refill the work RAM
+        ASSERT_EQ(run_again({"veldrane", "nv", "-notitle"}), 0);
+        block = c.block ? c.block : board16_bank_pointer(0xFF);
+        EXPECT_EQ(block[0], 0x5A);
+        EXPECT_EQ(block[c.size - 1], 0x5A);
+    }
+}
+
+// System 24: the sub CPU gets its slot beside the main CPU's, whichever of romsize
+// and board24 comes first; its NVRAM is written only when it changed.
+TEST_F(ProgramRun, System24SubCpuAndUnchangedNvram) {
+    write_file("ROMS/DISK.BIN", std::string(1843200, '\x06'));
+    const std::string common = banks({0xFF, 0x10, 0x11, 0x14, 0x20, 0xC4});
+    for (bool board_first : {false, true}) {
+        SCOPED_TRACE(board_first);
+        std::string board = ".board24 4\n.s24data disk DISK.BIN\n";
+        write_game("s24", board_first ? common + board + cpu(4) : cpu(4) + common + board);
+        ASSERT_EQ(run_again({"veldrane", "s24", "-notitle"}), 0);
+        ASSERT_EQ(board16_cpu_count, 2);
+        EXPECT_EQ(board16_cpu_slots[1].code, board16_cpu_slots[0].code);
+        EXPECT_EQ(board16_cpu_slots[1].code_banks, 4);
+        emu_run_exit_handlers();
+        EXPECT_FALSE(exists("bin/saves/S2404.NVR"));
+    }
+}
