@@ -4,6 +4,7 @@
 
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
+#include "boards8/dedicated/video.h"
 #include "boards8/system1/sys1.h"
 #include "boards8/systeme/syse.h"
 #include "core/frame_runner.h"
@@ -18,23 +19,27 @@ uint32_t next_slot = 1;
 
 Bitmap* sys1_bitmap = nullptr;
 Bitmap* syse_bitmap = nullptr;
-uint16_t pens[256 * 256];
+Bitmap* dedicated_bitmap = nullptr;
+uint16_t pens[1024 * 1024];   // the largest transfer (the 1024 x 832 vector frames) fits
 
 uint32_t six_bits(uint32_t v5) { return (v5 << 1) | (v5 >> 4); }
 
-// Turns pens (w x h, 8-bit family pens) into the bitmap through the slot table,
-// rotated by a quarter turn when rotation is 1 (clockwise) or 3 (anticlockwise).
-void draw(Bitmap*& bitmap, int32_t w, int32_t h, uint32_t rotation, uint32_t (*palette_word)(uint32_t)) {
+// Turns pens (w x h, below pen_count: 256, or 1024 on the packet boards) into the
+// bitmap through the slot table, rotated by a quarter turn when rotation is 1
+// (clockwise) or 3 (anticlockwise).
+void draw(Bitmap*& bitmap, int32_t w, int32_t h, uint32_t rotation, uint32_t (*palette_word)(uint32_t),
+          uint32_t pen_count = 256) {
     const bool turned = rotation == 1 || rotation == 3;
     const int32_t bw = turned ? h : w, bh = turned ? w : h;
     if (!bitmap || bitmap->width != bw || bitmap->height != bh) {
         if (bitmap) bmp_destroy(bitmap);
         bitmap = bmp_create(bw, bh);
     }
-    uint8_t used[256] = {};
-    for (int32_t i = 0; i < w * h; i++) used[pens[i] & 0xFF] = 1;
-    uint8_t slots[256] = {};
-    for (uint32_t p = 0; p < 256; p++)
+    const uint32_t mask = pen_count - 1;
+    uint8_t used[1024] = {};
+    for (int32_t i = 0; i < w * h; i++) used[pens[i] & mask] = 1;
+    uint8_t slots[1024] = {};
+    for (uint32_t p = 0; p < pen_count; p++)
         if (used[p]) slots[p] = static_cast<uint8_t>(pal_map_color(palette_word(p)));
     for (int32_t r = 0; r < h; r++) {
         const uint16_t* src = pens + r * w;
@@ -43,8 +48,8 @@ void draw(Bitmap*& bitmap, int32_t w, int32_t h, uint32_t rotation, uint32_t (*p
             continue;
         }
         for (int32_t c = 0; c < w; c++) {
-            if (rotation == 1) bitmap->rows[c][h - 1 - r] = slots[src[c] & 0xFF];
-            else bitmap->rows[w - 1 - c][r] = slots[src[c] & 0xFF];
+            if (rotation == 1) bitmap->rows[c][h - 1 - r] = slots[src[c] & mask];
+            else bitmap->rows[w - 1 - c][r] = slots[src[c] & mask];
         }
     }
 }
@@ -98,12 +103,23 @@ void vid_render_systeme() {
     show(syse_bitmap);
 }
 
+void vid_render_dedicated() {
+    int32_t w, h;
+    boardd_transfer_size(2, &w, &h);
+    if (w <= 0 || h <= 0 || w * h > 1024 * 1024) return;
+    boardd_transfer_frame(pens, 2);
+    draw(dedicated_bitmap, w, h, 0, boardd_palette_word, 1024);
+    show(dedicated_bitmap);
+}
+
 Bitmap* vid_system1_bitmap() { return sys1_bitmap; }
+Bitmap* vid_dedicated_bitmap() { return dedicated_bitmap; }
 Bitmap* vid_systeme_bitmap() { return syse_bitmap; }
 
 void vid_present8_init() {
     if (sys1_bitmap) bmp_destroy(sys1_bitmap);
     if (syse_bitmap) bmp_destroy(syse_bitmap);
-    sys1_bitmap = syse_bitmap = nullptr;
+    if (dedicated_bitmap) bmp_destroy(dedicated_bitmap);
+    sys1_bitmap = syse_bitmap = dedicated_bitmap = nullptr;
     pal_cache_reset();
 }
