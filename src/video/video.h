@@ -9,7 +9,8 @@
 // vid_zaxxon_bitmap, vid_systeme_bitmap, vid_system1_bitmap,
 // vid_indexed_row_to_rgb32, vid_seam_init.
 //
-// vid_render_frame draws System 1/2 and System E (vid_present8.h); for the other
+// vid_render_frame draws System 1/2, System E and the game-data-packet boards
+// (vid_present8.h); for the other
 // families it draws nothing yet (no renderer, no "-show"/"-perf" overlays) and only
 // counts the frame; the presentation choice and
 // the gamma tables do nothing; the 8-bit families' screen bitmaps do not exist

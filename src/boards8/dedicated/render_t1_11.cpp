@@ -1,5 +1,7 @@
 #include "boards8/dedicated/render_t1_11.h"
 
+#include <algorithm>
+
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/bus_t1_11.h"
@@ -85,8 +87,7 @@ int32_t row_last(int32_t last) { return last < boardd_window.y1 ? last : boardd_
 
 void fill_window(uint16_t pen) {
     const int32_t w = boardd_window.x1 - boardd_window.x0 + 1, h = boardd_window.y1 - boardd_window.y0 + 1;
-    for (int32_t r = 0; r < h; r++)
-        for (int32_t c = 0; c < w; c++) boardd_frame[r * BOARDD_FRAME_WIDTH + c] = pen;
+    for (int32_t r = 0; r < h; r++) std::fill_n(boardd_frame + r * BOARDD_FRAME_WIDTH, w, pen);
 }
 
 Run tile(const BoarddRegion& region, uint32_t code, uint32_t row, bool flip_x, uint32_t base, int32_t mode,
@@ -104,6 +105,8 @@ void sprite(uint32_t code, const BoarddRegion& region, int32_t x, int32_t y, uin
 void draw_sprite_rows(uint32_t code, const BoarddRegion& region, int32_t x, int32_t y, uint32_t base, bool fx,
                       bool fy, uint32_t transparent, int32_t cmin, int32_t cmax) {
     const int32_t mode = transparent == 16 ? PEN_TABLE : SKIP_VALUE;
+    const BoarddWindow& w = boardd_window;
+    if (y > w.y1 || y + 15 < w.y0 || x > w.x1 || x > cmax || x + 15 < w.x0 || x + 15 < cmin) return;   // nothing shows
     for (int32_t i = 0; i < 16; i++) {
         const uint8_t* src = boardd_sprite_row(region, code, static_cast<uint32_t>(fy ? 15 - i : i));
         const Run r = fx ? Run{src + 15, -1, base, mode, transparent} : Run{src, 1, base, mode, transparent};
@@ -202,6 +205,8 @@ void draw_type3_lines() {
             uint32_t address = a;
             int32_t column = static_cast<int32_t>(flip ? 255 - c : c);
             for (int32_t n = 0; n < 512; n++) {
+                // Past the window's far edge nothing more can show; stop reading.
+                if (flip ? column < w.x0 : column > w.x1) break;
                 const uint8_t byte = boardd_region[9].at(address & 0x7FFF);
                 const bool first = (n & 1) == 0;
                 const uint32_t nibble = (first == down) ? byte & 15 : byte >> 4;
@@ -362,16 +367,23 @@ void draw_type10_sprites() {
 
 }  // namespace
 
+namespace {
+// Element code modulo the region's element count (a mask for the usual power of two).
+inline uint32_t element(uint32_t code, uint32_t count) {
+    return (count & (count - 1)) == 0 ? code & (count - 1) : code % count;
+}
+}  // namespace
+
 const uint8_t* boardd_tile_row(const BoarddRegion& region, uint32_t code, uint32_t row) {
     const uint32_t tiles = region.size / 64;
     if (tiles == 0) return zero_row;
-    return region.data + (code % tiles) * 64 + (row & 7) * 8;
+    return region.data + element(code, tiles) * 64 + (row & 7) * 8;
 }
 
 const uint8_t* boardd_sprite_row(const BoarddRegion& region, uint32_t code, uint32_t row) {
     const uint32_t sprites = region.size / 256;
     if (sprites == 0) return zero_row;
-    return region.data + (code % sprites) * 256 + (row & 15) * 16;
+    return region.data + element(code, sprites) * 256 + (row & 15) * 16;
 }
 
 void boardd_draw_sprite16(uint32_t code, const BoarddRegion& region, int32_t x, int32_t y, uint32_t base, bool flip_x,

@@ -89,18 +89,30 @@ void save_build5(int32_t cpu) {
     s.iff2 = *z80e_iff2_ptr;
 }
 
-// Runs the loaded build-5 CPU for a budget against its debt; returns nothing.
-void run_loaded_build5(DedicatedCpuSlot& s, int32_t budget, bool count_invalid) {
-    if (s.debt < budget) {
-        const int32_t want = budget - s.debt;
-        const uint32_t result = z80e_exec(want);
-        const uint32_t ran = z80e_get_elapsed_ticks(1);
-        s.ticks += ran;
-        s.debt = static_cast<int32_t>(ran) + s.debt - budget;
-        if (result != Z80_OUT_OF_CYCLES && count_invalid) boardd_errors++;
-    } else {
-        s.debt -= budget;
+// Runs the loaded CPU for its budget less its debt and carries what it ran beyond
+// (or short of) that into the new debt; a budget under the debt only lowers the debt.
+// Returns the interpreter's result (an invalid opcode's PC, else Z80_OUT_OF_CYCLES).
+template <uint32_t (*Exec)(int32_t), uint32_t (*Elapsed)(uint32_t)>
+uint32_t run_against_debt(DedicatedCpuSlot& s, int32_t budget) {
+    const int32_t b = budget - s.debt;
+    if (b < 1) {
+        s.debt = -b;
+        return Z80_OUT_OF_CYCLES;
     }
+    const uint32_t result = Exec(b);
+    const uint32_t ran = Elapsed(1);
+    s.ticks += ran;
+    s.debt = static_cast<int32_t>(ran) - b;
+    return result;
+}
+constexpr auto run_build2 = run_against_debt<z80b_exec, z80b_get_elapsed_ticks>;
+constexpr auto run_build5 = run_against_debt<z80e_exec, z80e_get_elapsed_ticks>;
+
+// Counts an invalid opcode; the first of the game is also reported with `format`.
+void invalid_opcode(uint32_t result, const char* format, int32_t cpu) {
+    if (result == Z80_OUT_OF_CYCLES) return;
+    if (format && boardd_errors == 0) std::fprintf(stderr, format, static_cast<unsigned>(cpu), result & 0xFFFF);
+    boardd_errors++;
 }
 
 void accept_nmi_build5(DedicatedCpuSlot& s) {
@@ -191,28 +203,9 @@ void single_cpu_frame() {
                 s.irq_pending = 0;
             }
         }
-        if (t == 17) {
-            const int32_t budget = static_cast<int32_t>(boardd_line_budget(s, 768000000u, boardd_line_divisor));
-            const int32_t b = budget - s.debt;
-            if (b < 1) {
-                s.debt = -b;
-            } else {
-                const uint32_t result = z80e_exec(b);
-                const uint32_t ran = z80e_get_elapsed_ticks(1);
-                s.ticks += ran;
-                s.debt = static_cast<int32_t>(ran) - b;
-                if (result != Z80_OUT_OF_CYCLES) boardd_errors++;
-            }
-        } else if (s.debt > 191) {
-            s.debt -= 192;
-        } else {
-            const int32_t b = 192 - s.debt;
-            const uint32_t result = z80e_exec(b);
-            const uint32_t ran = z80e_get_elapsed_ticks(1);
-            s.ticks += ran;
-            s.debt = static_cast<int32_t>(ran) - b;
-            if (result != Z80_OUT_OF_CYCLES) boardd_errors++;
-        }
+        const int32_t budget =
+            t == 17 ? static_cast<int32_t>(boardd_line_budget(s, 768000000u, boardd_line_divisor)) : 192;
+        invalid_opcode(run_build5(s, budget), nullptr, 0);
         boardd_sound_step();
     }
     save_build5(0);
@@ -397,20 +390,7 @@ void boardd_cpu_step(int32_t c, int32_t budget) {
         s.ticks += 13;
         if (!(c == 1 && (type() == 8 || type() == 9))) s.irq_pending = 0;
     }
-    const int32_t b = budget - s.debt;
-    if (b < 1) {
-        s.debt = -b;
-    } else {
-        const uint32_t result = z80b_exec(b);
-        const uint32_t ran = z80b_get_elapsed_ticks(1);
-        s.ticks += ran;
-        s.debt = static_cast<int32_t>(ran) - b;
-        if (result != Z80_OUT_OF_CYCLES) {
-            if (boardd_errors == 0)
-                std::fprintf(stderr, "DEDICATED invalid CPU %u opcode PC=%04x\n", static_cast<unsigned>(c), result & 0xFFFF);
-            boardd_errors++;
-        }
-    }
+    invalid_opcode(run_build2(s, budget), "DEDICATED invalid CPU %u opcode PC=%04x\n", c);
     z80b_get_context(&s.context);
     s.iff2 = *z80b_iff2_ptr;
 }
@@ -422,7 +402,7 @@ uint32_t boardd_run_z80_slice(int32_t cpu, int32_t budget) {
         accept_irq_build5(s, 0xFF);
         s.irq_pending = 0;
     }
-    run_loaded_build5(s, budget, true);
+    invalid_opcode(run_build5(s, budget), nullptr, cpu);
     save_build5(cpu);
     return s.iff2;
 }
@@ -470,20 +450,7 @@ void boardd_run_t3_slice(int32_t cpu, int32_t budget) {
         accept_irq_build5(s, 0xFF);
         if (cpu == 0) s.irq_pending = 0;
     }
-    const int32_t b = budget - s.debt;
-    if (b < 1) {
-        s.debt = -b;
-    } else {
-        const uint32_t result = z80e_exec(b);
-        const uint32_t ran = z80e_get_elapsed_ticks(1);
-        s.ticks += ran;
-        s.debt = static_cast<int32_t>(ran) - b;
-        if (result != Z80_OUT_OF_CYCLES) {
-            if (boardd_errors == 0)
-                std::fprintf(stderr, "T3 invalid CPU%u PC=%04x\n", static_cast<unsigned>(cpu), result & 0xFFFF);
-            boardd_errors++;
-        }
-    }
+    invalid_opcode(run_build5(s, budget), "T3 invalid CPU%u PC=%04x\n", cpu);
     if (!keep) save_build5(cpu);
 }
 

@@ -217,28 +217,38 @@ int32_t boardd_screen_height() {
     }
 }
 
+namespace {
+// The header values the pixel fetch reads for every output pixel, kept from set-up.
+struct FetchGeometry {
+    int32_t type, layout, width, height;
+} fetch;
+}  // namespace
+
 // Types whose extra frames (the type 12 dashboard, the type 15/16 panels and game
 // stores, the vector frames, the type 30 store) come with their own runners read 0
 // there until those are built; every other type reads the native frame by its layout.
 uint16_t boardd_frame_pixel(int32_t x, int32_t y) {
     const uint16_t* f = boardd_frame;
-    switch (boardd_board_type) {
+    switch (fetch.type) {
     case 12: return x < 96 ? 0 : f[(x - 96) * BOARDD_FRAME_WIDTH + (255 - y)];
     case 13: return f[(y / 2) * BOARDD_FRAME_WIDTH + x / 3];
     case 15: case 16: case 28: case 30: case 31: return 0;
     default: break;
     }
-    const int32_t layout = boardd_hdr_u8(DPK_LAYOUT);
-    if (layout == 3) return f[x * BOARDD_FRAME_WIDTH + (boardd_hdr_u16(DPK_WIDTH) - 1 - y)];
-    if (layout == 1) return f[(boardd_hdr_u16(DPK_HEIGHT) - 1 - x) * BOARDD_FRAME_WIDTH + y];
+    if (fetch.layout == 3) return f[x * BOARDD_FRAME_WIDTH + (fetch.width - 1 - y)];
+    if (fetch.layout == 1) return f[(fetch.height - 1 - x) * BOARDD_FRAME_WIDTH + y];
     return f[y * BOARDD_FRAME_WIDTH + x];
 }
 
-void boardd_video_setup() { boardd_native_frame[2] = boardd_frame; }
+void boardd_video_setup() {
+    boardd_native_frame[2] = boardd_frame;
+    fetch = {boardd_board_type, boardd_hdr_u8(DPK_LAYOUT), boardd_hdr_u16(DPK_WIDTH), boardd_hdr_u16(DPK_HEIGHT)};
+}
 
 void boardd_video_init() {
     std::memset(boardd_frame, 0, sizeof boardd_frame);
     boardd_window = BoarddWindow{};
     std::memset(boardd_colours, 0, sizeof boardd_colours);
     std::memset(boardd_pen_lookup, 0, sizeof boardd_pen_lookup);
+    fetch = FetchGeometry{};
 }
