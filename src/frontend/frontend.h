@@ -1,57 +1,41 @@
 // Front end: title, game selector, menus, message panel, message line and the 68000
 // debug monitor, as the core, the interpreter, the sound and the platform call them.
+// This header gathers the calls the rest of the system makes; each screen or concern
+// lives in a module of its own with its own header:
+//   ui_screen.h   front-end screen, palette, logo, message and prompt boxes, title,
+//                 UI event log (ui_title_screen, ui_close, ui_message_box, ...)
+//   ui_message.h  on-screen message line (ui_message_show, _tick, _redraw, _clear)
 //
-// Public calls: ui_title_screen, sel_run, menu_game_info, menu_list_games, ui_close,
-// menu_run, menu_record_movie, menu_play_movie, ui_message_show, ui_message_tick,
-// ui_message_redraw, ui_message_box, ui_prompt_box, ui_prompt_clear,
-// mon_unknown_opcode, mon_trace_pc_address_value, mon_trace_pc_address,
-// ui_log_event, mon_dump_board_state, frontend_seam_init.
+// Public calls declared here: sel_run, menu_game_info, menu_list_games, menu_run,
+// menu_record_movie, menu_play_movie, mon_unknown_opcode, mon_trace_pc_address_value,
+// mon_trace_pc_address, mon_dump_board_state, frontend_init.
 //
-// Not emulated yet: every screen (the title runs the platform's splash only). The
-// front-end screen is never up, so
-// ui_message_box and ui_prompt_box print their text on standard output (which is
-// what they do whenever no front-end screen is up); the selector has no games to offer, so the player always
+// Not emulated yet: the selector has no games to offer, so the player always
 // "leaves" it (result 0); the game-information page always answers "play"; the
-// in-game menus answer "keep playing"; the message line shows nothing; the debug
-// monitor is not built: an unknown 68000 opcode ends the run with the automated
-// report line (no board-state, BAD_OP.BIN or BAD_CPU.BIN dumps yet), exit code 3
-// with VLD_UI_EVENTS set and -1 otherwise. The access-log printers do
-// nothing because the access log is never open. ui_log_event and menu_list_games
-// are complete.
+// in-game menus answer "keep playing"; the debug monitor is not built: an unknown
+// 68000 opcode ends the run with the automated report line (no board-state,
+// BAD_OP.BIN or BAD_CPU.BIN dumps yet), exit code 3 with VLD_UI_EVENTS set and -1
+// otherwise. The access-log printers do nothing because the access log is never
+// open. menu_list_games is complete.
 #pragma once
 
 #include <cstdint>
 
-extern int32_t ui_menu_mode;         // set while the front end's menu display mode is in force
-extern int32_t ui_screen_up;         // non-zero while the front-end screen is up (never yet)
+#include "frontend/ui_message.h"
+#include "frontend/ui_screen.h"
 
-int32_t ui_title_screen();           // 0 when it ran, non-zero when it cannot start
 int32_t sel_run(char* name);         // 0: the player left; else name holds the chosen script
 int32_t menu_game_info();            // 0: the player backed out; non-zero: play
 [[noreturn]] void menu_list_games(); // "-list": prints the game list and ends with exit code 0
-void ui_close();                     // leaves the front-end screen
 int32_t menu_run(int32_t kind);      // 0 in-game menu, 1 DIP editor, 2 quit confirmation
 void menu_record_movie();
 void menu_play_movie();
-
-void ui_message_show(int32_t mode, int32_t seconds, const char* text);
-void ui_message_tick();              // one frame of the message line's count-down
-void ui_message_redraw();
-
-// Message panel; with no front-end screen up the text goes to standard output
-// (no line feed added) and the call returns at once.
-int32_t ui_message_box(const char* text, int32_t text_colour, int32_t fill_colour, int32_t wait,
-                       int32_t placement);
-void ui_prompt_box(const char* line1, const char* line2);
-void ui_prompt_clear();
 
 // Called by the interpreter's illegal-opcode handler with PC on the opcode; never returns.
 [[noreturn]] void mon_unknown_opcode();
 void mon_trace_pc_address_value();
 void mon_trace_pc_address();
-
-// Appends "event short_name" to the file named by VLD_UI_LOG (nothing when unset).
-void ui_log_event(const char* event);
 void mon_dump_board_state(uint32_t frame);
 
-void frontend_seam_init();
+// Every front-end module back in its start state (tests).
+void frontend_init();

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "boards68k/board16.h"
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/packet.h"
@@ -149,10 +148,7 @@ void apply(const Wiring& w, const uint8_t src[3], uint32_t variant) {
     }
 }
 
-uint8_t pressed(uint32_t offset) {
-    const uint8_t* bank = board16_bank_pointer(0xC4);
-    return bank ? static_cast<uint8_t>(~bank[offset]) : 0;
-}
+uint8_t pressed(uint32_t offset) { return static_cast<uint8_t>(~boards8_input_byte(offset)); }
 
 int32_t scaled_mouse(int32_t d) {
     if (!GameControls.mouse_enabled) return 0;

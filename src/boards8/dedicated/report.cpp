@@ -26,11 +26,7 @@ void write_state_dump() {
     std::memcpy(latches + sizeof boardd_control, boardd_ppi, sizeof boardd_ppi);
     std::fwrite(latches, 1, sizeof latches, f);
     std::fwrite(boardd_latch_bits, 1, sizeof boardd_latch_bits, f);
-    // The native frame, 16-bit cells in little-endian order.
-    for (uint16_t cell : boardd_frame) {
-        const uint8_t b[2] = {static_cast<uint8_t>(cell), static_cast<uint8_t>(cell >> 8)};
-        std::fwrite(b, 1, 2, f);
-    }
+    boards8_write_pens(f, boardd_frame, sizeof boardd_frame / sizeof boardd_frame[0]);   // little-endian cells
     std::fclose(f);
 }
 
