@@ -1,6 +1,8 @@
 #include "boards68k/board16.h"
 
 #include "boards68k/fd1094.h"
+#include "boards8/boards8.h"
+#include "boards8/dedicated/m68k_board.h"
 #include "core/hash.h"
 #include "core/rom/rom_memory.h"
 #include "core/state/nvram.h"
@@ -285,7 +287,7 @@ void road_outrun_build_memory_map() { board16_build_memory_map(); }
 // hand) nothing changes. Not emulated yet: board RAM and I/O defaults, NVRAM files,
 // decrypted programs.
 void board16_reset_hook() {
-    if (board16_cpu_count == 0) return;
+    if (board16_cpu_count == 0 || boardd_board_type == 32) return;  // type 32 keeps the map its load built
     board16_reset_board();
     build_family_map();
     if (road_board_kind) {
@@ -335,12 +337,17 @@ void road_run_frame(int32_t) {}
 // The slow-path bus of the generic board: the top address byte is ignored, so an
 // access reaches the entry of its 24-bit address. Not emulated yet: board I/O.
 uint32_t board16_bus_read(uint32_t address, int32_t size) {
+    if (boardd_board_type == 32) return boardd_m68k_read(address, size);
     uint32_t a = address & 0xFFFFFF, e = a >> 16;
     M68kMemHandler h = size == 1 ? m68k_read_byte_table[e] : size == 2 ? m68k_read_word_table[e] : m68k_read_long_table[e];
     if (is_slow_bridge(h)) return 0xFFFFFFFFu;
     return h(a, e, 0, nullptr);
 }
 void board16_bus_write(uint32_t address, uint32_t value, int32_t size) {
+    if (boardd_board_type == 32) {
+        boardd_m68k_write(address, value, size);
+        return;
+    }
     uint32_t a = address & 0xFFFFFF, e = a >> 16;
     M68kMemHandler h = size == 1 ? m68k_write_byte_table[e] : size == 2 ? m68k_write_word_table[e] : m68k_write_long_table[e];
     if (!is_slow_bridge(h)) h(a, e, value, nullptr);

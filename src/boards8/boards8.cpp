@@ -36,57 +36,12 @@ int32_t g80_screen_height() { return 256; }
 int32_t zaxxon_screen_width() { return 224; }
 int32_t zaxxon_screen_height() { return 256; }
 
-// Not emulated yet: the packet layout check belongs to the packet driver; until it
-// lands no packet is accepted, so a script cannot claim to have loaded one.
-// The common rules of a game-data packet: length, magic, type, layout, version and
-// the fourteen contiguous regions from offset 256 that end where the packet ends.
-// The per-type rules (variant, port bytes, windows, region sizes) are not checked yet.
-int32_t boardd_check_packet(const uint8_t* data, uint32_t size, int32_t board_type) {
-    if (!data || size < 256 || board_type < 1 || board_type > 32) return 0;
-    if (size > boardd_packet_limit(board_type)) return 0;
-    if (std::memcmp(data, "Z834", 4) != 0 || data[4] != board_type || data[5] > 3 || data[6] != 1) return 0;
-    if (board_type == 12 && data[5] != 3) return 0;
-    uint64_t next = 256;
-    for (int r = 0; r < 14; r++) {
-        const uint8_t* e = data + 128 + 8 * r;
-        uint32_t offset = e[0] | e[1] << 8 | e[2] << 16 | static_cast<uint32_t>(e[3]) << 24;
-        uint32_t length = e[4] | e[5] << 8 | e[6] << 16 | static_cast<uint32_t>(e[7]) << 24;
-        if (length != 0 && offset != next) return 0;
-        next += length;
-    }
-    return next == size ? 1 : 0;
-}
-
 // Not emulated yet: the packet boards' per-pixel transfer has no frame to read.
 uint16_t boardd_frame_pixel(int32_t, int32_t) { return 0; }
-
-uint32_t boardd_packet_limit(int32_t board_type) { return board_type == 27 ? 0x800000u : 0x400000u; }
-
-uint8_t boardd_variant() {
-    if (boardd_board_type <= 28 && boardd_board_type != 14 && boardd_board_type != 19) return 0;
-    if (!boardd_packet || boardd_packet_size < 8) return 0;
-    return boardd_packet[7];
-}
-
-bool boardd_has_analog_input() {
-    if (!boardd_packet) return false;
-    if (boardd_board_type == 19) return boardd_variant() != 0;
-    if (boardd_board_type == 28) return boardd_variant() > 1;
-    return boardd_board_type == 30;
-}
 
 void boardd_map_inputs() {}
 void g80_map_inputs() {}
 void zaxxon_map_inputs() {}
-
-// With no packet driver the default 60 Hz stands in for the packet's ratio.
-double boardd_frame_rate() { return 60.0; }
-
-int32_t boardd_audio_buses() {
-    if (boardd_board_type == 12) return 4;
-    if (boardd_board_type == 15 || boardd_board_type == 27) return 2;
-    return 0;
-}
 
 // Not emulated yet: no audio ring is filled; the pulls give silence.
 void boardd_audio_pull(int8_t* buffer, int32_t count, int32_t) {

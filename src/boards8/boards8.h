@@ -12,11 +12,11 @@
 // *_audio_pull readers, boards8_seam_init.
 //
 // System 1/2 (system1/) and System E (systeme/) are emulated in their folders; the
-// shared tone chip, audio ring and frame transfer are in common/.
-// Not emulated yet: the other 8-bit boards. Their runners and input builders do nothing;
-// boardd_check_packet applies the common packet rules (length, magic, type,
-// layout, version, contiguous regions) but not yet the per-type tables; the audio
-// pulls give silence. The default DIP values,
+// shared tone chip, audio ring and frame transfer are in common/. The
+// game-data-packet boards' packet check and queries, their Z80 stack-word buses and
+// the type 32 68000 load live in dedicated/ (packet.h, z80bus.h, m68k_board.h).
+// Not emulated yet: the other 8-bit boards' frames. Their runners and input builders
+// do nothing; the audio pulls give silence. The default DIP values,
 // boardd_variant and boardd_has_analog_input follow their rules over whatever
 // packet is loaded; the fixed screen sizes are given.
 #pragma once
@@ -58,6 +58,7 @@ int32_t sys1_screen_height();
 // --- packets, defaults, inputs ---
 int32_t boardd_check_packet(const uint8_t* data, uint32_t size, int32_t board_type);
 uint32_t boardd_packet_limit(int32_t board_type);  // largest packet: 4 MB, 8 MB for type 27
+uint32_t boardd_packet_length(int32_t board_type); // the one valid length of a type's packet
 uint8_t boardd_variant();
 bool boardd_has_analog_input();
 int32_t sys1_default_dip1();

@@ -25,6 +25,7 @@
 #include "cpu68k/m68k.h"
 #include "sound/sound_seam.h"
 #include "video/vid_gfx.h"
+#include "tools/dpacket_kit.h"
 
 namespace {
 
@@ -496,19 +497,6 @@ Bytes s1a1(int kind) {
     return p;
 }
 
-Bytes z834(int type) {
-    Bytes p(256 + 0x20000, 0);
-    std::memcpy(p.data(), "Z834", 4);
-    p[4] = static_cast<uint8_t>(type);
-    p[6] = 1;
-    for (int r = 0; r < 2; r++) {
-        uint32_t offset = 256 + r * 0x10000, size = 0x10000;
-        std::memcpy(&p[128 + 8 * r], &offset, 4);
-        std::memcpy(&p[132 + 8 * r], &size, 4);
-    }
-    return p;
-}
-
 TEST_F(Directives, EachPacketKindAtItsExactLengthAndNotOneByteLonger) {
     std::vector<PacketCase> cases = {
         {gcs_cmd_boardg, 3, gcs_cmd_gdata, "G_DATA_PROFILE_SIZE", [] { return g80(3, 63, 0x4000); }},
@@ -516,7 +504,7 @@ TEST_F(Directives, EachPacketKindAtItsExactLengthAndNotOneByteLonger) {
         {gcs_cmd_boarde, 8, gcs_cmd_edata, "E_DATA_PROFILE_SIZE", [] { return sge1(8); }},
         {gcs_cmd_board1, 2, gcs_cmd_s1data, "S1_DATA_SIZE_PROFILE", [] { return s1a1(2); }},
         {gcs_cmd_board1, 26, gcs_cmd_s1data, "S1_DATA_SIZE_PROFILE", [] { return s2a1(26, 1); }},
-        {gcs_cmd_boardd, 5, gcs_cmd_ddata, "D_PACKET_INVALID", [] { return z834(5); }},
+        {gcs_cmd_boardd, 5, gcs_cmd_ddata, "D_PACKET_INVALID", [] { return dpk::make(5); }},
     };
     for (const PacketCase& c : cases) {
         SCOPED_TRACE(c.token);

@@ -365,13 +365,18 @@ def sys1_packet():
 
 
 def boardd_packet():
-    p = bytearray(256 + 0x30000)
+    # A valid board type 1 packet: its header row and its fourteen region sizes.
+    sizes = [0x10000, 0x10000, 0x10000, 0x4000, 0, 0, 0x4000, 0, 0, 0, 0x20, 0, 0, 0]
+    p = bytearray(256 + sum(sizes))
     p[0:4] = b"Z834"
     p[4], p[5], p[6] = 1, 0, 1
+    for at, width, value in ((16, 2, 256), (18, 2, 224), (20, 2, 0), (22, 2, 16), (24, 4, 3072000),
+                             (28, 4, 1789772), (32, 4, 60606061), (36, 4, 1000000)):
+        p[at:at + width] = value.to_bytes(width, "little")
     offset = 256
-    for r in range(3):
-        p[128 + 8 * r:136 + 8 * r] = offset.to_bytes(4, "little") + (0x10000).to_bytes(4, "little")
-        offset += 0x10000
+    for r, size in enumerate(sizes):
+        p[128 + 8 * r:136 + 8 * r] = offset.to_bytes(4, "little") + size.to_bytes(4, "little")
+        offset += size
     return bytes(p)
 
 

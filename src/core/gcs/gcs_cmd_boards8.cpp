@@ -78,8 +78,10 @@ void gcs_cmd_board1() { sys1_board_kind = kind_param(); }
 
 void gcs_cmd_ddata() {
     uint32_t size;
+    // Every board type has one exact packet length, so a file of any other length is
+    // refused before it is read.
     uint8_t* p = load_packet(
-        [](int64_t n) { return n >= 256 && n <= static_cast<int64_t>(boardd_packet_limit(boardd_board_type)); },
+        [](int64_t n) { return n >= 256 && n == static_cast<int64_t>(boardd_packet_length(boardd_board_type)); },
         "D_PACKET_INVALID", &size);
     if (!boardd_check_packet(p, size, boardd_board_type)) refuse(p, "D_PACKET_INVALID");
     boardd_packet = p;

@@ -1,0 +1,242 @@
+// The Z80 memory maps of the dedicated board types whose Z80s run on the stack-handler
+// builds (type 14 on build 4, types 13 and 15-27 on build 5, type 28 on build 6), with
+// the word handlers those builds call for stack words, interrupt pushes and IM 2
+// vectors.
+//
+// What it models: one byte map per board type, read(address) and write(address,
+// value) for the CPU that boardd_cpu_index names, with every side effect of the board
+// (latches, sound chips, bank copies, watchdog clears, mirrored RAM). The same byte
+// functions serve the builds' memory lists and the word handlers, so a stack word is
+// exactly two byte accesses: the read takes the low byte at the address first, the
+// write stores the high byte at address + 1 first; both wrap from 0xFFFF to 0.
+// The per-type devices these maps drive (T3 PPIs and digit display, the type 19
+// 8255s and dials, sound-chip selects, voices and sample registers) live here too.
+//
+// Public calls: boardd_z80_read_word/write_word (builds 5), g80v_z80_read_word/
+// write_word (build 6), boardd_vic_z80_read_word/write_word (build 4),
+// boardd_z80_read_byte/write_byte (dispatch of the loaded type), the per-type byte
+// functions, boardd_byte_map (the table row of a type), boardd_t3_ppi_write,
+// boardd_t3_display_write, boardd_t21_ppi_write, boardd_t24_mcu_store,
+// boardd_bus_init (start state of every per-type device).
+//
+// Not emulated here: the picture catch-up of types 15/16 (boardd_catch_up_lines,
+// with the T3 renderer), the T3 and type 25/26 sound generators (they read the
+// registers kept here), the type 24 microcontroller (it fills the nibble outputs read
+// by boardd_t24_mcu_store). Types 1-12 use the byte-wise handlers of the build-2
+// boards (their own module); types 29-32 are not Z80 boards.
+#pragma once
+
+#include <cstdint>
+
+#include "boards8/dedicated/sound_chips.h"
+
+// --- dispatch -------------------------------------------------------------------
+// A board type's byte map. Types without one have a row of nulls.
+struct BoarddByteMap {
+    uint32_t (*read)(uint32_t address);
+    void (*write)(uint32_t address, uint32_t value);
+};
+const BoarddByteMap& boardd_byte_map(int32_t board_type);
+
+uint32_t boardd_z80_read_byte(uint32_t address);               // map of boardd_board_type
+void boardd_z80_write_byte(uint32_t address, uint32_t value);
+uint32_t boardd_z80_read_word(uint32_t address);
+void boardd_z80_write_word(uint32_t address, uint32_t value);
+uint32_t g80v_z80_read_word(uint32_t address);
+void g80v_z80_write_word(uint32_t address, uint32_t value);
+uint32_t boardd_vic_z80_read_word(uint32_t address);
+void boardd_vic_z80_write_word(uint32_t address, uint32_t value);
+
+// Non-zero: bank selections copy even when the bank does not change (set from the
+// environment switch VLD_BUS_REFERENCE48 by boardd_bus_init).
+extern int32_t boardd_bus_reference;
+
+// --- types 15 and 16 (T3) ----------------------------------------------------------
+// The LED digit display controller (commands in bits 5-7 of a command byte).
+struct BoarddDigitDisplay {
+    uint8_t digits[16];
+    uint8_t index;        // 0-15
+    uint8_t auto_inc;     // non-zero: the index advances after each data access
+    uint8_t read_mode;    // 0 sensor, 1 display
+    uint8_t command[8];   // last 5-bit operand of each command
+    uint32_t writes;      // digit data writes
+};
+struct BoarddT3State {
+    uint8_t ppi[8];               // chip 0 A, B, C, control; chip 1
+    BoarddDigitDisplay display;
+    uint8_t overlay[0xE000];      // address-bit array written by the second CPU below 0xE000
+    uint32_t writes;              // main-CPU writes ("writes")
+    uint32_t stars;               // overlay writes ("stars")
+    uint32_t commands;            // sound-command reads of the second CPU ("commands")
+};
+extern BoarddT3State boardd_t3;
+uint32_t boardd_t15_read_byte(uint32_t address);
+void boardd_t15_write_byte(uint32_t address, uint32_t value);
+void boardd_t3_ppi_write(uint32_t reg, uint32_t chip, uint32_t value);
+void boardd_t3_display_write(uint32_t address, uint32_t value);   // 0xFC00 data, 0xFC01 command
+uint32_t boardd_t3_display_read(uint32_t address, uint32_t idle);  // idle: value outside display mode
+void boardd_catch_up_lines();
+
+// --- type 17 ---------------------------------------------------------------------------
+struct BoarddT17State {
+    uint32_t watchdog;     // frames since the last service (cleared by a read of 0xB800)
+    uint32_t nmi_taken;    // set by the runner, cleared by latch 0 written with 0
+};
+extern BoarddT17State boardd_t17;
+
+// --- type 18 ---------------------------------------------------------------------------
+struct BoarddT18State {
+    uint32_t watchdog;
+    uint8_t tone[32];      // the 32 four-bit waveform registers
+    uint32_t line_count;   // 5-bit overlay counter
+    uint32_t divider;      // 6-bit frame divider that drives it
+    uint32_t last;         // last value written at I/O 0x80-0xBF (overlay control)
+    uint32_t random;       // xorshift state, 0x1982 at start
+    uint8_t irq_vector;    // data byte presented on interrupt acknowledge
+};
+extern BoarddT18State boardd_t18;
+uint32_t boardd_t18_read_byte(uint32_t address);
+void boardd_t18_write_byte(uint32_t address, uint32_t value);
+
+// --- type 19 (KICK48) ---------------------------------------------------------------
+struct BoarddT19State {
+    uint32_t variant;
+    uint8_t ppi[8];        // chip 0 (0xEC00) A, B, C, control; chip 1 (0xF000)
+    uint32_t rom_window;   // 16-bit address of the region 11 window
+    uint32_t dial[2];      // dial counters, player 1 and 2
+    uint32_t dial_select;
+    uint32_t nmi_taken;
+    uint32_t bank;         // current bank, 0 or 1
+    uint32_t bank_writes;  // writes to the bank select
+    uint32_t banks_copied; // bank copies made
+};
+extern BoarddT19State boardd_t19;
+uint32_t boardd_t19_read_byte(uint32_t address);
+void boardd_t19_write_byte(uint32_t address, uint32_t value);
+
+// --- type 20 ---------------------------------------------------------------------------
+struct BoarddT20State {
+    uint8_t command;
+    uint32_t command_writes, command_reads;
+};
+extern BoarddT20State boardd_t20;
+
+// --- types 21 and 23 ----------------------------------------------------------------
+struct BoarddT21State {
+    uint32_t variant;
+    uint32_t watchdog;
+    uint32_t irq_taken;    // interrupt (NMI) taken, cleared through control byte 0
+    uint32_t flag_a, flag_b;
+    uint32_t sound_value;  // 12-bit address value written by the second CPU
+};
+extern BoarddT21State boardd_t21;
+uint32_t boardd_t21_read_byte(uint32_t address);
+void boardd_t21_write_byte(uint32_t address, uint32_t value);
+void boardd_t21_ppi_write(uint32_t reg, uint32_t chip, uint32_t value);
+
+struct BoarddT23State {
+    uint32_t variant;
+    uint32_t watchdog;
+    uint32_t irq_taken;
+    uint8_t command;
+    uint32_t select[2];    // register select of sound chip 0 and 1
+    uint32_t address_value;  // 12-bit value written at 0x3000-0x3FFF
+};
+extern BoarddT23State boardd_t23;
+void boardd_t23_write_byte(uint32_t address, uint32_t value);
+
+// --- type 24 (ALPHA83) ---------------------------------------------------------------
+struct BoarddT24State {
+    uint32_t variant;
+    uint8_t status;        // bit 2 read back at 0xA080
+    uint32_t select;       // sound chip register select
+    uint32_t irq_line;
+    uint32_t last_latch7, last_latch6;
+    uint8_t command;
+    uint32_t sound_level;  // 6-bit
+    uint32_t flag_a, flag_b, counter;  // shared with the microcontroller
+    uint32_t mcu_port;     // microcontroller output port (bits 2 and 3 enable a store)
+    uint8_t mcu_nibble[4]; // its four nibble outputs
+    uint32_t mcu_stores;
+};
+extern BoarddT24State boardd_t24;
+void boardd_t24_write_byte(uint32_t address, uint32_t value);
+void boardd_t24_mcu_store();
+
+// --- type 25 (FLOWER) ---------------------------------------------------------------
+struct BoarddT25State {
+    uint8_t command;
+    uint32_t commands;
+    uint32_t nmi_enable;
+    int32_t voice[8][17];  // V[0]..V[16] of each voice
+    uint32_t starts;
+};
+extern BoarddT25State boardd_t25;
+void boardd_t25_cpu1_write_byte(uint32_t address, uint32_t value);
+
+// --- type 26 (WITCH) ------------------------------------------------------------------
+struct BoarddT26State {
+    uint32_t select[2];
+    uint32_t scroll_x, scroll_y;
+    uint32_t bank_register;
+    uint32_t bank;         // 0-3
+    uint32_t flag;         // from chip 1's port C
+    uint32_t counter;      // compared with 3 at 0xA00C
+    uint8_t sample[6];     // sample registers R0-R5
+    uint32_t playing;
+    uint32_t position;
+    uint32_t starts;
+    uint32_t bank_copies;
+};
+extern BoarddT26State boardd_t26;
+uint32_t boardd_t26_read_byte(uint32_t address);
+void boardd_t26_write_byte(uint32_t address, uint32_t value);
+void boardd_t26_select_bank(uint32_t bank);
+
+// --- type 28 (G-80 vector) ------------------------------------------------------------
+struct BoarddG80vState {
+    uint32_t variant;
+    uint32_t scrambler;    // 0x40, 0x46, 0x4C or 0x52
+    uint8_t extra_ram[0x1000];
+    uint8_t control;       // bit 7 enables writes to the extra RAM
+};
+extern BoarddG80vState boardd_g80v;
+uint32_t g80v_read_byte(uint32_t address);
+void g80v_write_byte(uint32_t address, uint32_t value);
+uint32_t g80v_scramble(uint32_t address, int32_t pc, uint32_t kind);
+
+// --- type 14 (VIC Dual) ---------------------------------------------------------------
+struct BoarddVicState {
+    uint32_t variant;      // 0-23
+    uint32_t map;          // 0-4
+    uint32_t latch;        // the per-variant latch (variants 11, 16, 20)
+};
+extern BoarddVicState boardd_vic;
+uint32_t boardd_vic_read_byte(uint32_t address);
+void boardd_vic_write_byte(uint32_t address, uint32_t value);
+
+// --- table rows: each type's map for whichever CPU boardd_cpu_index names ----------
+uint32_t boardd_t13_bus_read(uint32_t address);
+void boardd_t13_bus_write(uint32_t address, uint32_t value);
+uint32_t boardd_t3_bus_read(uint32_t address);
+void boardd_t3_bus_write(uint32_t address, uint32_t value);
+uint32_t boardd_t17_bus_read(uint32_t address);
+void boardd_t17_bus_write(uint32_t address, uint32_t value);
+uint32_t boardd_t20_bus_read(uint32_t address);
+void boardd_t20_bus_write(uint32_t address, uint32_t value);
+uint32_t boardd_t21_bus_read(uint32_t address);
+void boardd_t21_bus_write(uint32_t address, uint32_t value);
+uint32_t boardd_t22_bus_read(uint32_t address);
+void boardd_t22_bus_write(uint32_t address, uint32_t value);
+uint32_t boardd_t23_bus_read(uint32_t address);
+void boardd_t23_bus_write(uint32_t address, uint32_t value);
+uint32_t boardd_t24_bus_read(uint32_t address);
+void boardd_t24_bus_write(uint32_t address, uint32_t value);
+uint32_t boardd_t25_bus_read(uint32_t address);
+void boardd_t25_bus_write(uint32_t address, uint32_t value);
+uint32_t boardd_t27_bus_read(uint32_t address);
+void boardd_t27_bus_write(uint32_t address, uint32_t value);
+
+// Start state of every device above; variants and option bytes come from the loaded
+// packet when there is one.
+void boardd_bus_init();
