@@ -14,6 +14,7 @@
 #include "core/gcs/gcs_cmd_define.h"
 #include "cpu68k/m68k.h"
 #include "frontend/disasm68k.h"
+#include "platform/host/host_window.h"
 #include "platform/platform.h"
 #include "platform/ui_events.h"
 #include "video/vid_gfx.h"
@@ -129,7 +130,7 @@ int32_t view_key() {
   inp_clear_keybuf();
   for (;;) {
     if (inp_keypressed()) return (inp_readkey() >> 8) & 0xFF;
-    if (emu_quit || win_headless) return 1;
+    if (emu_quit || host_backend == HOST_BACKEND_HEADLESS) return 1;
   }
 }
 
