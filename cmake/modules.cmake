@@ -26,7 +26,7 @@ function(vld_test_dir dir)
     VLD_SHARED_TESTDATA="${CMAKE_SOURCE_DIR}/../shared/testdata"
     VLD_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   gtest_discover_tests(test_${leaf} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 600)
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 600 LABELS ${leaf})
   # A folder may add fixtures (assembled programs, golden files) in its own fixtures.cmake.
   if(EXISTS ${dir}/fixtures.cmake)
     include(${dir}/fixtures.cmake)
@@ -46,6 +46,22 @@ function(vld_m68k_programs target outdir)
       COMMAND m68k-linux-gnu-as -m68000 -o ${outdir}/${stem}.o ${src}
       COMMAND m68k-linux-gnu-ld -Ttext=0 -e 0 -o ${outdir}/${stem}.elf ${outdir}/${stem}.o
       COMMAND m68k-linux-gnu-objcopy -O binary ${outdir}/${stem}.elf ${bin}
+      DEPENDS ${src} VERBATIM)
+    list(APPEND bins ${bin})
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${bins})
+endfunction()
+
+# vld_z80_programs(TARGET OUTDIR SOURCES...): Z80 programs assembled at build time with
+# z80asm into flat binaries OUTDIR/<stem>.bin; TARGET builds them all.
+function(vld_z80_programs target outdir)
+  set(bins)
+  foreach(src ${ARGN})
+    get_filename_component(stem ${src} NAME_WE)
+    set(bin ${outdir}/${stem}.bin)
+    add_custom_command(OUTPUT ${bin}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+      COMMAND z80asm -o ${bin} ${src}
       DEPENDS ${src} VERBATIM)
     list(APPEND bins ${bin})
   endforeach()

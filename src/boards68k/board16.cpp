@@ -55,6 +55,10 @@ uint32_t s24_nvram_hash = 0;
 uint32_t road_rgb_layer[320 * 224];
 int32_t road_rgb_layer_valid = 0;
 BankSnapshotRecord BankSnapshot;
+Pre16InputRecord board16_pre16_input;
+uint8_t road_analog[4];
+uint8_t xboard_analog[4];
+YboardInputRecord yboard_input;
 
 void board16_seam_init() {
     board16_current_cpu = 0;
@@ -76,6 +80,10 @@ void board16_seam_init() {
     s24_nvram_hash = 0;
     road_rgb_layer_valid = 0;
     BankSnapshot = BankSnapshotRecord{};
+    board16_pre16_input = Pre16InputRecord{};
+    std::memset(road_analog, 0, sizeof road_analog);
+    std::memset(xboard_analog, 0, sizeof xboard_analog);
+    yboard_input = YboardInputRecord{};
 }
 
 namespace {

@@ -179,6 +179,23 @@ void xboard_write_long(uint32_t address, uint32_t value);
 uint32_t board16_divider_read(uint32_t address);     // System 16B divider registers
 uint32_t board16_multiplier_read(uint32_t address);  // System 16B multiplier
 
+// --- input state the board input builders keep (the board's I/O handlers return
+// it to the game; the analog trace reads it). Plain storage until the builders
+// that fill it are built. ---
+struct Pre16InputRecord {
+    uint8_t x[2], y[2];  // the two analog X/Y pairs
+    uint8_t panel, bat, hand;
+    uint8_t power, stance, tactic;
+};
+extern Pre16InputRecord board16_pre16_input;
+extern uint8_t road_analog[4];    // Hang-On and Out Run analog channels
+extern uint8_t xboard_analog[4];  // X-board analog channels
+struct YboardInputRecord {
+    uint8_t brake, gas, steer, gear, general, profile;
+    uint8_t extra[3];
+};
+extern YboardInputRecord yboard_input;
+
 // --- input builders and per-game defaults ---
 void road_map_input(uint8_t panel, uint8_t player1);
 void board16_pre16_map_input(const uint8_t* keys);   // 128-entry key array

@@ -1,11 +1,11 @@
 #include "frontend/frontend.h"
+#include "frontend/monitor.h"
 
 #include "core/exit.h"
 #include "core/config/settings.h"
 #include "cpu68k/m68k.h"
 
 #include "platform/files.h"
-#include "platform/splash.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,19 +14,10 @@
 #include <sstream>
 #include <string>
 
-int32_t ui_menu_mode = 0;
-int32_t ui_screen_up = 0;
-
-void frontend_seam_init() {
-    ui_menu_mode = 0;
-    ui_screen_up = 0;
-}
-
-// The platform's splash; the front-end screen with its logo and the banner shown when
-// the splash picture is missing are not built yet.
-int32_t ui_title_screen() {
-    win_splash();
-    return 0;
+void frontend_init() {
+    ui_screen_init();
+    ui_message_init();
+    mon_init();
 }
 
 // Not emulated yet: with no selector screen the player always leaves it.
@@ -75,39 +66,7 @@ void menu_list_games() {
     emu_exit(0);
 }
 
-void ui_close() {}
-
 // Not emulated yet: no menus; every dialogue answers "keep playing".
 int32_t menu_run(int32_t) { return 0; }
 void menu_record_movie() {}
 void menu_play_movie() {}
-
-// Not emulated yet: the on-screen message line.
-void ui_message_show(int32_t, int32_t, const char*) {}
-void ui_message_tick() {}
-void ui_message_redraw() {}
-
-int32_t ui_message_box(const char* text, int32_t, int32_t, int32_t, int32_t) {
-    if (!ui_screen_up) {
-        std::fputs(text, stdout);
-        return 0;
-    }
-    return 0;
-}
-
-void ui_prompt_box(const char* line1, const char* line2) {
-    if (ui_screen_up) return;
-    std::printf("%s\n", line1);
-    if (line2) std::printf("%s\n", line2);
-}
-
-void ui_prompt_clear() {}
-
-void ui_log_event(const char* event) {
-    const char* path = std::getenv("VLD_UI_LOG");
-    if (!path) return;
-    if (FILE* f = std::fopen(path, "a")) {
-        std::fprintf(f, "%s %s\n", event, Settings.short_name);
-        std::fclose(f);
-    }
-}

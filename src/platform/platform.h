@@ -18,9 +18,9 @@
 //
 // Not emulated: the splash picture in the window, absolute-position mice (the host reports
 // relative motion), keyboard lights, joystick calibration (nothing to calibrate).
-// The front end's menu-screen flag is not offered by the core yet: no menu screen is
-// ever seen as up. inp_game_mouse is set by the core's start-up from the game's mouse
-// use and its per-game "mouse_enabled" setting.
+// inp_game_mouse is set by the core's start-up from the game's mouse use and its
+// per-game "mouse_enabled" setting; the menu screen counts as up while the front
+// end's menu-mode flag (ui_menu_mode) is set.
 #pragma once
 
 #include <cstdint>

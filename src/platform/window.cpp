@@ -10,6 +10,7 @@
 #include "boards68k/board16.h"
 #include "core/emu_main.h"
 #include "core/emu_seams.h"
+#include "frontend/ui_screen.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_window.h"
 #include "platform/platform.h"
@@ -41,11 +42,8 @@ static uint32_t colour32[256];  // 0x00RRGGBB of every palette entry (all modes)
 // The X/Y-board mix, width * height 32-bit pixels; kept by win_release_gdi.
 static std::vector<uint32_t> rgb_mix;
 
-int32_t win_menu_screen_up() {
-  // The front end's menu-screen flag of the core is not offered yet; until it is, no
-  // menu screen is ever reported up.
-  return 0;
-}
+// The front end's menu-mode flag: set while its 640 x 480 screens are shown.
+int32_t win_menu_screen_up() { return ui_menu_mode != 0; }
 
 void win_window_init() {
   win_fullscreen = 0;

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-uint8_t snd_audio_active = 0;
 uint8_t snd_current_bgm = 0;
-uint8_t snd_latch = 0;
 uint8_t snd_z80_present = 0;
 uint8_t snd_speech_upd7751 = 0;
 uint8_t snd_fm_status = 0;
@@ -44,9 +42,7 @@ uint8_t snd_upd7751_firmware[1024];
 uint32_t snd_upd7751_digest = VLD_UPD7751_DIGEST;
 
 void snd_seam_init() {
-    snd_audio_active = 0;
     snd_current_bgm = 0;
-    snd_latch = 0;
     snd_z80_present = 0;
     snd_speech_upd7751 = 0;
     snd_fm_status = 0;
@@ -77,27 +73,3 @@ void snd_seam_init() {
     snd_speech_file_count = 0;
     std::memset(snd_upd7751_firmware, 0, sizeof snd_upd7751_firmware);
 }
-
-// Not emulated yet: no sound subboard exists to create, so the board has no sound
-// CPU that could run. Clearing the flag keeps the frame runner, quickloads and movie
-// loads from running a Z80 that nothing set up; the game runs silent.
-void snd_subboard_init(int32_t) { snd_z80_present = 0; }
-
-// Not emulated yet: no audio device is opened; the caller then runs the game silent.
-int32_t snd_init() { return 1; }
-
-void snd_set_volume(int32_t volume) { snd_master_volume = volume; }
-void snd_stream_resync() {}
-void snd_frame_update() {}
-void snd_service() {}
-void snd_shutdown() { snd_audio_active = 0; }
-void upd7751_print_stats() {}
-
-// Not emulated yet: which codes are music comes from the script's code ranges,
-// which the sound set-up reads; until it lands no code is played or remembered.
-void snd_write_command(uint8_t) {}
-
-void snd_z80_run(int32_t) {}
-void snd_s18_z80_run(int32_t) {}
-void upd7751_sync_reset() {}
-void upd7751_run() {}

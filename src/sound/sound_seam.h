@@ -1,34 +1,34 @@
-// Sound services the core, the 68000 interpreter and the board drivers call.
+// Sound: the script values the sound directives fill, and the sound's public face for the
+// core, the 68000 interpreter and the board drivers.
 //
-// What it models: the game-side face of the sound subsystem: the sound set-up and
-// shutdown, the volume/pause switch, the per-frame update, the sound-command entry
-// of the game CPU, the sound-CPU slices and the script values the sound set-up reads.
+// What it holds: the values the script's sound directives record (sound type, FM chips,
+// sub-board, the sound CPU's image and data ROM, speech data, code ranges, the command
+// method) and the shared FM status the sound CPU reads. The calls the core makes live in
+// the sound modules and are declared by the headers included below: the set-up
+// (snd_setup.h: snd_init, snd_set_volume, snd_shutdown), the stream and block hook
+// (snd_stream.h: snd_service, snd_frame_update, snd_stream_resync), the sound commands and
+// samples (snd_commands.h: snd_write_command), the sound CPU (snd_z80.h: snd_subboard_init,
+// snd_z80_run, snd_s18_z80_run) and the uPD7751 (upd7751.h: upd7751_run,
+// upd7751_sync_reset, upd7751_print_stats).
 //
-// Public calls: snd_subboard_init, snd_init, snd_set_volume, snd_stream_resync,
-// snd_frame_update, snd_service, snd_shutdown, upd7751_print_stats, snd_write_command,
-// snd_z80_run, snd_s18_z80_run, upd7751_sync_reset, upd7751_run, snd_seam_init.
-//
-// Not emulated yet: everything audible. snd_subboard_init creates no sound board and
-// clears snd_z80_present, so nothing ever runs the sound Z80 (the frame runner,
-// quickloads and movie loads run it only while that flag is set: a replacement must
-// set the Z80 up before it leaves the flag set); snd_init opens no device and reports
-// failure, so every game runs silent; snd_write_command drops every code;
-// the sound-CPU runners, the uPD7751, the audio service and the per-frame update
-// do nothing; snd_set_volume only records the volume. The
-// sound set-up, the sound CPU and the sample sets replace these definitions.
-// The script values below are complete as the sound directives fill them; the
-// uPD7751 firmware digest is a build constant (VLD_UPD7751_DIGEST) that must be
-// set to the digest of the firmware image the build supports.
+// Public calls: snd_seam_init (every value below back to its start state). The uPD7751
+// firmware digest is a build constant (VLD_UPD7751_DIGEST) that must be set to the digest
+// of the firmware image the build supports.
 #pragma once
 
 #include <cstdint>
 
+#include "sound/snd_commands.h"
+#include "sound/snd_setup.h"
+#include "sound/snd_stream.h"
+#include "sound/snd_z80.h"
+#include "sound/upd7751.h"
+
 // --- state read and written by the core and the interpreter ---
-extern uint8_t snd_audio_active;     // non-zero while audio output runs; 0 drops sound-bank writes
 extern uint8_t snd_current_bgm;      // last music code passed to snd_write_command
-extern uint8_t snd_latch;            // command byte from the game 68000 to the sound Z80
-extern uint8_t snd_z80_present;      // a sound Z80 exists (z80load, s18sound) and, after the
-                                     // start-up's sound set-up, runs (cleared when none was set up)
+extern uint8_t snd_z80_present;      // a sound Z80 exists (z80load, s18sound); snd_subboard_init
+                                     // sets it up, and the start-up clears the flag when the sound
+                                     // set-up fails
 extern uint8_t snd_speech_upd7751;   // a speech line chose the uPD7751
 extern uint8_t snd_fm_status;        // FM status bits the sound Z80 reads (bits 0,1 timer flags)
 extern int32_t snd_fm_status_count;  // status reads left before the timer flags clear
@@ -65,21 +65,6 @@ extern uint8_t snd_upd7751_firmware[1024];  // program of the uPD7751 (mcu7751)
 // CRC-32 register (no final inversion) of the one supported uPD7751 firmware image.
 // A test build may define VLD_UPD7751_DIGEST to accept its own synthetic image.
 extern uint32_t snd_upd7751_digest;
-
-// --- calls ---
-void snd_subboard_init(int32_t subboard_type);  // creates the 68000 boards' Z80 sound subboard
-int32_t snd_init();                 // opens the game's audio output; 0 ok, non-zero = runs silent
-void snd_set_volume(int32_t volume); // 0 pauses the output, any other value resumes it
-void snd_stream_resync();           // re-aligns the sound stream ring after pauses and loads
-void snd_frame_update();            // once per emulated frame
-void snd_service();                 // the audio service of the pacing wait and the PCX writer
-void snd_shutdown();                // stops all voices and closes the device
-void upd7751_print_stats();         // speech microcontroller statistics at exit
-void snd_write_command(uint8_t code); // one sound code from the game CPU; 0xFF and 0x80 ignored
-void snd_z80_run(int32_t cycles);   // the 68000 boards' sound Z80, slices of at most 128 cycles
-void snd_s18_z80_run(int32_t cycles); // the System 18 sound Z80, slices of at most 256 cycles
-void upd7751_sync_reset();          // speech MCU reference := sound Z80 tick count
-void upd7751_run();                 // catch the speech MCU up with the sound Z80
 
 // Puts every value above back to its start state (tests, and before a script runs).
 void snd_seam_init();

@@ -27,5 +27,6 @@ vld_cli_test(two_unknown ARGS -foo -BAR)
 # Game names the entry refuses.
 vld_cli_test(name_too_long ARGS abcdefghijklmnopqrstu)
 vld_cli_test(name_with_path ARGS ../x)
-# No settings file, no game: the default settings file is left behind, "Back to dos !".
+# No settings file, no game, no title picture: the default settings file is left
+# behind, and the title cannot start (exit code -1).
 vld_cli_test(empty_folder ARGS "" INI)

@@ -78,7 +78,7 @@ protected:
         rom_init();
         m68k_memory_init();
         vid_seam_init();
-        frontend_seam_init();
+        frontend_init();
     }
 
     void write_file(const std::string& rel, const std::string& bytes) const {

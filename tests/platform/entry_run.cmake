@@ -18,7 +18,7 @@ if(NOT RUN_IN)
 endif()
 file(MAKE_DIRECTORY ${WORK}/${RUN_IN})
 
-set(args ${ARGS})
+string(REPLACE "|" ";" args "${ARGS}")
 list(FILTER args EXCLUDE REGEX "^$")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env VLD_HEADLESS=1 --unset=VLD_TEST_SECONDS --unset=VLD_UI_EVENTS

@@ -1,6 +1,7 @@
 # Program-entry decisions checked on the real program (see entry_run.cmake).
 function(vld_entry_test name)
   cmake_parse_arguments(T "" "CODE;STDERR;NOT_STDERR;STDOUT;LOG;RUN_IN" "ARGS;FILES;ENV" ${ARGN})
+  string(REPLACE ";" "|" T_ARGS "${T_ARGS}")  # several arguments travel as one value
   set(defs -DPROGRAM=$<TARGET_FILE:veldrane> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/entry/${name}
            "-DARGS=${T_ARGS}" "-DFILES=${T_FILES}" "-DENV=${T_ENV}" -DEXPECT_CODE=${T_CODE})
   foreach(k STDERR NOT_STDERR STDOUT LOG RUN_IN)
@@ -17,15 +18,24 @@ endfunction()
 vld_entry_test(missing_script ARGS pdrift CODE 2
                STDERR "^Missing GCS: \\.\\.\\\\GCS\\\\pdrift\\.GCS\n$" LOG "^$")
 # 20 characters are accepted (the script is found one folder up, in GCS); 21 are not.
-vld_entry_test(name_20_chars ARGS abcdefghijklmnopqrst FILES GCS/abcdefghijklmnopqrst.GCS
+# (These folders hold no title picture: the runs that get that far skip the title.)
+vld_entry_test(name_20_chars ARGS abcdefghijklmnopqrst -notitle FILES GCS/abcdefghijklmnopqrst.GCS
                CODE 2 NOT_STDERR "Invalid GCS name|Missing GCS")
 vld_entry_test(name_colon ARGS a:b CODE 2 STDERR "^Invalid GCS name\\.\n$")
 vld_entry_test(name_backslash ARGS "a\\\\b" CODE 2 STDERR "^Invalid GCS name\\.\n$")
 # "select" in any case, or an option first, goes straight to the emulator main.
-vld_entry_test(select_any_case ARGS SeLeCt CODE 0 LOG "Back to dos !")
+vld_entry_test(select_any_case ARGS SeLeCt -notitle CODE 0 LOG "Back to dos !")
 vld_entry_test(option_first ARGS -notitle CODE 0 LOG "Back to dos !")
 # The program works in its own folder whatever folder it is started from.
-vld_entry_test(own_folder ARGS select RUN_IN elsewhere CODE 0 LOG "Back to dos !")
+vld_entry_test(own_folder ARGS select -notitle RUN_IN elsewhere CODE 0 LOG "Back to dos !")
 # A timed test run keeps standard output: no log file.
-vld_entry_test(timed_run_keeps_stdout ARGS select ENV VLD_TEST_SECONDS=1 CODE 0
+vld_entry_test(timed_run_keeps_stdout ARGS select -notitle ENV VLD_TEST_SECONDS=1 CODE 0
                STDOUT "Veldrane 1\\.0 Linux native .*Back to dos !" LOG NONE)
+# From a terminal the log lines also reach the terminal; redirected, the log alone.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_test(NAME entry_terminal_sees_the_log
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/terminal_check.py
+            $<TARGET_FILE:veldrane> ${CMAKE_CURRENT_BINARY_DIR}/entry/terminal)
+  set_tests_properties(entry_terminal_sees_the_log PROPERTIES LABELS entry TIMEOUT 60)
+endif()

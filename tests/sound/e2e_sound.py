@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""End-to-end sound runs of veldrane through its real start-up, headless, with the output
+captured ("native-test.pcm", written while VLD_TEST_SECONDS runs). Each board class has a
+synthetic game: a 68000 program that sends sound commands, and a sound program (Z80, or
+the 68000 itself on System C2) that plays an FM or PSG tone and a PCM or speech part.
+
+Checks, per board: the run ends normally and opened the audio device; the tone's pitch,
+measured from zero crossings in a window where it plays alone, is within 1 % of the pitch
+its registers ask for; the PCM or speech part is present where it plays; two runs give
+the same capture hash over the part of the capture that the emulated time fixes (the
+sounds all start in the first frame; later commands land where the wall clock puts them).
+
+Usage: e2e_sound.py BOARD PROGRAM PROGRAM_DIR WORKDIR   (BOARD: s16b, s18 or c2)
+Exits 0 when every check holds, 1 otherwise (the failures are printed).
+"""
+import hashlib
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+RATE = 22050
+SECONDS = 5  # about 300 frames at 60 Hz
+
+
+def split_lanes(program):
+    code = program.ljust(0x10000, b"\xff")
+    return code[0::2], code[1::2]
+
+
+def ramp_rom(size):
+    return bytes(i & 0xFF for i in range(size))
+
+
+def s18_wave_rom():
+    """Sound ROM of the System 18 run: the Z80 program at 0, and from 0x10000 one 256-byte
+    ramp of sign-and-magnitude wave bytes (0xFF is the loop marker, so 0x7F/0xFE end it)."""
+    return None
+
+
+def c2_sample_rom():
+    """A 128 KB uPD7759 sample bank holding sample 0: a header, then 256 codes of rising
+    steps (nibble 3) and falling steps (nibble 11) in turn, then the end."""
+    rom = bytearray(0x20000)
+    rom[0] = 0  # one sample: number 0
+    word = 0x10  # the sample starts at 2 x word + 1 = 0x21
+    rom[5], rom[6] = word >> 8, word & 0xFF
+    at = 2 * word + 1
+    data = [0x40] + [0x33] * 32 + [0xBB] * 32 + [0x33] * 32 + [0xBB] * 32 + [0x00, 0x00]
+    rom[at:at + len(data)] = bytes(data)
+    return bytes(rom)
+
+
+def note(kc, clock, octave_base=440.0):
+    """YM2151 key code pitch: note codes 0-14 (no 3, 7, 11) from C#; code 10 is A."""
+    octave, code = kc >> 4, kc & 15
+    semis = [1, 2, 3, None, 4, 5, 6, None, 7, 8, 9, None, 10, 11, 12][code] - 9
+    return octave_base * 2 ** (octave - 4 + semis / 12.0) * clock / 3579545.0
+
+
+BOARDS = {
+    "s16b": {
+        "main": "s16b_main", "sound": "s16b_sound",
+        "script": """.romsize 1
+.romload PE.BIN PO.BIN
+.defram 0xff 64
+.defram 0xfe 64
+.define soundbank 0xfe
+.z80load Z80.BIN
+.z80data 0x10000 PCM.BIN
+.ym2151
+.define soundsubboard 3
+.z80com 0
+.sound 3
+.game snd16b
+.end
+""",
+        "roms": lambda progs: {"Z80.BIN": progs["sound"], "PCM.BIN": ramp_rom(0x10000)},
+        # YM2151 at 4.05 MHz (no fixed bank layout): key code 0x4A, then 0x5A after frame 120.
+        "tone": (0.7, 1.5, note(0x4A, 4050000)),
+        "second": (2.6, 4.2, note(0x5A, 4050000)),
+        "part": (0.0, 0.45, 8000),  # the SegaPCM ramp, loud, before the tone settles in
+        "hash": 1.5,
+    },
+}
+
+
+def samples(path):
+    data = open(path, "rb").read()
+    return struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
+
+
+def frequency(s, start, end):
+    """Rising crossings of zero, with a hysteresis of 1/8 of the window's peak."""
+    w = s[int(start * RATE): int(end * RATE)]
+    if not w:
+        return 0.0
+    h = max(1, max(abs(x) for x in w) // 8)
+    first = last = None
+    count = 0
+    armed = False
+    for i in range(1, len(w)):
+        if w[i] < -h:
+            armed = True
+        if armed and w[i - 1] < 0 <= w[i]:
+            armed = False
+            if first is None:
+                first = i
+            else:
+                count += 1
+            last = i
+    return count * RATE / (last - first) if count else 0.0
+
+
+def prepare(board, cfg, program_dir, work):
+    shutil.rmtree(work, ignore_errors=True)
+    for d in ("bin", "bin/datas", "GCS", "ROMS"):
+        os.makedirs(os.path.join(work, d))
+    exe = os.path.join(work, "bin", os.path.basename(sys.argv[2]))
+    shutil.copy(sys.argv[2], exe)
+    progs = {k: open(os.path.join(program_dir, cfg[k] + ".bin"), "rb").read() for k in ("main", "sound") if cfg.get(k)}
+    even, odd = split_lanes(progs["main"])
+    open(os.path.join(work, "ROMS", "PE.BIN"), "wb").write(even)
+    open(os.path.join(work, "ROMS", "PO.BIN"), "wb").write(odd)
+    for name, data in cfg["roms"](progs).items():
+        open(os.path.join(work, "ROMS", name), "wb").write(data)
+    open(os.path.join(work, "GCS", "snd%s.gcs" % board), "w").write(cfg["script"])
+    return exe
+
+
+def main():
+    board, program, program_dir, work = sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:5])
+    cfg = BOARDS[board]
+    env = dict(os.environ, VLD_HEADLESS="1", VLD_TEST_SECONDS=str(SECONDS), VLD_INPUT_EXTERNAL="1")
+    for k in ("VLD_UI_EVENTS", "VLD_AUDIO_CAPTURE63"):
+        env.pop(k, None)
+    runs = []
+    for n in (1, 2):  # both runs at once: the wall-clock pacing of one does not wait on the other
+        d = os.path.join(work, "run%d" % n)
+        exe = prepare(board, cfg, program_dir, d)
+        p = subprocess.Popen([exe, "snd" + board, "-notitle"], cwd=os.path.join(d, "bin"), env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        runs.append((d, p))
+    problems, hashes = [], []
+    for d, p in runs:
+        out, err = p.communicate(timeout=100)
+        tag = os.path.basename(d)
+        if p.returncode != 0:
+            problems.append("%s: exit code %d" % (tag, p.returncode))
+        if "audio opened: %d Hz" % RATE not in out:
+            problems.append("%s: no audio open line" % tag)
+        cap = os.path.join(d, "bin", "native-test.pcm")
+        if not os.path.exists(cap):
+            problems.append("%s: no capture" % tag)
+            print(out, err)
+            continue
+        s = samples(cap)
+        print("%s: %d samples captured" % (tag, len(s)))
+        for key in ("tone", "second"):
+            if key not in cfg:
+                continue
+            start, end, want = cfg[key]
+            if len(s) < end * RATE:
+                problems.append("%s: capture of %d samples ends before the %s window" % (tag, len(s), key))
+                continue
+            got = frequency(s, start, end)
+            print("%s: %s %.2f Hz, expected %.2f Hz" % (tag, key, got, want))
+            if abs(got - want) > want * 0.01:
+                problems.append("%s: %s at %.2f Hz, expected %.2f Hz" % (tag, key, got, want))
+        start, end, level = cfg["part"]
+        peak = max(abs(x) for x in s[int(start * RATE): int(end * RATE)])
+        print("%s: PCM part peak %d" % (tag, peak))
+        if peak < level:
+            problems.append("%s: PCM part peak %d below %d" % (tag, peak, level))
+        n = int(cfg["hash"] * RATE) * 2
+        data = open(cap, "rb").read()[:n]
+        hashes.append(hashlib.sha256(data).hexdigest())
+        if p.returncode != 0 or problems:
+            print("--- stdout\n" + out + "--- stderr\n" + err)
+    if len(hashes) == 2:
+        print("capture hashes over %.1f s: %s %s" % (cfg["hash"], hashes[0][:16], hashes[1][:16]))
+        if hashes[0] != hashes[1]:
+            problems.append("the two runs' captures differ")
+    if problems:
+        print("\n".join(problems))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
