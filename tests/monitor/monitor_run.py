@@ -19,10 +19,12 @@ Set UPDATE_GOLDEN=1 to rewrite the golden files from the run instead of comparin
 """
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import program_run  # noqa: E402
 
 SCRIPT = """!REM Monitor_Test
 .romsize 1
@@ -38,19 +40,8 @@ INPUT = {"transcript": "r\nd 1234\nj 400\nt 10\nc zz\nq\n", "end_of_input": "", 
 
 def main():
     run, program, game, work, golden = sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:6])
-    shutil.rmtree(work, ignore_errors=True)
-    for d in ("bin", "bin/datas", "GCS", "ROMS"):
-        os.makedirs(os.path.join(work, d))
-    bindir = os.path.join(work, "bin")
-    exe = os.path.join(bindir, os.path.basename(program))
-    shutil.copy(program, exe)
-    code = open(game, "rb").read().ljust(0x10000, b"\xff")
-    open(os.path.join(work, "ROMS", "ME.BIN"), "wb").write(code[0::2])
-    open(os.path.join(work, "ROMS", "MO.BIN"), "wb").write(code[1::2])
-    open(os.path.join(work, "GCS", "monitor.gcs"), "w").write(SCRIPT)
-    env = dict(os.environ, VLD_HEADLESS="1")
-    for k in ("VLD_UI_EVENTS", "VLD_TEST_SECONDS", "VLD_FRAME_EVENTS", "VLD_UI_PIDFILE"):
-        env.pop(k, None)
+    code, even, odd = program_run.code_lanes(game)
+    exe, bindir, env = program_run.prepare(program, work, "monitor", SCRIPT, {"ME.BIN": even, "MO.BIN": odd})
     if run == "scripted_report":
         env["VLD_UI_EVENTS"] = "no-such-script.txt"
     p = subprocess.run([exe, "monitor", "-notitle"], cwd=bindir, env=env, input=INPUT[run],
