@@ -1,5 +1,7 @@
 #include "video/vid_rows.h"
 
+#include <cstring>
+
 namespace {
 inline const uint16_t* row_at(const uint16_t* p, int32_t k, int32_t pitch) {
     return reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(p) + k * pitch);
@@ -31,18 +33,23 @@ void vid_lookup_row_u16_u8(uint8_t* dst, const uint8_t* table, const uint16_t* s
     for (int32_t i = 0; i < count; i++) dst[i] = table[src[i]];
 }
 
-void vid_system1_tile_row(uint16_t* out, const uint8_t* map_row, const uint8_t* pixels, const uint32_t* offsets,
-                          uint32_t pixel_row, bool flip) {
+void vid_system1_tile_row(uint16_t* __restrict out, const uint8_t* __restrict map_row, const uint8_t* __restrict pixels,
+                          const uint32_t* __restrict offsets, uint32_t pixel_row, bool flip) {
     for (uint32_t t = 0; t < 32; t++) {
         const uint32_t w = map_row[2 * t] | (uint32_t(map_row[2 * t + 1]) << 8);
         const uint32_t code = (w & 0x7FF) | ((w >> 15) << 11);
         const uint16_t attr = static_cast<uint16_t>(((w >> 5) & 0xFF) << 3);
-        const uint8_t* px = pixels + offsets[code] + 8 * pixel_row;
-        uint16_t* o = flip ? out + 8 * (31 - t) : out + 8 * t;
-        if (!flip)
-            for (int x = 0; x < 8; x++) o[x] = attr | px[x];
-        else
-            for (int x = 0; x < 8; x++) o[7 - x] = attr | px[x];
+        // The tile's 8 pixels, reversed when flipped, then widened with the attribute.
+        uint8_t px[8];
+        std::memcpy(px, pixels + offsets[code] + 8 * pixel_row, 8);
+        if (flip) {
+            uint64_t v;
+            std::memcpy(&v, px, 8);
+            v = __builtin_bswap64(v);
+            std::memcpy(px, &v, 8);
+        }
+        uint16_t* o = out + 8 * (flip ? 31 - t : t);
+        for (int x = 0; x < 8; x++) o[x] = attr | px[x];
     }
 }
 

@@ -135,7 +135,7 @@ void sys1_init() {
         sys1_mcu.board = sys1_board_kind == 26 ? &sys1_mcu_board_master : &sys1_mcu_board;
         mcs51_reset(sys1_mcu);
     }
-    if (!switch_set("VLD_S1_SCALAR") && sys1.plane_size > 0 && sys1.plane_size <= 32768) sys1_build_tile_caches();
+    sys1_video_init(!switch_set("VLD_S1_SCALAR") && sys1.plane_size > 0 && sys1.plane_size <= 32768);
     for (uint32_t n = 0; n < 2; n++) {
         Sys1Cpu& cpu = sys1.cpu[n];
         std::memset(&cpu.context, 0, sizeof cpu.context);
