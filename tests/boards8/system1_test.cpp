@@ -93,7 +93,7 @@ TEST_F(System1, UnwritableStateDumpSaysSo) {
     ASSERT_EQ(chdir(old), 0);
     rmdir((std::string(dir) + "/S1STATE.BIN").c_str());
     rmdir(dir);
-    EXPECT_NE(err.find("S1STATE.BIN could not be written"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot write S1STATE.BIN"), std::string::npos) << err;
 }
 
 TEST_F(System1, TileCachesAndPlaneDecodingGiveTheSameFrames) {
