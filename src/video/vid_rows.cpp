@@ -3,6 +3,16 @@
 #include <cstring>
 
 namespace {
+// Byte i of entry b is bit 7 - i of b: one plane byte spread over eight pixels.
+struct SpreadTable {
+    uint64_t v[256];
+    constexpr SpreadTable() : v() {
+        for (uint32_t b = 0; b < 256; b++)
+            for (uint32_t i = 0; i < 8; i++) v[b] |= uint64_t((b >> (7 - i)) & 1) << (8 * i);
+    }
+};
+constexpr SpreadTable kSpread;
+
 inline const uint16_t* row_at(const uint16_t* p, int32_t k, int32_t pitch) {
     return reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(p) + k * pitch);
 }
@@ -60,4 +70,21 @@ uint32_t vid_palette_word(uint32_t r, uint32_t g, uint32_t b) {
 
 void vid_bits_to_two_colors(uint8_t* out, uint8_t bits, uint8_t zero, uint8_t one, int32_t first, int32_t count) {
     for (int32_t i = 0; i < count; i++) out[i] = (bits >> (7 - (first + i))) & 1 ? one : zero;
+}
+
+uint64_t vid_planar_indexes(const uint8_t* planes, bool hflip) {
+    const uint64_t v = kSpread.v[planes[0]] | kSpread.v[planes[1]] << 1 | kSpread.v[planes[2]] << 2 |
+                       kSpread.v[planes[3]] << 3;
+    return hflip ? __builtin_bswap64(v) : v;
+}
+
+void vid_planar_pattern_row(uint8_t* colour, uint8_t* opaque, uint8_t* priority, const uint8_t* planes,
+                            uint32_t first, uint32_t count, bool hflip, const uint8_t* cram_half, bool tile_priority) {
+    const uint64_t indexes = vid_planar_indexes(planes, hflip) >> (8 * first);
+    for (uint32_t k = 0; k < count; k++) {
+        const uint32_t idx = static_cast<uint32_t>(indexes >> (8 * k)) & 15;
+        colour[k] = cram_half[idx];
+        opaque[k] = idx != 0;
+        priority[k] = idx != 0 && tile_priority;
+    }
 }
