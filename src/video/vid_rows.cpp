@@ -88,3 +88,19 @@ void vid_planar_pattern_row(uint8_t* colour, uint8_t* opaque, uint8_t* priority,
         priority[k] = idx != 0 && tile_priority;
     }
 }
+
+void vid_copy_char_row(uint16_t* dst, const uint8_t* src, int32_t count, int32_t step, uint32_t base,
+                       uint32_t transparent, const int32_t* lookup, int32_t mode) {
+    // One loop per mode keeps the per-pixel test out of the opaque copy.
+    if (mode == 0) {
+        for (int32_t i = 0; i < count; i++, src += step) dst[i] = static_cast<uint16_t>((*src + base) & 0x3FF);
+    } else if (mode == 2) {
+        for (int32_t i = 0; i < count; i++, src += step) {
+            const uint32_t pen = (*src + base) & 0x3FF;
+            if (lookup[pen] & 15) dst[i] = static_cast<uint16_t>(pen);
+        }
+    } else {
+        for (int32_t i = 0; i < count; i++, src += step)
+            if (*src != transparent) dst[i] = static_cast<uint16_t>((*src + base) & 0x3FF);
+    }
+}

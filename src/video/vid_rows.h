@@ -2,7 +2,7 @@
 // transposes of 16-bit pens, row reversal and the pen-to-slot lookup.
 //
 // Public calls: vid_transpose4x4_u16, vid_reverse_row_u16, vid_lookup_row_u16_u8,
-// vid_system1_tile_row, vid_palette_word, vid_bits_to_two_colors,
+// vid_system1_tile_row, vid_palette_word, vid_bits_to_two_colors, vid_copy_char_row,
 // vid_planar_indexes, vid_planar_pattern_row.
 // Not emulated here: anything board specific; the callers choose what moves where.
 #pragma once
@@ -47,3 +47,10 @@ uint64_t vid_planar_indexes(const uint8_t* planes, bool hflip);
 // tile's priority bit set.
 void vid_planar_pattern_row(uint8_t* colour, uint8_t* opaque, uint8_t* priority, const uint8_t* planes,
                             uint32_t first, uint32_t count, bool hflip, const uint8_t* cram_half, bool tile_priority);
+
+// Copies count byte pixels into 16-bit pens, reading src, src + step, ... (step +1
+// or -1): each pixel p becomes (p + base) AND 0x3FF. Mode 0 writes every pixel; mode
+// 2 writes a pixel only when the low 4 bits of lookup[pen] are not 0; any other mode
+// skips pixels equal to transparent.
+void vid_copy_char_row(uint16_t* dst, const uint8_t* src, int32_t count, int32_t step, uint32_t base,
+                       uint32_t transparent, const int32_t* lookup, int32_t mode);

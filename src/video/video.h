@@ -9,12 +9,12 @@
 // vid_zaxxon_bitmap, vid_systeme_bitmap, vid_system1_bitmap,
 // vid_indexed_row_to_rgb32, vid_seam_init.
 //
-// vid_render_frame draws System 1/2, System E, the Zaxxon family and G-80 raster
-// (vid_present8.h, which also holds the gamma and brightness tables that
-// pal_build_gamma_tables builds for their palette-slot cache); for the other families
-// it draws nothing yet (no renderer, no "-show"/"-perf" overlays) and only counts the
-// frame; the presentation choice does nothing; the packet boards' screen bitmap does
-// not exist (null). Complete: the two view rotations and vid_indexed_row_to_rgb32.
+// vid_render_frame draws System 1/2, System E, the Zaxxon family, G-80 raster and the
+// game-data-packet boards (vid_present8.h, which also holds the gamma and brightness
+// tables that pal_build_gamma_tables builds for their palette-slot cache); for the
+// other families it draws nothing yet (no renderer, no "-show"/"-perf" overlays) and
+// only counts the frame; the presentation choice does nothing. Complete: the two view
+// rotations and vid_indexed_row_to_rgb32.
 #pragma once
 
 #include <cstdint>

@@ -36,3 +36,14 @@ endforeach()
 add_custom_target(g80_fixtures DEPENDS ${G80_OUTPUTS})
 add_dependencies(test_g80 g80_fixtures)
 target_compile_definitions(test_g80 PRIVATE VLD_G80_FIXTURES="${G80_DIR}")
+
+# The real program on the synthetic packets (script shared with the Zaxxon family).
+set(G80_RUN ${CMAKE_SOURCE_DIR}/tests/zaxxon/family_run.py)
+add_test(NAME g80_run_timed_kind6
+  COMMAND ${Python3_EXECUTABLE} ${G80_RUN} timed $<TARGET_FILE:veldrane> g80 6 ${G80_DIR}/g6.pak
+          ${CMAKE_CURRENT_BINARY_DIR}/g80_run_timed)
+add_test(NAME g80_run_600_frames_kind5
+  COMMAND ${Python3_EXECUTABLE} ${G80_RUN} frames $<TARGET_FILE:veldrane> g80 5 ${G80_DIR}/g5.pak
+          ${CMAKE_CURRENT_BINARY_DIR}/g80_run_frames)
+set_tests_properties(g80_run_timed_kind6 PROPERTIES TIMEOUT 120)
+set_tests_properties(g80_run_600_frames_kind5 PROPERTIES TIMEOUT 120 LABELS long)

@@ -29,3 +29,15 @@ list(APPEND ZX_OUTPUTS ${ZX_DIR}/zx3.pak)
 add_custom_target(zaxxon_fixtures DEPENDS ${ZX_OUTPUTS})
 add_dependencies(test_zaxxon zaxxon_fixtures)
 target_compile_definitions(test_zaxxon PRIVATE VLD_ZAXXON_FIXTURES="${ZX_DIR}")
+
+# The real program on the synthetic packets, headless: a timed run (picture and
+# captured sound) and a 600-frame event-script run (exit report and state dump).
+set(FAMILY_RUN ${CMAKE_SOURCE_DIR}/tests/zaxxon/family_run.py)
+add_test(NAME zaxxon_run_timed_kind5
+  COMMAND ${Python3_EXECUTABLE} ${FAMILY_RUN} timed $<TARGET_FILE:veldrane> zaxxon 5 ${ZX_DIR}/zx5.pak
+          ${CMAKE_CURRENT_BINARY_DIR}/zaxxon_run_timed)
+add_test(NAME zaxxon_run_600_frames_kind3
+  COMMAND ${Python3_EXECUTABLE} ${FAMILY_RUN} frames $<TARGET_FILE:veldrane> zaxxon 3 ${ZX_DIR}/zx3.pak
+          ${CMAKE_CURRENT_BINARY_DIR}/zaxxon_run_frames)
+set_tests_properties(zaxxon_run_timed_kind5 PROPERTIES TIMEOUT 120)
+set_tests_properties(zaxxon_run_600_frames_kind3 PROPERTIES TIMEOUT 120 LABELS long)

@@ -96,14 +96,44 @@ void background_row_456(uint16_t* out, int32_t line) {
   }
 }
 
+// Kind 3's background values of a whole line, tile run by tile run.
+void background_row_3(uint16_t* out, int32_t line) {
+  const G80Board& g = g80;
+  const uint32_t c = g.bg_control;
+  const uint32_t f = (c & 1) ? 0xFF : 0;
+  const uint32_t V = static_cast<uint32_t>(line + g.bg_v + 22);
+  const uint32_t Y = V ^ f;
+  const uint8_t* map = g80_packet + 0x64080 + ((c >> 6) & 3) * 4096 + ((Y >> 3) & 31) * 32;
+  const uint8_t* tiles = g80_packet + 0x24080 + (Y & 7) * 8;
+  const int32_t dir = f ? -1 : 1;
+  int32_t x = 0;
+  while (x < 256) {
+    const uint32_t X = static_cast<uint32_t>(x + g.bg_h) ^ f;
+    uint32_t page, column;
+    if (c & 2) {
+      page = (V >> 8) & 3;
+      column = ((X + 16) >> 3) & 31;
+    } else {
+      page = (X >> 8) & 3;
+      column = (X >> 3) & 31;
+    }
+    const uint32_t tile = map[page * 1024 + column] + ((c & 4) ? 256 : 0);
+    const uint8_t* px = tiles + tile * 64;
+    int32_t run = dir > 0 ? 8 - static_cast<int32_t>(X & 7) : static_cast<int32_t>(X & 7) + 1;
+    if (run > 256 - x) run = 256 - x;
+    int32_t col = static_cast<int32_t>(X & 7);
+    for (int32_t i = 0; i < run; i++, col += dir) out[x + i] = px[col];
+    x += run;
+  }
+}
+
 void render_fast(int32_t line) {
   G80Board& g = g80;
   uint16_t* row = g.lines[line];
   const int32_t kind = g80_board_kind;
   uint16_t bg[256];
   if (kind >= 4) background_row_456(bg, line);
-  else if (kind == 3)
-    for (int32_t x = 0; x < 256; x++) bg[x] = static_cast<uint16_t>(g80_background_pixel(x, line));
+  else if (kind == 3) background_row_3(bg, line);
   // Characters cell by cell: the cell's code and plane bytes once, eight pixels.
   const uint32_t r = static_cast<uint32_t>(g.flip ? 223 - line : line);
   for (uint32_t cell = 0; cell < 32; cell++) {
