@@ -16,6 +16,7 @@
 void frontend_init() {
     ui_screen_init();
     ui_message_init();
+    menu_init();
 }
 
 // Not emulated yet: with no selector screen the player always leaves it.
@@ -63,11 +64,6 @@ void menu_list_games() {
     file_for_each(pattern.c_str(), 0, list_one_game, nullptr);
     emu_exit(0);
 }
-
-// Not emulated yet: no menus; every dialogue answers "keep playing".
-int32_t menu_run(int32_t) { return 0; }
-void menu_record_movie() {}
-void menu_play_movie() {}
 
 // The debug monitor and the automated dumps (board state, BAD_OP.BIN, BAD_CPU.BIN)
 // are not built yet: the automated report line is written in every run, and a

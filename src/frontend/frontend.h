@@ -5,14 +5,20 @@
 //   ui_screen.h   front-end screen, palette, logo, message and prompt boxes, title,
 //                 UI event log (ui_title_screen, ui_close, ui_message_box, ...)
 //   ui_message.h  on-screen message line (ui_message_show, _tick, _redraw, _clear)
+//   menu.h        menu framework (item table, loop, pointer, confirmation, text entry)
+//   menu_main.h   in-game menu entry and main menu (menu_run, menu_main)
+//   menu_slots.h  save-slot and movie pages (menu_record_movie, menu_play_movie, ...)
+//   menu_dip.h    DIP-switch editor
+//   menu_controls.h  controls configuration
+//   menu_paths.h  folders editor
 //
-// Public calls declared here: sel_run, menu_game_info, menu_list_games, menu_run,
-// menu_record_movie, menu_play_movie, mon_unknown_opcode, mon_trace_pc_address_value,
-// mon_trace_pc_address, mon_dump_board_state, frontend_init.
+// Public calls declared here: sel_run, menu_game_info, menu_list_games,
+// mon_unknown_opcode, mon_trace_pc_address_value, mon_trace_pc_address,
+// mon_dump_board_state, frontend_init.
 //
 // Not emulated yet: the selector has no games to offer, so the player always
 // "leaves" it (result 0); the game-information page always answers "play"; the
-// in-game menus answer "keep playing"; the debug monitor is not built: an unknown
+// debug monitor is not built: an unknown
 // 68000 opcode ends the run with the automated report line (no board-state,
 // BAD_OP.BIN or BAD_CPU.BIN dumps yet), exit code 3 with VLD_UI_EVENTS set and -1
 // otherwise. The access-log printers do nothing because the access log is never
@@ -21,15 +27,18 @@
 
 #include <cstdint>
 
+#include "frontend/menu.h"
+#include "frontend/menu_controls.h"
+#include "frontend/menu_dip.h"
+#include "frontend/menu_main.h"
+#include "frontend/menu_paths.h"
+#include "frontend/menu_slots.h"
 #include "frontend/ui_message.h"
 #include "frontend/ui_screen.h"
 
 int32_t sel_run(char* name);         // 0: the player left; else name holds the chosen script
 int32_t menu_game_info();            // 0: the player backed out; non-zero: play
 [[noreturn]] void menu_list_games(); // "-list": prints the game list and ends with exit code 0
-int32_t menu_run(int32_t kind);      // 0 in-game menu, 1 DIP editor, 2 quit confirmation
-void menu_record_movie();
-void menu_play_movie();
 
 // Called by the interpreter's illegal-opcode handler with PC on the opcode; never returns.
 [[noreturn]] void mon_unknown_opcode();
