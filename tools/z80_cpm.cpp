@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cpuz80/z80.h"
+#include "cpm_shim.h"
 
 static uint8_t cpm_mem[65536];
 
@@ -45,25 +46,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "z80_cpm: build %d is not available\n", build);
     return 1;
   }
-  FILE* f = std::fopen(path, "rb");
-  if (!f) {
-    std::fprintf(stderr, "z80_cpm: cannot open %s\n", path);
-    return 1;
-  }
-  // The program area runs from 0x0100 up to the top of memory at 0xF000.
-  static uint8_t file_buf[0xEF00 + 1];
-  size_t n = std::fread(file_buf, 1, sizeof file_buf, f);
-  std::fclose(f);
-  if (n == 0 || n > 0xEF00) {
-    std::fprintf(stderr, "z80_cpm: %s is %s\n", path, n == 0 ? "empty" : "larger than the program area");
-    return 1;
-  }
-  std::memcpy(cpm_mem + 0x100, file_buf, n);
+  if (!cpm_load_com("z80_cpm", path, cpm_mem)) return 1;
   cpm_mem[0x0000] = 0xED;  // warm boot trap
   cpm_mem[0x0001] = 0x00;
   cpm_mem[0x0005] = 0xED;  // BDOS trap; bytes 6-7 = 0xF000
-  cpm_mem[0x0006] = 0x00;
-  cpm_mem[0x0007] = 0xF0;
 
   z.init();
   Z80Context ctx{};
@@ -93,17 +79,10 @@ int main(int argc, char** argv) {
     z.get_context(&ctx);
     if (r == 0x0000) break;
     if (r == 0x0005) {
-      uint8_t fn = uint8_t(ctx.bc);
-      if (fn == 2) {
-        std::putchar(uint8_t(ctx.de));
-      } else if (fn == 9) {
-        for (uint16_t a = ctx.de; cpm_mem[a] != '$'; a = uint16_t(a + 1)) std::putchar(cpm_mem[a]);
-      } else {
-        std::fprintf(stderr, "z80_cpm: unsupported BDOS function %u\n", fn);
+      if (!cpm_bdos_console("z80_cpm", uint8_t(ctx.bc), ctx.de, cpm_mem)) {
         code = 2;
         break;
       }
-      std::fflush(stdout);
       ctx.pc = word_at(ctx.sp);
       ctx.sp = uint16_t(ctx.sp + 2);
     } else {

@@ -1,6 +1,10 @@
 #include "boards8/boards8.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include "boards68k/board16.h"
+#include "platform/files.h"
 
 int32_t boardd_board_type = 0;
 uint8_t* boardd_packet = nullptr;
@@ -22,34 +26,32 @@ void boards8_seam_init() {
     g80_packet = zaxxon_packet = syse_packet = sys1_packet = nullptr;
 }
 
-// Not emulated yet: no 8-bit board runs.
-void boardd_run_frame(int32_t) {}
-void g80_run_frame(int32_t) {}
-void zaxxon_run_frame(int32_t) {}
-
-// Sizes that depend on a packet are not known until the drivers land (0).
-// (System 1/2 and System E answer from their own folders.)
-int32_t boardd_screen_width() { return 0; }
-int32_t boardd_screen_height() { return 0; }
-int32_t g80_screen_width() { return 224; }
-int32_t g80_screen_height() { return 256; }
-int32_t zaxxon_screen_width() { return 224; }
-int32_t zaxxon_screen_height() { return 256; }
-
-// Not emulated yet: the packet boards' per-pixel transfer has no frame to read.
-uint16_t boardd_frame_pixel(int32_t, int32_t) { return 0; }
-
-void boardd_map_inputs() {}
-void g80_map_inputs() {}
-void zaxxon_map_inputs() {}
-
-// Not emulated yet: no audio ring is filled; the pulls give silence.
-void boardd_audio_pull(int8_t* buffer, int32_t count, int32_t) {
-    if (count > 0) std::memset(buffer, 0, static_cast<size_t>(count));
+// The input poll writes the input bytes into bank 0xC4.
+uint8_t boards8_input_byte(uint32_t offset) {
+    const uint8_t* bank = board16_bank_pointer(0xC4);
+    return bank ? bank[offset & 0xFFFF] : 0xFF;
 }
-void g80_audio_pull(int8_t* buffer, int32_t count, int32_t rate) { boardd_audio_pull(buffer, count, rate); }
-void zaxxon_audio_pull(int8_t* buffer, int32_t count, int32_t rate) { boardd_audio_pull(buffer, count, rate); }
-void boardd_audio_pull_buses(int16_t* buffer, int32_t count, int32_t) {
-    int32_t buses = boardd_audio_buses();
-    if (count > 0 && buses > 0) std::memset(buffer, 0, sizeof(int16_t) * static_cast<size_t>(count) * buses);
+
+void boards8_input_clear_bits(uint32_t offset, uint8_t bits) {
+    if (uint8_t* bank = board16_bank_pointer(0xC4)) bank[offset & 0xFFFF] &= static_cast<uint8_t>(~bits);
+}
+
+void boards8_write_pens(std::FILE* f, const uint16_t* pens, uint32_t count) {
+    uint8_t bytes[512];
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = count - done < 256 ? count - done : 256;
+        for (uint32_t i = 0; i < n; i++) {
+            bytes[2 * i] = static_cast<uint8_t>(pens[done + i]);
+            bytes[2 * i + 1] = static_cast<uint8_t>(pens[done + i] >> 8);
+        }
+        file_write(bytes, 2 * n, f);
+        done += n;
+    }
+}
+
+std::FILE* boards8_open_dump(const char* name) {
+    if (!std::getenv("VLD_UI_EVENTS")) return nullptr;
+    std::FILE* f = file_open(name, "wb");
+    if (!f) std::fprintf(stderr, "cannot write %s\n", name);
+    return f;
 }

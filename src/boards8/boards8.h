@@ -11,10 +11,11 @@
 // builders, sys1_read_analog, boardd_frame_rate, boardd_audio_buses, the
 // *_audio_pull readers, boards8_seam_init.
 //
-// System 1/2 (system1/) and System E (systeme/) are emulated in their folders; the
-// shared tone chip, audio ring and frame transfer are in common/. The
-// game-data-packet boards' packet check and queries, their Z80 stack-word buses and
-// the type 32 68000 load live in dedicated/ (packet.h, z80bus.h, m68k_board.h).
+// System 1/2 (system1/), System E (systeme/), the Zaxxon family (zaxxon/) and the
+// G-80 raster boards (g80/) are emulated in their folders; the shared tone chip,
+// audio ring and frame transfer are in common/. The game-data-packet boards' packet
+// check and queries, their Z80 stack-word buses and the type 32 68000 load live in
+// dedicated/ (packet.h, z80bus.h, m68k_board.h).
 // Not emulated yet: the other 8-bit boards' frames. Their runners and input builders
 // do nothing; the audio pulls give silence. The default DIP values,
 // boardd_variant and boardd_has_analog_input follow their rules over whatever
@@ -22,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // --- board kinds and loaded packets (written by the 8-bit board directives) ---
 extern int32_t boardd_board_type;    // game-data-packet board type (0 none)
@@ -79,6 +81,23 @@ void zaxxon_audio_pull(int8_t* buffer, int32_t count, int32_t rate);
 void syse_audio_pull(int8_t* buffer, int32_t count, int32_t rate);
 void sys1_audio_pull(int8_t* buffer, int32_t count, int32_t rate);
 void boardd_audio_pull_buses(int16_t* buffer, int32_t count, int32_t rate);
+
+// --- the input bytes the core's input poll leaves for the 8-bit drivers (active low) ---
+enum Boards8Input : uint32_t {
+    BOARDS8_INPUT_SYSTEM = 0x1001,
+    BOARDS8_INPUT_P1 = 0x1003,
+    BOARDS8_INPUT_P2 = 0x1007,
+    BOARDS8_INPUT_DIP1 = 0x2003,
+    BOARDS8_INPUT_DIP2 = 0x2001,
+};
+// The state dump of an automated run: with VLD_UI_EVENTS set, name created for
+// writing; null when the switch is unset, or (after one line on the error output)
+// when the file cannot be created.
+std::FILE* boards8_open_dump(const char* name);
+// Writes count 16-bit pens little-endian (the state dumps' frame buffers).
+void boards8_write_pens(std::FILE* f, const uint16_t* pens, uint32_t count);
+uint8_t boards8_input_byte(uint32_t offset);               // 0xFF when there is no input bank
+void boards8_input_clear_bits(uint32_t offset, uint8_t bits);  // marks bits pressed for this frame
 
 // Puts every value above back to its start state.
 void boards8_seam_init();

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -166,14 +167,18 @@ int restart_into_selector(int argc, char** argv) {
 }  // namespace
 
 // Every argument after the program name is kept except the game name, so an option
-// given first survives the restart.
+// given first survives the restart; "-notitle" is added unless it is already there.
 std::vector<std::string> emu_restart_args(int argc, char** argv) {
     std::vector<std::string> args;
-    args.push_back(argc > 0 ? argv[0] : "veldrane");
+    args.push_back(argc > 0 && argv[0] ? argv[0] : "veldrane");
     args.push_back("select");
     int first = (argc > 1 && argv[1][0] != '-') ? 2 : 1;
-    for (int i = first; i < argc; i++) args.push_back(argv[i]);
-    args.push_back("-notitle");
+    bool notitle = false;
+    for (int i = first; i < argc; i++) {
+        if (strcasecmp(argv[i], "-notitle") == 0) notitle = true;
+        args.push_back(argv[i]);
+    }
+    if (!notitle) args.push_back("-notitle");
     return args;
 }
 

@@ -38,8 +38,9 @@ void emu_reset_other_cpus();
 // confirmation, the hotkeys and the pacing wait.
 void emu_loop_pass();
 
-// The argument vector of the restart into the selector: the program, "select", the
-// arguments after the program name less the game name, "-notitle".
+// The argument vector of the restart into the selector (both restart paths): the
+// program, "select", the arguments after the program name less the game name, and
+// "-notitle" unless the arguments already hold it.
 std::vector<std::string> emu_restart_args(int argc, char** argv);
 
 // The shutdown's statistics: video mode, resolution, average frame rate (frames

@@ -1,4 +1,5 @@
 #include "frontend/frontend.h"
+#include "frontend/monitor.h"
 
 #include "core/exit.h"
 #include "core/config/settings.h"
@@ -17,6 +18,7 @@ void frontend_init() {
     ui_screen_init();
     ui_message_init();
     menu_init();
+    mon_init();
 }
 
 // Not emulated yet: with no selector screen the player always leaves it.
@@ -65,20 +67,3 @@ void menu_list_games() {
     emu_exit(0);
 }
 
-// The debug monitor and the automated dumps (board state, BAD_OP.BIN, BAD_CPU.BIN)
-// are not built yet: the automated report line is written in every run, and a
-// normal run ends as if the player had left the monitor at once.
-void mon_unknown_opcode() {
-    uint32_t pc = m68k_pc;
-    std::fprintf(stderr, "Unknown 68000 opcode PC=%08lx words:", static_cast<unsigned long>(pc));
-    for (uint32_t i = 0; i < 12; i++) std::fprintf(stderr, " %04x", m68k_read_word(pc + 2 * i) & 0xFFFF);
-    std::fprintf(stderr, "\n");
-    emu_exit(std::getenv("VLD_UI_EVENTS") ? 3 : -1);
-}
-
-// The 68000 access log is never opened, so there is nothing to print.
-void mon_trace_pc_address_value() {}
-void mon_trace_pc_address() {}
-
-// Not emulated yet: the System 16B-type board-state dumps.
-void mon_dump_board_state(uint32_t) {}

@@ -1,6 +1,9 @@
 // Program entry, host start-up and shutdown, and the restart into the game selector.
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,21 +74,13 @@ void win_init() {
   win_start_args.clear();
 }
 
-// The arguments of the restart: program, "select", every argument the program was
-// started with except a leading game name (or "select"), then "-notitle".
+// The arguments of the restart, from the command line the program was started with
+// (the same rule as the shutdown's restart).
 std::vector<std::string> win_restart_args() {
-  std::vector<std::string> args;
-  args.push_back(win_start_args.empty() ? std::string("veldrane") : win_start_args[0]);
-  args.push_back("select");
-  bool notitle = false;
-  for (size_t i = 1; i < win_start_args.size(); ++i) {
-    const std::string& a = win_start_args[i];
-    if (i == 1 && (a.empty() || a[0] != '-')) continue;  // the game name (or "select")
-    if (strcasecmp(a.c_str(), "-notitle") == 0) notitle = true;
-    args.push_back(a);
-  }
-  if (!notitle) args.push_back("-notitle");
-  return args;
+  std::vector<char*> argv;
+  for (std::string& a : win_start_args) argv.push_back(a.data());
+  if (argv.empty()) return emu_restart_args(0, nullptr);
+  return emu_restart_args(int(argv.size()), argv.data());
 }
 
 void win_restart_selector() {
@@ -101,6 +96,67 @@ void win_restart_selector() {
   perror("Cannot reopen game selector");
   fflush(stderr);
   _exit(2);  // at once: the exit handlers already ran before the restart was asked
+}
+
+namespace {
+
+// Standard output as a tee: every write goes to the log file and to the terminal.
+struct LogTee {
+  FILE* log;
+  int terminal;
+};
+
+ssize_t tee_write(void* cookie, const char* buf, size_t size) {
+  LogTee* t = static_cast<LogTee*>(cookie);
+  size_t logged = fwrite(buf, 1, size, t->log);
+  fflush(t->log);
+  // The terminal is a courtesy: a closed or stalled one must not stop the program.
+  for (size_t done = 0; t->terminal >= 0 && done < size;) {
+    ssize_t w = write(t->terminal, buf + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      close(t->terminal);
+      t->terminal = -1;
+      break;
+    }
+    done += size_t(w);
+  }
+  return logged == size ? ssize_t(size) : -1;
+}
+
+int tee_close(void* cookie) {
+  LogTee* t = static_cast<LogTee*>(cookie);
+  int r = fclose(t->log);
+  if (t->terminal >= 0) close(t->terminal);
+  delete t;
+  return r;
+}
+
+}  // namespace
+
+// Standard output goes to VELDRANEW.LOG. When it is a terminal, the user also sees
+// the lines there (the log file is written all the same); redirected output is
+// replaced by the log as before.
+void win_redirect_log() {
+  if (isatty(STDOUT_FILENO)) {
+    FILE* log = fopen("VELDRANEW.LOG", "w");
+    int terminal = log ? dup(STDOUT_FILENO) : -1;
+    if (log && terminal >= 0) {
+      fcntl(terminal, F_SETFD, FD_CLOEXEC);
+      cookie_io_functions_t io = {nullptr, tee_write, nullptr, tee_close};
+      LogTee* tee = new LogTee{log, terminal};
+      if (FILE* f = fopencookie(tee, "w", io)) {
+        fflush(stdout);
+        stdout = f;
+        return;
+      }
+      delete tee;
+    }
+    if (terminal >= 0) close(terminal);
+    if (log) fclose(log);
+  }
+  if (!freopen("VELDRANEW.LOG", "w", stdout))
+    fprintf(stderr, "Cannot open VELDRANEW.LOG; the log stays on standard output\n");
 }
 
 void win_set_start_args(int argc, char** argv) {
@@ -130,10 +186,7 @@ int win_main(int argc, char** argv) {
     argc = 2;
   }
 
-  if (!getenv("VLD_TEST_SECONDS")) {
-    if (!freopen("VELDRANEW.LOG", "w", stdout))
-      fprintf(stderr, "Cannot open VELDRANEW.LOG; the log stays on standard output\n");
-  }
+  if (!getenv("VLD_TEST_SECONDS")) win_redirect_log();
 
   const char* game = argv[1];
   if (strcasecmp(game, "select") == 0 || game[0] == '-') return emu_main(argc, argv);

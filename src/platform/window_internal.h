@@ -34,6 +34,8 @@ void win_update_cursor();        // shows or hides the cursor over the window
 std::vector<std::string> win_restart_args();
 // Remembers the command line the program was started with (win_main does it).
 void win_set_start_args(int argc, char** argv);
+// Sends standard output to VELDRANEW.LOG; a terminal keeps seeing it as well.
+void win_redirect_log();
 
 struct HostPadState;
 // The virtual pad's state function (VLD_PAD_TEST): user 0 answers, others are "not

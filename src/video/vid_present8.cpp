@@ -4,8 +4,11 @@
 
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
+#include "boards8/dedicated/video.h"
 #include "boards8/system1/sys1.h"
 #include "boards8/systeme/syse.h"
+#include "boards8/g80/g80.h"
+#include "boards8/zaxxon/zaxxon.h"
 #include "core/frame_runner.h"
 #include "platform/platform.h"
 #include "video/vid_rows.h"
@@ -18,33 +21,41 @@ uint32_t next_slot = 1;
 
 Bitmap* sys1_bitmap = nullptr;
 Bitmap* syse_bitmap = nullptr;
-uint16_t pens[256 * 256];
+Bitmap* zaxxon_bitmap = nullptr;
+Bitmap* g80_bitmap = nullptr;
+Bitmap* dedicated_bitmap = nullptr;
+uint16_t pens[1024 * 1024];   // the largest transfer (the 1024 x 832 vector frames) fits
 
 uint32_t six_bits(uint32_t v5) { return (v5 << 1) | (v5 >> 4); }
 
-// Turns pens (w x h, 8-bit family pens) into the bitmap through the slot table,
-// rotated by a quarter turn when rotation is 1 (clockwise) or 3 (anticlockwise).
-void draw(Bitmap*& bitmap, int32_t w, int32_t h, uint32_t rotation, uint32_t (*palette_word)(uint32_t)) {
+// Turns pens (w x h, 8-bit family pens below pen_count) into the bitmap through the
+// slot table, rotated by a quarter turn when rotation is 1 (clockwise) or 3
+// (anticlockwise).
+void draw(Bitmap*& bitmap, int32_t w, int32_t h, uint32_t rotation, uint32_t (*palette_word)(uint32_t),
+          uint32_t pen_count = 256) {
     const bool turned = rotation == 1 || rotation == 3;
     const int32_t bw = turned ? h : w, bh = turned ? w : h;
     if (!bitmap || bitmap->width != bw || bitmap->height != bh) {
         if (bitmap) bmp_destroy(bitmap);
         bitmap = bmp_create(bw, bh);
     }
-    uint8_t used[256] = {};
-    for (int32_t i = 0; i < w * h; i++) used[pens[i] & 0xFF] = 1;
-    uint8_t slots[256] = {};
-    for (uint32_t p = 0; p < 256; p++)
+    const uint32_t mask = pen_count > 256 ? 1023 : 255;
+    uint8_t used[1024] = {};
+    for (int32_t i = 0; i < w * h; i++) used[pens[i] & mask] = 1;
+    uint8_t slots[1024] = {};
+    for (uint32_t p = 0; p < pen_count; p++)
         if (used[p]) slots[p] = static_cast<uint8_t>(pal_map_color(palette_word(p)));
     for (int32_t r = 0; r < h; r++) {
         const uint16_t* src = pens + r * w;
-        if (!turned) {
+        if (!turned && mask == 255) {
             vid_lookup_row_u16_u8(bitmap->rows[r], slots, src, w);
             continue;
         }
         for (int32_t c = 0; c < w; c++) {
-            if (rotation == 1) bitmap->rows[c][h - 1 - r] = slots[src[c] & 0xFF];
-            else bitmap->rows[w - 1 - c][r] = slots[src[c] & 0xFF];
+            const uint8_t slot = slots[src[c] & mask];
+            if (rotation == 1) bitmap->rows[c][h - 1 - r] = slot;
+            else if (rotation == 3) bitmap->rows[w - 1 - c][r] = slot;
+            else bitmap->rows[r][c] = slot;
         }
     }
 }
@@ -98,12 +109,34 @@ void vid_render_systeme() {
     show(syse_bitmap);
 }
 
+// Families whose frames come out of the frame transfer already turned (224 x 256).
+static void render_turned(int32_t family, Bitmap*& bitmap, uint32_t (*palette_word)(uint32_t), uint32_t pen_count) {
+    int32_t w, h;
+    boardd_transfer_size(family, &w, &h);
+    if (w <= 0 || h <= 0 || w * h > 1024 * 1024) return;
+    boardd_transfer_frame(pens, family);
+    draw(bitmap, w, h, 0, palette_word, pen_count);
+    show(bitmap);
+}
+
+// Zaxxon pen 512 is the blank colour (black: its palette word is 0); G-80 pens are 0-127.
+void vid_render_zaxxon() { render_turned(4, zaxxon_bitmap, zaxxon_palette_word, 513); }
+void vid_render_g80() { render_turned(3, g80_bitmap, g80_palette_word, 128); }
+// The game-data-packet boards: pens 0-1023, already turned by the transfer.
+void vid_render_dedicated() { render_turned(2, dedicated_bitmap, boardd_palette_word, 1024); }
+
+Bitmap* vid_zaxxon_bitmap() { return zaxxon_bitmap; }
+Bitmap* vid_g80_bitmap() { return g80_bitmap; }
+Bitmap* vid_dedicated_bitmap() { return dedicated_bitmap; }
 Bitmap* vid_system1_bitmap() { return sys1_bitmap; }
 Bitmap* vid_systeme_bitmap() { return syse_bitmap; }
 
 void vid_present8_init() {
     if (sys1_bitmap) bmp_destroy(sys1_bitmap);
     if (syse_bitmap) bmp_destroy(syse_bitmap);
-    sys1_bitmap = syse_bitmap = nullptr;
+    if (zaxxon_bitmap) bmp_destroy(zaxxon_bitmap);
+    if (g80_bitmap) bmp_destroy(g80_bitmap);
+    if (dedicated_bitmap) bmp_destroy(dedicated_bitmap);
+    sys1_bitmap = syse_bitmap = zaxxon_bitmap = g80_bitmap = dedicated_bitmap = nullptr;
     pal_cache_reset();
 }

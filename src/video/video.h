@@ -9,7 +9,10 @@
 // vid_zaxxon_bitmap, vid_systeme_bitmap, vid_system1_bitmap,
 // vid_indexed_row_to_rgb32, vid_seam_init.
 //
-// vid_render_frame draws System 1/2 and System E (vid_present8.h); for the other
+// vid_render_frame draws System 1/2, System E, the Zaxxon family, G-80 raster and the
+// game-data-packet boards
+// (vid_present8.h);
+// for the other
 // families it draws nothing yet (no renderer, no "-show"/"-perf" overlays) and only
 // counts the frame; the presentation choice and
 // the gamma tables do nothing; the 8-bit families' screen bitmaps do not exist
@@ -38,9 +41,7 @@ void vid_rotate_view_cw();           // same, clockwise
 
 // Screen bitmaps of the 8-bit families (used by the snapshots).
 Bitmap* vid_dedicated_bitmap();
-Bitmap* vid_g80_bitmap();
-Bitmap* vid_zaxxon_bitmap();
-// vid_systeme_bitmap and vid_system1_bitmap: video/vid_present8.h
+// vid_g80_bitmap, vid_zaxxon_bitmap, vid_systeme_bitmap and vid_system1_bitmap: video/vid_present8.h
 
 // Converts count 8-bit pixels of src through a 256-entry colour table into dst.
 void vid_indexed_row_to_rgb32(uint32_t* dst, const uint8_t* src, const uint32_t* colours,

@@ -48,6 +48,10 @@ TEST(Startup, RestartKeepsEveryArgumentButTheGameName) {
     EXPECT_EQ(restart({"veldrane", "outrun"}), (Args{"veldrane", "select", "-notitle"}));
     // An option given first is an option, not a game name: it is kept.
     EXPECT_EQ(restart({"veldrane", "-int", "50"}), (Args{"veldrane", "select", "-int", "50", "-notitle"}));
+    // A restarted selector that restarts again: "-notitle" once, in any case.
+    EXPECT_EQ(restart({"veldrane", "select", "-notitle"}), (Args{"veldrane", "select", "-notitle"}));
+    EXPECT_EQ(restart({"veldrane", "outrun", "-NoTitle", "-r", "11025"}),
+              (Args{"veldrane", "select", "-NoTitle", "-r", "11025"}));
 }
 
 TEST_F(Board, ResetHookActsOnlyForCpu0) {

@@ -15,6 +15,7 @@
 #include "netlist/analog/engine.h"
 #include "netlist/runtime/machine.h"
 #include "netlist/tools/dump.h"
+#include "netlist/nl_test_util.h"
 
 using namespace netlist;
 
@@ -46,11 +47,7 @@ struct deck {
 const char *k_tight = "SOLVER(Solver, 100000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 1e-6)\n";
 const char *k_board = "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 2e-5)\n";
 
-void set_param(machine &m, const std::string &name, double v) {
-  param_t &p = m.find_param(name);
-  if (auto *d = param_cast<double>(p)) d->set(v);
-  else if (auto *b = param_cast<bool>(p)) b->set(v != 0);
-}
+using nltest::set_param;
 
 std::vector<trace> run_ours(const deck &d, const char *solver, bool reference, stats *st = nullptr) {
   machine m("deck", nullptr, nullptr);

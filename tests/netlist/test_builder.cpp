@@ -8,22 +8,12 @@
 #include "netlist/expr/expr.h"
 #include "netlist/runtime/machine.h"
 #include "netlist/tools/dump.h"
+#include "netlist/nl_test_util.h"
 
 using namespace netlist;
+using nltest::log_capture;
 
 namespace {
-
-struct log_capture {
-  std::vector<std::pair<log_level, std::string>> lines;
-  static void fn(void *ctx, log_level l, std::string_view t) {
-    static_cast<log_capture *>(ctx)->lines.push_back({l, std::string(t)});
-  }
-  bool has(log_level l, const std::string &t) const {
-    for (const auto &x : lines)
-      if (x.first == l && x.second == t) return true;
-    return false;
-  }
-};
 
 std::string error_of(const std::function<void()> &f) {
   try {

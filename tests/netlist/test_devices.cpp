@@ -11,8 +11,10 @@
 #include "netlist/runtime/machine.h"
 #include "netlist/runtime/nl_logs.h"
 #include "netlist/tools/run.h"
+#include "netlist/nl_test_util.h"
 
 using namespace netlist;
+using nltest::log_capture;
 
 namespace {
 
@@ -21,25 +23,11 @@ bool g_count_allocs = false;
 
 const char *k_tight = "SOLVER(Solver, 100000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 1e-6)\n";
 
-struct log_capture {
-  std::vector<std::pair<log_level, std::string>> lines;
-  static void fn(void *ctx, log_level l, std::string_view t) {
-    static_cast<log_capture *>(ctx)->lines.push_back({l, std::string(t)});
-  }
-};
-
 std::unique_ptr<machine> build(const std::string &text, log_capture *log = nullptr) {
-  auto m = std::make_unique<machine>("t", log ? &log_capture::fn : nullptr, log);
-  parse_nl_text(m->setup(), std::string(k_tight) + text);
-  m->prepare();
-  return m;
+  return nltest::build_text(std::string(k_tight) + text, log);
 }
 
-void set(machine &m, const char *name, double v) {
-  param_t &p = m.find_param(name);
-  if (auto *d = param_cast<double>(p)) d->set(v);
-  else if (auto *b = param_cast<bool>(p)) b->set(v != 0);
-}
+void set(machine &m, const char *name, double v) { nltest::set_param(m, name, v); }
 
 double at(machine &m, double seconds, const char *net) {
   m.run_to(seconds_to_ticks(seconds));
@@ -207,7 +195,20 @@ TEST(netlist_devices, run_loop_allocates_nothing) {
                  "NET_C(I1, R1.1)\nNET_C(R1.2, D1.A)\nNET_C(D1.K, C1.1)\nNET_C(C1.2, GND)\nTL081_DIP(U1)\n"
                  "NET_C(V12, U1.7)\nNET_C(VM12, U1.4)\nNET_C(D1.K, U1.3)\nNET_C(U1.6, U1.2)\n"
                  "AFUNC(F, 1, \"if(A0>2.5,2.5,-2.5)\")\nNET_C(U1.6, F.A0)\nRES(R2, 1000)\nNET_C(F.Q, R2.1)\n"
-                 "RES(R3, 1000)\nNET_C(R2.2, R3.1)\nOPTIMIZE_FRONTIER(R3.1, \"((1) * 1e6)\", 50)\nNET_C(R3.2, GND)\n");
+                 "RES(R3, 1000)\nNET_C(R2.2, R3.1)\nOPTIMIZE_FRONTIER(R3.1, \"((1) * 1e6)\", 50)\nNET_C(R3.2, GND)\n"
+                 // The logic side: a 555 clocking a counter, a clock, a noise register into an
+                 // RC, a one-shot retriggered by the input, a noise voltage, an analog switch.
+                 "NE555_DIP(T)\nRES(RA, 1000)\nRES(RB, 10000)\nCAP(CT, 1e-8)\nNET_C(V5, T.8, T.4, RA.1)\n"
+                 "NET_C(RA.2, T.7, RB.1)\nNET_C(RB.2, T.6, T.2, CT.1)\nNET_C(CT.2, T.1, GND)\nHINT(T.5, NC)\n"
+                 "CD4024_DIP(CNT)\nNET_C(V12, CNT.14)\nNET_C(GND, CNT.7, CNT.2)\nNET_C(T.3, CNT.1)\nRES(RQ, 10000)\n"
+                 "NET_C(CNT.12, RQ.1)\nNET_C(RQ.2, GND)\nCLOCK(CK, 3000)\nNET_C(V5, CK.VCC)\nNET_C(GND, CK.GND)\n"
+                 "MM5837_DIP(NZ)\nNET_C(GND, NZ.1, NZ.2)\nNET_C(V12, NZ.4)\nRES(RN, 10000)\nCAP(CN, 1e-8)\n"
+                 "NET_C(NZ.3, RN.1)\nNET_C(RN.2, CN.1)\nNET_C(CN.2, GND)\nTTL_74123_DIP(OS)\nRES(ROS, 10000)\n"
+                 "CAP(COS, 1e-7)\nNET_C(V5, OS.16, ROS.1, OS.2, OS.3)\nNET_C(GND, OS.8, OS.9, OS.11, OS.6, OS.7)\n"
+                 "NET_C(V5, OS.10)\nNET_C(ROS.2, OS.15, COS.1)\nNET_C(COS.2, OS.14)\nNET_C(I1, OS.1)\nRES(RO, 1000)\n"
+                 "NET_C(OS.4, RO.1)\nNET_C(RO.2, GND)\nSYS_NOISE_MT_N(SN, 0.01)\nNET_C(CK, SN.I)\nNET_C(SN.1, GND)\n"
+                 "RES(RS, 1000)\nNET_C(SN.2, RS.1)\nCD4066_GATE(SW)\nNET_C(V12, SW.VDD)\nNET_C(GND, SW.VSS)\n"
+                 "NET_C(CK, SW.CTL)\nNET_C(RS.2, SW.R.1)\nRES(RW, 1000)\nNET_C(SW.R.2, RW.1)\nNET_C(RW.2, GND)\n");
   auto *in = param_cast<bool>(m->find_param("I1.IN"));
   auto *r = param_cast<double>(m->find_param("R1.R"));
   long long sample = 0;

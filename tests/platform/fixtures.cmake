@@ -31,3 +31,11 @@ vld_entry_test(own_folder ARGS select -notitle RUN_IN elsewhere CODE 0 LOG "Back
 # A timed test run keeps standard output: no log file.
 vld_entry_test(timed_run_keeps_stdout ARGS select -notitle ENV VLD_TEST_SECONDS=1 CODE 0
                STDOUT "Veldrane 1\\.0 Linux native .*Back to dos !" LOG NONE)
+# From a terminal the log lines also reach the terminal; redirected, the log alone.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_test(NAME entry_terminal_sees_the_log
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/terminal_check.py
+            $<TARGET_FILE:veldrane> ${CMAKE_CURRENT_BINARY_DIR}/entry/terminal)
+  set_tests_properties(entry_terminal_sees_the_log PROPERTIES LABELS entry TIMEOUT 60)
+endif()

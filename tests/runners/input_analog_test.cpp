@@ -1,5 +1,7 @@
 // Special control panels and the System 18 guns and trackballs, written into the
 // board's I/O image.
+#include <sstream>
+
 #include "machine.h"
 
 namespace {
@@ -137,6 +139,11 @@ TEST_F(Analog, TraceWritesHeaderAndRows) {
     std::string file = path("trace.csv");
     setenv("VLD_ANALOG_TRACE", file.c_str(), 1);
     input_analog_trace();
+    // The boards' input state and the per-game aux key reach their columns.
+    board16_pre16_input = Pre16InputRecord{{1, 3}, {2, 4}, 5, 6, 7, 8, 9, 10};
+    for (uint8_t i = 0; i < 4; i++) road_analog[i] = static_cast<uint8_t>(11 + i), xboard_analog[i] = static_cast<uint8_t>(15 + i);
+    GameControls.aux_keys[0] = 19;
+    yboard_input = YboardInputRecord{20, 21, 22, 23, 24, 25, {26, 27, 28}};
     input_analog_trace();
     unsetenv("VLD_ANALOG_TRACE");
     input_analog_init();  // closes the file
@@ -150,6 +157,15 @@ TEST_F(Analog, TraceWritesHeaderAndRows) {
     EXPECT_EQ(row.rfind("1,0,0,0,0,0,", 0), 0u);
     EXPECT_EQ(std::count(row.begin(), row.end(), ','), 57);  // 58 columns
     ASSERT_TRUE(std::fgets(line, sizeof line, f));
-    EXPECT_EQ(line[0], '2');
+    std::vector<std::string> cells;
+    std::stringstream cols(line);
+    for (std::string c; std::getline(cols, c, ',');) cells.push_back(c);
+    ASSERT_EQ(cells.size(), 58u);
+    EXPECT_EQ(cells[0], "2");
+    const std::vector<std::string> pre16 = {"1", "2", "3", "4", "5", "6", "7"};  // p16x .. hand
+    EXPECT_EQ(std::vector<std::string>(cells.begin() + 12, cells.begin() + 19), pre16);
+    std::string tail;
+    for (size_t i = 37; i < 58; i++) tail += cells[i] + (i + 1 < 58 ? " " : "");
+    EXPECT_EQ(tail, "11 12 13 14 15 16 17 18 8 9 10 19 20 21 22 23 24 25 26 27 28\n");
     std::fclose(f);
 }

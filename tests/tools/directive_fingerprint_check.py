@@ -270,6 +270,56 @@ def xboard_family(roms):
     return script, files, h
 
 
+def road_two_cpu_family(name, sizes, board_lines, extra_files, key=None):
+    """Hang-On and Out Run boards: two CPUs, the board line with its key or
+    microcontroller program, road data and a sound Z80. The zoom table and the road
+    data are no fingerprinted region; a key enters only with its flag set (the
+    FD1094 key of outboard 7; hangboard loads its FD1089 key without setting the
+    flag, which only the fd1089a/fd1089b lines do)."""
+    seed = 100 + len(name)
+    cpus = [(pattern(0x2000, seed + 2 * c), pattern(0x2000, seed + 2 * c + 1)) for c in range(2)]
+    files = {"Z.BIN": pattern(0x800, seed + 5)}
+    files.update(extra_files)
+    for c, (even, odd) in enumerate(cpus):
+        files["E%d.BIN" % c], files["O%d.BIN" % c] = even, odd
+    road = "".join(".defram 0x%02X 64\n" % b for b in (0xFF, 0x10, 0x11, 0x14, 0x20, 0xC4, 0xC6, 0xC7))
+    script = """!REM %s
+.rompath {roms}
+.romsize %d
+.romload E0.BIN O0.BIN
+%s.romsize %d
+.romload E1.BIN O1.BIN
+.z80load Z.BIN
+%s.game road
+.end
+""" % (name, sizes[0], road, sizes[1], board_lines)
+    codes = [code_image(even, odd, banks) for (even, odd), banks in zip(cpus, sizes)]
+    z80_ram = bytearray(0x10000)
+    z80_ram[0:0x800] = files["Z.BIN"]
+    h = fnv1a(BASIS, codes[1])  # the code region: the last CPU's
+    h = fnv1a(h, z80_ram)
+    if key is not None:
+        h = fnv1a(h, key)
+    h = fnv1a(h, codes[1])  # banks of the last CPU's code
+    h = fnv1a(h, codes[0][sizes[1] * 0x10000:])  # the first CPU's upper banks
+    for bank in (0x10, 0x11, 0x14, 0x20, 0xC4, 0xC6, 0xC7, 0xFF):
+        h = fnv1a(h, bytes(0x10000))
+    return script, files, h
+
+
+def hangon_family(roms):
+    key = pattern(8192, 111)
+    extra = {"KEY.BIN": key, "ZOOM.BIN": pattern(8192, 112), "ROAD.BIN": pattern(0x8000, 113)}
+    return road_two_cpu_family("Hang_On", (4, 4), ".hangboard 3 KEY.BIN\n.hangdata ZOOM.BIN ROAD.BIN\n",
+                               extra)
+
+
+def outrun_family(roms):
+    key = pattern(8192, 121)
+    extra = {"KEY.BIN": key, "R0.BIN": pattern(0x8000, 122), "R1.BIN": pattern(0x8000, 123)}
+    return road_two_cpu_family("Out_Run", (6, 4), ".outboard 7 KEY.BIN\n.outdata R0.BIN R1.BIN\n", extra, key)
+
+
 def pre16_family(roms):
     """Pre-System 16 with its microcontroller program (the 8751 image)."""
     even, odd = pattern(0x2000, 91), pattern(0x2000, 92)
@@ -387,6 +437,8 @@ FAMILIES = {
     "c2": c2_family,
     "yboard": yboard_family,
     "xboard": xboard_family,
+    "hangon": hangon_family,
+    "outrun": outrun_family,
     "pre16": pre16_family,
     "megaplay": megaplay_family,
     "g80": lambda r: packet_family("G80", ".boardg 3", ".gdata", g80_packet()),
@@ -395,6 +447,25 @@ FAMILIES = {
     "sys1": lambda r: packet_family("Sys1", ".board1 8", ".s1data", sys1_packet()),
     "boardd": lambda r: packet_family("BoardD", ".boardd 1", ".ddata", boardd_packet()),
 }
+
+
+def check_packet_change(program, folder, packet, before, name):
+    """The load fingerprint does not cover the 8-bit boards' data packets, by design:
+    it hashes the 68000 board regions and banks, and a packet's contents are the
+    board driver's to check. A changed packet byte (past the header the packet check
+    reads) must therefore leave it unchanged; this shows it."""
+    changed = bytearray(packet)
+    changed[len(changed) // 2] ^= 0x01  # stays a valid value (pixels, colours)
+    with open(os.path.join(folder, "roms", "PACKET.BIN"), "wb") as f:
+        f.write(bytes(changed))
+    p = subprocess.run([program, "--test-gcs", "game.gcs"], cwd=folder, env=dict(os.environ, VLD_HEADLESS="1"),
+                       capture_output=True, text=True, timeout=120)
+    if p.returncode != 0 or p.stdout != before:
+        print("%s: a changed packet byte gave exit %d, %r (before %r), stderr %r" % (
+            name, p.returncode, p.stdout, before, p.stderr))
+        return 1
+    print("%s: a changed packet byte leaves the fingerprint as it was (packets are not covered)" % name)
+    return 0
 
 
 def main():
@@ -422,6 +493,8 @@ def main():
             print("%s: exit %d, got %r, want %r, stderr %r" % (name, p.returncode, p.stdout, want, p.stderr))
         else:
             print("%s: %s" % (name, p.stdout.strip()))
+        if "PACKET.BIN" in files:
+            failures += check_packet_change(program, folder, files["PACKET.BIN"], p.stdout, name)
     return 1 if failures else 0
 
 

@@ -36,3 +36,11 @@ inline uint32_t board_ring_count(const BoardAudioRing& r) {
 
 // count samples at rate Hz (0 means 22050) into out.
 void board_ring_pull_hold(BoardAudioRing& r, int8_t* out, int32_t count, int32_t rate);
+
+// The Zaxxon and G-80 forms: a sum g in 1/256 units becomes a byte (127 above 32767,
+// -128 below -33023, both counted in *clipped, else g / 256 toward zero) and is
+// pushed; the pull repeats the last byte while the ring is empty, counting each in
+// *underrun.
+void board_ring_push_clipped(BoardAudioRing& r, int32_t g, uint32_t* clipped);
+void board_ring_pull_repeat(BoardAudioRing& r, int8_t* last, uint32_t* underrun, int8_t* out, int32_t count,
+                            int32_t rate);

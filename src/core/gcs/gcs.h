@@ -22,10 +22,10 @@
 //   gcs_alloc, emu_alert, nvram_open_file, opt_to_lower small core services
 //   gcs_init                                            back to the start state (tests)
 //
-// Not emulated / not yet done: the directive handlers live in gcs_cmd_*.cpp, one
-// file per directive group. The check mode is complete regardless. The execution
-// pass does not yet reset the ROM load window, the looped-sample marks or the
-// game's own ROM folder: their modules (ROM loading, sound directives) own them.
+// The directive handlers live in gcs_cmd_*.cpp, one file per directive group.
+// Every execution pass starts from a fresh validator state, the folders of the
+// settings file, the ROM folder and load window (rom_begin_execution) and the
+// define symbols and looped-sample marks (gcs_directives_begin_execution).
 //
 // Two rules are stricter than the directive lists alone would make them: edata
 // and s1data must follow their board line ("E_DATA_ORDER", "S1_DATA_ORDER"), as

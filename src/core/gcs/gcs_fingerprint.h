@@ -5,7 +5,11 @@
 // gcs_collect_load_image fills one from the machine's globals after a load.
 //
 // The tile ROM region is the whole block scrsize allocated (decoded tiles, flags
-// and copy).
+// and copy). The 8-bit boards' data packets are no region of it: a packet's
+// contents are checked by the packet check when it loads, and a changed packet
+// byte leaves the fingerprint as it was (the directive fingerprint check shows it).
+// Neither are the Hang-On zoom table and the road data of the road boards, nor a
+// Hang-On FD1089 key (hangboard does not set fd1089_enabled).
 #pragma once
 
 #include <cstddef>

@@ -371,16 +371,19 @@ void input_analog_trace() {
     std::fprintf(trace_file, "%lu,%d,%d,%d,%d,%d", ++trace_rows, board16_pre16_kind, board16_b12_profile,
                  s18_controls_kind, road_board_kind, pad_ok);
     for (int32_t v : pad) std::fprintf(trace_file, ",%d", v);
-    // Pre-System 16 inputs (two X/Y pairs, panel, bat, hand): board driver not built.
-    std::fprintf(trace_file, ",%u,%u,%u,%u,%u,%u,%u", 0u, 0u, 0u, 0u, 0u, 0u, 0u);
+    const Pre16InputRecord& pre = board16_pre16_input;
+    std::fprintf(trace_file, ",%u,%u,%u,%u,%u,%u,%u", pre.x[0], pre.y[0], pre.x[1], pre.y[1], pre.panel, pre.bat,
+                 pre.hand);
     std::fprintf(trace_file, ",%u,%u,%u,%u,%u,%u,%u,%u,%u", s.b16_x[0], s.b16_y[0], s.b12_x[0], s.b12_y[0],
                  s.monitor, s.punch[0], s.punch[1], s.guard[0], s.guard[1]);
     std::fprintf(trace_file, ",%u,%u,%u,%u,%d,%d,%u,%u,%u", static_cast<unsigned>(s.s18_ball_x[0]),
                  static_cast<unsigned>(s.s18_ball_y[0]), static_cast<unsigned>(s.s18_ball_x[1]),
                  static_cast<unsigned>(s.s18_ball_y[1]), s.gun_x[0], s.gun_y[0], io1, io2, io3);
-    // Road, X-board, pre-System 16 and Y-board channels: their drivers are not built.
-    for (int i = 0; i < 8; i++) std::fprintf(trace_file, ",%u", 0u);
-    std::fprintf(trace_file, ",%u,%u,%u,%u,%u,%u,%u,%u,%u", 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u);
-    std::fprintf(trace_file, ",%u,%u,%u,%u\n", 0u, 0u, 0u, 0u);
+    for (uint8_t v : road_analog) std::fprintf(trace_file, ",%u", v);
+    for (uint8_t v : xboard_analog) std::fprintf(trace_file, ",%u", v);
+    const YboardInputRecord& y = yboard_input;
+    std::fprintf(trace_file, ",%u,%u,%u,%u,%u,%u,%u,%u,%u", pre.power, pre.stance, pre.tactic,
+                 static_cast<unsigned>(GameControls.aux_keys[0]), y.brake, y.gas, y.steer, y.gear, y.general);
+    std::fprintf(trace_file, ",%u,%u,%u,%u\n", y.profile, y.extra[0], y.extra[1], y.extra[2]);
     if (trace_rows % 60 == 0) std::fflush(trace_file);
 }

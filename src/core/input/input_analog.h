@@ -13,8 +13,9 @@
 // Outputs go to the board's I/O image (BankSnapshot.bank_c4) at 0x1003, 0x1005 and
 // 0x1007, active low, and to the counters below, which the boards' I/O read
 // handlers return. Nothing is written while the board has no I/O image. The trace
-// columns of the pre-System 16, road and Y-board inputs read 0: those builders
-// belong to board drivers that do not exist yet.
+// columns of the pre-System 16, road, X- and Y-board inputs are the board's input
+// records (board16.h), which stay 0 until those boards' input builders exist; aux
+// is the game's first auxiliary key ("aux_key0").
 #pragma once
 
 #include <cstdint>

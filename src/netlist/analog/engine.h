@@ -1,14 +1,19 @@
-// analog/engine.h — the transient engine of a prepared netlist: per-group modified nodal
-// analysis over node voltages, Newton iteration with junction limiting and gmin for the
-// semiconductors, variable-step BDF2 (BE after discontinuities) within the SOLVER bounds,
-// a sparse LU with a prepared elimination order and a dense reference LU. Groups step on
-// their own time lines from one event heap; functions and frontiers couple them through
-// zero-order holds; a jump of an input first brings every group up to its time (sync, then
-// apply); groups holding an output callback are solved at every run_to time, the others
-// keep their last solution (net_voltage reads it).
-// Calls: analog_engine(machine&), reset, run_to, param_changed, net_voltage, add_probe.
-// Not emulated: the logic side (logic outputs drive constant levels from their reset
-// state; TTL_INPUT follows its IN parameter), 555 latch, 74123, clocks, noise sources.
+// analog/engine.h — the mixed-signal transient engine of a prepared netlist. Analog side:
+// per-group modified nodal analysis over node voltages, Newton iteration with junction
+// limiting and gmin for the semiconductors, variable-step BDF2 (BE after discontinuities)
+// within the SOLVER bounds, a sparse LU with a prepared elimination order and a dense
+// reference LU; groups step on their own time lines and are coupled through functions and
+// frontier copies (zero-order holds). Logic side: an event queue in ticks of 1e-10 s with
+// logic events before group steps at each time; gates, flip-flops, counters, one-shots, the
+// 555 latch, clocks, VARCLOCK, noise sources and analog switches; A/D detectors with
+// hysteresis whose crossings are located inside a step (and back-dated when causal); D/A
+// levels from the driving device's rails; a jump of an input first brings a group up to its
+// time (sync, then apply). Groups holding an output callback are solved at every run_to
+// time; the others keep their last solution (net_voltage reads it).
+// Calls: analog_engine(machine&), reset, run_to, param_changed, net_voltage, net_logic,
+// add_probe, add_log, describe_groups.
+// Not emulated: propagation delays beyond one fixed delay per device kind, analog effects
+// inside logic packages (input currents, output slopes).
 #pragma once
 #include <memory>
 #include <vector>
@@ -29,11 +34,14 @@ class analog_engine {
   void param_changed(param_t &p);
   netlist_time time() const;
   double net_voltage(int net) const;
+  int net_logic(int net) const;  // value of a digital net, -1 for other nets
   const stats &statistics() const;
-  // Records (time, voltage) of a net after every accepted step.
+  // Records (time, voltage) of a net after every accepted step; of a digital net, (time,
+  // value) at every change.
   void add_probe(int net, std::vector<std::pair<netlist_time, double>> *out);
   void clear_probes();
-  // Net logging: every solution of the net's group (analog) or change (fixed) is pushed.
+  // Net logging: every solution of the net's group (analog), every change of a fixed or
+  // digital net is pushed.
   void add_log(int net, class net_log_writer *w);
   int group_count() const;
   int group_of_net(int net) const;

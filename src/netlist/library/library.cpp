@@ -98,10 +98,12 @@ device_type gate_pkg(std::string name, gate_fn fn, K out, const std::vector<std:
   const char *letters[] = {"A", "B", "C", "D", "E", "F"};
   for (std::size_t i = 0; i < units.size(); ++i) {
     const auto &u = units[i];
-    if (u[1])
+    if (u[1]) {
       unit_names(t, letters[i], {"A", "B", "Q"}, {u[0], u[1], u[2]});
-    else
+    } else {
       unit_names(t, letters[i], {"A", "Q"}, {u[0], u[2]});
+      t.units.back() = {u[0] - 1, -1, u[2] - 1};  // every gate unit is {in1, in2 or -1, out}
+    }
   }
   t.vplus = 13;
   t.vminus = 6;

@@ -133,8 +133,7 @@ void assign_param(param_t *p, const std::string &text) {
 
 }  // namespace
 
-// The supply terminals a logic device's proxies refer to: {high, low}, -1 when none.
-static std::pair<int, int> supply_pins(const device_type &t) {
+std::pair<int, int> supply_pins(const device_type &t) {
   if (t.vplus >= 0) return {t.vplus, t.vminus};
   if (t.kind == dev_kind::mm5837) return {t.find_pin("VSS"), t.find_pin("VDD")};
   int hi = t.find_pin("VCC"), lo = t.find_pin("GND");
@@ -240,6 +239,9 @@ void prepare_netlist(prepared_netlist &out, const builder &b, machine *owner, co
       d.family = family_from_model(fc);
       d.family_name = d.type->family;
     }
+    // Fixed output stages of the timer and the noise generator (not a family of their own).
+    if (k == dev_kind::ne555) d.family = {false, 0.0, 0.0, 0.1, 1.7, 10, 10};
+    if (k == dev_kind::mm5837) d.family = {true, 0.3, 0.7, 0.0, 0.0, 100, 100};
     if (k == dev_kind::afunc || k == dev_kind::varclock) {
       int di = static_cast<int>(&d - out.devices.data());
       d.func = compile_expr(out.param_text(di, d.type->find_param("FUNC")), d.n_inputs, k == dev_kind::varclock);

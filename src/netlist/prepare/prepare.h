@@ -78,6 +78,10 @@ struct prepared_netlist {
   const std::string &param_text(int dev, int idx) const;
 };
 
+// The supply terminals a logic device's proxies refer to, as pin indices of its type:
+// {high, low}, -1 when it has none. The noise generator's output is high at VSS.
+std::pair<int, int> supply_pins(const device_type &t);
+
 // Builds `out` from the recorded setup; logs through b; throws nl_exception.
 void prepare_netlist(prepared_netlist &out, const builder &b, machine *owner, const prepare_options &opt);
 

@@ -113,6 +113,12 @@ double machine::net_voltage(std::string_view name) const {
   return net_voltage(n);
 }
 
+int machine::net_logic(std::string_view name) const {
+  int n = m_nl.find_net(name);
+  if (n < 0) throw nl_exception(plib::pfmt(msg::ALIAS_UNRESOLVED, name, name));
+  return m_engine ? m_engine->net_logic(n) : -1;
+}
+
 double machine::net_voltage(int net) const { return m_engine ? m_engine->net_voltage(net) : 0.0; }
 
 void machine::on_param_changed(param_t &p) {

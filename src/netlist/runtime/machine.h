@@ -4,8 +4,7 @@
 // Calls: machine(name, log, ctx), setup(), register_analog_callback_type, prepare, reset,
 // find_param, time, run_to, run_for, statistics, net_voltage (tests and tools).
 // NL_LOGS (net names separated by ':') writes "<net>.log" files in the current directory.
-// Not emulated yet: the logic side (gates, flip-flops, 555 latch, 74123, clocks, noise
-// sources and their A/D and D/A proxies run as constant levels).
+// Not provided: running backward in time (run_to never goes back).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -39,6 +38,11 @@ struct stats {
   std::uint64_t cache_hits = 0;     // linear factorisations reused
   std::uint64_t pivot_fallbacks = 0;
   std::uint64_t callbacks = 0;
+  std::uint64_t late_crossings = 0;  // crossings accepted at a step end more than a margin late
+  std::uint64_t backdated = 0;       // crossings whose step was re-solved to their time
+  std::uint64_t events_output = 0;   // logic output changes (gates, flip-flops, inputs, ...)
+  std::uint64_t events_timer = 0;    // clock and VARCLOCK toggles, noise-register shifts
+  std::uint64_t events_param = 0;    // parameters set while running
 };
 
 class analog_engine;
@@ -61,6 +65,7 @@ class machine {
   netlist_time time() const;
   void run_to(netlist_time t);
   void run_for(netlist_time span) { run_to(time() + span); }
+  void advance_to(netlist_time t) { run_to(t); }
   std::vector<plib::source_code> static_solver_sources() const;
   const stats &statistics() const;
 
@@ -70,6 +75,7 @@ class machine {
   bool prepared() const { return m_prepared; }
   double net_voltage(std::string_view name) const;  // throws when the name is unknown
   double net_voltage(int net) const;
+  int net_logic(std::string_view name) const;  // value of a digital net; -1 for other nets
   void log(log_level l, std::string_view text) const;
   prepare_options &options() { return m_opt; }
   bool reference_path() const;     // dense LU selected

@@ -4,7 +4,7 @@
 // is full the record is dropped and counted, the simulation never waits); the writer turns
 // them into lines "<seconds, 10 decimals> <value %.9g>". Logging observes only.
 // Calls: split_nl_logs, sanitize_log_name, net_log_writer (push, dropped).
-// Not provided: logic nets (the logic side is not simulated yet), rotation of files.
+// Digital nets are logged at each change. Not provided: rotation of files.
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -1,0 +1,316 @@
+// Building the engine from a prepared netlist: stamping elements per device, unknowns and
+// their groups, element placement and sparsity patterns, the order of groups, functions and
+// frontier copies, and the consumers of every fixed node.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+#include "netlist/analog/engine_impl.h"
+
+namespace netlist {
+
+namespace {
+
+void add_element(std::vector<element> &pending, ek kind, int dev, std::initializer_list<int> nodes,
+                 std::initializer_list<double> params) {
+  pending.push_back(make_element(kind, dev, nodes, params));
+}
+
+template <class T>
+void add_unique(std::vector<T> &v, T x) {
+  if (std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
+}
+
+}  // namespace
+
+// Rails of a logic device's outputs: {high, low} nodes (GND when the device has none).
+void engine_impl::proxy_rails(int dev, int &hi_node, int &lo_node) const {
+  const pdevice &d = nl->devices[dev];
+  auto [hi, lo] = supply_pins(*d.type);
+  hi_node = hi >= 0 ? net_node(d.term(d.n_inputs + hi)) : nl->gnd_net;
+  lo_node = lo >= 0 ? net_node(d.term(d.n_inputs + lo)) : nl->gnd_net;
+  if (hi_node < 0) hi_node = nl->gnd_net;
+  if (lo_node < 0) lo_node = nl->gnd_net;
+}
+
+// Thevenin of a logic output at a level: conductance and offset from its rail
+// (high: V(VCC) - OVH through ORH; low: V(GND) + OVL through ORL).
+void engine_impl::proxy_params(const logic_family &f, bool level, double *p) const {
+  p[0] = level ? 1.0 / f.orh : 1.0 / f.orl;
+  p[1] = level ? -f.ovh : f.ovl;
+  p[3] = level ? 1.0 : 0.0;
+  p[4] = level ? 1.0 : 2.0;  // reference: terminal 1 (high rail) or 2 (low rail)
+}
+
+void engine_impl::build() {
+  nl = &mc->netlist();
+  n_nets = static_cast<int>(nl->nets.size());
+  v.assign(n_nets, 0.0);
+  node_group.assign(n_nets, -1);
+  node_loc.assign(n_nets, -1);
+  dev_elems.assign(nl->devices.size(), {});
+  fixed_source_node.assign(nl->devices.size(), -1);
+  if (nl->solver >= 0) {
+    double freq = nl->param_value(nl->solver, 0);
+    bool dyn = nl->param_value(nl->solver, 1) != 0;
+    double mints = nl->param_value(nl->solver, 2);
+    h_max = 1.0 / freq;
+    h_min = dyn ? std::min(mints, h_max) : h_max;
+  }
+  dense = mc->reference_path();
+  be_only = mc->backward_euler_only();
+
+  std::vector<element> pending;
+  auto pn = [&](const pdevice &d, int pin_index) { return net_node(d.term(d.n_inputs + pin_index)); };
+  for (std::size_t di = 0; di < nl->devices.size(); ++di) {
+    const pdevice &d = nl->devices[di];
+    const int dv = static_cast<int>(di);
+    auto pv = [&](int i) { return nl->param_value(dv, i); };
+    switch (d.type->kind) {
+      case dev_kind::res: add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1.0 / std::max(pv(0), 1e-3)}); break;
+      case dev_kind::cap: add_element(pending, ek::cap, dv, {pn(d, 0), pn(d, 1)}, {pv(0)}); break;
+      case dev_kind::pot: {
+        double r = pv(0), dial = std::clamp(pv(1), 0.0, 1.0);
+        add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1.0 / std::max(r * dial, 1e-3)});
+        add_element(pending, ek::cond, dv, {pn(d, 1), pn(d, 2)}, {1.0 / std::max(r * (1 - dial), 1e-3)});
+        break;
+      }
+      case dev_kind::vccs:
+        add_element(pending, ek::vccs, dv, {pn(d, 0), pn(d, 1), pn(d, 2), pn(d, 3)}, {pv(0)});
+        add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1e-9});
+        break;
+      case dev_kind::diode: {
+        double is = d.model.get("IS", 1e-14), n = d.model.get("N", 1.0);
+        add_element(pending, ek::diode, dv, {pn(d, 0), pn(d, 1)},
+                    {is, n, n * k_vt * std::log(n * k_vt / (std::sqrt(2.0) * is))});
+        break;
+      }
+      case dev_kind::qbjt: {
+        const model_card &m = d.model;
+        auto inf0 = [&](const char *k) {
+          double x = m.get(k, 0.0);
+          return x == 0.0 ? 0.0 : 1.0 / x;  // 0 means infinite
+        };
+        double sign = m.base == model_base::PNP ? -1.0 : 1.0;
+        add_element(pending, ek::bjt, dv, {pn(d, 0), pn(d, 1), pn(d, 2)},
+                    {sign, m.get("IS", 1e-16), m.get("BF", 100), m.get("BR", 1), m.get("NF", 1), m.get("NR", 1),
+                     inf0("VAF"), inf0("VAR")});
+        element &b = pending.back();
+        b.p[8] = m.get("ISE", 0);
+        b.p[9] = m.get("NE", 1.5);
+        b.p[10] = m.get("ISC", 0);
+        b.p[11] = m.get("NC", 2);
+        b.p[12] = m.get("IKF", 0);
+        b.p[13] = m.get("IKR", 0);
+        const double nfv = b.p[4] * k_vt, nrv = b.p[5] * k_vt;
+        b.p[14] = nfv * std::log(nfv / (std::sqrt(2.0) * b.p[1]));  // critical voltages
+        b.p[15] = nrv * std::log(nrv / (std::sqrt(2.0) * b.p[1]));
+        break;
+      }
+      case dev_kind::mosfet: {
+        const model_card &m = d.model;
+        double sign = m.base == model_base::PMOS ? -1.0 : 1.0;
+        add_element(pending, ek::mos, dv, {pn(d, 0), pn(d, 1), pn(d, 2)},
+                    {sign, m.get("VTO", 0), m.get("KP", 2e-5), m.get("LAMBDA", 0)});
+        add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 2)}, {k_gmin});
+        break;
+      }
+      case dev_kind::opamp: {
+        opamp_values ov = opamp_params(d.type->opamp);
+        int vp = pn(d, d.type->vplus), vm = pn(d, d.type->vminus);
+        const double gm = 1e-3;
+        const double cn = gm / (2 * std::numbers::pi * ov.gbw);
+        const double rn = ov.a / gm;
+        for (const auto &u : d.type->units) {
+          int nn = new_node();
+          // R_n and C_n to the supply midpoint: halves to each rail.
+          add_element(pending, ek::cond, dv, {nn, vp}, {0.5 / rn});
+          add_element(pending, ek::cond, dv, {nn, vm}, {0.5 / rn});
+          add_element(pending, ek::cap, dv, {nn, vp}, {cn / 2});
+          add_element(pending, ek::cap, dv, {nn, vm}, {cn / 2});
+          add_element(pending, ek::opamp, dv, {pn(d, u[0]), pn(d, u[1]), pn(d, u[2]), vp, vm, nn},
+                      {gm, ov.sr * cn, ov.h_lo, ov.h_hi, 1.0 / ov.r_o});
+        }
+        break;
+      }
+      case dev_kind::frontier: {
+        double rin = pv(0), rout = pv(1);
+        add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1.0 / rin});
+        add_element(pending, ek::norton, dv, {pn(d, 2), nl->gnd_net, nl->gnd_net}, {1.0 / rout, 0.0, 0.0, 0.0, 0.0});
+        frontiers.push_back({dv, pn(d, 0), pn(d, 1), -1, -1});
+        break;
+      }
+      case dev_kind::analog_input: fixed_source_node[di] = pn(d, 0); break;
+      case dev_kind::afunc: {
+        afunc_state a;
+        a.dev = dv;
+        for (int i = 0; i < d.n_inputs; ++i) a.in_nodes.push_back(net_node(d.term(i)));
+        a.out_node = net_node(d.term(d.n_inputs));
+        a.inbuf.assign(d.n_inputs, 0.0);
+        afuncs.push_back(a);
+        break;
+      }
+      case dev_kind::callback:
+        callbacks.push_back({dv, pn(d, 0), d.type->cb_threshold, 0.0, d.type->cb_fn, d.type->cb_ctx});
+        break;
+      default: break;
+    }
+  }
+  // A terminal tied to GND by the test-only open-input option: gmin to ground.
+  for (int t : nl->open_tied_to_gnd)
+    if (nl->terms[t].net >= 0 && nl->terms[t].net != nl->gnd_net)
+      add_element(pending, ek::cond, -1, {nl->terms[t].net, nl->gnd_net}, {k_gmin});
+
+  // Logic devices: their outputs' elements, timer and switch elements, grouping joins.
+  std::vector<std::pair<int, int>> joins;
+  std::vector<int> pending_out(0);
+  build_logic(pending, joins, pending_out);
+
+  // Unknown nodes: analog nets and internal nodes. Groups by union over element terminals.
+  const int nn = static_cast<int>(v.size());
+  std::vector<bool> unknown(nn, false);
+  for (int i = 0; i < n_nets; ++i) unknown[i] = nl->nets[i].cls == net_class::analog;
+  for (int i = n_nets; i < nn; ++i) unknown[i] = true;
+  std::vector<int> parent(nn);
+  std::iota(parent.begin(), parent.end(), 0);
+  auto find = [&](int x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  };
+  for (const element &e : pending) {
+    int first = -1;
+    // A frontier's output Norton couples only its own node (the copy is read, not solved).
+    for (int i = 0; i < e.t.k; ++i) {
+      int n = e.t.node[i];
+      if (n < 0 || !unknown[n]) continue;
+      if (e.kind == ek::norton && e.dev >= 0 && nl->devices[e.dev].type->kind == dev_kind::frontier && i > 0) continue;
+      if (first < 0) first = n;
+      else parent[find(n)] = find(first);
+    }
+  }
+  // Comparators read their nets in one group, so each detector lives in one group.
+  for (auto [a, b] : joins)
+    if (a >= 0 && b >= 0 && unknown[a] && unknown[b]) parent[find(a)] = find(b);
+  std::vector<int> root_group(nn, -1);
+  for (int n = 0; n < nn; ++n) {
+    if (!unknown[n]) continue;
+    int r = find(n);
+    if (root_group[r] < 0) {
+      root_group[r] = static_cast<int>(groups.size());
+      groups.emplace_back();
+    }
+    group &g = groups[root_group[r]];
+    node_group[n] = root_group[r];
+    node_loc[n] = static_cast<int>(g.nodes.size());
+    g.nodes.push_back(n);
+  }
+  for (auto &g : groups) g.lu.init(static_cast<int>(g.nodes.size()));
+  // Place elements: the group of their first unknown terminal; fully fixed ones are dropped.
+  std::vector<std::pair<int, int>> placed(pending.size(), {-1, -1});
+  for (std::size_t pi = 0; pi < pending.size(); ++pi) {
+    element &e = pending[pi];
+    int gi = -1;
+    for (int i = 0; i < e.t.k && gi < 0; ++i)
+      if (e.t.node[i] >= 0 && node_group[e.t.node[i]] >= 0) gi = node_group[e.t.node[i]];
+    if (gi < 0) continue;
+    group &g = groups[gi];
+    for (int i = 0; i < e.t.k; ++i) {
+      int n = e.t.node[i];
+      e.t.loc[i] = (n >= 0 && node_group[n] == gi) ? node_loc[n] : -1;
+    }
+    for (int i = 0; i < e.t.k; ++i)
+      for (int j = 0; j < e.t.k; ++j)
+        e.t.slot[i * 6 + j] = (e.t.loc[i] >= 0 && e.t.loc[j] >= 0) ? g.lu.add_entry(e.t.loc[i], e.t.loc[j]) : -1;
+    if (e.kind == ek::diode || e.kind == ek::bjt || e.kind == ek::mos || e.kind == ek::opamp) g.nonlinear = true;
+    placed[pi] = {gi, static_cast<int>(g.el.size())};
+    if (e.dev >= 0) dev_elems[e.dev].push_back(placed[pi]);
+    if (e.kind == ek::norton && e.dev >= 0 && nl->devices[e.dev].type->kind == dev_kind::frontier)
+      for (auto &f : frontiers)
+        if (f.dev == e.dev) {
+          f.elem_group = gi;
+          f.elem_index = static_cast<int>(g.el.size());
+        }
+    g.el.push_back(e);
+  }
+  for (auto &g : groups) {
+    g.lu.finish();
+    std::size_t ns = g.lu.slot_count(), n = g.nodes.size();
+    g.a.assign(ns, 0.0);
+    g.rhs.assign(n, 0.0);
+    g.x.assign(n, 0.0);
+    g.x_prev.assign(n, 0.0);
+    g.x1.assign(n, 0.0);
+  }
+  // Task order: groups, functions and frontier copies in dependency order.
+  const int ng = static_cast<int>(groups.size());
+  const int na = static_cast<int>(afuncs.size());
+  const int nf = static_cast<int>(frontiers.size());
+  const int nt = ng + na + nf;
+  std::vector<std::vector<int>> succ(nt);
+  std::vector<std::vector<int>> node_readers(nn);  // fixed node -> groups stamping on it
+  for (int gi = 0; gi < ng; ++gi)
+    for (const element &e : groups[gi].el)
+      for (int i = 0; i < e.t.k; ++i)
+        if (e.t.node[i] >= 0 && e.t.loc[i] < 0) node_readers[e.t.node[i]].push_back(gi);
+  for (int ai = 0; ai < na; ++ai) {
+    for (int n : afuncs[ai].in_nodes)
+      if (node_group[n] >= 0) succ[node_group[n]].push_back(ng + ai);
+    for (int r : node_readers[afuncs[ai].out_node]) succ[ng + ai].push_back(r);
+    for (int bj = 0; bj < na; ++bj)
+      for (int n : afuncs[bj].in_nodes)
+        if (n == afuncs[ai].out_node) succ[ng + ai].push_back(ng + bj);
+  }
+  for (int fi = 0; fi < nf; ++fi) {
+    if (node_group[frontiers[fi].in_node] >= 0) succ[node_group[frontiers[fi].in_node]].push_back(ng + na + fi);
+    if (node_group[frontiers[fi].g_node] >= 0) succ[node_group[frontiers[fi].g_node]].push_back(ng + na + fi);
+    if (frontiers[fi].elem_group >= 0) succ[ng + na + fi].push_back(frontiers[fi].elem_group);
+  }
+  std::vector<int> indeg(nt, 0);
+  for (int i = 0; i < nt; ++i)
+    for (int s : succ[i]) ++indeg[s];
+  std::vector<bool> placed_task(nt, false);
+  task_kind.clear();
+  task_index.clear();
+  while (static_cast<int>(task_kind.size()) < nt) {
+    int pick = -1;
+    for (int i = 0; i < nt && pick < 0; ++i)
+      if (!placed_task[i] && indeg[i] == 0) pick = i;
+    if (pick < 0)  // a cycle: the first unplaced task goes with lagged inputs
+      for (int i = 0; i < nt && pick < 0; ++i)
+        if (!placed_task[i]) pick = i;
+    placed_task[pick] = true;
+    for (int s : succ[pick]) --indeg[s];
+    task_kind.push_back(pick < ng ? 0 : pick < ng + na ? 1 : 2);
+    task_index.push_back(pick < ng ? pick : pick < ng + na ? pick - ng : pick - ng - na);
+    if (pick < ng) groups[pick].rank = static_cast<int>(task_kind.size()) - 1;
+  }
+  fixed_groups.assign(nn, {});
+  fixed_afuncs.assign(nn, {});
+  fixed_dets.assign(nn, {});
+  for (int n = 0; n < nn; ++n)
+    for (int gi : node_readers[n]) add_unique(fixed_groups[n], gi);
+  for (int ai = 0; ai < na; ++ai)
+    for (int n : afuncs[ai].in_nodes) {
+      if (n < 0) continue;
+      if (node_group[n] >= 0) add_unique(groups[node_group[n]].afuncs, ai);
+      else add_unique(fixed_afuncs[n], ai);
+    }
+  for (int fi = 0; fi < nf; ++fi)
+    for (int n : {frontiers[fi].in_node, frontiers[fi].g_node})
+      if (n >= 0 && node_group[n] >= 0) add_unique(groups[node_group[n]].frontier_src, fi);
+  for (const auto &cb : callbacks)
+    if (cb.node >= 0 && node_group[cb.node] >= 0) groups[node_group[cb.node]].observed = true;
+  h_min_ticks = std::max<netlist_time>(k_min_ticks, seconds_to_ticks(h_min));
+  h_max_ticks = std::max<netlist_time>(h_min_ticks, seconds_to_ticks(h_max));
+
+  finish_logic(placed, pending_out);
+  build_influence();
+
+  heap.reserve(4096 + 8 * (groups.size() + outs.size() + ldevs.size()));
+  touched.reserve(groups.size() + 1);
+  dirty_list.reserve(ldevs.size() + 1);
+  jumped_list.reserve(groups.size() + 1);
+}
+
+}  // namespace netlist

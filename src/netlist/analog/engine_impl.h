@@ -1,0 +1,315 @@
+// analog/engine_impl.h — the state of the transient engine, shared by its source files
+// (build.cpp: elements, groups and orderings; solve.cpp: stamps, Newton, integration;
+// step.cpp: group steps, detectors and crossings, coupling between groups; engine.cpp:
+// reset, the event loop and the public calls; digital/logic.cpp: logic devices).
+// Everything is allocated at build; the run loop only reads and writes these arrays.
+// Not a public interface: include analog/engine.h outside the engine.
+#pragma once
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "netlist/analog/engine.h"
+#include "netlist/analog/lu.h"
+#include "netlist/prepare/prepare.h"
+
+namespace netlist {
+
+class net_log_writer;
+
+constexpr double k_vt = 1.380649e-23 * 300.15 / 1.602176634e-19;  // 0.025865 V at 27 °C
+constexpr double k_gmin = 1e-12;
+constexpr netlist_time k_min_ticks = 10;
+constexpr double k_off_conductance = 1e-9;  // an open analog switch (1 GOhm)
+
+// Terminal map of one stamping element: up to 6 nodes.
+struct tmap {
+  int k = 0;
+  int node[6];   // node ids
+  int loc[6];    // local unknown index or -1 (fixed)
+  int slot[36];  // slot (i, j) or -1
+};
+
+// Element kinds. cond: conductance p[0] (switches change it); norton: a Thevenin level
+// between node 0 and reference terminal p[4] (1 or 2) through 1/p[0], offset p[1]; an
+// open-collector output (p[2]) at level 1 (p[3]) stamps nothing.
+enum class ek : std::uint8_t { cond, cap, vccs, diode, bjt, mos, opamp, norton };
+
+struct element {
+  ek kind;
+  tmap t;
+  int dev = -1;       // prepared device
+  double p[16] = {};  // parameters by kind
+  double s[6] = {};   // state: capacitor histories, junction voltages of the last iteration
+  double bp[8] = {};  // Newton bypass: the last evaluated junction point and its companion
+  bool bp_valid = false;
+};
+
+// A comparator on analog voltages: f = V(a) - V(b) against a rising threshold
+// off + hyst/2 + frac_on * (V(hi) - V(lo)) and a falling one off - hyst/2 + frac_off * (...).
+// Its state drives a logic signal. A/D proxies, 555 comparators and 74123 timing use it.
+struct detector {
+  int group = -1;      // owning group; -1: every node is fixed (evaluated on fixed changes)
+  int node[4] = {-1, -1, -1, -1};  // a, b, hi, lo (-1: 0 V)
+  int loc[4] = {-1, -1, -1, -1};   // local index in the group or -1
+  double off = 0, hyst = 0, frac_on = 0, frac_off = 0;
+  double fixed_span = 0;  // supply span used when hi is -1
+  int signal = -1;
+  std::uint8_t state = 0;
+  double f_last = 0, f_prev = 0, h_last = 0;  // committed values and the step between them
+};
+
+// An element of kind k for device dev over the given nodes with leading parameters.
+inline element make_element(ek k, int dev, std::initializer_list<int> nodes, std::initializer_list<double> params = {}) {
+  element e;
+  e.kind = k;
+  e.dev = dev;
+  e.t.k = static_cast<int>(nodes.size());
+  int i = 0;
+  for (int n : nodes) e.t.node[i++] = n;
+  i = 0;
+  for (double p : params) e.p[i++] = p;
+  return e;
+}
+
+struct group {
+  std::vector<int> nodes;  // node ids of the unknowns
+  std::vector<element> el;
+  lu_solver lu;
+  bool nonlinear = false;
+  std::vector<double> a, rhs, x, x_prev, x1;
+  int rank = 0;
+  netlist_time t_last = 0;   // time of the last solution
+  netlist_time t_next = 0;   // scheduled step end
+  bool next_forced = false;  // the scheduled step serves a forced time (no error test)
+  netlist_time h_next = 0;   // proposed step length (ticks)
+  int aimed = -1;            // detector the scheduled step was aimed at, or -1
+  double h1 = 0;             // last step length (s)
+  int history = 0;           // accepted points since the last discontinuity
+  std::uint32_t version = 0; // invalidates older heap entries
+  bool observed = false;     // holds a callback input: steps to every run_to time
+  bool jumped = false;       // an input jumped at the present time: settle before stepping on
+  std::vector<int> afuncs;        // functions reading a node of this group
+  std::vector<int> frontier_src;  // frontier copies sourced here
+  std::vector<int> probe_ids, log_ids;
+  std::vector<int> dets;          // detectors reading this group
+  std::vector<int> infl_groups;   // groups a crossing here can jump (through logic), itself excluded
+  std::vector<int> infl_ldevs;    // logic devices a crossing here can reach
+};
+
+// Heap entries, ordered by (time, phase, rank, sequence); stale ones are skipped by version.
+enum class evk : std::uint8_t { output, timer, param, step };
+struct event {
+  netlist_time t;
+  std::uint8_t phase;  // 0 logic and parameters, 1 group steps
+  int rank;
+  std::uint64_t seq;
+  evk kind;
+  int index;
+  std::uint32_t version;
+  bool operator>(const event &o) const {
+    if (t != o.t) return t > o.t;
+    if (phase != o.phase) return phase > o.phase;
+    if (rank != o.rank) return rank > o.rank;
+    return seq > o.seq;
+  }
+};
+
+struct frontier_link {
+  int dev, in_node, g_node, elem_group, elem_index;  // Q norton element
+};
+
+struct afunc_state {
+  int dev;
+  std::vector<int> in_nodes;
+  int out_node;
+  std::vector<double> inbuf;
+  bool warned = false;
+};
+
+struct callback_state {
+  int dev, node;
+  double threshold, last;
+  void (*fn)(void *, double, netlist_time);
+  void *ctx;
+};
+
+// ---- logic side -------------------------------------------------------------------------
+
+// A logic value that inputs read: a digital net, an A/D detector or a device-internal
+// comparator. prev is the value held before the changes of the tick `changed`.
+struct lsignal {
+  std::uint8_t value = 0, prev = 0;
+  netlist_time changed = -1;
+  int fan_begin = 0, fan_end = 0;   // logic devices woken by a change (into fan)
+  int drv_begin = 0, drv_end = 0;   // digital net: its driving outputs (into drivers)
+  int net = -1;                     // digital net, for logs
+  bool watched = false;             // has NL_LOGS writers or probes (in sig_watch)
+};
+
+// An observer of a digital net: an NL_LOGS writer or a test probe.
+struct sig_watch {
+  int signal;
+  net_log_writer *w;
+  std::vector<std::pair<netlist_time, double>> *probe;
+};
+
+enum class outk : std::uint8_t { none, digital, da, trivial, sw };
+
+// A logic output with inertial delay: a pending change is cancelled when the device
+// asks for the present value again before it takes effect.
+struct loutput {
+  int ldev = -1;
+  outk kind = outk::none;
+  std::uint8_t cur = 0, pend = 0;
+  bool has_pend = false;
+  netlist_time pend_t = 0;
+  netlist_time delay = 0;
+  std::uint32_t version = 0;
+  int signal = -1;           // digital: the net's signal
+  int net = -1;              // trivial: the fixed net
+  int group = -1, elem = -1; // da / sw: the element
+  int hi = -1, lo = -1;      // trivial: rail nodes of the driving device
+  double g_on = 0, g_off = 0;  // sw: conductance at 1 and at 0
+  double lvl_off[2] = {0, 0};  // trivial: offset from the rail at 0 (lo) and 1 (hi)
+};
+
+struct ldevice {
+  dev_kind kind;
+  int dev;                    // prepared device
+  int in_begin = 0, n_in = 0; // signals read (into ins)
+  int out_begin = 0, n_out = 0;  // outputs (into outs)
+  int det_begin = 0, n_det = 0;  // detectors owned (555, 74123)
+  netlist_time delay = 0;
+  netlist_time last_event = -1;
+  std::uint32_t timer_version = 0;
+  netlist_time period = 0;    // CLOCK half period, MM5837 shift period
+  std::uint32_t st[4] = {};   // state (flip-flop bits, counter, latch, shift register)
+  bool dirty = false;
+  int aux = -1;               // noise: index into noise states; varclock: expr inputs
+  std::vector<int> analog_in; // VARCLOCK input nodes
+  std::vector<double> inbuf;
+  int elem_group = -1, elem_index = -1;  // noise source element
+  bool warned = false;
+};
+
+struct noise_state {
+  std::mt19937 rng;
+  std::uint32_t seed = 0;
+  double sigma = 0;
+  double spare = 0;
+  bool has_spare = false;
+};
+
+struct engine_impl {
+  machine *mc = nullptr;
+  const prepared_netlist *nl = nullptr;
+  netlist_time now = 0;
+  stats st;
+  int n_nets = 0;
+  std::vector<double> v;        // voltage per node (nets, then internal nodes)
+  std::vector<int> node_group;  // -1 fixed
+  std::vector<int> node_loc;
+  std::vector<group> groups;
+  std::vector<int> task_kind, task_index;  // groups (0), functions (1), frontier copies (2) in order
+  std::vector<afunc_state> afuncs;
+  std::vector<frontier_link> frontiers;
+  std::vector<callback_state> callbacks;
+  std::vector<std::pair<int, std::vector<std::pair<netlist_time, double>> *>> probes;
+  std::vector<std::pair<int, net_log_writer *>> logs;
+  std::vector<std::vector<std::pair<int, int>>> dev_elems;  // device -> (group, element)
+  std::vector<int> fixed_source_node;                       // ANALOG_INPUT device -> node
+  std::vector<std::vector<int>> fixed_groups, fixed_afuncs, fixed_dets;  // consumers of fixed nodes
+  std::vector<event> heap;
+  std::uint64_t seq = 0;
+  double h_max = 1.0 / 48000, h_min = 1.0 / 48000;
+  netlist_time h_min_ticks = 10, h_max_ticks = 10;
+  int depth = 0;                 // propagation depth guard (lagged cycles)
+  std::vector<int> touched;      // scratch
+  bool dense = false;
+  bool be_only = false;
+  bool newton_warned = false;
+  bool settling = false;         // reset's zero-delay fixed point
+  int settle_changes = 0;
+
+  // Logic side.
+  std::vector<detector> dets;
+  std::vector<lsignal> sigs;
+  std::vector<int> fan, drivers, ins, outs_idx;
+  std::vector<loutput> outs;
+  std::vector<ldevice> ldevs;
+  std::vector<int> dev_ldev;      // prepared device -> logic device or -1
+  std::vector<noise_state> noise;
+  std::vector<int> dirty_list;    // logic devices to evaluate at the present time
+  std::vector<int> jumped_list;   // groups to settle at the present time
+  std::vector<sig_watch> sig_watch_list;
+  std::vector<int> net_signal;    // digital net -> signal, -1 otherwise
+  std::vector<int> trivial_driver;  // trivial net -> output, -1 otherwise
+
+  int new_node() {
+    v.push_back(0.0);
+    node_group.push_back(-1);
+    node_loc.push_back(-1);
+    return static_cast<int>(v.size()) - 1;
+  }
+  int net_node(int term) const { return nl->terms[term].net; }
+
+  // build.cpp
+  void build();
+  void proxy_rails(int dev, int &hi_node, int &lo_node) const;
+  void proxy_params(const logic_family &f, bool level, double *p) const;
+  // digital/build.cpp
+  void build_logic(std::vector<element> &pending, std::vector<std::pair<int, int>> &joins,
+                   std::vector<int> &pending_out);
+  void finish_logic(const std::vector<std::pair<int, int>> &placed, const std::vector<int> &pending_out);
+  void build_influence();
+
+  // solve.cpp
+  bool solve_group(group &g, double h, double alpha[3], bool settle);
+  void stamp_group(group &g, double h, double alpha[3], bool settle, bool &limited);
+  bool attempt(group &g, netlist_time hs, bool forced, double &err);
+
+  // step.cpp
+  void commit(int gi, netlist_time hs);
+  netlist_time step_group(int gi, netlist_time t_end, bool forced, bool may_backdate);
+  void settle_group(int gi, netlist_time t);
+  bool sync_group(int gi, netlist_time t);
+  void emit(int gi, netlist_time t, bool jump);
+  void change_fixed(int node, double value, netlist_time t, bool jump);
+  void force(int gi, netlist_time t);
+  void schedule(int gi, netlist_time t, bool forced);
+  void discontinuity(int gi);
+  void eval_afunc(afunc_state &a, double &out) const;
+  void record_probes_node(int node, netlist_time t);
+  void check_callbacks(netlist_time t);
+  double det_value(const detector &d, const group *g, bool candidate, double &th_on, double &th_off) const;
+  void det_commit_group(int gi, netlist_time t, netlist_time tc, int only);
+  void det_settle_group(int gi, netlist_time t);
+  void det_fixed(int node, netlist_time t);
+  netlist_time crossing_limit(int gi, netlist_time h, int &aimed) const;
+  bool causal(int gi, netlist_time tc) const;
+  void flush(netlist_time t);
+
+  // digital/logic.cpp
+  void set_signal(int s, std::uint8_t v, netlist_time t);
+  void watch_signal(int s, netlist_time t);
+  void set_output(int o, std::uint8_t v, netlist_time t);
+  bool apply_output(int o, netlist_time t);
+  void evaluate(int ld, netlist_time t);
+  void fire_timer(int ld, netlist_time t);
+  void schedule_timer(int ld, netlist_time t);
+  void logic_reset();
+  void logic_start();
+  void element_level(int gi, int ei, const logic_family &f, bool level);
+  std::uint8_t digital_net_value(const lsignal &s) const;
+  double noise_sample(noise_state &n);
+
+  // engine.cpp
+  void push(netlist_time t, std::uint8_t phase, int rank, evk kind, int index, std::uint32_t version);
+  bool stale(const event &e) const;
+  void settle_now(int passes);
+  void apply_param(int dev, netlist_time t);
+  void run_to(netlist_time t);
+};
+
+}  // namespace netlist

@@ -1,0 +1,371 @@
+// The analog solve of one group: stamps of every element kind into the group's matrix
+// (companions of capacitors, Newton companions of junctions with limiting and bypass, the
+// op-amp macro-model, Norton levels), Newton iteration over the sparse or dense LU, and one
+// integration attempt (BE or variable-step BDF2) with its local truncation error.
+#include <algorithm>
+#include <cmath>
+
+#include "netlist/analog/engine_impl.h"
+
+namespace netlist {
+
+namespace {
+
+constexpr double k_rel_tol = 1e-3;
+constexpr double k_abs_tol = 1e-6;
+constexpr int k_max_newton = 30;
+constexpr double k_lte_abs = 1e-3;
+constexpr double k_lte_rel = 1e-3;
+constexpr double k_bypass = 1e-6;  // junction moved less: reuse its companion
+
+// exp with a linear continuation above e^80, so no junction overflows.
+inline double safe_exp(double x, double &d) {
+  if (x > 80.0) {
+    double e = std::exp(80.0);
+    d = e;
+    return e * (1.0 + x - 80.0);
+  }
+  double e = std::exp(x);
+  d = e;
+  return e;
+}
+
+// Standard junction limiting: large forward steps become logarithmic.
+inline double pnjlim(double vnew, double vold, double vt, double vcrit, bool &limited) {
+  if (vnew > vcrit && std::fabs(vnew - vold) > 2.0 * vt) {
+    limited = true;
+    if (vold > 0) {
+      double arg = 1.0 + (vnew - vold) / vt;
+      return arg > 0 ? vold + vt * std::log(arg) : vcrit;
+    }
+    return vt * std::log(vnew / vt);
+  }
+  return vnew;
+}
+
+inline double softplus(double x) { return x > 30 ? x : std::log1p(std::exp(x)); }
+inline double sigmoid(double x) { return x > 30 ? 1.0 : 1.0 / (1.0 + std::exp(-x)); }
+
+
+}  // namespace
+
+void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, bool &limited) {
+  std::fill(g.a.begin(), g.a.end(), 0.0);
+  std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
+  double *A = g.a.data();
+  double *b = g.rhs.data();
+  const int n = static_cast<int>(g.nodes.size());
+  for (int i = 0; i < n; ++i) A[i] += k_gmin;  // diagonal slots come first
+  double J[36];
+  double c[6];
+  auto V = [&](const element &e, int i) { return e.t.loc[i] >= 0 ? g.x[e.t.loc[i]] : v[e.t.node[i]]; };
+  auto apply = [&](const element &e) {
+    const int k = e.t.k;
+    for (int i = 0; i < k; ++i) {
+      int li = e.t.loc[i];
+      if (li < 0) continue;
+      b[li] -= c[i];
+      for (int j = 0; j < k; ++j) {
+        double val = J[i * 6 + j];
+        if (val == 0.0) continue;
+        int s = e.t.slot[i * 6 + j];
+        if (s >= 0) A[s] += val;
+        else b[li] -= val * v[e.t.node[j]];
+      }
+    }
+  };
+  // Two-terminal conductance gg with current ieq into the device at terminal 0.
+  auto stamp2 = [&](const element &e, double gg, double ieq) {
+    if (e.t.node[0] == e.t.node[1]) return;  // both ends on one net (a pot half of 0 ohm)
+    int l0 = e.t.loc[0], l1 = e.t.loc[1];
+    if (l0 >= 0) {
+      A[e.t.slot[0]] += gg;
+      b[l0] -= ieq;
+      if (l1 >= 0) A[e.t.slot[1]] -= gg;
+      else b[l0] += gg * v[e.t.node[1]];
+    }
+    if (l1 >= 0) {
+      A[e.t.slot[7]] += gg;
+      b[l1] += ieq;
+      if (l0 >= 0) A[e.t.slot[6]] -= gg;
+      else b[l1] += gg * v[e.t.node[0]];
+    }
+  };
+  for (element &e : g.el) {
+    if (e.kind != ek::cond && e.kind != ek::cap) {
+      std::fill(J, J + 36, 0.0);
+      std::fill(c, c + 6, 0.0);
+    }
+    switch (e.kind) {
+      case ek::cond: {
+        stamp2(e, e.p[0], 0.0);
+        continue;
+      }
+      case ek::cap: {
+        // s[0] = v(n-1), s[1] = v(n-2) across the capacitor.
+        double geq = settle ? e.p[0] / 1e-10 : alpha[0] * e.p[0] / h;
+        double ieq = settle ? -geq * e.s[0] : (e.p[0] / h) * (-alpha[1] * e.s[0] + alpha[2] * e.s[1]);
+        stamp2(e, geq, ieq);
+        continue;
+      }
+      case ek::vccs: {
+        double G = e.p[0];
+        // Current G*(V(IP)-V(IN)) leaves OP into its net: into the device at OP it is negative.
+        J[2 * 6 + 0] = -G; J[2 * 6 + 1] = G;
+        J[3 * 6 + 0] = G;  J[3 * 6 + 1] = -G;
+        break;
+      }
+      case ek::diode: {
+        double is = e.p[0], nvt = e.p[1] * k_vt;
+        double vd = V(e, 0) - V(e, 1);
+        vd = pnjlim(vd, e.s[0], nvt, e.p[2], limited);
+        e.s[0] = vd;
+        if (!(e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass)) {
+          double ex;
+          double ev = safe_exp(vd / nvt, ex);
+          e.bp[0] = vd;
+          e.bp[1] = is * (ev - 1.0) + k_gmin * vd;
+          e.bp[2] = is * ex / nvt + k_gmin;
+          e.bp_valid = true;
+        }
+        vd = e.bp[0];
+        double id = e.bp[1], gd = e.bp[2];
+        J[0] = gd; J[1] = -gd; J[6] = -gd; J[7] = gd;
+        c[0] = id - gd * vd;
+        c[1] = -c[0];
+        break;
+      }
+      case ek::bjt: {
+        const double p = e.p[0], is = e.p[1], bf = e.p[2], br = e.p[3];
+        const double nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt, ivaf = e.p[6], ivar = e.p[7];
+        const double ise = e.p[8], ne = e.p[9] * k_vt, isc = e.p[10], nc = e.p[11] * k_vt;
+        const double ikf = e.p[12], ikr = e.p[13];
+        double vbe = p * (V(e, 0) - V(e, 2));
+        double vbc = p * (V(e, 0) - V(e, 1));
+        vbe = pnjlim(vbe, e.s[0], nfv, e.p[14], limited);
+        vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
+        e.s[0] = vbe;
+        e.s[1] = vbc;
+        if (!(e.bp_valid && std::fabs(vbe - e.bp[0]) < k_bypass && std::fabs(vbc - e.bp[1]) < k_bypass)) {
+          double d1, d2;
+          double ef = safe_exp(vbe / nfv, d1), er = safe_exp(vbc / nrv, d2);
+          double If = is * (ef - 1), dIf = is * d1 / nfv;
+          double Ir = is * (er - 1), dIr = is * d2 / nrv;
+          double q1d = 1.0 - vbc * ivaf - vbe * ivar;
+          if (q1d < 1e-3) q1d = 1e-3;
+          double q1 = 1.0 / q1d;
+          double dq1_be = q1 * q1 * ivar, dq1_bc = q1 * q1 * ivaf;
+          double q2 = 0, dq2_be = 0, dq2_bc = 0;
+          if (ikf > 0) {
+            q2 += If / ikf;
+            dq2_be = dIf / ikf;
+          }
+          if (ikr > 0) {
+            q2 += Ir / ikr;
+            dq2_bc = dIr / ikr;
+          }
+          double sq = std::sqrt(std::max(1.0 + 4.0 * q2, 1e-12));
+          double qb = q1 * (1.0 + sq) / 2.0;
+          double dqb_be = dq1_be * (1.0 + sq) / 2.0 + q1 * dq2_be / sq;
+          double dqb_bc = dq1_bc * (1.0 + sq) / 2.0 + q1 * dq2_bc / sq;
+          double Ice = (If - Ir) / qb;
+          double dIce_be = (dIf - Ice * dqb_be) / qb;
+          double dIce_bc = (-dIr - Ice * dqb_bc) / qb;
+          double d3 = 0, d4 = 0, Ile = 0, dIle = 0, Ilc = 0, dIlc = 0;
+          if (ise > 0) {
+            double x = safe_exp(vbe / ne, d3);
+            Ile = ise * (x - 1);
+            dIle = ise * d3 / ne;
+          }
+          if (isc > 0) {
+            double x = safe_exp(vbc / nc, d4);
+            Ilc = isc * (x - 1);
+            dIlc = isc * d4 / nc;
+          }
+          double Ic = Ice - Ir / br - Ilc - k_gmin * vbc;
+          double gc_be = dIce_be;
+          double gc_bc = dIce_bc - dIr / br - dIlc - k_gmin;
+          double Ib = If / bf + Ir / br + Ile + Ilc + k_gmin * (vbe + vbc);
+          double gb_be = dIf / bf + dIle + k_gmin;
+          double gb_bc = dIr / br + dIlc + k_gmin;
+          e.bp[0] = vbe;
+          e.bp[1] = vbc;
+          e.bp[2] = Ic;
+          e.bp[3] = gc_be;
+          e.bp[4] = gc_bc;
+          e.bp[5] = Ib;
+          e.bp[6] = gb_be;
+          e.bp[7] = gb_bc;
+          e.bp_valid = true;
+        }
+        vbe = e.bp[0];
+        vbc = e.bp[1];
+        const double Ic = e.bp[2], gc_be = e.bp[3], gc_bc = e.bp[4];
+        const double Ib = e.bp[5], gb_be = e.bp[6], gb_bc = e.bp[7];
+        // Terminals 0 B, 1 C, 2 E. vbe = p(Vb - Ve), vbc = p(Vb - Vc); currents into the device.
+        J[1 * 6 + 0] = gc_be + gc_bc; J[1 * 6 + 1] = -gc_bc; J[1 * 6 + 2] = -gc_be;
+        J[0 * 6 + 0] = gb_be + gb_bc; J[0 * 6 + 1] = -gb_bc; J[0 * 6 + 2] = -gb_be;
+        for (int j = 0; j < 3; ++j) J[2 * 6 + j] = -(J[0 * 6 + j] + J[1 * 6 + j]);
+        c[1] = p * (Ic - gc_be * vbe - gc_bc * vbc);
+        c[0] = p * (Ib - gb_be * vbe - gb_bc * vbc);
+        c[2] = -(c[0] + c[1]);
+        break;
+      }
+      case ek::mos: {
+        const double p = e.p[0], vth = p * e.p[1], kp = e.p[2], lambda = e.p[3];
+        double vgs = p * (V(e, 1) - V(e, 2));
+        double vds = p * (V(e, 0) - V(e, 2));
+        // Limit changes per iteration (state: s[0] vgs, s[1] vds of the last iteration).
+        if (std::fabs(vgs - e.s[0]) > 1.0) {
+          vgs = e.s[0] + (vgs > e.s[0] ? 1.0 : -1.0);
+          limited = true;
+        }
+        if (std::fabs(vds - e.s[1]) > 2.0) {
+          vds = e.s[1] + (vds > e.s[1] ? 2.0 : -2.0);
+          limited = true;
+        }
+        e.s[0] = vgs;
+        e.s[1] = vds;
+        bool rev = vds < 0;
+        double vg = rev ? vgs - vds : vgs;  // gate to the effective source
+        double vd = rev ? -vds : vds;
+        double vov = vg - vth, id = 0, gm = 0, gds = 0;
+        if (vov > 0) {
+          double cl = 1 + lambda * vd;
+          if (vd < vov) {
+            id = kp * (vov * vd - vd * vd / 2) * cl;
+            gm = kp * vd * cl;
+            gds = kp * (vov - vd) * cl + kp * (vov * vd - vd * vd / 2) * lambda;
+          } else {
+            id = kp / 2 * vov * vov * cl;
+            gm = kp * vov * cl;
+            gds = kp / 2 * vov * vov * lambda;
+          }
+        }
+        // Terminals 0 D, 1 G, 2 S. Current id flows from the effective drain to the effective source.
+        int dd = rev ? 2 : 0, ss = rev ? 0 : 2;
+        J[dd * 6 + 1] = gm; J[dd * 6 + dd] = gds; J[dd * 6 + ss] = -gm - gds;
+        for (int j = 0; j < 3; ++j) J[ss * 6 + j] = -J[dd * 6 + j];
+        c[dd] = p * (id - gm * vg - gds * vd);
+        c[ss] = -c[dd];
+        break;
+      }
+      case ek::opamp: {
+        // Terminals 0 +, 1 -, 2 out, 3 V+, 4 V-, 5 n.
+        const double gm = e.p[0], imax = e.p[1], hlo = e.p[2], hhi = e.p[3], go = e.p[4];
+        const double w = 0.01, gc = 1.0;
+        double vdiff = V(e, 0) - V(e, 1);
+        double th = std::tanh(gm * vdiff / imax);
+        double iin = imax * th, gin = gm * (1 - th * th);
+        // Input current into n, returned half through each rail.
+        J[5 * 6 + 0] = -gin; J[5 * 6 + 1] = gin;
+        J[3 * 6 + 0] = gin / 2; J[3 * 6 + 1] = -gin / 2;
+        J[4 * 6 + 0] = gin / 2; J[4 * 6 + 1] = -gin / 2;
+        double ci = iin - gin * vdiff;
+        c[5] -= ci;
+        c[3] += ci / 2;
+        c[4] += ci / 2;
+        // Clamps.
+        double vn = V(e, 5);
+        double xh = (vn - (V(e, 3) - hhi)) / w;
+        double ih = gc * w * softplus(xh), gh = gc * sigmoid(xh);
+        J[5 * 6 + 5] += gh; J[5 * 6 + 3] -= gh;
+        J[3 * 6 + 5] -= gh; J[3 * 6 + 3] += gh;
+        double ch = ih - gh * (vn - V(e, 3));
+        c[5] += ch;
+        c[3] -= ch;
+        double xl = ((V(e, 4) + hlo) - vn) / w;
+        double il = gc * w * softplus(xl), gl = gc * sigmoid(xl);
+        J[4 * 6 + 4] += gl; J[4 * 6 + 5] -= gl;
+        J[5 * 6 + 4] -= gl; J[5 * 6 + 5] += gl;
+        double cl = il - gl * (V(e, 4) - vn);
+        c[4] += cl;
+        c[5] -= cl;
+        // Output Norton, one-sided: n is not loaded.
+        J[2 * 6 + 2] = go; J[2 * 6 + 5] = -go;
+        break;
+      }
+      case ek::norton: {
+        // Into the device at the node: g*(V(node) - V(ref) - off); open collector high: nothing.
+        double gg = e.p[0], off = e.p[1];
+        if (e.p[2] != 0 && e.p[3] != 0) break;
+        int r = e.p[4] == 2.0 ? 2 : 1;  // reference terminal
+        J[0] = gg; J[r] = -gg; J[r * 6] = -gg; J[r * 6 + r] = gg;
+        c[0] = -gg * off;
+        c[r] = gg * off;
+        break;
+      }
+    }
+    apply(e);
+  }
+}
+
+bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) {
+  const int n = static_cast<int>(g.nodes.size());
+  g.x = g.x1;
+  // Junction state starts from the previous solution.
+  for (int it = 0; it < (g.nonlinear ? k_max_newton : 1); ++it) {
+    bool limited = false;
+    stamp_group(g, h, alpha, settle, limited);
+    ++st.newton;
+    if (!g.nonlinear) {
+      bool fell_back = false;
+      if (!g.lu.factor_cached(g.a.data(), dense, fell_back)) ++st.factorisations;
+      else ++st.cache_hits;
+      if (fell_back) ++st.pivot_fallbacks;
+    } else {
+      if (!g.lu.factor(g.a.data(), dense)) ++st.pivot_fallbacks;
+      ++st.factorisations;
+    }
+    g.x_prev = g.x;
+    g.lu.solve(g.rhs.data(), g.x.data(), dense);
+    if (!g.nonlinear) return true;
+    bool conv = !limited;
+    for (int i = 0; i < n && conv; ++i) {
+      double tol = k_abs_tol + k_rel_tol * std::max(std::fabs(g.x[i]), std::fabs(g.x_prev[i]));
+      if (!(std::fabs(g.x[i] - g.x_prev[i]) <= tol)) conv = false;
+    }
+    for (int i = 0; i < n; ++i)
+      if (!std::isfinite(g.x[i])) return false;
+    if (conv && it > 0) return true;
+  }
+  return false;
+}
+
+// One solve of group g over hs ticks from its last solution; err = LTE / tolerance.
+bool engine_impl::attempt(group &g, netlist_time hs, bool forced, double &err) {
+  const double h = ticks_to_seconds(hs);
+  bool be = be_only || g.history < 2 || (g.h1 > 0 && h / g.h1 > 2.0);
+  double alpha[3] = {1.0, 1.0, 0.0};
+  if (!be) {
+    double w = h / g.h1;
+    alpha[0] = (1 + 2 * w) / (1 + w);
+    alpha[1] = 1 + w;
+    alpha[2] = w * w / (1 + w);
+  }
+  err = 0.0;
+  if (!solve_group(g, h, alpha, false)) return false;
+  if (forced || g.history < 2) return true;
+  for (const element &e : g.el) {
+    if (e.kind != ek::cap) continue;
+    double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
+    double lte;
+    if (be || g.history < 3) {
+      // e.s[3] holds the length of the step before the last one.
+      lte = (h / 2) * std::fabs((vc - e.s[0]) / h - (e.s[0] - e.s[1]) / g.h1);
+    } else {
+      // Quadratic extrapolation through the three previous points, evaluated at t.
+      double h2 = e.s[3] > 0 ? e.s[3] : g.h1;
+      double t0 = 0, t1 = -g.h1, t2 = -g.h1 - h2, tx = h;
+      double l0 = (tx - t1) * (tx - t2) / ((t0 - t1) * (t0 - t2));
+      double l1 = (tx - t0) * (tx - t2) / ((t1 - t0) * (t1 - t2));
+      double l2 = (tx - t0) * (tx - t1) / ((t2 - t0) * (t2 - t1));
+      double pred = l0 * e.s[0] + l1 * e.s[1] + l2 * e.s[2];
+      lte = (2.0 / 11.0) * std::fabs(vc - pred);
+    }
+    err = std::max(err, lte / (k_lte_abs + k_lte_rel * std::fabs(vc)));
+  }
+  return true;
+}
+
+}  // namespace netlist

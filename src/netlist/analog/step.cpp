@@ -1,0 +1,399 @@
+// Group steps on their own time lines: step control within the solver bounds, the crossing
+// limiter that lands steps just past a detector's predicted crossing, crossings found inside
+// a step (accepted at its end, back-dated to the interpolated time when no group or logic
+// device it can reach has moved past that time, or else counted late), settling after
+// jumps, and the coupling of groups through functions, frontier copies and fixed nets
+// (continuous changes force a step at their time; jumps first bring consumers up to it).
+#include <algorithm>
+#include <cmath>
+
+#include "netlist/analog/engine_impl.h"
+#include "netlist/plib/pfmt.h"
+#include "netlist/runtime/nl_logs.h"
+#include "netlist/setup/errors.h"
+
+namespace netlist {
+
+namespace {
+
+bool moved(double a, double b) { return std::fabs(a - b) > 1e-12 + 1e-9 * std::fabs(b); }
+
+}  // namespace
+
+void engine_impl::schedule(int gi, netlist_time t, bool forced) {
+  group &g = groups[gi];
+  ++g.version;
+  g.t_next = t;
+  g.next_forced = forced;
+  push(t, 1, g.rank, evk::step, gi, g.version);
+}
+
+// After a jump of an input: the next step is a backward-Euler step of the shortest length.
+void engine_impl::discontinuity(int gi) {
+  group &g = groups[gi];
+  g.history = 1;
+  g.h_next = h_min_ticks;
+  schedule(gi, g.t_last + crossing_limit(gi, h_min_ticks, g.aimed), false);
+}
+
+void engine_impl::commit(int gi, netlist_time hs) {
+  group &g = groups[gi];
+  const double h = ticks_to_seconds(hs);
+  g.x1 = g.x;
+  for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
+  for (element &e : g.el) {
+    if (e.kind != ek::cap) continue;
+    double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
+    e.s[2] = e.s[1];
+    e.s[1] = e.s[0];
+    e.s[0] = vc;
+    e.s[3] = g.h1;  // step length between s[1] and s[2] after this shift
+  }
+  g.h1 = h;
+  ++g.history;
+  g.t_last += hs;
+  ++st.steps;
+  for (int k : g.probe_ids) probes[k].second->push_back({g.t_last, v[probes[k].first]});
+  for (int k : g.log_ids) logs[k].second->push(g.t_last, v[logs[k].first]);
+}
+
+// f of a detector and its two thresholds; candidate: nodes of g read from its unaccepted
+// solution g->x, others from the committed voltages.
+double engine_impl::det_value(const detector &d, const group *g, bool candidate, double &th_on, double &th_off) const {
+  auto V = [&](int i) {
+    if (d.node[i] < 0) return 0.0;
+    if (candidate && d.loc[i] >= 0) return g->x[d.loc[i]];
+    return v[d.node[i]];
+  };
+  const double span = d.node[2] >= 0 ? V(2) - V(3) : d.fixed_span;
+  th_on = d.off + d.hyst / 2 + d.frac_on * span;
+  th_off = d.off - d.hyst / 2 + d.frac_off * span;
+  return V(0) - V(1);
+}
+
+// After a commit of group gi: detectors that crossed flip at t_flip; every detector of the
+// group records its value for the slope the crossing limiter uses.
+void engine_impl::det_commit_group(int gi, netlist_time t_flip, netlist_time hs, int) {
+  group &g = groups[gi];
+  const double h = ticks_to_seconds(hs);
+  for (int di : g.dets) {
+    detector &d = dets[di];
+    double on, off;
+    double f = det_value(d, &g, false, on, off);
+    d.f_prev = d.f_last;
+    d.f_last = f;
+    d.h_last = h;
+    if (d.state ? f < off : f > on) {
+      d.state ^= 1;
+      set_signal(d.signal, d.state, t_flip);
+    }
+  }
+}
+
+// After a settle (a jump at t): crossings happen at t; slopes start afresh.
+void engine_impl::det_settle_group(int gi, netlist_time t) {
+  group &g = groups[gi];
+  for (int di : g.dets) {
+    detector &d = dets[di];
+    double on, off;
+    double f = det_value(d, &g, false, on, off);
+    d.f_prev = d.f_last = f;
+    d.h_last = 0;
+    if (d.state ? f < off : f > on) {
+      d.state ^= 1;
+      set_signal(d.signal, d.state, t);
+    }
+  }
+}
+
+// Detectors on a fixed node that changed at t.
+void engine_impl::det_fixed(int node, netlist_time t) {
+  for (int di : fixed_dets[node]) {
+    detector &d = dets[di];
+    double on, off;
+    double f = det_value(d, nullptr, false, on, off);
+    d.f_prev = d.f_last = f;
+    if (d.state ? f < off : f > on) {
+      d.state ^= 1;
+      set_signal(d.signal, d.state, t);
+    }
+  }
+}
+
+// The crossing limiter: a detector approaching its threshold (from the slope of its last
+// two values) caps the step at the predicted crossing plus a small margin, so the step
+// ends just past it. Returns the step length; aimed names the limiting detector.
+netlist_time engine_impl::crossing_limit(int gi, netlist_time h, int &aimed) const {
+  aimed = -1;
+  const group &g = groups[gi];
+  for (int di : g.dets) {
+    const detector &d = dets[di];
+    if (d.h_last <= 0) continue;
+    double on, off;
+    det_value(d, &g, false, on, off);
+    const double slope = (d.f_last - d.f_prev) / d.h_last;
+    double dt;
+    if (d.state == 0 && slope > 0 && d.f_last < on) dt = (on - d.f_last) / slope;
+    else if (d.state == 1 && slope < 0 && d.f_last > off) dt = (off - d.f_last) / slope;
+    else continue;
+    const double margin = std::max(ticks_to_seconds(k_min_ticks), 1e-3 * dt);
+    if (dt + margin > ticks_to_seconds(h)) continue;
+    netlist_time hh = std::max<netlist_time>(k_min_ticks, seconds_to_ticks(dt + margin));
+    if (hh < h) {
+      h = hh;
+      aimed = di;
+    }
+  }
+  return h;
+}
+
+// A crossing at tc in group gi may be back-dated when nothing it can reach through logic
+// has moved past tc.
+bool engine_impl::causal(int gi, netlist_time tc) const {
+  const group &g = groups[gi];
+  for (int x : g.infl_groups)
+    if (groups[x].t_last > tc) return false;
+  for (int ld : g.infl_ldevs)
+    if (ldevs[ld].last_event > tc) return false;
+  return true;
+}
+
+// Steps group gi towards t_end and returns the time reached. A scheduled step ends where it
+// is accepted (earlier after a rejection or a back-dated crossing); a forced step without
+// back-dating reaches t_end exactly.
+netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bool may_backdate) {
+  group &g = groups[gi];
+  while (g.t_last < t_end) {
+    netlist_time hs = t_end - g.t_last;
+    double err = 0;
+    for (;;) {
+      if (!attempt(g, hs, forced, err)) {
+        ++st.rejected;
+        if (hs > k_min_ticks) {
+          hs = std::max<netlist_time>(k_min_ticks, hs / 2);
+          continue;
+        }
+        if (!newton_warned)
+          mc->log(log_level::warning,
+                  plib::pfmt(msg::NEWTON_FAIL, std::to_string(gi), plib::num_text(ticks_to_seconds(g.t_last + hs))));
+        newton_warned = true;
+        err = 0;
+        break;
+      }
+      if (!forced && err > 2.0 && hs > h_min_ticks) {
+        ++st.rejected;
+        hs = std::max<netlist_time>(h_min_ticks, seconds_to_ticks(ticks_to_seconds(hs) * std::max(0.3, 0.9 * std::pow(err, -1.0 / 3.0))));
+        continue;
+      }
+      break;
+    }
+    // Crossings inside the step: the earliest, by linear interpolation.
+    netlist_time tc = -1;
+    for (int di : g.dets) {
+      const detector &d = dets[di];
+      double on, off;
+      double f = det_value(d, &g, true, on, off);
+      if (!(d.state ? f < off : f > on)) continue;
+      const double th = d.state ? off : on;
+      double frac = d.f_last != f ? (d.f_last - th) / (d.f_last - f) : 1.0;
+      frac = std::clamp(frac, 0.0, 1.0);
+      netlist_time c = g.t_last + std::clamp<netlist_time>(static_cast<netlist_time>(std::llround(frac * static_cast<double>(hs))), 1, hs);
+      if (tc < 0 || c < tc) tc = c;
+    }
+    const netlist_time t = g.t_last + hs;
+    bool backdated = false;
+    if (tc >= 0 && t - tc > std::max<netlist_time>(k_min_ticks, hs / 1000)) {
+      if (may_backdate && causal(gi, tc)) {
+        double err2 = 0;
+        if (attempt(g, tc - g.t_last, true, err2)) {
+          hs = tc - g.t_last;
+          backdated = true;
+          ++st.backdated;
+        } else {
+          attempt(g, hs, true, err2);  // keep the step as it was
+          ++st.late_crossings;
+        }
+      } else {
+        ++st.late_crossings;
+      }
+    }
+    commit(gi, hs);
+    det_commit_group(gi, g.t_last, hs, -1);
+    emit(gi, g.t_last, false);
+    flush(g.t_last);
+    if (backdated) {
+      g.h_next = std::clamp<netlist_time>(std::max(hs, g.h_next), h_min_ticks, h_max_ticks);
+      break;
+    }
+    if (!forced) {
+      double factor = err > 0 ? std::min(2.0, std::max(0.3, 0.9 * std::pow(err, g.history < 3 ? -0.5 : -1.0 / 3.0))) : 2.0;
+      netlist_time base = g.aimed >= 0 ? std::max(hs, g.h_next) : hs;  // a limited step keeps the proposal
+      g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(base) * factor), h_min_ticks, h_max_ticks);
+      break;
+    }
+    if (may_backdate) break;  // a forced step from the heap: its one step is done
+  }
+  schedule(gi, g.t_last + std::max(crossing_limit(gi, g.h_next, g.aimed), k_min_ticks), false);
+  return g.t_last;
+}
+
+// Brings group gi to time t with its present inputs (sync, then apply); crossings inside are
+// accepted at t.
+bool engine_impl::sync_group(int gi, netlist_time t) {
+  if (groups[gi].t_last < t) step_group(gi, t, true, false);
+  return groups[gi].t_last >= t;
+}
+
+// Re-solves group gi at its present time with capacitors holding their voltages: the state
+// right after a jump of one of its inputs.
+void engine_impl::settle_group(int gi, netlist_time t) {
+  group &g = groups[gi];
+  double alpha[3] = {1, 1, 0};
+  solve_group(g, 1e-10, alpha, true);
+  g.x1 = g.x;
+  for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
+  for (int k : g.probe_ids) probes[k].second->push_back({g.t_last, v[probes[k].first]});
+  for (int k : g.log_ids) logs[k].second->push(g.t_last, v[logs[k].first]);
+  const netlist_time te = std::max(t, g.t_last);
+  det_settle_group(gi, te);
+  emit(gi, te, true);
+}
+
+void engine_impl::record_probes_node(int node, netlist_time t) {
+  for (auto &[n, out] : probes)
+    if (n == node) out->push_back({t, v[n]});
+  for (auto &[n, w] : logs)
+    if (n == node) w->push(t, v[n]);
+}
+
+void engine_impl::check_callbacks(netlist_time t) {
+  for (auto &cb : callbacks) {
+    double val = v[cb.node];
+    if (std::fabs(val - cb.last) > cb.threshold) {
+      cb.last = val;
+      ++st.callbacks;
+      if (cb.fn) cb.fn(cb.ctx, val, t);
+    }
+  }
+}
+
+void engine_impl::eval_afunc(afunc_state &a, double &out) const {
+  for (std::size_t i = 0; i < a.in_nodes.size(); ++i) a.inbuf[i] = a.in_nodes[i] >= 0 ? v[a.in_nodes[i]] : 0.0;
+  double r = nl->devices[a.dev].func.evaluate(a.inbuf.data(), ticks_to_seconds(now));
+  if (!std::isfinite(r)) {
+    if (!a.warned) mc->log(log_level::warning, plib::pfmt(msg::NONFINITE, nl->devices[a.dev].name));
+    a.warned = true;
+    out = v[a.out_node];
+    return;
+  }
+  out = r;
+}
+
+// After a solution of group gi at t: functions and frontier copies it feeds, callbacks.
+// jump: the solution jumped (an input changed at once), so consumers first catch up.
+void engine_impl::emit(int gi, netlist_time t, bool jump) {
+  if (depth > 16) return;  // a lagged cycle: the rest waits for the next step
+  ++depth;
+  group &g = groups[gi];
+  netlist_time saved = now;
+  now = t;
+  for (int ai : g.afuncs) {
+    double nv;
+    eval_afunc(afuncs[ai], nv);
+    if (moved(nv, v[afuncs[ai].out_node])) change_fixed(afuncs[ai].out_node, nv, t, jump);
+  }
+  for (int fi : g.frontier_src) {
+    frontier_link &f = frontiers[fi];
+    if (f.elem_group < 0) continue;
+    double &copy = groups[f.elem_group].el[f.elem_index].p[1];
+    double nv = v[f.in_node] - v[f.g_node];
+    if (!moved(nv, copy)) continue;
+    if (jump) {
+      sync_group(f.elem_group, t);
+      copy = nv;
+      if (!groups[f.elem_group].jumped) {
+        groups[f.elem_group].jumped = true;
+        jumped_list.push_back(f.elem_group);
+      }
+    } else {
+      copy = nv;
+      force(f.elem_group, t);
+    }
+  }
+  now = saved;
+  check_callbacks(t);
+  --depth;
+}
+
+// A fixed node takes a new value at t: the groups stamping on it, functions and detectors
+// reading it follow. A jump first brings the stamping groups up to t with the old value.
+void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump) {
+  if (jump)
+    for (int c : fixed_groups[node]) sync_group(c, t);
+  v[node] = value;
+  record_probes_node(node, t);
+  for (int c : fixed_groups[node]) {
+    if (!jump) {
+      force(c, t);
+    } else if (!groups[c].jumped) {
+      groups[c].jumped = true;
+      jumped_list.push_back(c);
+    }
+  }
+  netlist_time saved = now;
+  now = t;
+  if (depth <= 16) {
+    ++depth;
+    for (int ai : fixed_afuncs[node]) {
+      double nv;
+      eval_afunc(afuncs[ai], nv);
+      if (moved(nv, v[afuncs[ai].out_node])) change_fixed(afuncs[ai].out_node, nv, t, jump);
+    }
+    --depth;
+  }
+  now = saved;
+  det_fixed(node, t);
+  check_callbacks(t);
+}
+
+// A continuous input of group gi changed at t: it steps at t (keeping its step length).
+void engine_impl::force(int gi, netlist_time t) {
+  group &g = groups[gi];
+  if (g.t_last < t) {
+    if (t < g.t_next || (t == g.t_next && !g.next_forced)) schedule(gi, t, true);
+  } else {
+    // Already past t: the new value enters at its present time.
+    group &gg = groups[gi];
+    double alpha[3] = {1, 1, 0};
+    solve_group(gg, 1e-10, alpha, true);
+    gg.x1 = gg.x;
+    for (std::size_t i = 0; i < gg.nodes.size(); ++i) v[gg.nodes[i]] = gg.x[i];
+    det_settle_group(gi, gg.t_last);
+    emit(gi, gg.t_last, false);
+  }
+}
+
+// Evaluates the logic devices woken at t and settles the groups whose inputs jumped at t,
+// until nothing more happens at t.
+void engine_impl::flush(netlist_time t) {
+  netlist_time saved = now;
+  now = t;
+  while (!dirty_list.empty() || !jumped_list.empty()) {
+    while (!dirty_list.empty()) {
+      int ld = dirty_list.back();
+      dirty_list.pop_back();
+      ldevs[ld].dirty = false;
+      evaluate(ld, t);
+    }
+    if (!jumped_list.empty()) {
+      int gi = jumped_list.back();
+      jumped_list.pop_back();
+      groups[gi].jumped = false;
+      settle_group(gi, t);
+      discontinuity(gi);
+    }
+  }
+  now = saved;
+}
+
+}  // namespace netlist
