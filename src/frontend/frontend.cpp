@@ -3,6 +3,7 @@
 
 #include "core/exit.h"
 #include "core/config/settings.h"
+#include "core/gcs/gcs.h"
 #include "cpu68k/m68k.h"
 
 #include "platform/files.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 void frontend_init() {
     ui_screen_init();
@@ -37,15 +39,11 @@ std::string lower_ascii(std::string s) {
 
 // Prints the parameter of the script's game directive, "_" shown as blanks. The
 // script is read as blank-separated words; a word beginning with "." is a directive.
+// Like the script reader it reads regular files within the script size limit only.
 void list_one_game(const char* path, int32_t, void*) {
-    FILE* f = file_open(path, "rb");
-    if (!f) return;
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = file_read(buf, sizeof buf, f)) > 0) text.append(buf, n);
-    file_close(f);
-    std::istringstream words(text);
+    std::vector<uint8_t> data;
+    if (file_read_regular(path, GCS_MAX_FILE_SIZE, data) != 0) return;
+    std::istringstream words(std::string(data.begin(), data.end()));
     std::string word;
     while (words >> word) {
         if (word[0] != '.' || lower_ascii(word) != ".game") continue;
