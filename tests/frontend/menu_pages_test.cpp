@@ -299,6 +299,7 @@ TEST_F(Pages, FoldersEditorRefusesMissingFoldersAndSaves) {
   events(ev);
   menu_paths();
   EXPECT_STREQ(PathSettings.gcs_folder, "newgcs\\");
+  file_ini_flush();  // the settings are written back whole at the end of the run
   EXPECT_NE(read("VELDRANE.INI").find("gcs=newgcs\\"), std::string::npos);
   EXPECT_EQ(log_text(), "PATHS game\nFOLDERS / PATHS game\nPATH_SAVED game\nFOLDERS / PATHS game\n");
 }
