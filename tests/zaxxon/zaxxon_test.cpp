@@ -45,8 +45,21 @@ TEST_P(ZaxxonKinds, SixHundredFramesRunCleanAndMakeTheirSamples) {
   const int32_t kind = GetParam();
   start(kind);
   testing::internal::CaptureStderr();
-  for (int i = 0; i < 600; i++) zaxxon_run_frame(0);
+  int32_t nonzero = 0;
+  for (int i = 0; i < 600; i++) {
+    zaxxon_run_frame(0);
+    int8_t buf[367];
+    zaxxon_audio_pull(buf, 367, 22050);
+    for (int8_t v : buf) nonzero += v != 0;
+  }
   std::string err = testing::internal::GetCapturedStderr();
+  // Kinds 1, 2 and 4 sound only through their recorded sounds (absent here); kind 3's
+  // tone chips and the sound board of kinds 5 and 6 sound.
+  if (kind == 3 || kind >= 5) {
+    EXPECT_GT(nonzero, 10000) << "kind " << kind;
+  } else {
+    EXPECT_EQ(nonzero, 0) << "kind " << kind;
+  }
   EXPECT_EQ(zaxxon.errors, 0u) << err;
   EXPECT_EQ(zaxxon.frames, 600u);
   // The program counts its vblank interrupts: one per frame.
