@@ -110,6 +110,7 @@ void build_family_map() {
     else if (road_board_kind >= 5 && road_board_kind <= 7) road_outrun_build_memory_map();
     else if (road_board_kind >= 8 && road_board_kind <= 17) xboard_build_memory_map();
     else if (road_board_kind == 18) yboard_build_memory_map();
+    else if (c2_board_kind) c2_build_memory_map();
     else board16_build_memory_map();
 }
 
@@ -213,7 +214,6 @@ int32_t board16_select_cpu(int32_t n) {
 
 // Not emulated yet: these board set-ups only record their kind.
 void board16_select_pre16_kind(int32_t kind) { board16_pre16_kind = kind; }
-void c2_init_board(int32_t kind) { c2_board_kind = kind; }
 void mp_init_board(int32_t kind) { mp_board_kind = kind; }
 
 // System 24: the kind, the sub CPU's slot beside the main CPU's, and the NVRAM
@@ -332,15 +332,14 @@ uint8_t* board16_bank_pointer(int32_t bank) {
     return m68k_bank_ptr[bank];
 }
 
-// Not emulated yet: no family runs; each runner returns without running the CPU.
+// Not emulated yet: no family runs; each runner returns without running the CPU (the
+// System C2 and road-board runners run their sound: board_sound_side.cpp).
 void board16_pre16_run_slice(int32_t) {}
 void i8751_run_slice(int32_t) {}
 void board16_wb3mcu_vblank() {}
 void board16_pre16_timer_tick() {}
 void mp_run_frame(int32_t) {}
 void s24_run_frame(int32_t) {}
-void c2_run_frame(int32_t) {}
-void road_run_frame(int32_t) {}
 
 // The slow-path bus of the generic board: the top address byte is ignored, so an
 // access reaches the entry of its 24-bit address. Not emulated yet: board I/O.

@@ -29,9 +29,11 @@
 // no board I/O; the region, System 16A, road, X- and Y-board buses read 0 and drop
 // writes; the family builders of the road, X- and Y-boards use the generic one;
 // no code runs from RAM banks (their fetch base is the guard block); decrypted
-// programs, frame runners, input builders and the sound-CPU side of the road and
-// Mega-Play boards do nothing, and the runners and builders that do nothing say
-// so where they are defined. The NVRAM files are kept (loaded by the set-ups,
+// programs, frame runners, input builders and the sound-CPU side of the Mega-Play
+// boards do nothing, and the runners and builders that do nothing say so where they
+// are defined. Only the sound side of two families is built (board_sound_side.cpp):
+// the System C2 runner runs its 68000 by scanlines with the sound step and its map has
+// the sound devices; the road/X/Y runner runs only the sound CPU. The NVRAM files are kept (loaded by the set-ups,
 // saved at exit), but no board maps its battery-backed RAM yet: the System 24
 // sub CPU's slot shares the main CPU's code until the System 24 driver gives it
 // its own program, and s24_nvram (64 KB) is plain storage.
@@ -117,6 +119,7 @@ void road_build_memory_map();
 void yboard_build_memory_map();
 void xboard_build_memory_map();
 void road_outrun_build_memory_map();
+void c2_build_memory_map();   // the generic map and System C2's sound devices
 // Called last by m68k_reset; the interpreter relies on none of its effects.
 void board16_reset_hook();
 uint32_t board16_work_ram_size();    // 0x40000 on System 16C, else 0x10000

@@ -122,6 +122,14 @@ void snd_c2_init() {
     m.noise = 0x8000;
 }
 
+void snd_c2_set_lead() {
+    const uint32_t rate = static_cast<uint32_t>(snd_output_rate());
+    C2Sound& c = snd_c2;
+    const uint32_t lead = rate / 30 + 2 * (rate / 50);
+    for (uint32_t i = c.write; i != (c.read + lead) % SND_C2_RING; i = (i + 1) % SND_C2_RING) c.ring[i] = 0;
+    c.write = (c.read + lead) % SND_C2_RING;
+}
+
 void snd_c2_step() {
     C2Sound& c = snd_c2;
     for (int t = 0; t < 2 && c.fm_ready; t++) {

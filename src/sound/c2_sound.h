@@ -12,13 +12,15 @@
 //
 // Public calls: snd_c2_init, snd_c2_step, snd_c2_write, snd_mp_psg_write,
 // snd_c2_read_fm_status, snd_c2_reset_fm, snd_c2_fm_timer_cb, snd_c2_fm_irq_cb,
-// snd_c2_print_stats, snd_c2_ring_read (the stream side), snd_c2_psg_write, snd_c2_psg_channel,
+// snd_c2_print_stats, snd_c2_set_lead, snd_c2_ring_read (the stream side), snd_c2_psg_write, snd_c2_psg_channel,
 // c2_sound_init (start state for tests).
 //
 // The PSG is this board's own model (its noise register restarts at 0x8000 and its channels
 // are evaluated at the output rate from 68000-side writes); the 8-bit families' SN76489-type
 // model is a different one. Decided behaviour: the output rate is the one in force after the
-// device opened (snd_output_rate), not the settings value.
+// device opened (snd_output_rate), not the settings value. The ring's lead is set again
+// when the device opens: 1/30 s of silence only would be taken at once by the output's
+// first update (three blocks), and the reader would then run dry every few blocks.
 #pragma once
 #include <cstdint>
 
@@ -56,6 +58,9 @@ void snd_c2_reset_fm();
 void snd_c2_fm_timer_cb(int32_t chip, int32_t timer, double seconds);
 void snd_c2_fm_irq_cb(int32_t chip, int32_t line);
 void snd_c2_print_stats();
+// Re-bases the ring's lead on the output rate in force once the device is open: 1/30 s
+// beyond the two blocks the output takes at its first update (called by the set-up).
+void snd_c2_set_lead();
 
 void snd_c2_psg_write(SnPsg& p, uint8_t value);
 int32_t snd_c2_psg_channel(SnPsg& p, int i, uint32_t x);  // one output sample of channel i

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/gcs/gcs.h"
@@ -38,6 +39,7 @@ uint32_t pcm_interpolate_275(const int8_t* in, uint32_t count, int8_t* out) {
 }
 
 int32_t pcm_convert_rom(int8_t (*convert)(uint8_t)) {
+    pcm_release_converted();
     const uint32_t size = snd_rom_size;
     pcm_converted_size = size / 8 * 22 + (size % 8) * 22 / 8 + 8192;
     pcm_converted = static_cast<int8_t*>(gcs_alloc(pcm_converted_size));
@@ -78,6 +80,13 @@ void pcm_fill_ring(PcmVoiceStream& v, int64_t from, int32_t n) {
 
 void pcm_voices_create_rings(int count) {
     for (int c = 0; c < count && c < PCM_MAX_CHANNELS; c++) snd_create_ring(&pcm_voices[c].ring, PCM_RING_BYTES, false);
+}
+
+void pcm_release_converted() {
+    if (pcm_converted && reinterpret_cast<uint8_t*>(pcm_converted) != snd_rom_data) std::free(pcm_converted);
+    pcm_converted = nullptr;
+    pcm_converted_size = 0;
+    pcm_raw_data = nullptr;
 }
 
 void pcm_voices_reset() {

@@ -9,7 +9,8 @@
 // which plays at 22050 Hz for 8000 Hz source data.
 //
 // Public calls: pcm_convert_rom (the shared set-up step), pcm_interpolate_275,
-// pcm_voice_point, pcm_gather, pcm_fill_ring, pcm_voices_create_rings, pcm_voices_reset.
+// pcm_voice_point, pcm_gather, pcm_fill_ring, pcm_voices_create_rings, pcm_voices_reset,
+// pcm_release_converted.
 //
 // Decided behaviour: every channel keeps the buffer it reads from (raw data or converted
 // copy) and every copy is clamped to it, so register values that point past the ROM give
@@ -74,3 +75,5 @@ void pcm_voices_create_rings(int count);
 
 // Clears every record (rings destroyed when they exist).
 void pcm_voices_reset();
+// Frees the converted copy unless the sound ROM pointer still refers to it (tests).
+void pcm_release_converted();

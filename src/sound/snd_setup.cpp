@@ -145,6 +145,7 @@ int32_t snd_init_ym3438() {
             snd_c2.fm_ready = 0;
             return -1;
         }
+        snd_c2_set_lead();
     } else if (s18_board_kind) {
         fm_set_handlers(snd_s18_fm_timer_cb, snd_s18_fm_irq_cb);
         s18_pcm_reset();
@@ -359,6 +360,7 @@ void snd_reset_all() {
     road_sound_init();
     rf5c68_init();
     segapcm_init();
+    pcm_release_converted();
     upd7759_speech_init();
     upd7759s_init();
     upd7751_init();

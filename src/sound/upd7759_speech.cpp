@@ -43,13 +43,18 @@ int64_t find_header(const uint8_t* rom, uint32_t size, uint32_t p) {
     return -1;
 }
 
-// Decodes one block from rom[i] into out; returns the bytes decoded.
+// Decodes one block from rom[i] into out; returns the bytes that belong to it. A block
+// without an end byte stops before the next header (FF 00 00 00 00 from block position 2
+// on), so that header starts the next block.
 uint32_t decode_block(const uint8_t* rom, uint32_t i, uint32_t extent, int8_t* out) {
     int32_t acc = -2, index = 0;
     uint32_t history = 0, d = 0;
     for (uint32_t u = 0; u < extent; u++) {
         const uint8_t b = rom[i + u];
-        if (u > 5 && history == 0xFF000000u && b == 0) break;
+        if (u > 5 && history == 0xFF000000u && b == 0) {
+            d -= 4;  // the next header began four bytes back: its bytes are not this block's
+            break;
+        }
         history = (history << 8) | b;
         for (int nib : {b >> 4, b & 15}) {
             acc = std::clamp(acc + upd_step_table[index][nib], -8192, 8191);

@@ -33,21 +33,28 @@ def ramp_rom(size):
     return bytes(i & 0xFF for i in range(size))
 
 
-def s18_wave_rom():
-    """Sound ROM of the System 18 run: the Z80 program at 0, and from 0x10000 one 256-byte
-    ramp of sign-and-magnitude wave bytes (0xFF is the loop marker, so 0x7F/0xFE end it)."""
-    return None
+def s18_sound_rom(program):
+    """The System 18 sound ROM (2 MB): the Z80 program at 0 (its first 40 KB are the Z80's
+    memory) and at 0x10000 a 256-byte ramp of sign-and-magnitude wave bytes (0xFF is the
+    RF5C68's loop marker, so the ramp tops out at 0xFE)."""
+    rom = bytearray(0x200000)
+    rom[: len(program)] = program
+    for i in range(256):
+        v = i - 128
+        rom[0x10000 + i] = 0x80 | min(v, 126) if v >= 0 else min(-v, 127)
+    return bytes(rom)
 
 
 def c2_sample_rom():
-    """A 128 KB uPD7759 sample bank holding sample 0: a header, then 256 codes of rising
-    steps (nibble 3) and falling steps (nibble 11) in turn, then the end."""
+    """A 128 KB uPD7759 bank holding sample 0: a repeat command (eight runs in all) over a
+    256-code run at the slowest rate: 32 rising codes (3), 32 falling codes (11), four
+    times; then the end."""
     rom = bytearray(0x20000)
-    rom[0] = 0  # one sample: number 0
-    word = 0x10  # the sample starts at 2 x word + 1 = 0x21
+    rom[0] = 0  # the bank's last sample number
+    word = 0x10  # sample 0 starts at 2 x word + 1
     rom[5], rom[6] = word >> 8, word & 0xFF
     at = 2 * word + 1
-    data = [0x40] + [0x33] * 32 + [0xBB] * 32 + [0x33] * 32 + [0xBB] * 32 + [0x00, 0x00]
+    data = [0xC7, 0x7F] + ([0x33] * 16 + [0xBB] * 16) * 4 + [0x00, 0x00]
     rom[at:at + len(data)] = bytes(data)
     return bytes(rom)
 
@@ -83,12 +90,64 @@ BOARDS = {
         "part": (0.0, 0.45, 8000),  # the SegaPCM ramp, loud, before the tone settles in
         "hash": 1.5,
     },
+    "s18": {
+        "main": "s18_main", "sound": "s18_sound",
+        "script": """.romsize 1
+.romload PE.BIN PO.BIN
+.defram 0xff 64
+.defram 0x10 64
+.defram 0x11 64
+.defram 0x14 64
+.defram 0x20 64
+.defram 0xc4 64
+.defram 0xfe 64
+.define soundbank 0xfe
+.s18sound S18SND.BIN
+.board18 1
+.ym3438
+.z80com 0
+.sound 3
+.game snds18
+.end
+""",
+        "roms": lambda progs: {"S18SND.BIN": s18_sound_rom(progs["sound"])},
+        # YM3438 at 8 MHz, block 4, F-number 0x26A; the RF5C68 ramp stops after frame 60.
+        "tone": (1.4, 2.8, 0x26A * 8000000 / 144 / 2 ** (21 - 4)),
+        "part": (0.1, 0.8, 4000),
+        "hash": 0.8,
+    },
+    "c2": {
+        "main": "c2_main",
+        "script": """.romsize 1
+.romload PE.BIN PO.BIN
+.defram 0xff 64
+.defram 0x10 64
+.defram 0x11 64
+.defram 0x14 64
+.defram 0x20 64
+.defram 0xc4 64
+.boardc2 1
+.c2samples C2SMP.BIN
+.ym3438
+.sound 3
+.game sndc2
+.end
+""",
+        "roms": lambda progs: {"C2SMP.BIN": c2_sample_rom()},
+        "channels": 2,
+        # PSG tone 0, period 254: 3579545 / (32 x 254) Hz, alone once the speech has ended.
+        "tone": (1.3, 2.8, 3579545 / (32 * 254)),
+        "part": (0.1, 0.7, 0),  # the speech: louder than the tone alone (checked below)
+        "hash": 1.0,
+    },
 }
 
 
-def samples(path):
+def samples(path, channels):
+    """The first channel of the capture's 16-bit frames."""
     data = open(path, "rb").read()
-    return struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
+    s = struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
+    return s[::channels]
 
 
 def frequency(s, start, end):
@@ -119,7 +178,7 @@ def prepare(board, cfg, program_dir, work):
         os.makedirs(os.path.join(work, d))
     exe = os.path.join(work, "bin", os.path.basename(sys.argv[2]))
     shutil.copy(sys.argv[2], exe)
-    progs = {k: open(os.path.join(program_dir, cfg[k] + ".bin"), "rb").read() for k in ("main", "sound") if cfg.get(k)}
+    progs = {k: open(os.path.join(program_dir, cfg[k] + ".bin"), "rb").read() for k in ("main", "sound") if k in cfg}
     even, odd = split_lanes(progs["main"])
     open(os.path.join(work, "ROMS", "PE.BIN"), "wb").write(even)
     open(os.path.join(work, "ROMS", "PO.BIN"), "wb").write(odd)
@@ -155,7 +214,8 @@ def main():
             problems.append("%s: no capture" % tag)
             print(out, err)
             continue
-        s = samples(cap)
+        channels = cfg.get("channels", 1)
+        s = samples(cap, channels)
         print("%s: %d samples captured" % (tag, len(s)))
         for key in ("tone", "second"):
             if key not in cfg:
@@ -170,10 +230,13 @@ def main():
                 problems.append("%s: %s at %.2f Hz, expected %.2f Hz" % (tag, key, got, want))
         start, end, level = cfg["part"]
         peak = max(abs(x) for x in s[int(start * RATE): int(end * RATE)])
-        print("%s: PCM part peak %d" % (tag, peak))
+        if not level:  # louder than the tone alone by half again
+            tone_start, tone_end, _ = cfg["tone"]
+            level = 3 * max(abs(x) for x in s[int(tone_start * RATE): int(tone_end * RATE)]) // 2
+        print("%s: PCM or speech part peak %d (at least %d)" % (tag, peak, level))
         if peak < level:
-            problems.append("%s: PCM part peak %d below %d" % (tag, peak, level))
-        n = int(cfg["hash"] * RATE) * 2
+            problems.append("%s: PCM or speech part peak %d below %d" % (tag, peak, level))
+        n = int(cfg["hash"] * RATE) * 2 * channels
         data = open(cap, "rb").read()[:n]
         hashes.append(hashlib.sha256(data).hexdigest())
         if p.returncode != 0 or problems:

@@ -18,7 +18,7 @@ target_compile_definitions(test_sound PRIVATE VLD_SOUND_PROGRAMS="${SOUND_PROG_D
 # twice with the output captured; pitch and capture hash are checked by the script.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)
-  foreach(board s16b)
+  foreach(board s16b s18 c2)
     add_test(NAME sound_end_to_end_${board}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/sound/e2e_sound.py ${board}
               $<TARGET_FILE:veldrane> ${SOUND_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/sound_e2e_${board})

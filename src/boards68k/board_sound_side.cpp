@@ -1,0 +1,100 @@
+// The sound side of the System C2 and road/X/Y boards in the least build of the 68000
+// boards: what their frame runners and buses must do so that their sound runs.
+//
+// System C2: the board set-up resets its sound (snd_c2_init); the memory map adds the sound
+// devices on top of the generic map: the YM3438 at 0x840000-0x840003 (byte writes, status
+// reads), the PSG at the video chip's PSG port (odd bytes 0xC00011-0xC00017, or words at
+// 0xC00010-0xC00016), the uPD7759 start at 0x880001 (its busy line reads at 0x880000/1),
+// and the I/O chip's registers 7 (speech bank in bits 2 and up) and 14 (bit 1: speech
+// enable) at 0x80000F and 0x80001D; the frame runner runs the 68000 in 262 scanline slices
+// with one sound step after each.
+// Road, X and Y boards: the frame runner gives the sound CPU its 4 MHz share of the frame
+// in four slices.
+//
+// Not emulated: everything else of these boards (video chip, I/O chip inputs, the road
+// boards' 68000s and their sound-command writes, the video interrupts); see board16.h.
+#include <algorithm>
+
+#include "boards68k/board16.h"
+#include "cpu68k/m68k.h"
+#include "sound/c2_sound.h"
+#include "sound/c2_upd7759.h"
+#include "sound/road_sound.h"
+#include "sound/sound_seam.h"
+
+namespace {
+
+constexpr int32_t C2_LINES = 262;
+uint8_t c2_io_regs[16];
+
+uint32_t c2_fm_read(uint32_t address, uint32_t, uint32_t, const uint8_t*) {
+    return static_cast<uint32_t>(snd_c2_read_fm_status(static_cast<int32_t>(address & 3))) & 0xFF;
+}
+uint32_t c2_fm_write(uint32_t address, uint32_t, uint32_t value, const uint8_t*) {
+    if ((address & 0xFFFF) < 4) snd_c2_write(static_cast<int32_t>(address & 3), static_cast<uint8_t>(value));
+    return value;
+}
+uint32_t c2_psg_write_byte(uint32_t address, uint32_t, uint32_t value, const uint8_t*) {
+    const uint32_t a = address & 0xFFFF;
+    if (a >= 0x11 && a <= 0x17 && (a & 1)) snd_c2_write(4, static_cast<uint8_t>(value));
+    return value;
+}
+uint32_t c2_psg_write_word(uint32_t address, uint32_t, uint32_t value, const uint8_t*) {
+    const uint32_t a = address & 0xFFFF;
+    if (a >= 0x10 && a <= 0x16) snd_c2_write(4, static_cast<uint8_t>(value));
+    return value;
+}
+uint32_t c2_speech_read(uint32_t, uint32_t, uint32_t, const uint8_t*) {
+    return static_cast<uint32_t>(upd7759_busy());
+}
+uint32_t c2_speech_write(uint32_t address, uint32_t, uint32_t value, const uint8_t*) {
+    if ((address & 0xFFFF) == 1) upd7759_start(static_cast<int32_t>(value & 0xFF));
+    return value;
+}
+uint32_t c2_io_read(uint32_t address, uint32_t, uint32_t, const uint8_t*) {
+    return c2_io_regs[(address >> 1) & 15];
+}
+uint32_t c2_io_write(uint32_t address, uint32_t, uint32_t value, const uint8_t*) {
+    if (!(address & 1) || (address & 0xFFFF) > 0x1F) return value;
+    const uint32_t r = (address >> 1) & 15;
+    c2_io_regs[r] = static_cast<uint8_t>(value);
+    if (r == 7) upd7759_set_bank(static_cast<int32_t>((value & 0xFF) >> 2));
+    if (r == 14) upd7759_set_enable(static_cast<int32_t>((value >> 1) & 1));
+    return value;
+}
+
+void byte_bank(uint32_t bank, M68kMemHandler read, M68kMemHandler write) {
+    if (read) m68k_read_byte_table[bank] = read;
+    m68k_write_byte_table[bank] = write;
+}
+
+}  // namespace
+
+void c2_init_board(int32_t kind) {
+    c2_board_kind = kind;
+    for (uint8_t& r : c2_io_regs) r = 0;
+    snd_c2_init();
+}
+
+void c2_build_memory_map() {
+    board16_build_memory_map();
+    byte_bank(0x80, c2_io_read, c2_io_write);
+    byte_bank(0x84, c2_fm_read, c2_fm_write);
+    byte_bank(0x88, c2_speech_read, c2_speech_write);
+    byte_bank(0xC0, nullptr, c2_psg_write_byte);
+    m68k_write_word_table[0xC0] = c2_psg_write_word;
+}
+
+void c2_run_frame(int32_t budget) {
+    const int32_t per_line = std::max(1, budget / C2_LINES);
+    for (int32_t line = 0; line < C2_LINES; line++) {
+        m68k_execute(per_line);
+        snd_c2_step();
+    }
+}
+
+void road_run_frame(int32_t) {
+    if (!snd_z80_present) return;
+    constexpr int32_t cycles = 4000000 / 60, slices = 4;
+    for (int32_t s = 0; s < slices; s++) snd_road_z80_run(cycles / slices);
+}
