@@ -4,10 +4,12 @@
 selector:  a GCS folder of 30 synthetic scripts (28 of System 16A, one of System 1,
            one of VIC Dual). An event script dismisses the title banner, opens System
            16A, moves to row 25 ("Game 25"), captures the screen and chooses the game,
-           which then runs until the quit event. Checks: the UI log holds the system
-           list, the chosen system and the chosen game in that order; the settings file
-           keeps lastgcs; the capture shows the selection bar on the last visible row
-           (row 25 of rows 4 to 25); the run ends with exit code 0.
+           answers its information page and, while it runs, walks the in-game menu
+           until the quit event. Checks: the UI log holds the system list, the chosen
+           system, the chosen game, the information page and the menu pages in that
+           order; the settings file keeps lastgcs; the capture shows the selection bar
+           on the last visible row (row 25 of rows 4 to 25); the run ends with exit
+           code 0.
 list:      "veldrane -list" prints "Super Game" for a script whose game line names
            Super_Game, and exits with 0.
 
@@ -34,7 +36,9 @@ PLAYABLE = """!REM Row_Twenty_Five
 
 # 1000 ms to leave the banner, then the systems page (VIC Dual, System 1, System 16A,
 # folders): Down twice and Enter open System 16A; Page Down and three Downs reach row
-# 25; capture; Enter chooses it; the game runs until the quit.
+# 25; capture; Enter chooses it; Enter on the information page starts it. In the game
+# F1 opens the in-game menu: F5 lists the save slots (BACK), F1 the DIP switches
+# (Enter leaves), F3 the folders (BACK), and a right click closes the menu.
 EVENTS = """1000 K 57 1
 1010 K 57 0
 1400 K 80 1
@@ -54,7 +58,25 @@ EVENTS = """1000 K 57 1
 3100 C sel25.pcx
 3300 K 28 1
 3310 K 28 0
-5000 Q
+4000 K 28 1
+4010 K 28 0
+4600 K 59 1
+4650 K 59 0
+5000 K 63 1
+5010 K 63 0
+5400 K 1 1
+5410 K 1 0
+5800 K 59 1
+5810 K 59 0
+6200 K 28 1
+6210 K 28 0
+6600 K 61 1
+6610 K 61 0
+7000 K 1 1
+7010 K 1 0
+7400 P 300 300 2
+7410 P 300 300 0
+8000 Q
 """
 
 
@@ -75,8 +97,8 @@ def prepare(program, logo, work):
     exe = os.path.join(work, "bin", os.path.basename(program))
     shutil.copy(program, exe)
     shutil.copy(logo, os.path.join(work, "bin", "vdlogo.pcx"))
-    env = dict(os.environ, VLD_HEADLESS="1", VLD_SKIP_INFO="1")
-    for k in ("VLD_UI_EVENTS", "VLD_TEST_SECONDS", "VLD_FRAME_EVENTS", "VLD_UI_LOG"):
+    env = dict(os.environ, VLD_HEADLESS="1")
+    for k in ("VLD_UI_EVENTS", "VLD_TEST_SECONDS", "VLD_FRAME_EVENTS", "VLD_UI_LOG", "VLD_SKIP_INFO"):
         env.pop(k, None)
     return exe, os.path.join(work, "bin"), env
 
@@ -126,8 +148,10 @@ def selector(program, logo, work):
     if p.returncode != 0:
         problems.append("exit code %d" % p.returncode)
     lines = open(log).read().splitlines() if os.path.exists(log) else []
-    wanted = ["SYSTEMS noname", "System 16A noname", "SELECT_GAME noname"]
-    if [l for l in lines if l in wanted] != wanted:
+    wanted = ["SYSTEMS noname", "System 16A noname", "SELECT_GAME noname", "GAME_INFO g25", "MAIN MENU g25",
+              "SELECT ONE SLOT g25", "MAIN MENU g25", "MAIN MENU g25", "PATHS g25", "FOLDERS / PATHS g25",
+              "MAIN MENU g25"]
+    if lines != wanted:
         problems.append("UI log %r" % lines)
     ini = open(os.path.join(bindir, "VELDRANE.INI")).read() if os.path.exists(os.path.join(bindir, "VELDRANE.INI")) else ""
     if "lastgcs=g25.gcs" not in ini:
