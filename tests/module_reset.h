@@ -7,6 +7,7 @@
 #include "boards68k/board16.h"
 #include "boards68k/fd1094.h"
 #include "boards8/boards8.h"
+#include "boards8/dedicated/boardd.h"
 #include "core/emu_main.h"
 #include "core/emu_seams.h"
 #include "core/frame_runner.h"
@@ -30,6 +31,7 @@ inline void reset_machine_modules() {
     snd_reset_all();
     board16_seam_init();
     boards8_seam_init();
+    boardd_init();
     fd1094_seam_init();
     emu_seams_init();
     frame_runner_init();

@@ -26,28 +26,6 @@ void boards8_seam_init() {
     g80_packet = zaxxon_packet = syse_packet = sys1_packet = nullptr;
 }
 
-// Not emulated yet: these 8-bit boards do not run.
-void boardd_run_frame(int32_t) {}
-
-// Sizes that depend on a packet are not known until the drivers land (0).
-// (System 1/2 and System E answer from their own folders.)
-int32_t boardd_screen_width() { return 0; }
-int32_t boardd_screen_height() { return 0; }
-
-// Not emulated yet: the packet boards' per-pixel transfer has no frame to read.
-uint16_t boardd_frame_pixel(int32_t, int32_t) { return 0; }
-
-void boardd_map_inputs() {}
-
-// Not emulated yet: no audio ring is filled; the pulls give silence.
-void boardd_audio_pull(int8_t* buffer, int32_t count, int32_t) {
-    if (count > 0) std::memset(buffer, 0, static_cast<size_t>(count));
-}
-void boardd_audio_pull_buses(int16_t* buffer, int32_t count, int32_t) {
-    int32_t buses = boardd_audio_buses();
-    if (count > 0 && buses > 0) std::memset(buffer, 0, sizeof(int16_t) * static_cast<size_t>(count) * buses);
-}
-
 // The input poll writes the input bytes into bank 0xC4.
 uint8_t boards8_input_byte(uint32_t offset) {
     const uint8_t* bank = board16_bank_pointer(0xC4);

@@ -156,6 +156,7 @@ int restart_into_selector(int argc, char** argv) {
     std::vector<char*> av;
     for (std::string& a : args) av.push_back(a.data());
     av.push_back(nullptr);
+    file_ini_flush();
     std::fflush(stdout);
     std::fflush(stderr);
     std::string self = host_exe_path();

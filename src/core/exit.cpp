@@ -1,5 +1,7 @@
 #include "core/exit.h"
 
+#include "platform/files.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -33,6 +35,7 @@ void emu_exit_init() { exit_list.clear(); }
 
 void emu_exit(int code) {
     emu_run_exit_handlers();
+    file_ini_flush();  // the settings are written back once, at the end
     std::fflush(stdout);
     std::fflush(stderr);
     if (emu_exit_hook) emu_exit_hook(code);

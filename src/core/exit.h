@@ -10,8 +10,9 @@
 
 using EmuExitHandler = void (*)();
 
-// Runs the handlers not yet run, flushes standard output, then ends the process
-// with code (through emu_exit_hook when a test has set one).
+// Runs the handlers not yet run, writes the settings file back when it changed,
+// flushes standard output, then ends the process with code (through emu_exit_hook
+// when a test has set one).
 [[noreturn]] void emu_exit(int code);
 
 // When set, emu_exit calls it instead of ending the process; it must not return

@@ -1,7 +1,9 @@
 #include "frontend/frontend.h"
+#include "frontend/monitor.h"
 
 #include "core/exit.h"
 #include "core/config/settings.h"
+#include "core/gcs/gcs.h"
 #include "cpu68k/m68k.h"
 
 #include "platform/files.h"
@@ -12,10 +14,12 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 void frontend_init() {
     ui_screen_init();
     ui_message_init();
+    mon_init();
 }
 
 // Not emulated yet: with no selector screen the player always leaves it.
@@ -34,15 +38,11 @@ std::string lower_ascii(std::string s) {
 
 // Prints the parameter of the script's game directive, "_" shown as blanks. The
 // script is read as blank-separated words; a word beginning with "." is a directive.
+// Like the script reader it reads regular files within the script size limit only.
 void list_one_game(const char* path, int32_t, void*) {
-    FILE* f = file_open(path, "rb");
-    if (!f) return;
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = file_read(buf, sizeof buf, f)) > 0) text.append(buf, n);
-    file_close(f);
-    std::istringstream words(text);
+    std::vector<uint8_t> data;
+    if (file_read_regular(path, GCS_MAX_FILE_SIZE, data) != 0) return;
+    std::istringstream words(std::string(data.begin(), data.end()));
     std::string word;
     while (words >> word) {
         if (word[0] != '.' || lower_ascii(word) != ".game") continue;
@@ -68,21 +68,3 @@ void menu_list_games() {
 int32_t menu_run(int32_t) { return 0; }
 void menu_record_movie() {}
 void menu_play_movie() {}
-
-// The debug monitor and the automated dumps (board state, BAD_OP.BIN, BAD_CPU.BIN)
-// are not built yet: the automated report line is written in every run, and a
-// normal run ends as if the player had left the monitor at once.
-void mon_unknown_opcode() {
-    uint32_t pc = m68k_pc;
-    std::fprintf(stderr, "Unknown 68000 opcode PC=%08lx words:", static_cast<unsigned long>(pc));
-    for (uint32_t i = 0; i < 12; i++) std::fprintf(stderr, " %04x", m68k_read_word(pc + 2 * i) & 0xFFFF);
-    std::fprintf(stderr, "\n");
-    emu_exit(std::getenv("VLD_UI_EVENTS") ? 3 : -1);
-}
-
-// The 68000 access log is never opened, so there is nothing to print.
-void mon_trace_pc_address_value() {}
-void mon_trace_pc_address() {}
-
-// Not emulated yet: the System 16B-type board-state dumps.
-void mon_dump_board_state(uint32_t) {}

@@ -85,6 +85,7 @@ std::vector<std::string> win_restart_args() {
 
 void win_restart_selector() {
   std::string exe = host_exe_path();
+  file_ini_flush();
   fflush(nullptr);
   if (!exe.empty()) {
     std::vector<std::string> args = win_restart_args();
@@ -197,7 +198,7 @@ int win_main(int argc, char** argv) {
   }
   char path[128];
   if (!gcs_make_path(game, path, int32_t(sizeof path))) return 2;
-  if (FILE* f = host_fopen(path, "rb")) {
+  if (FILE* f = file_open_regular(path)) {  // a FIFO or device is no script
     fclose(f);
     return emu_main(argc, argv);
   }

@@ -20,9 +20,44 @@
 char file_ini_path[FILE_INI_PATH_MAX + 1];
 char file_ini_value[1024];
 
+namespace {
+
+// The settings file as held in memory.
+struct SettingsCopy {
+  bool loaded = false;   // read from file_ini_path
+  bool dirty = false;    // changed since it was read or written
+  struct stat seen = {}; // the file as it was when read or written (st_ino 0: none)
+  IniDocument doc;
+} settings_copy;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+void remember_file() {
+  if (stat(host_path_lookup(file_ini_path).c_str(), &settings_copy.seen) != 0) settings_copy.seen = {};
+}
+
+IniDocument& settings_doc() {
+  SettingsCopy& c = settings_copy;
+  if (!c.loaded) {
+    c.loaded = true;
+    c.dirty = false;
+    std::vector<uint8_t> data;
+    if (file_ini_path[0]) file_read_regular(file_ini_path, FILE_INI_MAX_SIZE, data);
+    host_ini_parse(std::string(data.begin(), data.end()), c.doc);
+    remember_file();
+  }
+  return c.doc;
+}
+
+}  // namespace
+
 void file_init() {
   file_ini_path[0] = 0;
   file_ini_value[0] = 0;
+  settings_copy = SettingsCopy{};
 }
 
 int32_t file_ini_set_path(const char* name) {
@@ -35,12 +70,36 @@ int32_t file_ini_set_path(const char* name) {
     p = base + p;
   }
   if (p.size() > FILE_INI_PATH_MAX) return 0;  // the previous path stays in force
+  SettingsCopy& c = settings_copy;
+  if (p != file_ini_path) {
+    file_ini_flush();
+    c = SettingsCopy{};
+  } else if (c.loaded && !c.dirty) {
+    struct stat now;
+    if (stat(host_path_lookup(file_ini_path).c_str(), &now) != 0) now = {};
+    if (!same_file(now, c.seen)) c.loaded = false;  // edited meanwhile: read it again
+  }
   memcpy(file_ini_path, p.c_str(), p.size() + 1);
   return int32_t(p.size());
 }
 
+int32_t file_ini_flush() {
+  SettingsCopy& c = settings_copy;
+  if (!c.dirty || !file_ini_path[0]) return 1;
+  std::string text = host_ini_text(c.doc);
+  if (file_replace(file_ini_path, text.data(), text.size()) != 0) {
+    const char* why = strerror(errno);
+    printf("Cannot write the settings file %s: %s\n", file_ini_path, why);
+    fprintf(stderr, "Cannot write the settings file %s: %s\n", file_ini_path, why);
+    return 0;
+  }
+  c.dirty = false;
+  remember_file();
+  return 1;
+}
+
 const char* file_ini_read_string(const char* section, const char* key, const char* def) {
-  host_ini_read(file_ini_path, section, key, def, file_ini_value, sizeof file_ini_value);
+  host_ini_get(settings_doc(), section, key, def, file_ini_value, sizeof file_ini_value);
   return file_ini_value;
 }
 
@@ -62,7 +121,9 @@ float file_ini_read_float(const char* section, const char* key, float def) {
 
 int32_t file_ini_write_string(const char* section, const char* key, const char* value) {
   if (!file_ini_path[0]) return 0;
-  return host_ini_write(file_ini_path, section, key, value);
+  host_ini_set(settings_doc(), section, key, value);
+  settings_copy.dirty = true;
+  return 1;
 }
 
 int32_t file_ini_write_int(const char* section, const char* key, int32_t value) {

@@ -4,7 +4,7 @@
 // Every path given here accepts "\" as a separator, and a name missing in its exact
 // case is looked up case-insensitively in its folder (host/host_path.h).
 //
-// Public calls: file_ini_set_path, file_ini_read_int/_string/_float,
+// Public calls: file_ini_set_path, file_ini_flush, file_ini_read_int/_string/_float,
 // file_ini_write_string/_int/_float, file_exists, file_exists_ex, file_name_part,
 // file_for_each, file_open, file_open_regular, file_read_regular, file_replace,
 // file_close, file_read, file_write, file_read_u32, file_write_u32.
@@ -18,13 +18,25 @@
 #include <vector>
 
 constexpr size_t FILE_INI_PATH_MAX = 260;
+constexpr size_t FILE_INI_MAX_SIZE = 16u << 20;  // a larger settings file is read as empty
 
 extern char file_ini_path[FILE_INI_PATH_MAX + 1];  // absolute settings-file path; empty until set
 extern char file_ini_value[1024];                  // shared buffer of every value read
 
+// The settings file is read once and held in memory: every read below comes from
+// that copy, every write changes it, and file_ini_flush writes it back whole, once
+// (the program flushes at its end, before it restarts itself and in emu_exit).
+
 // Makes name absolute against the current folder and remembers it; returns its length
-// (0 when it does not fit).
+// (0 when it does not fit). Another path first writes back what the old one holds;
+// the same path keeps the copy in memory unless the file changed on disk meanwhile
+// while nothing was waiting to be written.
 int32_t file_ini_set_path(const char* name);
+
+// Writes the settings back when they changed: 1 when done or nothing was waiting,
+// 0 on failure, which is reported on standard output and the error output
+// ("Cannot write the settings file %s: %s").
+int32_t file_ini_flush();
 
 // Decimal integer of the key's text like atoi ("12abc" gives 12, no digits gives 0).
 int32_t file_ini_read_int(const char* section, const char* key, int32_t def);
@@ -34,7 +46,8 @@ const char* file_ini_read_string(const char* section, const char* key, const cha
 // The longest valid decimal real at the start of the text, narrowed to float.
 float file_ini_read_float(const char* section, const char* key, float def);
 
-// Write one key ("%d" / "%g"); return 1 on success, 0 on failure (callers ignore it).
+// Write one key ("%d" / "%g") into the copy in memory; return 1, or 0 when no path
+// is set (callers ignore it).
 int32_t file_ini_write_string(const char* section, const char* key, const char* value);
 int32_t file_ini_write_int(const char* section, const char* key, int32_t value);
 int32_t file_ini_write_float(const char* section, const char* key, float value);
@@ -77,5 +90,5 @@ size_t file_write(const void* buffer, size_t length, FILE* file);
 uint32_t file_read_u32(FILE* file);                  // little-endian; 0 when nothing was read
 int32_t file_write_u32(uint32_t value, FILE* file);  // the value, or -1 on failure
 
-// Clears the settings-file path (tests).
+// Clears the settings-file path and drops the copy in memory unwritten (tests).
 void file_init();

@@ -4,6 +4,7 @@
 
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
+#include "boards8/dedicated/video.h"
 #include "boards8/system1/sys1.h"
 #include "boards8/systeme/syse.h"
 #include "boards8/g80/g80.h"
@@ -22,7 +23,8 @@ Bitmap* sys1_bitmap = nullptr;
 Bitmap* syse_bitmap = nullptr;
 Bitmap* zaxxon_bitmap = nullptr;
 Bitmap* g80_bitmap = nullptr;
-uint16_t pens[256 * 256];
+Bitmap* dedicated_bitmap = nullptr;
+uint16_t pens[1024 * 1024];   // the largest transfer (the 1024 x 832 vector frames) fits
 
 uint32_t six_bits(uint32_t v5) { return (v5 << 1) | (v5 >> 4); }
 
@@ -111,6 +113,7 @@ void vid_render_systeme() {
 static void render_turned(int32_t family, Bitmap*& bitmap, uint32_t (*palette_word)(uint32_t), uint32_t pen_count) {
     int32_t w, h;
     boardd_transfer_size(family, &w, &h);
+    if (w <= 0 || h <= 0 || w * h > 1024 * 1024) return;
     boardd_transfer_frame(pens, family);
     draw(bitmap, w, h, 0, palette_word, pen_count);
     show(bitmap);
@@ -119,9 +122,12 @@ static void render_turned(int32_t family, Bitmap*& bitmap, uint32_t (*palette_wo
 // Zaxxon pen 512 is the blank colour (black: its palette word is 0); G-80 pens are 0-127.
 void vid_render_zaxxon() { render_turned(4, zaxxon_bitmap, zaxxon_palette_word, 513); }
 void vid_render_g80() { render_turned(3, g80_bitmap, g80_palette_word, 128); }
+// The game-data-packet boards: pens 0-1023, already turned by the transfer.
+void vid_render_dedicated() { render_turned(2, dedicated_bitmap, boardd_palette_word, 1024); }
 
 Bitmap* vid_zaxxon_bitmap() { return zaxxon_bitmap; }
 Bitmap* vid_g80_bitmap() { return g80_bitmap; }
+Bitmap* vid_dedicated_bitmap() { return dedicated_bitmap; }
 Bitmap* vid_system1_bitmap() { return sys1_bitmap; }
 Bitmap* vid_systeme_bitmap() { return syse_bitmap; }
 
@@ -130,6 +136,7 @@ void vid_present8_init() {
     if (syse_bitmap) bmp_destroy(syse_bitmap);
     if (zaxxon_bitmap) bmp_destroy(zaxxon_bitmap);
     if (g80_bitmap) bmp_destroy(g80_bitmap);
-    sys1_bitmap = syse_bitmap = zaxxon_bitmap = g80_bitmap = nullptr;
+    if (dedicated_bitmap) bmp_destroy(dedicated_bitmap);
+    sys1_bitmap = syse_bitmap = zaxxon_bitmap = g80_bitmap = dedicated_bitmap = nullptr;
     pal_cache_reset();
 }

@@ -8,8 +8,9 @@
 // more than 254 distinct colours shows the overflow in recycled colours.
 //
 // Public calls: pal_map_color, pal_cache_reset, vid_render_system1, vid_render_systeme,
-// vid_render_zaxxon, vid_render_g80, vid_system1_bitmap, vid_systeme_bitmap,
-// vid_zaxxon_bitmap, vid_g80_bitmap, vid_present8_init.
+// vid_render_zaxxon, vid_render_g80, vid_render_dedicated, vid_system1_bitmap,
+// vid_systeme_bitmap, vid_zaxxon_bitmap, vid_g80_bitmap, vid_dedicated_bitmap
+// (video.h), vid_present8_init.
 // Not emulated: gamma and brightness on these families (colours go out as they are).
 #pragma once
 
@@ -26,6 +27,7 @@ void vid_render_system1();
 void vid_render_systeme();
 void vid_render_zaxxon();
 void vid_render_g80();
+void vid_render_dedicated();   // the game-data-packet boards (pens 0-1023)
 
 Bitmap* vid_system1_bitmap();
 Bitmap* vid_systeme_bitmap();

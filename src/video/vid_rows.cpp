@@ -54,3 +54,19 @@ uint32_t vid_palette_word(uint32_t r, uint32_t g, uint32_t b) {
 void vid_bits_to_two_colors(uint8_t* out, uint8_t bits, uint8_t zero, uint8_t one, int32_t first, int32_t count) {
     for (int32_t i = 0; i < count; i++) out[i] = (bits >> (7 - (first + i))) & 1 ? one : zero;
 }
+
+void vid_copy_char_row(uint16_t* dst, const uint8_t* src, int32_t count, int32_t step, uint32_t base,
+                       uint32_t transparent, const int32_t* lookup, int32_t mode) {
+    // One loop per mode keeps the per-pixel test out of the opaque copy.
+    if (mode == 0) {
+        for (int32_t i = 0; i < count; i++, src += step) dst[i] = static_cast<uint16_t>((*src + base) & 0x3FF);
+    } else if (mode == 2) {
+        for (int32_t i = 0; i < count; i++, src += step) {
+            const uint32_t pen = (*src + base) & 0x3FF;
+            if (lookup[pen] & 15) dst[i] = static_cast<uint16_t>(pen);
+        }
+    } else {
+        for (int32_t i = 0; i < count; i++, src += step)
+            if (*src != transparent) dst[i] = static_cast<uint16_t>((*src + base) & 0x3FF);
+    }
+}

@@ -2,7 +2,7 @@
 // transposes of 16-bit pens, row reversal and the pen-to-slot lookup.
 //
 // Public calls: vid_transpose4x4_u16, vid_reverse_row_u16, vid_lookup_row_u16_u8,
-// vid_system1_tile_row, vid_palette_word, vid_bits_to_two_colors.
+// vid_system1_tile_row, vid_palette_word, vid_bits_to_two_colors, vid_copy_char_row.
 // Not emulated here: anything board specific; the callers choose what moves where.
 #pragma once
 
@@ -34,3 +34,10 @@ uint32_t vid_palette_word(uint32_t r5, uint32_t g6, uint32_t b5);
 
 // count pixels of a bit row, bit 7 - first first, each zero or one by its bit.
 void vid_bits_to_two_colors(uint8_t* out, uint8_t bits, uint8_t zero, uint8_t one, int32_t first, int32_t count);
+
+// Copies count byte pixels into 16-bit pens, reading src, src + step, ... (step +1
+// or -1): each pixel p becomes (p + base) AND 0x3FF. Mode 0 writes every pixel; mode
+// 2 writes a pixel only when the low 4 bits of lookup[pen] are not 0; any other mode
+// skips pixels equal to transparent.
+void vid_copy_char_row(uint16_t* dst, const uint8_t* src, int32_t count, int32_t step, uint32_t base,
+                       uint32_t transparent, const int32_t* lookup, int32_t mode);

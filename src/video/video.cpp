@@ -20,7 +20,8 @@ void vid_seam_init() {
     vid_background_enabled = 1;
 }
 
-// System 1/2, System E, the Zaxxon family and G-80 raster draw and present their frames; the other families are not
+// System 1/2, System E, the Zaxxon family, G-80 raster and the game-data-packet boards
+// draw and present their frames; the other families are not
 // drawn yet. The frame is always counted so the exit statistics stay truthful about
 // how many frames went through the dispatcher.
 void vid_render_frame() {
@@ -29,6 +30,7 @@ void vid_render_frame() {
     case EMU_FAMILY_SYSE: vid_render_systeme(); break;
     case EMU_FAMILY_ZAXXON: vid_render_zaxxon(); break;
     case EMU_FAMILY_G80: vid_render_g80(); break;
+    case EMU_FAMILY_DEDICATED: vid_render_dedicated(); break;
     default: break;
     }
     ui_message_redraw();
@@ -59,7 +61,6 @@ void vid_rotate_view_cw() {
     }
 }
 
-Bitmap* vid_dedicated_bitmap() { return nullptr; }
 
 void vid_indexed_row_to_rgb32(uint32_t* dst, const uint8_t* src, const uint32_t* colours,
                               int32_t count) {

@@ -9,7 +9,8 @@
 // vid_zaxxon_bitmap, vid_systeme_bitmap, vid_system1_bitmap,
 // vid_indexed_row_to_rgb32, vid_seam_init.
 //
-// vid_render_frame draws System 1/2, System E, the Zaxxon family and G-80 raster
+// vid_render_frame draws System 1/2, System E, the Zaxxon family, G-80 raster and the
+// game-data-packet boards
 // (vid_present8.h);
 // for the other
 // families it draws nothing yet (no renderer, no "-show"/"-perf" overlays) and only

@@ -15,11 +15,13 @@ Usage: auto_run.py CHECK PROGRAM GAME.bin WORKDIR
 Exits 0 when every check holds, 1 otherwise (the failures are printed).
 """
 import os
-import shutil
 import signal
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import program_run  # noqa: E402
 
 SCRIPT = """!REM Automated_Run
 .romsize 1
@@ -46,20 +48,8 @@ EVENTS = """# frame-clocked: coin 1 held for frames 10-19, RAM dump before frame
 
 
 def prepare(program, game, work):
-    shutil.rmtree(work, ignore_errors=True)
-    for d in ("bin", "bin/datas", "GCS", "ROMS"):
-        os.makedirs(os.path.join(work, d))
-    exe = os.path.join(work, "bin", os.path.basename(program))
-    shutil.copy(program, exe)
-    code = open(game, "rb").read().ljust(0x10000, b"\xff")
-    open(os.path.join(work, "ROMS", "AE.BIN"), "wb").write(code[0::2])
-    open(os.path.join(work, "ROMS", "AO.BIN"), "wb").write(code[1::2])
-    open(os.path.join(work, "GCS", "auto.gcs"), "w").write(SCRIPT)
-    open(os.path.join(work, "bin", "VELDRANE.INI"), "w").write(SETTINGS)
-    env = dict(os.environ, VLD_HEADLESS="1")
-    for k in ("VLD_UI_EVENTS", "VLD_TEST_SECONDS", "VLD_FRAME_EVENTS", "VLD_UI_PIDFILE"):
-        env.pop(k, None)
-    return exe, os.path.join(work, "bin"), env
+    _, even, odd = program_run.code_lanes(game)
+    return program_run.prepare(program, work, "auto", SCRIPT, {"AE.BIN": even, "AO.BIN": odd}, SETTINGS)
 
 
 def pcx_size(path):

@@ -140,6 +140,13 @@ std::vector<Case> rule_cases() {
         {"loaddata unmapped", "", ".loaddata 0x100 1 f", "UNMAPPED_RANGE"},
         {"saverom size 0", C1, ".saverom 0 0 f", "SIZE_RANGE"},
         {"saverom past the bank", C1, ".saverom 0 65 f", "UNMAPPED_RANGE"},
+        // What a script makes the program write: the check mode refuses it as loading does.
+        {"saverom with a folder part", C1, ".saverom 0 1 sub/f", "PATH_NAME"},
+        {"saverom over the settings file", C1, ".saverom 0 1 veldrane.INI", "PATH_NAME"},
+        {"saverom over the log", C1, ".saverom 0 1 VELDRANEW.LOG", "PATH_NAME"},
+        {"saverom writing a script", C1, ".saverom 0 1 evil.GCS", "PATH_NAME"},
+        {"rampath above the program", "", ".rampath ..\\up", "PATH_NAME"},
+        {"savpath absolute", "", ".savpath /tmp", "PATH_NAME"},
         {"11th saveextra", C1 + repeat(".saveextra 0 16\n", 10), ".saveextra 0 16", "SAVE_LIMIT"},
         {"saveextra length 0", C1, ".saveextra 0 0", "UNMAPPED_RANGE"},
         {"commonarea past the bank", C1, ".commonarea 0xFFFF 2", "UNMAPPED_RANGE"},

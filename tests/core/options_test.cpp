@@ -110,7 +110,7 @@ TEST(Options, ResolutionAndGammaTakeTheNextArgumentUntested) {
     EXPECT_EQ(Settings.video_width, -400);
     EXPECT_EQ(p.out, "Unknow parameter : '-400'\n");
 
-    for (const char* g : {"abc", "nan", "-inf"}) {
+    for (const char* g : {"abc", "nan", "-inf", "1e300", "-4e38"}) {
         p = parse({"-gamma", g});
         EXPECT_EQ(p.result, g[0] == '-' ? 1 : 0);  // "-inf" is then visited as an option
         EXPECT_DOUBLE_EQ(Settings.gamma, 1.0) << g;

@@ -62,6 +62,8 @@ protected:
         reset_modules();
     }
     void TearDown() override {
+        emu_run_exit_handlers();
+        reset_modules();  // the next test in this process finds no trace of the run
         emu_exit_hook = nullptr;
         host_clock_use_fake(0);
         ::unsetenv("VLD_HEADLESS");

@@ -44,8 +44,14 @@ protected:
         fs::current_path(old_dir);
         fs::remove_all(dir);
     }
-    void write_ini(const std::string& text) { std::ofstream("VELDRANE.INI") << text; }
+    // A settings file as a new run finds it (the program reads it once per run).
+    void write_ini(const std::string& text) {
+        std::ofstream("VELDRANE.INI") << text;
+        file_init();
+        file_ini_set_path("VELDRANE.INI");
+    }
     std::string read_ini() {
+        file_ini_flush();  // what the program would write back at its end
         std::ifstream in("VELDRANE.INI");
         std::stringstream ss;
         ss << in.rdbuf();

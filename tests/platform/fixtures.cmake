@@ -31,11 +31,17 @@ vld_entry_test(own_folder ARGS select -notitle RUN_IN elsewhere CODE 0 LOG "Back
 # A timed test run keeps standard output: no log file.
 vld_entry_test(timed_run_keeps_stdout ARGS select -notitle ENV VLD_TEST_SECONDS=1 CODE 0
                STDOUT "Veldrane 1\\.0 Linux native .*Back to dos !" LOG NONE)
-# From a terminal the log lines also reach the terminal; redirected, the log alone.
+# Checks written in Python that run the real program: vld_entry_script(NAME SCRIPT).
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_FOUND)
-  add_test(NAME entry_terminal_sees_the_log
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/terminal_check.py
-            $<TARGET_FILE:veldrane> ${CMAKE_CURRENT_BINARY_DIR}/entry/terminal)
-  set_tests_properties(entry_terminal_sees_the_log PROPERTIES LABELS entry TIMEOUT 60)
-endif()
+function(vld_entry_script name script)
+  if(Python3_FOUND)
+    add_test(NAME entry_${name}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/${script}
+              $<TARGET_FILE:veldrane> ${CMAKE_CURRENT_BINARY_DIR}/entry/${name})
+    set_tests_properties(entry_${name} PROPERTIES LABELS entry TIMEOUT 120)
+  endif()
+endfunction()
+# From a terminal the log lines also reach the terminal; redirected, the log alone.
+vld_entry_script(terminal_sees_the_log terminal_check.py)
+# FIFOs, folders and oversized files named as scripts never stall the program.
+vld_entry_script(special_files_never_block special_files_check.py)

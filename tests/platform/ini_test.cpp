@@ -81,6 +81,8 @@ TEST_F(IniTest, DefaultMayBeTheSharedBuffer) {
 
 TEST_F(IniTest, WriteReplacesInPlaceAndKeepsEveryOtherLine) {
   EXPECT_EQ(file_ini_write_int("GENERAL", "SPEED", 5), 1);
+  EXPECT_EQ(read("VELDRANE.INI"), SAMPLE);  // written back once, by the flush
+  EXPECT_EQ(file_ini_flush(), 1);
   std::string want = SAMPLE;
   want.replace(want.find("  Speed = 12abc  "), strlen("  Speed = 12abc  "), "SPEED=5");
   EXPECT_EQ(read("VELDRANE.INI"), want);
@@ -89,6 +91,7 @@ TEST_F(IniTest, WriteReplacesInPlaceAndKeepsEveryOtherLine) {
 
 TEST_F(IniTest, NewKeyGoesToTheEndOfItsSection) {
   file_ini_write_string("general", "added", "yes");
+  file_ini_flush();
   std::string want = SAMPLE;
   want.insert(want.find(";hidden=1\n") + strlen(";hidden=1\n"), "added=yes\n");
   EXPECT_EQ(read("VELDRANE.INI"), want);
@@ -96,6 +99,7 @@ TEST_F(IniTest, NewKeyGoesToTheEndOfItsSection) {
 
 TEST_F(IniTest, NewSectionIsAppendedAndFloatsPrintShort) {
   file_ini_write_float("sound", "gain", 0.5f);
+  file_ini_flush();
   EXPECT_EQ(read("VELDRANE.INI"), std::string(SAMPLE) + "[sound]\ngain=0.5\n");
 }
 
@@ -110,12 +114,14 @@ TEST_F(IniTest, MissingFileIsCreatedAndCrlfFilesStayCrlf) {
   file_ini_set_path(path("NEW.INI").c_str());
   EXPECT_STREQ(file_ini_read_string("window", "lastgcs", "select"), "select");
   EXPECT_EQ(file_ini_write_string("window", "lastgcs", "pdrift"), 1);
-  EXPECT_EQ(read("NEW.INI"), "[window]\nlastgcs=pdrift\n");
+  EXPECT_EQ(read("NEW.INI"), "<missing>");
 
   write("DOS.INI", "[a]\r\nx=1\r\n");
-  file_ini_set_path(path("DOS.INI").c_str());
+  file_ini_set_path(path("DOS.INI").c_str());  // another file: the first is written back
+  EXPECT_EQ(read("NEW.INI"), "[window]\nlastgcs=pdrift\n");
   file_ini_write_int("a", "y", 2);
   file_ini_write_int("b", "z", 3);
+  file_ini_flush();
   EXPECT_EQ(read("DOS.INI"), "[a]\r\nx=1\r\ny=2\r\n[b]\r\nz=3\r\n");
 }
 
@@ -123,8 +129,59 @@ TEST_F(IniTest, WritesNeedAPathAndAWritableFolder) {
   file_init();
   EXPECT_EQ(file_ini_write_int("a", "b", 1), 0);
   file_ini_set_path((dir + "/nofolder/X.INI").c_str());
-  EXPECT_EQ(file_ini_write_int("a", "b", 1), 0);
-  EXPECT_STREQ(file_ini_read_string("a", "b", "d"), "d");
+  EXPECT_EQ(file_ini_write_int("a", "b", 1), 1);
+  EXPECT_STREQ(file_ini_read_string("a", "b", "d"), "1");  // held until written back
+  // The write-back fails, and says so.
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(file_ini_flush(), 0);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.rfind("Cannot write the settings file " + dir + "/nofolder/X.INI: ", 0), 0u) << out;
+  EXPECT_EQ(err, out);
+}
+
+// Line ends of every kind: LF, CR LF, and a CR alone (old Macintosh editors); a
+// CR-only file keeps its line ends when written back.
+TEST_F(IniTest, CarriageReturnsAloneEndLines) {
+  write("MAC.INI", "[general]\rspeed=3\r[paths]\rroms=R\\\r");
+  file_ini_set_path(path("MAC.INI").c_str());
+  EXPECT_EQ(file_ini_read_int("general", "speed", 0), 3);
+  EXPECT_STREQ(file_ini_read_string("paths", "roms", ""), "R\\");
+  file_ini_write_int("general", "speed", 4);
+  file_ini_write_int("general", "new", 1);
+  file_ini_flush();
+  EXPECT_EQ(read("MAC.INI"), "[general]\rspeed=4\rnew=1\r[paths]\rroms=R\\\r");
+
+  write("MIX.INI", "[a]\r\nx=1\ry=2\nz=3");  // a bare CR inside a CR LF file
+  file_ini_set_path(path("MIX.INI").c_str());
+  EXPECT_EQ(file_ini_read_int("a", "y", 0), 2);
+  EXPECT_EQ(file_ini_read_int("a", "z", 0), 3);
+}
+
+// The file is read once and written once, however many keys a run reads and writes;
+// a file changed on disk while nothing waits to be written is read again.
+TEST_F(IniTest, ReadOnceWrittenOnce) {
+  for (int i = 0; i < 100; i++) file_ini_read_int("general", "speed", 0);
+  write("VELDRANE.INI", "[general]\nspeed=77\n");  // edited behind the program's back
+  EXPECT_EQ(file_ini_read_int("general", "speed", 0), 12);  // the copy in memory
+  file_ini_set_path(path("VELDRANE.INI").c_str());
+  EXPECT_EQ(file_ini_read_int("general", "speed", 0), 77);  // read again
+  struct stat before;
+  ASSERT_EQ(stat(path("VELDRANE.INI").c_str(), &before), 0);
+  for (int i = 0; i < 46; i++) file_ini_write_int("general", "speed", i);
+  struct stat after;
+  ASSERT_EQ(stat(path("VELDRANE.INI").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // not replaced yet
+  EXPECT_EQ(file_ini_flush(), 1);
+  EXPECT_EQ(read("VELDRANE.INI"), "[general]\nspeed=45\n");
+  struct stat flushed;
+  ASSERT_EQ(stat(path("VELDRANE.INI").c_str(), &flushed), 0);
+  EXPECT_NE(flushed.st_ino, before.st_ino);  // replaced whole
+  EXPECT_EQ(file_ini_flush(), 1);            // nothing waiting: nothing written
+  struct stat again;
+  ASSERT_EQ(stat(path("VELDRANE.INI").c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, flushed.st_ino);
 }
 
 TEST_F(IniTest, RelativePathIsMadeAbsolute) {

@@ -191,9 +191,11 @@ TEST_F(WindowIniTest, FullScreenSettingIsReadAndWrittenBack) {
   host_push_event(enter);
   win_pump_messages();
   EXPECT_EQ(win_fullscreen, 0);
+  file_ini_flush();
   EXPECT_EQ(read("VELDRANE.INI"), "[window]\nfullscreen=0\nlastgcs=x\n");
   win_toggle_fullscreen();
   win_shutdown();
+  file_ini_flush();
   EXPECT_EQ(read("VELDRANE.INI"), "[window]\nfullscreen=1\nlastgcs=x\n");
   EXPECT_FALSE(win_window_open);
   win_shutdown();  // a second shutdown releases nothing

@@ -2,8 +2,10 @@
 // mapram, patches and data loads, saverom, the common area, the CPU switch round
 // trip, the memory-map builder and the slow-path bus.
 #include <cstring>
+#include <string>
 
 #include "core/gcs/gcs_cmd.h"
+#include "core/rom/rom_memory.h"
 #include "sound/sound_seam.h"
 #include "rom_fixture.h"
 
@@ -42,6 +44,26 @@ TEST_F(CpuMemory, RamBanksAreWholeBlocks) {
     EXPECT_EQ(m68k_read_byte(0x42FFFF), 0x44u);
     EXPECT_EQ(m68k_read_word_table[0xFF], m68k_bank_read_word);
     EXPECT_EQ(board16_cpu_count, 1);
+}
+
+// A script that maps the same banks again and again, at two sizes: the replaced
+// RAM is reused, so memory stays at a few blocks however long the script; RAM that
+// another bank or a CPU still shows is kept.
+TEST_F(CpuMemory, RepeatedDeframReusesTheReplacedRam) {
+    std::string script = ".romsize 1\n";
+    for (int i = 0; i < 2000; i++) script += i % 2 ? ".defram 0x10 128\n" : ".defram 0x10 64\n";
+    Captured c = load(script);
+    ASSERT_EQ(c.code, -1000) << c.err;
+    EXPECT_LE(emu_memory_owned_bytes(), 0x10000u + 4 * 0x20000u);  // code + a few RAM blocks
+    m68k_write_long(0x11FFFC, 0x01020304);
+    EXPECT_EQ(m68k_read_long(0x11FFFC), 0x01020304u);
+
+    // A reused block comes back zeroed; a block mapram shows elsewhere is not reused.
+    Captured kept = load(".romsize 1\n.defram 0x10 64\n.defram 0x20 64\n.mapram 0x20 0x10\n.defram 0x10 64\n.defram 0x10 64\n");
+    ASSERT_EQ(kept.code, -1000) << kept.err;
+    EXPECT_NE(m68k_bank_ptr[0x20], m68k_bank_ptr[0x10]);
+    m68k_write_word(0x200000, 0xBEEF);
+    EXPECT_EQ(m68k_read_word(0x100000), 0u);
 }
 
 TEST_F(CpuMemory, PatchLoaddataAndMapram) {
@@ -85,13 +107,17 @@ TEST_F(CpuMemory, MappedRamShowsTheSourceAndNeverRunsPastIt) {
 
 TEST_F(CpuMemory, SaveromWritesABareNameIn68000Order) {
     gcs_check_mode = 0;
+    // Into the folder of the RAM saves, never beside the program.
+    mkdir("SAVED", 0755);
+    std::snprintf(PathSettings.ram_folder, 80, "SAVED\\");
     Captured c = load(".romsize 1\n.patchcode 0 0x12\n.patchcode 1 0x34\n.saverom 0 1 OUT.BIN\n");
     ASSERT_EQ(c.code, -1000) << c.err;
-    auto out = slurp("OUT.BIN");
+    EXPECT_TRUE(slurp("OUT.BIN").empty());
+    auto out = slurp("SAVED/OUT.BIN");
     ASSERT_EQ(out.size(), 1024u);
     EXPECT_EQ(out[0], 0x12);
     EXPECT_EQ(out[1], 0x34);
-    for (const char* bad : {"sub/OUT.BIN", "..", "..\\OUT.BIN", "C:OUT.BIN"}) {
+    for (const char* bad : {"sub/OUT.BIN", "..", "..\\OUT.BIN", "C:OUT.BIN", "Veldrane.Ini", "x.gcs"}) {
         Captured r = load(std::string(".romsize 1\n.saverom 0 1 ") + bad + "\n");
         EXPECT_EQ(r.err, report(3, "saverom", "PATH_NAME")) << bad;
     }

@@ -118,3 +118,17 @@ TEST_F(Nvram, AttachLoadsBeforeItRegisters) {
     EXPECT_EQ(yboard_backup_ram[100], 0x11);
     emu_exit_init();
 }
+
+// A game with no RAM of its own at bank 0xFF has nothing to save: another game's
+// file of the same name (every script without shortname is "noname") stays whole.
+TEST_F(Nvram, NoWorkRamSavesNothing) {
+    {
+        std::ofstream f(path("noname.ram"), std::ios::binary);
+        f.write("\x01\x02\x03", 3);
+    }
+    m68k_bank_ptr[0xFF] = m68k_unmapped_block;
+    testing::internal::CaptureStdout();
+    nvram_save_sram();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(size_of("noname.ram"), 3u);
+}

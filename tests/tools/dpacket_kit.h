@@ -173,10 +173,11 @@ inline bool write_file(const std::string& path, const Bytes& p) {
     return std::fclose(f) == 0 && ok;
 }
 // The game script that runs a packet file of the type (name without folder): the
-// input bank 0xC4 first, then the board and its packet.
+// input bank 0xC4 with the system and player bytes, then the board and its packet.
 inline std::string script(int type, const std::string& packet_name, const std::string& game = "dtest") {
-    return "!REM Synthetic dedicated board\n.defram 0xc4 64\n.boardd " + std::to_string(type) + "\n.ddata " + packet_name +
-           "\n.game " + game + "\n.end\n";
+    return "!REM Synthetic dedicated board\n.romsize 1\n.defram 0xc4 64\n.define io 0xc4\n.define iopl1 0x1003\n"
+           ".define iopl2 0x1007\n.sound 3\n.ym2151\n.boardd " + std::to_string(type) + "\n.ddata " + packet_name + "\n.game " + game +
+           "\n.shortname " + game + "\n.end\n";
 }
 
 }  // namespace dpk

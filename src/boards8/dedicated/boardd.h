@@ -7,7 +7,8 @@
 // the whole run. A RAM store of the main CPU goes to its data image and its opcode
 // image alike (code run from RAM fetches what was written) and counts one write.
 //
-// Public calls: boardd_ram_store, boardd_state_init (start state, tests).
+// Public calls: boardd_ram_store, boardd_state_init, boardd_init (the whole driver's
+// start state, tests).
 //
 // Not done here: the per-type devices (their own modules), the frame schedule
 // (runner), the generators and renderers.
@@ -60,3 +61,5 @@ inline void boardd_ram_store(uint32_t x, uint32_t v) {
 
 // Puts the images, slots, latches and counters in their start state.
 void boardd_state_init();
+// Puts every module of the dedicated-board driver in its start state.
+void boardd_init();

@@ -561,7 +561,10 @@ void boardd_t26_write_byte(uint32_t a, uint32_t v) {
         t26_port_c_rule(a == 0xA006 ? 1 : 0);
         break;
     case 0xA003: case 0xA007: t26_control_write(a == 0xA007 ? 1 : 0, v); break;
-    case 0xA008: boardd_cpus[boardd_cpu_index & 1].irq_pending = 0; break;
+    case 0xA008:
+        boardd_t26.irq_latch[boardd_cpu_index & 1] = 0;
+        boardd_cpus[boardd_cpu_index & 1].irq_pending = 0;
+        break;
     default: break;
     }
 }

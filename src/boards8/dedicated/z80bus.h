@@ -187,6 +187,7 @@ struct BoarddT26State {
     uint32_t position;
     uint32_t starts;
     uint32_t bank_copies;
+    uint32_t irq_latch[2];  // interrupt latches of both CPUs, set at line 224, cleared at 0xA008
 };
 extern BoarddT26State boardd_t26;
 uint32_t boardd_t26_read_byte(uint32_t address);

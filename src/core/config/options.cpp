@@ -112,8 +112,9 @@ void apply(int row, int32_t value, const char* next) {
     case 31:
         if (next) {
             double g;
-            // "nan" and "inf" are not numbers the palette can use.
-            if (std::sscanf(next, "%lf", &g) == 1 && std::isfinite(g)) s.gamma = g;
+            // "nan", "inf" and values the settings file's float cannot hold (1e300
+            // would be written back as "inf") are not numbers the palette can use.
+            if (std::sscanf(next, "%lf", &g) == 1 && std::isfinite(static_cast<float>(g))) s.gamma = g;
         }
         break;
     case 32: s.doublelines = 1; break;

@@ -4,7 +4,7 @@
 // length of a loose ROM file before reading it.
 //
 // Public calls: gcs_host_pointer, gcs_param_value, gcs_param_present,
-// gcs_load_exact, gcs_loose_rom_size.
+// gcs_load_exact, gcs_loose_rom_size, gcs_safe_write_folder, gcs_saverom_name_ok.
 #pragma once
 
 #include <cstdint>
@@ -26,3 +26,12 @@ int64_t gcs_loose_rom_size(const char* name);
 // The directives' own part of the start of an execution pass: the define symbols
 // back to their initial values and the looped-sample marks cleared.
 void gcs_directives_begin_execution();
+
+// The path rules of what a script makes the program write (the validator and the
+// handlers apply the same ones, so the check mode refuses what loading refuses):
+// a folder of savpath, pcxpath or rampath stays below the program's folder (a
+// relative path without "..", a drive or a leading separator); a saverom file is a
+// bare name (no folder part, not "." or "..") that is not a script (".gcs") and not
+// the settings file or the log ("VELDRANE.INI", "VELDRANEW.LOG"), in any case.
+bool gcs_safe_write_folder(const char* text);
+bool gcs_saverom_name_ok(const char* name);

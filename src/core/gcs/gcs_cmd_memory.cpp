@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "boards68k/board16.h"
 #include "core/exit.h"
@@ -12,7 +14,11 @@
 #include "core/rom/rom.h"
 #include "core/rom/rom_memory.h"
 #include "cpu68k/m68k.h"
+#include "core/config/settings.h"
+#include "core/gcs/directive_util.h"
+#include "platform/files.h"
 #include "platform/host/host_path.h"
+#include "platform/host/host_process.h"
 
 CommonArea emu_common_area = {nullptr, 0, 0};
 DupEntry emu_dup_table[EMU_DUP_LIMIT];
@@ -28,6 +34,7 @@ struct MemoryBlock {
     const uint8_t* base;
     size_t size;  // without the padding
     bool owned;   // allocated by a directive here (released by emu_memory_init)
+    bool spare;   // defram RAM that nothing shows any more: the next defram reuses it
 };
 constexpr int MAX_BLOCKS = 1024;
 MemoryBlock memory_blocks[MAX_BLOCKS];
@@ -45,6 +52,57 @@ uint8_t* alloc_banks(uint32_t banks) {
     if (memory_block_count > 0 && memory_blocks[memory_block_count - 1].base == block)
         memory_blocks[memory_block_count - 1].owned = true;
     return block;
+}
+
+// True when no bank, CPU slot, load window or fixed-bank snapshot shows memory of
+// the block any more.
+bool block_unused(const MemoryBlock& b) {
+    auto inside = [&b](const uint8_t* p) { return p && p >= b.base && p < b.base + b.size + M68K_BANK_PADDING; };
+    for (uint32_t bank = 0; bank < 256; bank++)
+        if (inside(m68k_bank_ptr[bank])) return false;
+    for (int32_t i = 0; i < board16_cpu_count; i++) {
+        const CpuSlot& c = board16_cpu_slots[i];
+        if (inside(c.code)) return false;
+        for (int32_t k = 0; k < c.own_bank_count && k < 16; k++)
+            if (inside(c.own_ptrs[k]) || inside(c.displaced_ptrs[k])) return false;
+    }
+    const BankSnapshotRecord& f = BankSnapshot;
+    for (const uint8_t* p : {m68k_code_base, rom_load_window.write_ptr, static_cast<uint8_t*>(f.bank_ff),
+                             f.bank_10, f.bank_11, f.bank_14, f.bank_20, f.bank_c4})
+        if (inside(p)) return false;
+    return true;
+}
+
+// RAM for defram: a spare block of at least the size is reused (the smallest that
+// fits), else a new one is allocated. A block is never freed while the script
+// loads: a host pointer a directive took into it stays valid.
+uint8_t* ram_banks(uint32_t banks) {
+    size_t bytes = static_cast<size_t>(banks) * M68K_BANK_SIZE;
+    int best = -1;
+    for (int i = 0; i < memory_block_count; i++) {
+        const MemoryBlock& b = memory_blocks[i];
+        if (b.spare && b.size >= bytes && (best < 0 || b.size < memory_blocks[best].size)) best = i;
+    }
+    if (best < 0) return alloc_banks(banks);
+    MemoryBlock& b = memory_blocks[best];
+    b.spare = false;
+    uint8_t* block = const_cast<uint8_t*>(b.base);
+    std::memset(block, 0, bytes);
+    std::memset(block + bytes, 0xFF, M68K_BANK_PADDING);
+    return block;
+}
+
+// After a defram replaced what banks showed: the replaced blocks that nothing shows
+// any more become spare.
+void retire_replaced(uint8_t* const* replaced, uint32_t count) {
+    for (uint32_t k = 0; k < count; k++) {
+        for (int i = 0; i < memory_block_count; i++) {
+            MemoryBlock& b = memory_blocks[i];
+            if (!b.owned || b.spare || replaced[k] < b.base || replaced[k] >= b.base + b.size) continue;
+            if (block_unused(b)) b.spare = true;
+            break;
+        }
+    }
 }
 
 // Bytes of host memory from offset on behind the bank's pointer: the recorded
@@ -70,16 +128,10 @@ void map_bank(uint32_t bank, uint8_t* p, int32_t cpu) {
     if (emu_cpu_slot_add_bank(cpu, static_cast<int32_t>(bank)) == 0) slot.displaced_ptrs[k] = before;
 }
 
-// A bare file name: no folder part, no drive, not "." or "..".
-bool is_bare_name(const char* name) {
-    if (std::strpbrk(name, "/\\:")) return false;
-    return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
-}
-
 }  // namespace
 
 void emu_memory_register(const uint8_t* base, size_t size) {
-    if (memory_block_count < MAX_BLOCKS) memory_blocks[memory_block_count++] = MemoryBlock{base, size, false};
+    if (memory_block_count < MAX_BLOCKS) memory_blocks[memory_block_count++] = MemoryBlock{base, size, false, false};
 }
 
 size_t emu_memory_span(const uint8_t* p) {
@@ -88,6 +140,13 @@ size_t emu_memory_span(const uint8_t* p) {
         if (p >= b.base && p < b.base + b.size) return static_cast<size_t>(b.base + b.size - p);
     }
     return 0;
+}
+
+size_t emu_memory_owned_bytes() {
+    size_t total = 0;
+    for (int i = 0; i < memory_block_count; i++)
+        if (memory_blocks[i].owned) total += memory_blocks[i].size;
+    return total;
 }
 
 void emu_memory_init() {
@@ -175,8 +234,11 @@ void gcs_cmd_defram() {
     if (kb < 1) gcs_fail("ALLOCATION_SIZE");
     uint32_t banks = (kb + 63) / 64;
     if (kb > 16384 || bank + banks > 256) gcs_fail("BANK_RANGE");
-    uint8_t* block = alloc_banks(banks);
+    uint8_t* replaced[256];
+    for (uint32_t k = 0; k < banks; k++) replaced[k] = m68k_bank_ptr[bank + k];
+    uint8_t* block = ram_banks(banks);
     for (uint32_t k = 0; k < banks; k++) map_bank(bank + k, block + static_cast<size_t>(k) * M68K_BANK_SIZE, cpu);
+    retire_replaced(replaced, banks);
 }
 
 void gcs_cmd_defmappedram() {
@@ -269,24 +331,30 @@ void gcs_cmd_loaddata() {
     std::free(data);
 }
 
+namespace {
+
+// The executable itself, whatever it is called.
+bool is_the_executable(const std::string& path) {
+    std::error_code ec;
+    std::string self = host_exe_path();
+    return !self.empty() && std::filesystem::equivalent(path, self, ec);
+}
+
+}  // namespace
+
+// The file goes into the folder of the RAM saves, and replaces a file of that name
+// whole; the settings file, the log, scripts and the program are never written.
 void gcs_cmd_saverom() {
     if (gcs_check_mode) gcs_fail("TEST_WRITE_DISABLED");
     uint32_t bank = param(0) & 0xFF;
     uint32_t kb = param(1);
     const char* name = gcs_params.text[2];
-    // The name comes from the script: only a bare file name in the program's folder.
-    if (!is_bare_name(name)) gcs_fail("PATH_NAME");
-    FILE* f = host_fopen(name, "wb");
-    if (!f) emu_exit(-1);
-    if (kb < 1) {
-        std::fclose(f);
-        gcs_fail("ALLOCATION_SIZE");
-    }
+    if (!gcs_saverom_name_ok(name)) gcs_fail("PATH_NAME");
+    std::string path = host_path_lookup((std::string(PathSettings.ram_folder) + name).c_str());
+    if (is_the_executable(path)) gcs_fail("PATH_NAME");
+    if (kb < 1) gcs_fail("ALLOCATION_SIZE");
     size_t bytes = static_cast<size_t>(kb) * 1024;
-    if (bytes > bank_span(bank, 0)) {
-        std::fclose(f);
-        gcs_fail("ROM_BOUNDS");
-    }
+    if (bytes > bank_span(bank, 0)) gcs_fail("ROM_BOUNDS");
     uint8_t* buffer = static_cast<uint8_t*>(gcs_alloc(static_cast<int64_t>(bytes)));
     std::memcpy(buffer, m68k_bank_ptr[bank], bytes);
     for (size_t i = 0; i + 1 < bytes; i += 2) {
@@ -294,9 +362,9 @@ void gcs_cmd_saverom() {
         buffer[i] = buffer[i + 1];
         buffer[i + 1] = t;
     }
-    std::fwrite(buffer, 1, bytes, f);
-    std::fclose(f);
+    int32_t written = file_replace(path.c_str(), buffer, bytes);
     std::free(buffer);
+    if (written != 0) emu_exit(-1);
 }
 
 void gcs_cmd_dup() {

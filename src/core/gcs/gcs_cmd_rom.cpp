@@ -2,27 +2,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/gcs/directive_util.h"
 #include "core/gcs/gcs.h"
 #include "core/gcs/gcs_cmd.h"
 #include "core/rom/rom.h"
 #include "core/config/settings.h"
 
 namespace {
-
-// A folder the program writes into must stay below the program's folder: a
-// relative path without "..", a drive or a leading separator.
-bool is_safe_write_folder(const char* text) {
-    if (text[0] == '/' || text[0] == '\\' || std::strchr(text, ':')) return false;
-    const char* part = text;
-    for (const char* p = text;; p++) {
-        if (*p == '/' || *p == '\\' || *p == 0) {
-            if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
-            if (*p == 0) break;
-            part = p + 1;
-        }
-    }
-    return true;
-}
 
 // Appends name to an 80-byte path ("PATH_LENGTH" when it does not fit).
 void append_name(char* path, const char* name) {
@@ -56,7 +42,7 @@ void gcs_cmd_path(int32_t kind) {
     }
     const char* text = gcs_params.text[0];
     if (std::strlen(text) >= 80) gcs_fail("PATH_LENGTH");
-    if (kind >= 5 && !is_safe_write_folder(text)) gcs_fail("PATH_NAME");
+    if (kind >= 5 && !gcs_safe_write_folder(text)) gcs_fail("PATH_NAME");
     std::snprintf(folder, 80, "%s", text);
     if (kind != 2) gcs_path_add_separator(folder);
 }

@@ -5,6 +5,6 @@
 
 FILE* gcs_host_open(const char* path, const char* mode) { return host_fopen(path, mode); }
 
-FILE* gcs_host_open_read(const char* path) { return host_fopen(path, "rb"); }
+FILE* gcs_host_open_read(const char* path) { return file_open_regular(path); }
 
 int gcs_host_file_exists(const char* path) { return file_exists(path); }

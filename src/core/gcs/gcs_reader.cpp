@@ -1,12 +1,11 @@
 // Game-script reading and tokenising: the whole file into memory, then one
 // directive line at a time through a fixed 1024-byte working buffer.
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/gcs/gcs.h"
-#include "core/gcs/gcs_host.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -33,40 +32,20 @@ void gcs_rewind(GcsScript* script) {
 
 int gcs_read_file(GcsScript* script, const char* path) {
     std::memset(script, 0, sizeof *script);
-    FILE* f = gcs_host_open_read(path);
-    if (!f) return fail(script, "OPEN");
-    // Only a regular file is a script: a folder or a device has no length to trust.
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return fail(script, "OPEN");
-    }
-    long end = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
-    if (end < 0 || static_cast<unsigned long>(end) > GCS_MAX_FILE_SIZE) {
-        std::fclose(f);
-        return fail(script, "FILE_SIZE");
-    }
-    if (std::fseek(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
-        return fail(script, "READ");
-    }
-    char* text = static_cast<char*>(std::malloc(static_cast<size_t>(end) + 1));
-    if (!text) {
-        std::fclose(f);
-        return fail(script, "MEMORY");
-    }
-    size_t got = std::fread(text, 1, static_cast<size_t>(end), f);
-    if (got != static_cast<size_t>(end) || std::ferror(f)) {
-        std::fclose(f);
-        std::free(text);
-        script->text = nullptr;
-        return fail(script, "READ");
-    }
-    std::fclose(f);
-    text[end] = 0;
+    // Only a regular file is a script: a FIFO or a device is refused before it is
+    // read (it could block the program or never end), and so is a file over the
+    // size limit.
+    std::vector<uint8_t> data;
+    int32_t r = file_read_regular(path, GCS_MAX_FILE_SIZE, data);
+    if (r == FILE_READ_OPEN) return fail(script, "OPEN");
+    if (r == FILE_READ_SIZE) return fail(script, "FILE_SIZE");
+    if (r != 0) return fail(script, "READ");
+    char* text = static_cast<char*>(std::malloc(data.size() + 1));
+    if (!text) return fail(script, "MEMORY");
+    if (!data.empty()) std::memcpy(text, data.data(), data.size());
+    text[data.size()] = 0;
     script->text = text;
-    script->length = static_cast<int32_t>(end);
+    script->length = static_cast<int32_t>(data.size());
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // the board rules and the closing checks are in gcs_validate_board.cpp.
 #include <cstring>
 
+#include "core/gcs/directive_util.h"
 #include "core/gcs/gcs.h"
 #include "core/gcs/gcs_validate_rules.h"
 
@@ -134,11 +135,16 @@ const char* r_dup(State& st, const Line& ln) {
 const char* r_loaddata(State& st, const Line& ln) { return addr_mapped(st, v(ln, 0)) ? nullptr : kUnmapped; }
 
 const char* r_saverom(State& st, const Line& ln) {
+    if (!gcs_saverom_name_ok(ln.params[2])) return "PATH_NAME";
     uint32_t kb = v(ln, 1);
     if (!in(kb, 1, 16384)) return "SIZE_RANGE";
     uint32_t extent = st.bank_extent[v(ln, 0)];
     if (extent == 0 || kb * 1024 > extent) return kUnmapped;
     return nullptr;
+}
+
+const char* r_write_folder(State&, const Line& ln) {
+    return gcs_safe_write_folder(ln.params[0]) ? nullptr : "PATH_NAME";
 }
 
 const char* r_saveextra(State& st, const Line& ln) {
@@ -377,6 +383,7 @@ constexpr RuleRow kRules[] = {
     {"scrload", r_scr_load},      {"yload", r_y_load},            {"patchcode", r_patchcode},
     {"tilehimask", r_tilehimask}, {"defram", r_defram},           {"defmappedram", r_defmappedram},
     {"mapram", r_mapram},         {"dup", r_dup},                 {"loaddata", r_loaddata},
+    {"savpath", r_write_folder},  {"pcxpath", r_write_folder},    {"rampath", r_write_folder},
     {"saverom", r_saverom},       {"saveextra", r_saveextra},     {"commonarea", r_commonarea},
     {"specialfunc", r_specialfunc}, {"game", r_game},             {"shortname", r_shortname},
     {"defaultgcs", r_defaultgcs}, {"system", r_system},           {"viewport", r_viewport},

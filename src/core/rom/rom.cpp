@@ -77,7 +77,7 @@ void rom_load_file(const char* path, const char* name, uint8_t** data, uint32_t*
         std::snprintf(text, sizeof text, "Loading '%.63s' ...", name);
         ui_message_box(text, 47, 46, 0, 0);
     }
-    FILE* f = host_fopen(path, "rb");
+    FILE* f = file_open_regular(path);
     if (f) {
         if (std::fseek(f, 0, SEEK_END) != 0) {
             std::fclose(f);
@@ -135,7 +135,7 @@ void gcs_load_lanes(int32_t count) {
         char path[256];
         build_rom_path(name, path);
         uint32_t length = 0;
-        FILE* probe = host_fopen(path, "rb");
+        FILE* probe = file_open_regular(path);
         if (probe) {
             std::fclose(probe);
             uint8_t* data = nullptr;

@@ -60,6 +60,11 @@ void gcs_install_ram_handlers(int32_t bank);
 void emu_memory_register(const uint8_t* base, size_t size);
 // Bytes from p to the end of the recorded block holding it; 0 when p is in none.
 size_t emu_memory_span(const uint8_t* p);
+// Bytes of the blocks the directives allocated (spare defram blocks included). A
+// defram that replaces what banks showed leaves the replaced block spare once
+// nothing shows it, and the next defram reuses a spare block, so mapping the same
+// banks again and again does not grow the memory.
+size_t emu_memory_owned_bytes();
 
 // Back to the start state (tests): releases the blocks the directives allocated and
 // the common area, forgets the records, the dup table and the extra ranges. In a

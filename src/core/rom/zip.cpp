@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/rom/inflate.h"
+#include "platform/files.h"
 #include "platform/host/host_path.h"
 
 ZipReaderState ZipReader;
@@ -299,7 +300,7 @@ int zip_load_member(const char* archive_path, const char* member_name, uint8_t**
     ZipReader.in_left = 0;
     size_t name_length = std::strlen(member_name);
     if (name_length == 0 || name_length > 255) return -1;
-    FILE* f = host_fopen(archive_path, "rb");
+    FILE* f = file_open_regular(archive_path);
     if (!f) return -1;
     char wanted[256];
     std::memcpy(wanted, member_name, name_length + 1);

@@ -7,14 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_path.h"
+#include "platform/files.h"
 
 namespace {
-
-struct IniLine {
-  std::string text;  // the line without its ending
-  std::string end;   // "\n", "\r\n" or "" for a last line without ending
-};
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -23,39 +18,6 @@ std::string trim(const std::string& s) {
   while (a < b && is_blank(s[a])) ++a;
   while (b > a && (is_blank(s[b - 1]) || s[b - 1] == '\r')) --b;
   return s.substr(a, b - a);
-}
-
-bool read_file(const std::string& path, std::string& data) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  fclose(f);
-  return true;
-}
-
-std::vector<IniLine> split_lines(const std::string& data) {
-  std::vector<IniLine> lines;
-  size_t pos = 0;
-  while (pos < data.size()) {
-    size_t nl = data.find('\n', pos);
-    IniLine l;
-    if (nl == std::string::npos) {
-      l.text = data.substr(pos);
-      pos = data.size();
-    } else {
-      l.text = data.substr(pos, nl - pos);
-      l.end = "\n";
-      pos = nl + 1;
-    }
-    if (!l.text.empty() && l.text.back() == '\r') {
-      l.text.pop_back();
-      l.end = "\r" + l.end;
-    }
-    lines.push_back(std::move(l));
-  }
-  return lines;
 }
 
 // Section name of a "[name]" line (trimmed), or false.
@@ -92,15 +54,42 @@ bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b)
 
 }  // namespace
 
-size_t host_ini_read(const char* path, const char* section, const char* key, const char* def,
-                     char* out, size_t out_size) {
+void host_ini_parse(const std::string& data, IniDocument& doc) {
+  doc.lines.clear();
+  doc.eol.clear();
+  size_t pos = 0;
+  while (pos < data.size()) {
+    size_t stop = data.find_first_of("\r\n", pos);
+    IniDocument::Line l;
+    if (stop == std::string::npos) {
+      l.text = data.substr(pos);
+      pos = data.size();
+    } else {
+      l.text = data.substr(pos, stop - pos);
+      size_t width = data.compare(stop, 2, "\r\n") == 0 ? 2 : 1;
+      l.end = data.substr(stop, width);
+      pos = stop + width;
+      if (doc.eol.empty()) doc.eol = l.end;
+    }
+    doc.lines.push_back(std::move(l));
+  }
+  if (doc.eol.empty()) doc.eol = "\n";
+}
+
+std::string host_ini_text(const IniDocument& doc) {
+  std::string out;
+  for (const IniDocument::Line& l : doc.lines) out += l.text + l.end;
+  return out;
+}
+
+size_t host_ini_get(const IniDocument& doc, const char* section, const char* key, const char* def,
+                    char* out, size_t out_size) {
   if (!out || out_size == 0) return 0;
   // Keep the default before anything can overwrite out (def may be out itself).
   std::string result = trim(def ? def : "");
-  std::string data;
-  if (section && key && read_file(host_path_lookup(path), data)) {
+  if (section && key) {
     bool in_section = false;
-    for (const IniLine& l : split_lines(data)) {
+    for (const IniDocument::Line& l : doc.lines) {
       std::string name, k, v;
       if (section_of(l.text, name)) {
         if (in_section) break;  // the first matching section only
@@ -117,16 +106,10 @@ size_t host_ini_read(const char* path, const char* section, const char* key, con
   return n;
 }
 
-int32_t host_ini_write(const char* path, const char* section, const char* key,
-                       const char* value) {
-  if (!section) return 0;
-  std::string file = host_path_lookup(path);
-  std::string data;
-  read_file(file, data);
-  std::vector<IniLine> lines = split_lines(data);
-
-  // New lines take the file's own line ending.
-  std::string eol = data.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+void host_ini_set(IniDocument& doc, const char* section, const char* key, const char* value) {
+  if (!section) return;
+  std::vector<IniDocument::Line>& lines = doc.lines;
+  const std::string& eol = doc.eol;
   if (!lines.empty() && lines.back().end.empty()) lines.back().end = eol;
 
   // Locate the first matching section: its header and the index after its last line.
@@ -146,7 +129,7 @@ int32_t host_ini_write(const char* path, const char* section, const char* key,
   if (!key) {  // remove the whole section
     if (header >= 0) lines.erase(lines.begin() + header, lines.begin() + end);
   } else if (header < 0) {
-    if (!value) return 1;  // nothing to remove
+    if (!value) return;  // nothing to remove
     lines.push_back({"[" + std::string(section) + "]", eol});
     lines.push_back({std::string(key) + "=" + value, eol});
   } else {
@@ -168,19 +151,31 @@ int32_t host_ini_write(const char* path, const char* section, const char* key,
       lines.insert(lines.begin() + last_content + 1, {std::string(key) + "=" + value, eol});
     }
   }
+}
 
-  std::string tmp = file + ".tmp";
-  FILE* f = fopen(tmp.c_str(), "wb");
-  if (!f) return 0;
-  bool ok = true;
-  for (const IniLine& l : lines) {
-    ok = ok && fwrite(l.text.data(), 1, l.text.size(), f) == l.text.size();
-    ok = ok && fwrite(l.end.data(), 1, l.end.size(), f) == l.end.size();
-  }
-  ok = (fclose(f) == 0) && ok;
-  if (!ok || rename(tmp.c_str(), file.c_str()) != 0) {
-    remove(tmp.c_str());
-    return 0;
-  }
-  return 1;
+namespace {
+
+// The settings text of a file; a missing or unreadable file reads as empty.
+void load(const char* path, IniDocument& doc) {
+  std::vector<uint8_t> data;
+  file_read_regular(path, FILE_INI_MAX_SIZE, data);
+  host_ini_parse(std::string(data.begin(), data.end()), doc);
+}
+
+}  // namespace
+
+size_t host_ini_read(const char* path, const char* section, const char* key, const char* def,
+                     char* out, size_t out_size) {
+  IniDocument doc;
+  load(path, doc);
+  return host_ini_get(doc, section, key, def, out, out_size);
+}
+
+int32_t host_ini_write(const char* path, const char* section, const char* key, const char* value) {
+  if (!section) return 0;
+  IniDocument doc;
+  load(path, doc);
+  host_ini_set(doc, section, key, value);
+  std::string text = host_ini_text(doc);
+  return file_replace(path, text.data(), text.size()) == 0 ? 1 : 0;
 }

@@ -1,0 +1,62 @@
+// The dedicated boards' frame runner: the one-time set-up of the loaded board type
+// (memory images, CPU contexts, cycle divisor, per-type state, sound chips, NVRAM,
+// exit report) and, every frame, the type's scanline schedule: CPU slices with
+// integer cycle budgets and a carried debt, interrupts raised at fixed lines and
+// accepted at the start of a CPU's next slice, the sound step after every line and
+// the video step at the end.
+//
+// Public calls: boardd_run_frame (boards8.h), boardd_setup, boardd_cpu_step (build-2
+// boards, types 1-12), boardd_line_budget, boardd_run_z80_slice and
+// boardd_run_z80_steps (build-5 boards), boardd_run_t3_slice, boardd_draw_segment_digit,
+// boardd_load_witch_nvram, boardd_save_witch_nvram, boardd_runner_init.
+//
+// Schedules built: types 1-11 (two Z80s on build 2) and types 17-26 (build 5).
+// Not emulated yet: the schedules of types 12-16 and 27-32 (their own boards: the
+// frame runs no CPU, produces silence and draws nothing); the type 24
+// microcontroller and its watchdog reset; the 8035 helpers of type 28.
+#pragma once
+
+#include <cstdint>
+
+#include "boards8/dedicated/boardd.h"
+
+extern uint32_t boardd_line_divisor;   // scanlines per second x 256, rounded
+extern int32_t boardd_setup_done;
+extern int32_t boardd_cpu_reference;   // VLD_CPU_REFERENCE48 read this frame (type 25)
+
+// The one-time set-up of the loaded packet's board type (boardd_run_frame runs it
+// on its first call).
+void boardd_setup();
+
+// A CPU's budget for one line from its cycle accumulator: accumulator += clock x 256,
+// budget = accumulator / divisor, the remainder carried.
+uint32_t boardd_line_budget(DedicatedCpuSlot& cpu, uint32_t clock_x256, uint32_t divisor);
+
+// One slice of a build-2 CPU (types 1-12) with interrupt delivery and debt carry.
+void boardd_cpu_step(int32_t cpu, int32_t budget);
+
+// Slice runners of the build-5 boards. The slice runner takes a pending interrupt
+// (RST 38h, +13), runs budget - debt when the debt is smaller and carries the
+// overrun; it returns the saved IFF2. The step runner gives a CPU one 4-cycle
+// quantum with NMI (+11) and interrupt (+9 over the quantum) service.
+uint32_t boardd_run_z80_slice(int32_t cpu, int32_t budget);
+void boardd_run_z80_steps(int32_t cpu);
+// Slice runner of types 13, 15 and 16: the first invalid PC of the game is printed.
+void boardd_run_t3_slice(int32_t cpu, int32_t budget);
+
+// Paints the seven-segment digit of BCD score index `digit` with pixel value 7 into
+// a 14 x 22 cell at (column x, row y) of a 16-bit panel of `pitch` cells per row.
+void boardd_draw_segment_digit(uint16_t* panel, int32_t x, int32_t y, int32_t digit, int32_t pitch,
+                               const uint8_t* bcd);
+
+// Type 26 NVRAM ("WITCHS.NVR", 256 bytes at 0xF100 of the shared window).
+struct BoarddWitchNvram {
+    uint8_t image[256];
+    uint32_t saving_disabled;   // bit 0: a file of the wrong size was found
+    uint32_t not_loaded;        // 1 until a valid file was loaded
+};
+extern BoarddWitchNvram boardd_witch_nvram;
+void boardd_load_witch_nvram();
+void boardd_save_witch_nvram();
+
+void boardd_runner_init();

@@ -1,0 +1,37 @@
+// The sample generators of the dedicated boards whose main sample goes through the
+// shared DC stage: the three-voice waveform-PROM synthesizer (types 2, 18), the two
+// SN76489-type models (stepped: types 3-7; exact-area: type 19), the 4-bit ADPCM
+// streams (types 6/7 at 6000 Hz, type 26 at 8000 Hz), the AY-3-8910 and YM2203 mixes
+// (with selectable one-pole low-passes on types 1, 21, 23) and the DAC mix (type 24).
+//
+// Public calls: boardd_generate_sample (the per-type dispatch: one main sample),
+// boardd_adpcm_decode, boardd_sn_stepped, boardd_sn_exact_area, boardd_soundgen_init.
+//
+// Not emulated yet: the eight wavetable voices of type 25, the ADPCM voices of type
+// 27 and the own-stage generators of types 12, 14, 15, 16, 28, 29, 31, 32 (silence).
+#pragma once
+
+#include <cstdint>
+
+#include "boards8/common/sn76489.h"
+
+// One main sample of the loaded board type (generator, then the DC stage).
+int8_t boardd_generate_sample();
+
+// The Dialogic/OKI 4-bit ADPCM decoder state and one nibble's step.
+struct BoarddAdpcm {
+    int32_t signal;   // -2048..2047
+    int32_t index;    // 0..48
+};
+void boardd_adpcm_decode(BoarddAdpcm& s, uint32_t nibble);
+
+extern const int32_t boardd_sn_attenuation[16];   // 1024, 813, ... 41, 0
+extern uint32_t boardd_sn_clock[4];               // tone chip clocks (sound-chip set-up)
+
+// One output sample of a tone chip: the stepped model (each channel's counter gains
+// the clock and toggles per 16 x period chip clocks) and the exact-area model (the
+// time each output spends high or low within the sample).
+int32_t boardd_sn_stepped(Sn76489State& s, uint32_t clock);
+int32_t boardd_sn_exact_area(Sn76489State& s, uint32_t clock);
+
+void boardd_soundgen_init();

@@ -1,0 +1,20 @@
+# Synthetic dedicated-board programs assembled with z80asm at build time, and the
+# packet tool the end-to-end run uses to wrap them in a game-data packet.
+set(DEDICATED_PROG_DIR ${CMAKE_CURRENT_BINARY_DIR}/dedicated_programs)
+file(GLOB DEDICATED_Z80_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/dedicated/programs/*.asm)
+vld_z80_programs(dedicated_z80_programs ${DEDICATED_PROG_DIR} ${DEDICATED_Z80_SOURCES})
+add_dependencies(test_dedicated dedicated_z80_programs)
+target_compile_definitions(test_dedicated PRIVATE VLD_DEDICATED_PROGRAMS="${DEDICATED_PROG_DIR}")
+
+add_executable(dpacket_tool ${CMAKE_SOURCE_DIR}/tests/tools/dpacket_tool.cpp)
+target_link_libraries(dpacket_tool PRIVATE vld_all)
+target_include_directories(dpacket_tool PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_test(NAME dedicated_end_to_end_type3
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dedicated/e2e_dedicated.py
+            $<TARGET_FILE:veldrane> $<TARGET_FILE:dpacket_tool> ${DEDICATED_PROG_DIR}
+            ${CMAKE_CURRENT_BINARY_DIR}/dedicated_e2e)
+  set_tests_properties(dedicated_end_to_end_type3 PROPERTIES TIMEOUT 120)
+endif()

@@ -1,0 +1,31 @@
+// Writes a synthetic game-data packet and its game script, for the end-to-end runs.
+//   dpacket_tool TYPE VARIANT PACKET_FILE SCRIPT_FILE [main.bin [second.bin]]
+// The packet gets the main program in regions 0 and 1, the second CPU's in region 2,
+// a tile pattern in the 8 x 8 and 16 x 16 graphics regions and a colour-PROM ramp.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/dpacket_kit.h"
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: dpacket_tool TYPE VARIANT PACKET_FILE SCRIPT_FILE [main.bin [second.bin]]\n");
+        return 2;
+    }
+    const int type = std::atoi(argv[1]), variant = std::atoi(argv[2]);
+    if (type < 1 || type > 32 || variant < 0 || variant >= dpk::variant_count(type)) return 2;
+    dpk::Bytes p = dpk::make(type, variant);
+    for (int r : {3, 4, 5}) dpk::fill(p, r, [](uint32_t i) { return ((i >> 6) + (i & 7) + ((i >> 3) & 7)) & 15; });
+    for (int r : {6, 7}) dpk::fill(p, r, [](uint32_t i) { return ((i >> 8) + (i & 15)) % 13 == 0 ? 0 : (i >> 4) & 15; });
+    dpk::fill(p, 10, [](uint32_t i) { return i * 37 + 11; });
+    if (argc > 5) dpk::put_program(p, 0, dpk::read_file(argv[5]));
+    if (argc > 6) dpk::put_program(p, 1, dpk::read_file(argv[6]));
+    const std::string path = argv[3];
+    const std::string name = path.substr(path.find_last_of("/\\") + 1);
+    std::FILE* s = std::fopen(argv[4], "w");
+    if (!s || !dpk::write_file(path, p)) return 1;
+    std::fputs(dpk::script(type, name).c_str(), s);
+    std::fclose(s);
+    return 0;
+}
