@@ -9,7 +9,8 @@
 // sys1_run_frame, the *_screen_width/height queries, boardd_check_packet,
 // boardd_variant, boardd_has_analog_input, sys1_default_dip1/2, the *_map_inputs
 // builders, sys1_read_analog, boardd_frame_rate, boardd_audio_buses, the
-// *_audio_pull readers, boards8_seam_init.
+// *_audio_pull readers, boards8_seam_init; for the family drivers boards8_input_byte,
+// boards8_input_clear_bits, boards8_open_dump, boards8_write_pens.
 //
 // System 1/2 (system1/), System E (systeme/), the Zaxxon family (zaxxon/) and the
 // G-80 raster boards (g80/) are emulated in their folders; the shared tone chip,
