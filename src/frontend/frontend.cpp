@@ -19,6 +19,7 @@
 void frontend_init() {
     ui_screen_init();
     ui_message_init();
+    menu_init();
     mon_init();
 }
 
@@ -64,7 +65,3 @@ void menu_list_games() {
     emu_exit(0);
 }
 
-// Not emulated yet: no menus; every dialogue answers "keep playing".
-int32_t menu_run(int32_t) { return 0; }
-void menu_record_movie() {}
-void menu_play_movie() {}

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -65,8 +66,10 @@ class FrontendTest : public ScratchDir {
     ScratchDir::TearDown();
   }
 
-  // Scripted events, times in milliseconds from now.
+  // Scripted events, times in milliseconds from now; what is left of the previous
+  // script (its key and button releases) is performed first.
   void events(const std::string& text) {
+    while (inp_script_pos < inp_script_count) inp_script_perform(inp_script_events[inp_script_pos++]);
     FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     ASSERT_NE(f, nullptr);
     inp_script_init();
