@@ -95,6 +95,9 @@ enum Boards8Input : uint32_t {
 // writing; null when the switch is unset, or (after one line on the error output)
 // when the file cannot be created.
 std::FILE* boards8_open_dump(const char* name);
+// Closes a dump opened by boards8_open_dump; a write or the close that failed gives
+// the same one line on the error output.
+void boards8_close_dump(std::FILE* f, const char* name);
 // Writes count 16-bit pens little-endian (the state dumps' frame buffers).
 void boards8_write_pens(std::FILE* f, const uint16_t* pens, uint32_t count);
 uint8_t boards8_input_byte(uint32_t offset);               // 0xFF when there is no input bank

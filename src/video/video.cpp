@@ -38,7 +38,6 @@ void vid_render_frame() {
 }
 
 void vid_select_present() {}
-void pal_build_gamma_tables() {}
 // The 320 x 224 view turned into the 224 x 320 vertical bitmap. Counter-clockwise,
 // the view's right column becomes the top row; clockwise, its left column.
 void vid_rotate_view_ccw() {

@@ -9,6 +9,11 @@
 #include "boards8/common/audio_ring.h"
 #include "boards8/common/frame_transfer.h"
 #include "boards8/common/sn76489.h"
+#include "core/config/settings.h"
+#include "core/gcs/gcs_cmd_define.h"
+#include "platform/bitmap.h"
+#include "video/video.h"
+#include "video/vid_rows.h"
 
 namespace {
 
@@ -183,6 +188,33 @@ TEST_F(Transfer, SystemOneCentredBand) {
     sys1_board_kind = 2;  // 256: the whole frame
     boardd_transfer_frame(out.data(), 1);
     EXPECT_EQ(std::memcmp(out.data(), frame, sizeof frame), 0);
+}
+
+// The palette-slot cache's colours go through the gamma and brightness tables: the
+// identity until they are built, the output gamma bending the middle of the range,
+// the brightness added and kept to 0-63; building them forgets the cached slots.
+TEST(PaletteSlots, GammaAndBrightness) {
+    const double saved_gamma = Settings.gamma;
+    const int32_t saved_brightness = gcs_def_brightness;
+    auto mapped = [](uint32_t r5, uint32_t g6, uint32_t b5) {
+        const PaletteEntry& e = bmp_palette[pal_map_color(vid_palette_word(r5, g6, b5))];
+        return std::vector<uint32_t>{e.r, e.g, e.b};
+    };
+    vid_present8_init();
+    EXPECT_EQ(mapped(31, 63, 0), (std::vector<uint32_t>{63, 63, 0}));
+    EXPECT_EQ(mapped(8, 16, 4), (std::vector<uint32_t>{16, 16, 8}));  // 5-bit values widened to 6
+    struct Case { double gamma; int32_t brightness; std::vector<uint32_t> expected; };
+    for (const Case& c : {Case{2.0, 0, {32, 32, 22}}, Case{1.0, 10, {26, 26, 18}}, Case{1.0, 50, {63, 63, 58}},
+                          Case{1.0, -20, {0, 0, 0}}, Case{0.0, 0, {16, 16, 8}}, Case{-3.0, 0, {16, 16, 8}}}) {
+        Settings.gamma = c.gamma;
+        gcs_def_brightness = c.brightness;
+        pal_build_gamma_tables();
+        EXPECT_EQ(mapped(8, 16, 4), c.expected) << c.gamma << " " << c.brightness;
+    }
+    Settings.gamma = saved_gamma;
+    gcs_def_brightness = saved_brightness;
+    vid_present8_init();
+    EXPECT_EQ(mapped(8, 16, 4), (std::vector<uint32_t>{16, 16, 8}));
 }
 
 }  // namespace

@@ -182,4 +182,42 @@ TEST_F(SystemE, TmsFifthSpriteAndEarlyClock) {
     EXPECT_EQ(syse_palette_word(64) , syse_palette_word(65));  // colours 0 and 1 both black
 }
 
+// Random display-processor states, System E (two 315-5124s overlaid) and the SG-1000
+// class (the TMS9918 in all four modes): the fast and the plain rendering give the
+// same frame and the same status bytes.
+TEST_F(SystemE, RandomStatesRenderAlikeOnBothPaths) {
+    uint32_t seed = 777;
+    auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16 & 0xFF; };
+    for (uint32_t trial = 0; trial < 16; trial++) {
+        syse_reset_state();
+        syse_board_kind = trial & 1 ? 9 : 2;
+        syse_init();
+        for (SysEVdp& d : syse.vdp) {
+            for (auto& b : d.vram) b = static_cast<uint8_t>(next() & next());
+            for (auto& b : d.cram) b = static_cast<uint8_t>(next() & 0x3F);
+            for (auto& r : d.regs) r = static_cast<uint8_t>(next());
+            d.regs[1] |= 0x40;                                 // display on
+            if (trial & 2) d.regs[1] &= ~0x10;                 // TMS: leave text mode now and then
+            d.page = trial & 4 ? 0x4000 : 0;
+            for (uint32_t s = 0; s < 64; s += 1 + next() % 5)  // sprites gathered on a few lines
+                d.vram[d.page + ((d.regs[5] & 0x7E) * 128u + s) % 0x4000] = static_cast<uint8_t>(next() % 40);
+        }
+        syse.reg9[0] = next();
+        syse.reg9[1] = next();
+        static SysEState start;
+        start = syse;
+        std::vector<uint8_t> frames[2];
+        std::vector<uint32_t> status[2];
+        for (int fast = 0; fast < 2; fast++) {
+            syse = start;
+            win_gfx_simd = win_vdp_fast44 = fast;
+            for (int32_t n = 0; n < 192; n++) syse_render_line(n);
+            frames[fast].assign(syse.frame, syse.frame + sizeof syse.frame);
+            status[fast] = {syse.vdp[0].status, syse.vdp[1].status};
+        }
+        ASSERT_EQ(frames[0], frames[1]) << "trial " << trial;
+        ASSERT_EQ(status[0], status[1]) << "trial " << trial;
+    }
+}
+
 }  // namespace
