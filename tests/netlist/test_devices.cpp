@@ -72,9 +72,10 @@ TEST(netlist_devices, pot_and_vccs_figures) {
 TEST(netlist_devices, diode_at_one_milliamp) {
   auto m = build("ANALOG_INPUT(VI, 1e-3)\nVCCS(G1, 1)\nDIODE(D1, \"1N914\")\nNET_C(VI, G1.IP)\n"
                  "NET_C(G1.IN, G1.ON, D1.K, GND)\nNET_C(G1.OP, D1.A)\n");
+  // The junction at 1.752 Vt ln(1e-3 / 2.52e-9 + 1) = 0.5842 V, plus the card's 0.568 ohm.
   const double vt = 1.380649e-23 * 300.15 / 1.602176634e-19;
-  EXPECT_NEAR(at(*m, 1e-4, "D1.A"), 1.752 * vt * std::log(1e-3 / 2.52e-9 + 1), 1e-4);
-  EXPECT_NEAR(m->net_voltage("D1.A"), 0.5842, 1e-4);
+  EXPECT_NEAR(at(*m, 1e-4, "D1.A"), 1.752 * vt * std::log(1e-3 / 2.52e-9 + 1) + 0.568e-3, 1e-5);
+  EXPECT_NEAR(m->net_voltage("D1.A"), 0.5842 + 0.000568, 1e-4);
 }
 
 TEST(netlist_devices, opamp_follower_clip_and_integrator_slope) {
