@@ -27,6 +27,12 @@
 #include "platform/platform_fixture.h"
 #include "platform/ui_events.h"
 
+// A key pressed at ms and released 5 ms later, as event-script lines.
+inline std::string key_tap(uint32_t ms, int code) {
+  return std::to_string(ms) + " K " + std::to_string(code) + " 1\n" + std::to_string(ms + 5) + " K " +
+         std::to_string(code) + " 0\n";
+}
+
 struct FrontendExit {
   int code;
 };
@@ -78,10 +84,7 @@ class FrontendTest : public ScratchDir {
     fclose(f);
   }
   // A key pressed at ms and released 5 ms later, as script lines.
-  static std::string tap(uint32_t ms, int code) {
-    return std::to_string(ms) + " K " + std::to_string(code) + " 1\n" + std::to_string(ms + 5) +
-           " K " + std::to_string(code) + " 0\n";
-  }
+  static std::string tap(uint32_t ms, int code) { return key_tap(ms, code); }
   static uint8_t px(const Bitmap* b, int x, int y) { return b->rows[y][x]; }
   // Pixels of colour c inside the rectangle (inclusive).
   static int count(const Bitmap* b, int x1, int y1, int x2, int y2, int c) {
