@@ -8,14 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
+#include "netlist/nl_test_util.h"
 #include "sound/headon.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -61,35 +56,15 @@ run run_headon() {
   return r;
 }
 
+// The deck writes the mixer output and the two 555 outputs (each with its time column).
 run run_ngspice() {
-  const std::string name = "21_headon_motors";
-  fs::path dir = fs::path(VLD_TEST_BINARY_DIR) / "decks", cir = fs::path(VLD_SOURCE_DIR) / "tests/netlist/decks" / (name + ".cir");
-  fs::create_directories(dir);
-  fs::path out = dir / (name + ".txt");
-  if (!fs::exists(out) || fs::last_write_time(out) < fs::last_write_time(cir)) {
-    std::string tmpl = (dir / (name + ".XXXXXX")).string();
-    if (!mkdtemp(tmpl.data())) return {};
-    fs::path work = tmpl;
-    fs::copy_file(cir, work / (name + ".cir"));
-    std::string cmd = "cd " + work.string() + " && ngspice -b " + name + ".cir > " + name + ".log 2>&1";
-    int rc = std::system(cmd.c_str());
-    std::error_code ec;
-    if (rc == 0) fs::rename(work / (name + ".txt"), out, ec);
-    fs::remove_all(work, ec);
-    if (rc != 0) return {};
-  }
   run r;
-  std::ifstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    double t, w, m1, m2, x;
-    if (ls >> t >> w >> x >> m1 >> x >> m2) {
-      r.out.push_back(w);
-      r.motor1.push_back(m1);
-      r.motor2.push_back(m2);
+  for (const auto &row : nltest::ngspice_rows("21_headon_motors"))
+    if (row.size() >= 6) {
+      r.out.push_back(row[1]);
+      r.motor1.push_back(row[3]);
+      r.motor2.push_back(row[5]);
     }
-  }
   return r;
 }
 
@@ -120,7 +95,7 @@ std::vector<double> tone(const std::vector<double> &x) {
 // magnifies millivolts of control voltage); the mixer output's tone within 5 % rms while
 // motor 1 runs briskly, and its mean within 50 mV.
 TEST(netlist_headon, whole_network_against_ngspice) {
-  if (std::system("command -v ngspice > /dev/null 2>&1") != 0)
+  if (!nltest::have_ngspice())
     GTEST_SKIP() << "ngspice is not installed (Debian package ngspice): the Head On network is not compared";
   run h = run_headon(), s = run_ngspice();
   ASSERT_EQ(s.out.size(), h.out.size()) << "ngspice produced no data";
