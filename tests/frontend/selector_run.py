@@ -10,6 +10,10 @@ selector:  a GCS folder of 30 synthetic scripts (28 of System 16A, one of System
            order; the settings file keeps lastgcs; the capture shows the selection bar
            on the last visible row (row 25 of rows 4 to 25); the run ends with exit
            code 0.
+restart:   the same start, but in the game Esc asks and "Y" ends it: the program
+           restarts itself into the selector, which opens on the remembered game
+           (the restarted process replays the event script; it is stopped once the
+           log shows the restart).
 list:      "veldrane -list" prints "Super Game" for a script whose game line names
            Super_Game, and exits with 0.
 
@@ -126,7 +130,7 @@ def pcx_pixels(path):
     return w, h, [out[y * line:y * line + w] for y in range(h)]
 
 
-def selector(program, logo, work):
+def selector_folder(program, logo, work):
     exe, bindir, env = prepare(program, logo, work)
     gcs = os.path.join(work, "GCS")
     for i in range(28):
@@ -139,15 +143,31 @@ def selector(program, logo, work):
     code = game_rom()
     open(os.path.join(work, "ROMS", "AE.BIN"), "wb").write(code[0::2])
     open(os.path.join(work, "ROMS", "AO.BIN"), "wb").write(code[1::2])
-    events = os.path.join(work, "events.txt")
-    write(events, EVENTS)
+    return exe, bindir, env
+
+
+def scripted_run(exe, bindir, env, work, events, timeout):
+    """Runs the program with the event script; (process or None on time-out, UI log lines)."""
+    path = os.path.join(work, "events.txt")
+    write(path, events)
     log = os.path.join(work, "ui.log")
-    env.update(VLD_UI_EVENTS=events, VLD_UI_LOG=log)
-    p = subprocess.run([exe], cwd=bindir, env=env, capture_output=True, text=True, timeout=100)
+    env.update(VLD_UI_EVENTS=path, VLD_UI_LOG=log)
+    try:
+        p = subprocess.run([exe], cwd=bindir, env=env, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        p = None
+    lines = open(log).read().splitlines() if os.path.exists(log) else []
+    return p, lines
+
+
+def selector(program, logo, work):
+    exe, bindir, env = selector_folder(program, logo, work)
+    p, lines = scripted_run(exe, bindir, env, work, EVENTS, 100)
+    if p is None:
+        return ["the run did not end"], ""
     problems = []
     if p.returncode != 0:
         problems.append("exit code %d" % p.returncode)
-    lines = open(log).read().splitlines() if os.path.exists(log) else []
     wanted = ["SYSTEMS noname", "System 16A noname", "SELECT_GAME noname", "GAME_INFO g25", "MAIN MENU g25",
               "SELECT ONE SLOT g25", "MAIN MENU g25", "MAIN MENU g25", "PATHS g25", "FOLDERS / PATHS g25",
               "MAIN MENU g25"]
@@ -168,6 +188,19 @@ def selector(program, logo, work):
     return problems, p.stdout + p.stderr
 
 
+def restart(program, logo, work):
+    exe, bindir, env = selector_folder(program, logo, work)
+    # Up to the game's start as in EVENTS, then Esc and "Y" (scan code 21).
+    events = EVENTS[:EVENTS.index("4600")] + "4600 K 1 1\n4700 K 1 0\n5000 K 21 1\n5010 K 21 0\n"
+    p, lines = scripted_run(exe, bindir, env, work, events, 9)
+    wanted = ["SYSTEMS noname", "System 16A noname", "SELECT_GAME noname", "GAME_INFO g25",
+              "END THIS GAME AND RETURN TO SELECTION? g25", "END THIS GAME AND RETURN TO SELECTION? g25",
+              "SYSTEMS noname", "RESTORE_LAST_GAME noname"]
+    if lines[:len(wanted)] != wanted:
+        return ["UI log %r" % lines], ""
+    return [], ""
+
+
 def list_games(program, logo, work):
     exe, bindir, env = prepare(program, logo, work)
     write(os.path.join(work, "GCS", "super.gcs"), ".game Super_Game\n.end\n")
@@ -184,7 +217,7 @@ def list_games(program, logo, work):
 
 def main():
     check, program, logo, work = sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:5])
-    problems, output = {"selector": selector, "list": list_games}[check](program, logo, work)
+    problems, output = {"selector": selector, "restart": restart, "list": list_games}[check](program, logo, work)
     if problems:
         print("\n".join(problems))
         print("--- output\n" + output)
