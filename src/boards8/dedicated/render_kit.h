@@ -56,9 +56,10 @@ inline uint16_t* boardd_frame_at(int32_t x, int32_t y) {
 // holds x' with its source at the tile's pixel 0 of the wanted row (step -1 from its
 // last pixel for a mirrored tile), or a null source for a tile not drawn. Tiles are W
 // pixels wide (8 or 16). The fast path asks once per tile, the per-pixel path once
-// per pixel.
-template <int32_t W, class TileAt>
-void boardd_layer_row(int32_t y, int32_t xmin, int32_t xmax, uint32_t xp0, int32_t dir, uint32_t mask, TileAt tile_at) {
+// per pixel; on_run(x, n) follows each answer with the native columns it covered.
+template <int32_t W, class TileAt, class OnRun>
+void boardd_layer_row_with(int32_t y, int32_t xmin, int32_t xmax, uint32_t xp0, int32_t dir, uint32_t mask,
+                           TileAt tile_at, OnRun on_run) {
     int32_t x = xmin;
     while (x <= xmax) {
         const uint32_t xp = (xp0 + static_cast<uint32_t>(dir * (x - xmin))) & mask;
@@ -71,8 +72,13 @@ void boardd_layer_row(int32_t y, int32_t xmin, int32_t xmax, uint32_t xp0, int32
             t.step *= dir;
             boardd_emit(x, y, t, n, 0, 1023);
         }
+        on_run(x, n);
         x += n;
     }
+}
+template <int32_t W, class TileAt>
+void boardd_layer_row(int32_t y, int32_t xmin, int32_t xmax, uint32_t xp0, int32_t dir, uint32_t mask, TileAt tile_at) {
+    boardd_layer_row_with<W>(y, xmin, xmax, xp0, dir, mask, tile_at, [](int32_t, int32_t) {});
 }
 
 // The visible native rows of [first, last].
