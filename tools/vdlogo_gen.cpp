@@ -3,7 +3,8 @@
 // shadow over a striped night-blue band, and a subtitle). The picture's palette gives
 // entry 255, the background of every front-end screen, the same night blue; the
 // picture itself uses entries 200 and up only, so the front end's fixed colours
-// (46-55) and the menus' colour table (0-69) never change how it looks.
+// (46-55) and the menus' colour table (0-69) never change how it looks; entry 63 is
+// white, for the mouse pointer the selector draws in 0 and 63.
 //
 // Usage: vdlogo_gen OUTPUT.pcx   (the build writes it beside the program)
 #include <cstdio>
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   pal[SHADOW] = rgb(0, 0, 4);
   pal[SUBTITLE] = rgb(40, 58, 63);
   pal[RULE] = rgb(20, 30, 50);
+  pal[63] = rgb(63, 63, 63);  // the white of the mouse pointer on the selector
 
   Bitmap* b = bmp_create(W, H);
   bmp_clear_to_color(b, BACKGROUND);

@@ -55,3 +55,8 @@ std::FILE* boards8_open_dump(const char* name) {
     if (!f) std::fprintf(stderr, "cannot write %s\n", name);
     return f;
 }
+
+void boards8_close_dump(std::FILE* f, const char* name) {
+    const bool failed = std::ferror(f) != 0;
+    if (file_close(f) != 0 || failed) std::fprintf(stderr, "cannot write %s\n", name);
+}

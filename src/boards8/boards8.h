@@ -9,7 +9,8 @@
 // sys1_run_frame, the *_screen_width/height queries, boardd_check_packet,
 // boardd_variant, boardd_has_analog_input, sys1_default_dip1/2, the *_map_inputs
 // builders, sys1_read_analog, boardd_frame_rate, boardd_audio_buses, the
-// *_audio_pull readers, boards8_seam_init.
+// *_audio_pull readers, boards8_seam_init; for the family drivers boards8_input_byte,
+// boards8_input_clear_bits, boards8_open_dump, boards8_write_pens.
 //
 // System 1/2 (system1/), System E (systeme/), the Zaxxon family (zaxxon/) and the
 // G-80 raster boards (g80/) are emulated in their folders; the shared tone chip,
@@ -94,6 +95,9 @@ enum Boards8Input : uint32_t {
 // writing; null when the switch is unset, or (after one line on the error output)
 // when the file cannot be created.
 std::FILE* boards8_open_dump(const char* name);
+// Closes a dump opened by boards8_open_dump; a write or the close that failed gives
+// the same one line on the error output.
+void boards8_close_dump(std::FILE* f, const char* name);
 // Writes count 16-bit pens little-endian (the state dumps' frame buffers).
 void boards8_write_pens(std::FILE* f, const uint16_t* pens, uint32_t count);
 uint8_t boards8_input_byte(uint32_t offset);               // 0xFF when there is no input bank

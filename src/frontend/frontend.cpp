@@ -1,70 +1,11 @@
 #include "frontend/frontend.h"
 #include "frontend/monitor.h"
 
-#include "core/exit.h"
-#include "core/config/settings.h"
-#include "core/gcs/gcs.h"
-#include "cpu68k/m68k.h"
-
-#include "platform/files.h"
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <sstream>
-#include <string>
-#include <vector>
-
 void frontend_init() {
     ui_screen_init();
     ui_message_init();
+    menu_init();
     mon_init();
+    sel_init();
+    game_info_init();
 }
-
-// Not emulated yet: with no selector screen the player always leaves it.
-int32_t sel_run(char*) { return 0; }
-
-// Not emulated yet: no information page; the answer is "play".
-int32_t menu_game_info() { return 1; }
-
-namespace {
-
-std::string lower_ascii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-// Prints the parameter of the script's game directive, "_" shown as blanks. The
-// script is read as blank-separated words; a word beginning with "." is a directive.
-// Like the script reader it reads regular files within the script size limit only.
-void list_one_game(const char* path, int32_t, void*) {
-    std::vector<uint8_t> data;
-    if (file_read_regular(path, GCS_MAX_FILE_SIZE, data) != 0) return;
-    std::istringstream words(std::string(data.begin(), data.end()));
-    std::string word;
-    while (words >> word) {
-        if (word[0] != '.' || lower_ascii(word) != ".game") continue;
-        std::string title;
-        if (words >> title) {
-            std::replace(title.begin(), title.end(), '_', ' ');
-            std::printf("%s\n", title.c_str());
-        }
-        return;
-    }
-}
-
-}  // namespace
-
-void menu_list_games() {
-    std::printf("\nList of games\n");
-    std::string pattern = std::string(PathSettings.gcs_folder) + "*.gcs";
-    file_for_each(pattern.c_str(), 0, list_one_game, nullptr);
-    emu_exit(0);
-}
-
-// Not emulated yet: no menus; every dialogue answers "keep playing".
-int32_t menu_run(int32_t) { return 0; }
-void menu_record_movie() {}
-void menu_play_movie() {}

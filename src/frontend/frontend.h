@@ -5,34 +5,42 @@
 //   ui_screen.h   front-end screen, palette, logo, message and prompt boxes, title,
 //                 UI event log (ui_title_screen, ui_close, ui_message_box, ...)
 //   ui_message.h  on-screen message line (ui_message_show, _tick, _redraw, _clear)
+//   menu.h        menu framework (item table, loop, pointer, confirmation, text entry)
+//   menu_main.h   in-game menu entry and main menu (menu_run, menu_main)
+//   menu_slots.h  save-slot and movie pages (menu_record_movie, menu_play_movie, ...)
+//   menu_dip.h    DIP-switch editor
+//   menu_controls.h  controls configuration
+//   menu_paths.h  folders editor
+//   selector.h    game selector (sel_run)
+//   game_list.h   the "-list" option (menu_list_games)
+//   game_info.h   game-information pages (menu_game_info, menu_key_name, ...)
 //   monitor.h     the 68000 debug monitor (mon_enter, mon_run, ...)
 //   disasm68k.h   its 68000 disassembler (mon_disassemble_one)
 // The unknown-opcode report, the access traces and the board-state dumps declared
 // here live in monitor_report.cpp.
 //
-// Public calls declared here: sel_run, menu_game_info, menu_list_games, menu_run,
-// menu_record_movie, menu_play_movie, mon_unknown_opcode, mon_trace_pc_address_value,
+// Public calls declared here: mon_unknown_opcode, mon_trace_pc_address_value,
 // mon_trace_pc_address, mon_dump_board_state, frontend_init.
 //
-// Not emulated yet: the selector has no games to offer, so the player always
-// "leaves" it (result 0); the game-information page always answers "play"; the
-// in-game menus answer "keep playing". Nothing turns the trace log on
-// (emu_log_enabled stays 0), so the access-trace lines are never written.
-// menu_list_games, the monitor and the report are complete.
+// Not emulated: nothing of the screens is left out (each module's header lists its
+// own deliberate differences). Nothing turns the trace log on (emu_log_enabled stays
+// 0), so the access-trace lines are never written.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+#include "frontend/game_info.h"
+#include "frontend/game_list.h"
+#include "frontend/menu.h"
+#include "frontend/menu_controls.h"
+#include "frontend/menu_dip.h"
+#include "frontend/menu_main.h"
+#include "frontend/menu_paths.h"
+#include "frontend/menu_slots.h"
+#include "frontend/selector.h"
 #include "frontend/ui_message.h"
 #include "frontend/ui_screen.h"
-
-int32_t sel_run(char* name);         // 0: the player left; else name holds the chosen script
-int32_t menu_game_info();            // 0: the player backed out; non-zero: play
-[[noreturn]] void menu_list_games(); // "-list": prints the game list and ends with exit code 0
-int32_t menu_run(int32_t kind);      // 0 in-game menu, 1 DIP editor, 2 quit confirmation
-void menu_record_movie();
-void menu_play_movie();
 
 // Called by the interpreter's handler of unassigned opcodes with the PC on the opcode
 // (and the opcode in the instruction total); never returns. With VLD_UI_EVENTS set:

@@ -93,11 +93,15 @@ int32_t ui_load_logo() {
     return 0;
 }
 
-// Nine copies in the outline colour 54 around (and under) the text, then the text.
-static void outlined(Bitmap* b, int32_t x, int32_t y, int32_t colour, const char* text) {
+void ui_draw_outlined(Bitmap* b, int32_t x, int32_t y, int32_t outline, int32_t colour,
+                      const char* text) {
     for (int32_t dy = -1; dy <= 1; ++dy)
-        for (int32_t dx = -1; dx <= 1; ++dx) bmp_textout(b, bmp_font, text, x + dx, y + dy, 54);
+        for (int32_t dx = -1; dx <= 1; ++dx) bmp_textout(b, bmp_font, text, x + dx, y + dy, outline);
     bmp_textout(b, bmp_font, text, x, y, colour);
+}
+
+static void outlined(Bitmap* b, int32_t x, int32_t y, int32_t colour, const char* text) {
+    ui_draw_outlined(b, x, y, 54, colour, text);
 }
 
 static int32_t centred_left(int32_t x, const char* text) {

@@ -5,7 +5,7 @@
 // and script errors, the title, and the UI event log of automated runs.
 //
 // Public calls: ui_load_logo, ui_set_menu_display, ui_menu_video_mode,
-// ui_text_outlined, ui_text_outlined_centred, ui_box_text_outlined_centred,
+// ui_draw_outlined, ui_text_outlined, ui_text_outlined_centred, ui_box_text_outlined_centred,
 // ui_present, ui_message_box, ui_prompt_box, ui_prompt_clear, ui_close,
 // ui_draw_banner, ui_draw_banner_rows, ui_title_screen, ui_log_event,
 // ui_screen_init; the globals ui_screen, ui_logo_bitmap, ui_box_bitmap, ui_palette,
@@ -45,6 +45,11 @@ void ui_set_menu_display();
 // "vdlogo.pcx" cannot be loaded (no front-end screen then).
 int32_t ui_load_logo();
 
+// Nine copies of the text in the outline colour (offsets -1..+1 both ways, the middle
+// one included), then the text itself; any bitmap, current text background.
+void ui_draw_outlined(Bitmap* b, int32_t x, int32_t y, int32_t outline, int32_t colour,
+                      const char* text);
+// Outlined in colour 54 on the front-end screen.
 void ui_text_outlined(int32_t x, int32_t y, int32_t colour, const char* text);
 void ui_text_outlined_centred(int32_t x, int32_t y, int32_t colour, const char* text);
 void ui_box_text_outlined_centred(int32_t x, int32_t y, int32_t colour, const char* text);

@@ -1,5 +1,6 @@
 #include "video/vid_present8.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "boards8/boards8.h"
@@ -9,12 +10,22 @@
 #include "boards8/systeme/syse.h"
 #include "boards8/g80/g80.h"
 #include "boards8/zaxxon/zaxxon.h"
+#include "core/config/settings.h"
+#include "core/gcs/gcs_cmd_define.h"
 #include "core/frame_runner.h"
 #include "platform/platform.h"
 #include "video/vid_rows.h"
 
 namespace {
 
+// 6-bit component through gamma and brightness; the identity until the start-up builds it.
+struct GammaTable {
+    uint8_t v[64];
+    constexpr GammaTable() : v() {
+        for (uint32_t i = 0; i < 64; i++) v[i] = static_cast<uint8_t>(i);
+    }
+};
+GammaTable gamma_table;
 uint16_t slot_of_word[65536];  // slot + 1, 0 = none
 uint32_t word_of_slot[256];
 uint32_t next_slot = 1;
@@ -27,6 +38,7 @@ Bitmap* dedicated_bitmap = nullptr;
 uint16_t pens[1024 * 1024];   // the largest transfer (the 1024 x 832 vector frames) fits
 
 uint32_t six_bits(uint32_t v5) { return (v5 << 1) | (v5 >> 4); }
+
 
 // Turns pens (w x h, 8-bit family pens below pen_count) into the bitmap through the
 // slot table, rotated by a quarter turn when rotation is 1 (clockwise) or 3
@@ -69,6 +81,19 @@ void show(const Bitmap* b) {
 
 }  // namespace
 
+// Output gamma from the settings ("-gamma", [screen] gamma; 1 keeps the colours, a
+// value that is not a positive number counts as 1), then the script's brightness
+// added to every component, the result kept to 0-63.
+void pal_build_gamma_tables() {
+    const double g = Settings.gamma > 0 && std::isfinite(Settings.gamma) ? Settings.gamma : 1.0;
+    const int32_t add = gcs_def_brightness < -63 ? -63 : gcs_def_brightness > 63 ? 63 : gcs_def_brightness;
+    for (uint32_t v = 0; v < 64; v++) {
+        const int32_t out = static_cast<int32_t>(std::lround(63.0 * std::pow(v / 63.0, 1.0 / g))) + add;
+        gamma_table.v[v] = static_cast<uint8_t>(out < 0 ? 0 : out > 63 ? 63 : out);
+    }
+    pal_cache_reset();
+}
+
 void pal_cache_reset() {
     std::memset(slot_of_word, 0, sizeof slot_of_word);
     std::memset(word_of_slot, 0, sizeof word_of_slot);
@@ -86,8 +111,7 @@ uint32_t pal_map_color(uint32_t word) {
     const uint32_t r5 = ((word >> 8) & 0xF) << 1 | ((word >> 4) & 1);
     const uint32_t g6 = ((word >> 12) & 0xF) << 2 | ((word >> 5) & 1) << 1 | ((word >> 7) & 1);
     const uint32_t b5 = (word & 0xF) << 1 | ((word >> 6) & 1);
-    bmp_palette[slot] = PaletteEntry{static_cast<uint8_t>(six_bits(r5)), static_cast<uint8_t>(g6),
-                                     static_cast<uint8_t>(six_bits(b5)), 0};
+    bmp_palette[slot] = PaletteEntry{gamma_table.v[six_bits(r5)], gamma_table.v[g6], gamma_table.v[six_bits(b5)], 0};
     return slot;
 }
 
@@ -138,5 +162,6 @@ void vid_present8_init() {
     if (g80_bitmap) bmp_destroy(g80_bitmap);
     if (dedicated_bitmap) bmp_destroy(dedicated_bitmap);
     sys1_bitmap = syse_bitmap = zaxxon_bitmap = g80_bitmap = dedicated_bitmap = nullptr;
+    gamma_table = GammaTable();
     pal_cache_reset();
 }

@@ -7,11 +7,15 @@
 // overlay text slot); when all are taken the oldest is reused, so a single frame with
 // more than 254 distinct colours shows the overflow in recycled colours.
 //
+// The host palette entries go through the gamma and brightness tables that
+// pal_build_gamma_tables (video.h) builds at start-up from the output gamma setting and
+// the script's brightness; until then, and after vid_present8_init, colours go out as
+// they are.
+//
 // Public calls: pal_map_color, pal_cache_reset, vid_render_system1, vid_render_systeme,
 // vid_render_zaxxon, vid_render_g80, vid_render_dedicated, vid_system1_bitmap,
 // vid_systeme_bitmap, vid_zaxxon_bitmap, vid_g80_bitmap, vid_dedicated_bitmap
-// (video.h), vid_present8_init.
-// Not emulated: gamma and brightness on these families (colours go out as they are).
+// (video.h), vid_present8_init; pal_build_gamma_tables (video.h) is defined here.
 #pragma once
 
 #include <cstdint>

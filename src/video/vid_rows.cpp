@@ -1,6 +1,18 @@
 #include "video/vid_rows.h"
 
+#include <cstring>
+
 namespace {
+// Byte i of entry b is bit 7 - i of b: one plane byte spread over eight pixels.
+struct SpreadTable {
+    uint64_t v[256];
+    constexpr SpreadTable() : v() {
+        for (uint32_t b = 0; b < 256; b++)
+            for (uint32_t i = 0; i < 8; i++) v[b] |= uint64_t((b >> (7 - i)) & 1) << (8 * i);
+    }
+};
+constexpr SpreadTable kSpread;
+
 inline const uint16_t* row_at(const uint16_t* p, int32_t k, int32_t pitch) {
     return reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(p) + k * pitch);
 }
@@ -31,18 +43,23 @@ void vid_lookup_row_u16_u8(uint8_t* dst, const uint8_t* table, const uint16_t* s
     for (int32_t i = 0; i < count; i++) dst[i] = table[src[i]];
 }
 
-void vid_system1_tile_row(uint16_t* out, const uint8_t* map_row, const uint8_t* pixels, const uint32_t* offsets,
-                          uint32_t pixel_row, bool flip) {
+void vid_system1_tile_row(uint16_t* __restrict out, const uint8_t* __restrict map_row, const uint8_t* __restrict pixels,
+                          const uint32_t* __restrict offsets, uint32_t pixel_row, bool flip) {
     for (uint32_t t = 0; t < 32; t++) {
         const uint32_t w = map_row[2 * t] | (uint32_t(map_row[2 * t + 1]) << 8);
         const uint32_t code = (w & 0x7FF) | ((w >> 15) << 11);
         const uint16_t attr = static_cast<uint16_t>(((w >> 5) & 0xFF) << 3);
-        const uint8_t* px = pixels + offsets[code] + 8 * pixel_row;
-        uint16_t* o = flip ? out + 8 * (31 - t) : out + 8 * t;
-        if (!flip)
-            for (int x = 0; x < 8; x++) o[x] = attr | px[x];
-        else
-            for (int x = 0; x < 8; x++) o[7 - x] = attr | px[x];
+        // The tile's 8 pixels, reversed when flipped, then widened with the attribute.
+        uint8_t px[8];
+        std::memcpy(px, pixels + offsets[code] + 8 * pixel_row, 8);
+        if (flip) {
+            uint64_t v;
+            std::memcpy(&v, px, 8);
+            v = __builtin_bswap64(v);
+            std::memcpy(px, &v, 8);
+        }
+        uint16_t* o = out + 8 * (flip ? 31 - t : t);
+        for (int x = 0; x < 8; x++) o[x] = attr | px[x];
     }
 }
 
@@ -53,6 +70,23 @@ uint32_t vid_palette_word(uint32_t r, uint32_t g, uint32_t b) {
 
 void vid_bits_to_two_colors(uint8_t* out, uint8_t bits, uint8_t zero, uint8_t one, int32_t first, int32_t count) {
     for (int32_t i = 0; i < count; i++) out[i] = (bits >> (7 - (first + i))) & 1 ? one : zero;
+}
+
+uint64_t vid_planar_indexes(const uint8_t* planes, bool hflip) {
+    const uint64_t v = kSpread.v[planes[0]] | kSpread.v[planes[1]] << 1 | kSpread.v[planes[2]] << 2 |
+                       kSpread.v[planes[3]] << 3;
+    return hflip ? __builtin_bswap64(v) : v;
+}
+
+void vid_planar_pattern_row(uint8_t* colour, uint8_t* opaque, uint8_t* priority, const uint8_t* planes,
+                            uint32_t first, uint32_t count, bool hflip, const uint8_t* cram_half, bool tile_priority) {
+    const uint64_t indexes = vid_planar_indexes(planes, hflip) >> (8 * first);
+    for (uint32_t k = 0; k < count; k++) {
+        const uint32_t idx = static_cast<uint32_t>(indexes >> (8 * k)) & 15;
+        colour[k] = cram_half[idx];
+        opaque[k] = idx != 0;
+        priority[k] = idx != 0 && tile_priority;
+    }
 }
 
 void vid_copy_char_row(uint16_t* dst, const uint8_t* src, int32_t count, int32_t step, uint32_t base,

@@ -2,7 +2,8 @@
 // transposes of 16-bit pens, row reversal and the pen-to-slot lookup.
 //
 // Public calls: vid_transpose4x4_u16, vid_reverse_row_u16, vid_lookup_row_u16_u8,
-// vid_system1_tile_row, vid_palette_word, vid_bits_to_two_colors, vid_copy_char_row.
+// vid_system1_tile_row, vid_palette_word, vid_bits_to_two_colors, vid_copy_char_row,
+// vid_planar_indexes, vid_planar_pattern_row.
 // Not emulated here: anything board specific; the callers choose what moves where.
 #pragma once
 
@@ -34,6 +35,18 @@ uint32_t vid_palette_word(uint32_t r5, uint32_t g6, uint32_t b5);
 
 // count pixels of a bit row, bit 7 - first first, each zero or one by its bit.
 void vid_bits_to_two_colors(uint8_t* out, uint8_t bits, uint8_t zero, uint8_t one, int32_t first, int32_t count);
+
+// The eight 4-bit pixel indexes of one row of a planar tile (plane k gives index bit
+// k; bit 7 of each plane is the leftmost pixel), byte i of the result the pixel at
+// column i; with hflip the row reversed.
+uint64_t vid_planar_indexes(const uint8_t* planes, bool hflip);
+
+// count pixels (up to 8) of one 315-5124-type tile row from its four plane bytes,
+// starting at column first of the row as shown (after the flip): the colour byte from
+// the 16-entry colour RAM half, opaque = index not 0, priority = index not 0 and the
+// tile's priority bit set.
+void vid_planar_pattern_row(uint8_t* colour, uint8_t* opaque, uint8_t* priority, const uint8_t* planes,
+                            uint32_t first, uint32_t count, bool hflip, const uint8_t* cram_half, bool tile_priority);
 
 // Copies count byte pixels into 16-bit pens, reading src, src + step, ... (step +1
 // or -1): each pixel p becomes (p + base) AND 0x3FF. Mode 0 writes every pixel; mode

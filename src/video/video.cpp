@@ -4,6 +4,7 @@
 #include "core/frame_runner.h"
 #include "frontend/ui_message.h"
 #include "platform/bitmap.h"
+#include "platform/platform.h"
 #include "video/vid_present8.h"
 
 Bitmap* vid_work_bitmap = nullptr;
@@ -33,12 +34,14 @@ void vid_render_frame() {
     case EMU_FAMILY_DEDICATED: vid_render_dedicated(); break;
     default: break;
     }
+    // The message line goes over the presented frame; shown at once, as the families
+    // present before it is drawn.
     ui_message_redraw();
+    if (ui_message.width && win_window_open) win_present(0);
     emu_frame_counter++;
 }
 
 void vid_select_present() {}
-void pal_build_gamma_tables() {}
 // The 320 x 224 view turned into the 224 x 320 vertical bitmap. Counter-clockwise,
 // the view's right column becomes the top row; clockwise, its left column.
 void vid_rotate_view_ccw() {

@@ -10,13 +10,11 @@
 // vid_indexed_row_to_rgb32, vid_seam_init.
 //
 // vid_render_frame draws System 1/2, System E, the Zaxxon family, G-80 raster and the
-// game-data-packet boards
-// (vid_present8.h);
-// for the other
-// families it draws nothing yet (no renderer, no "-show"/"-perf" overlays) and only
-// counts the frame; the presentation choice and
-// the gamma tables do nothing; the 8-bit families' screen bitmaps do not exist
-// (null). Complete: the two view rotations and vid_indexed_row_to_rgb32.
+// game-data-packet boards (vid_present8.h, which also holds the gamma and brightness
+// tables that pal_build_gamma_tables builds for their palette-slot cache); for the
+// other families it draws nothing yet (no renderer, no "-show"/"-perf" overlays) and
+// only counts the frame; the presentation choice does nothing. Complete: the two view
+// rotations and vid_indexed_row_to_rgb32.
 #pragma once
 
 #include <cstdint>

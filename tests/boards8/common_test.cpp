@@ -2,6 +2,7 @@
 // and the frame transfer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +10,12 @@
 #include "boards8/common/audio_ring.h"
 #include "boards8/common/frame_transfer.h"
 #include "boards8/common/sn76489.h"
+#include "boards8/system1/sys1.h"
+#include "core/config/settings.h"
+#include "core/gcs/gcs_cmd_define.h"
+#include "platform/bitmap.h"
+#include "video/video.h"
+#include "video/vid_rows.h"
 
 namespace {
 
@@ -183,6 +190,57 @@ TEST_F(Transfer, SystemOneCentredBand) {
     sys1_board_kind = 2;  // 256: the whole frame
     boardd_transfer_frame(out.data(), 1);
     EXPECT_EQ(std::memcmp(out.data(), frame, sizeof frame), 0);
+}
+
+// System 1/2 kinds 1-4 turn their 240-column band anticlockwise: the band's top-left
+// pixel ends at the bottom-left of the 224 x 240 bitmap; its top-right at the top-left.
+TEST_F(Transfer, SystemOneQuarterTurn) {
+    static uint16_t native[256 * 224];
+    std::fill(native, native + 256 * 224, 0);
+    native[8] = 5;          // band column 0, row 0
+    native[8 + 239] = 6;    // band column 239, row 0
+    native[223 * 256 + 8] = 7;
+    sys1_board_kind = 1;
+    boardd_native_frame[1] = native;
+    vid_present8_init();
+    vid_render_system1();
+    const Bitmap* b = vid_system1_bitmap();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->width, 224);
+    EXPECT_EQ(b->height, 240);
+    const uint8_t pen5 = static_cast<uint8_t>(pal_map_color(sys1_palette_word(5)));
+    EXPECT_EQ(b->rows[239][0], pen5);
+    EXPECT_EQ(b->rows[0][0], static_cast<uint8_t>(pal_map_color(sys1_palette_word(6))));
+    EXPECT_EQ(b->rows[239][223], static_cast<uint8_t>(pal_map_color(sys1_palette_word(7))));
+    EXPECT_NE(b->rows[239][1], pen5);
+    vid_present8_init();
+}
+
+// The palette-slot cache's colours go through the gamma and brightness tables: the
+// identity until they are built, the output gamma bending the middle of the range,
+// the brightness added and kept to 0-63; building them forgets the cached slots.
+TEST(PaletteSlots, GammaAndBrightness) {
+    const double saved_gamma = Settings.gamma;
+    const int32_t saved_brightness = gcs_def_brightness;
+    auto mapped = [](uint32_t r5, uint32_t g6, uint32_t b5) {
+        const PaletteEntry& e = bmp_palette[pal_map_color(vid_palette_word(r5, g6, b5))];
+        return std::vector<uint32_t>{e.r, e.g, e.b};
+    };
+    vid_present8_init();
+    EXPECT_EQ(mapped(31, 63, 0), (std::vector<uint32_t>{63, 63, 0}));
+    EXPECT_EQ(mapped(8, 16, 4), (std::vector<uint32_t>{16, 16, 8}));  // 5-bit values widened to 6
+    struct Case { double gamma; int32_t brightness; std::vector<uint32_t> expected; };
+    for (const Case& c : {Case{2.0, 0, {32, 32, 22}}, Case{1.0, 10, {26, 26, 18}}, Case{1.0, 50, {63, 63, 58}},
+                          Case{1.0, -20, {0, 0, 0}}, Case{0.0, 0, {16, 16, 8}}, Case{-3.0, 0, {16, 16, 8}}}) {
+        Settings.gamma = c.gamma;
+        gcs_def_brightness = c.brightness;
+        pal_build_gamma_tables();
+        EXPECT_EQ(mapped(8, 16, 4), c.expected) << c.gamma << " " << c.brightness;
+    }
+    Settings.gamma = saved_gamma;
+    gcs_def_brightness = saved_brightness;
+    vid_present8_init();
+    EXPECT_EQ(mapped(8, 16, 4), (std::vector<uint32_t>{16, 16, 8}));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(System1, UnwritableStateDumpSaysSo) {
     ASSERT_EQ(chdir(old), 0);
     rmdir((std::string(dir) + "/S1STATE.BIN").c_str());
     rmdir(dir);
-    EXPECT_NE(err.find("S1STATE.BIN could not be written"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot write S1STATE.BIN"), std::string::npos) << err;
 }
 
 TEST_F(System1, TileCachesAndPlaneDecodingGiveTheSameFrames) {
@@ -173,6 +173,98 @@ TEST_F(System1, MicrocontrollerCommandStrobeAndLatchRead) {
     EXPECT_EQ(sys1_mcu.a, 0x42);       // the command byte
     mcs51_run(sys1_mcu, 2);
     EXPECT_EQ(sys1.mcu_port0, 0x71u);  // ORL read the latch, not the command
+}
+
+// Kind 26: the microcontroller is bus master. A packet built here: the main CPU
+// counts its IM 1 interrupts at C000h; the microcontroller program (hand-assembled,
+// listing beside it) sets its port 1, counts INT0 at 30h and counts the main CPU's
+// accepted interrupts with timer 0 as an event counter.
+std::vector<uint8_t> kind26_packet(uint8_t port1) {
+    std::vector<uint8_t> p(693312, 0);
+    const uint8_t header[18] = {'S', '2', 'A', '1', 26, 0, 32, 0, 1, 0xFF, 0xFF, 12, 2, 1, 1, 0, 0, 0};
+    std::memcpy(p.data(), header, sizeof header);
+    const uint8_t main[] = {0x31, 0x00, 0xC8, 0xED, 0x56, 0xFB, 0x18, 0xFE};  // LD SP,C800h; IM 1; EI; JR $
+    const uint8_t irq[] = {0xF5, 0x3A, 0x00, 0xC0, 0x3C, 0x32, 0x00, 0xC0, 0xF1, 0xFB, 0xC9};  // count at C000h
+    for (uint32_t image : {64u, 131136u}) {  // data and opcodes
+        std::memcpy(p.data() + image, main, sizeof main);
+        std::memcpy(p.data() + image + 0x38, irq, sizeof irq);
+    }
+    const uint8_t mcu[] = {
+        0x02, 0x00, 0x30,        // 0000 LJMP 0030h
+        0x05, 0x30, 0x32,        // 0003 INC 30h ; RETI        (INT0)
+    };
+    const uint8_t mcu_main[] = {
+        0x75, 0x89, 0x05,        // 0030 MOV TMOD,#05h         timer 0: event counter, 16 bits
+        0x75, 0x88, 0x11,        // 0033 MOV TCON,#11h         TR0, INT0 edge-triggered
+        0x75, 0xA8, 0x81,        // 0036 MOV IE,#81h           EA, EX0
+        0x75, 0x90, port1,       // 0039 MOV P1,#port1
+        0x80, 0xFE,              // 003C SJMP $
+    };
+    std::memcpy(p.data() + 689216, mcu, sizeof mcu);
+    std::memcpy(p.data() + 689216 + 0x30, mcu_main, sizeof mcu_main);
+    return p;
+}
+
+TEST_F(System1, Kind26MicrocontrollerInterruptsTheMainCpuAndCountsItsFrames) {
+    packet = kind26_packet(0xBE);  // bit 0 low: the main interrupt line held; bit 6 low: runs
+    sys1_board_kind = 26;
+    sys1_packet = packet.data();
+    sys1_run_frame(0);
+    sys1_run_frame(0);
+    EXPECT_EQ(sys1_mcu.direct[0x30], 2);          // INT0 at line 224 of each frame
+    const uint32_t taken = sys1.mem[0xC000];
+    EXPECT_GT(taken, 100u);                       // the level keeps the main CPU interrupted
+    EXPECT_EQ(sys1_mcu.direct[MCS51_TL0], taken);  // one timer-0 event per accepted interrupt
+    EXPECT_EQ(sys1_mcu.illegal, 0u);
+}
+
+TEST_F(System1, Kind26PortOneBitSixHoldsTheMainCpu) {
+    packet = kind26_packet(0xFF);  // bit 6 high from reset on: held for whole lines
+    sys1_board_kind = 26;
+    sys1_packet = packet.data();
+    sys1_run_frame(0);
+    EXPECT_EQ(sys1.cpu[0].ticks, 260u * 256);
+    EXPECT_EQ(sys1.cpu[0].context.pc, 0);
+    EXPECT_GE(sys1.cpu[1].ticks, 260u * 256);
+}
+
+// MOVX as bus master, by port 1 bits 4-3: 0 the main CPU's memory, 1 the program ROM
+// banks, 2 the main CPU's ports, 3 nothing. The accesses are the main CPU's even
+// while the sound CPU's index is current, which comes back afterwards.
+TEST_F(System1, Kind26MovxTargets) {
+    packet = kind26_packet(0xFF);
+    sys1_board_kind = 26;
+    sys1_packet = packet.data();
+    packet[65600 + 0x1234] = 0x77;  // program ROM banks
+    sys1_init();
+    sys1.current_cpu = 1;
+    // Listing (loaded at 0100h):
+    //   MOV P1,#00h ; MOV DPTR,#C123h ; MOV A,#5Ah ; MOVX @DPTR,A    main memory write
+    //   MOV P1,#08h ; MOV DPTR,#1234h ; MOVX A,@DPTR ; MOV 40h,A     ROM bank read
+    //   MOV P1,#10h ; MOV P2,#00h ; MOV R0,#10h ; MOV A,#01h ; MOVX @R0,A   port 10h write
+    //   MOV R1,#1Ch ; MOVX A,@R1 ; MOV 41h,A                         port 1Ch read (gun x)
+    //   MOV P1,#18h ; MOV DPTR,#C123h ; MOVX A,@DPTR ; MOV 42h,A
+    //   MOV A,#11h ; MOVX @DPTR,A                                   nothing there
+    //   SJMP $
+    const uint8_t prog[] = {0x75, 0x90, 0x00, 0x90, 0xC1, 0x23, 0x74, 0x5A, 0xF0,
+                            0x75, 0x90, 0x08, 0x90, 0x12, 0x34, 0xE0, 0xF5, 0x40,
+                            0x75, 0x90, 0x10, 0x75, 0xA0, 0x00, 0x78, 0x10, 0x74, 0x01, 0xF2,
+                            0x79, 0x1C, 0xE3, 0xF5, 0x41,
+                            0x75, 0x90, 0x18, 0x90, 0xC1, 0x23, 0xE0, 0xF5, 0x42, 0x74, 0x11, 0xF0,
+                            0x80, 0xFE};
+    std::memcpy(sys1_mcu.program + 0x100, prog, sizeof prog);
+    sys1_mcu.pc = 0x100;
+    sys1_mcu.direct[MCS51_IE] = 0;
+    const uint8_t sound_before = sys1.mem[0x10000 + 0xC123];
+    mcs51_run(sys1_mcu, 80);
+    EXPECT_EQ(sys1.mem[0xC123], 0x5A);                 // main image (target 3 left it)
+    EXPECT_EQ(sys1.mem[0x20000 + 0xC123], 0x5A);       // and its opcode image
+    EXPECT_EQ(sys1.mem[0x10000 + 0xC123], sound_before);
+    EXPECT_EQ(sys1_mcu.direct[0x40], 0x77);
+    EXPECT_EQ(sys1.gun_latch, 1u);
+    EXPECT_EQ(sys1_mcu.direct[0x41], 127);             // gun x at its start position
+    EXPECT_EQ(sys1_mcu.direct[0x42], 0xFF);
+    EXPECT_EQ(sys1.current_cpu, 1u);
 }
 
 }  // namespace

@@ -182,4 +182,81 @@ TEST_F(SystemE, TmsFifthSpriteAndEarlyClock) {
     EXPECT_EQ(syse_palette_word(64) , syse_palette_word(65));  // colours 0 and 1 both black
 }
 
+// Random display-processor states, System E (two 315-5124s overlaid) and the SG-1000
+// class (the TMS9918 in all four modes): the fast and the plain rendering give the
+// same frame and the same status bytes.
+TEST_F(SystemE, RandomStatesRenderAlikeOnBothPaths) {
+    uint32_t seed = 777;
+    auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16 & 0xFF; };
+    for (uint32_t trial = 0; trial < 16; trial++) {
+        syse_reset_state();
+        syse_board_kind = trial & 1 ? 9 : 2;
+        syse_init();
+        for (SysEVdp& d : syse.vdp) {
+            for (auto& b : d.vram) b = static_cast<uint8_t>(next() & next());
+            for (auto& b : d.cram) b = static_cast<uint8_t>(next() & 0x3F);
+            for (auto& r : d.regs) r = static_cast<uint8_t>(next());
+            d.regs[1] |= 0x40;                                 // display on
+            if (trial & 2) d.regs[1] &= ~0x10;                 // TMS: leave text mode now and then
+            d.page = trial & 4 ? 0x4000 : 0;
+            for (uint32_t s = 0; s < 64; s += 1 + next() % 5)  // sprites gathered on a few lines
+                d.vram[d.page + ((d.regs[5] & 0x7E) * 128u + s) % 0x4000] = static_cast<uint8_t>(next() % 40);
+        }
+        syse.reg9[0] = next();
+        syse.reg9[1] = next();
+        static SysEState start;
+        start = syse;
+        std::vector<uint8_t> frames[2];
+        std::vector<uint32_t> status[2];
+        for (int fast = 0; fast < 2; fast++) {
+            syse = start;
+            win_gfx_simd = win_vdp_fast44 = fast;
+            for (int32_t n = 0; n < 192; n++) syse_render_line(n);
+            frames[fast].assign(syse.frame, syse.frame + sizeof syse.frame);
+            status[fast] = {syse.vdp[0].status, syse.vdp[1].status};
+        }
+        ASSERT_EQ(frames[0], frames[1]) << "trial " << trial;
+        ASSERT_EQ(status[0], status[1]) << "trial " << trial;
+    }
+}
+
+// 315-5124 background fixture: tile t (0-15) is all pixel index t; the name table
+// puts tile (row x 3 + column) mod 16 at each cell, so a pixel's colour names its cell.
+TEST_F(SystemE, BackgroundScrollLocksAndWrap) {
+    syse_init();
+    SysEVdp& d = syse.vdp[0];
+    d.regs[1] = 0x40;
+    d.regs[2] = 0x0E;  // names at 3800h
+    for (uint32_t t = 0; t < 16; t++)
+        for (uint32_t r = 0; r < 8; r++)
+            for (uint32_t k = 0; k < 4; k++) d.vram[t * 32 + 4 * r + k] = (t >> k) & 1 ? 0xFF : 0x00;
+    for (uint32_t row = 0; row < 28; row++)
+        for (uint32_t col = 0; col < 32; col++) d.vram[0x3800 + row * 64 + col * 2] = (row * 3 + col) % 16;
+    d.vram[0x3F00] = 208;  // no sprites
+    for (uint32_t i = 0; i < 32; i++) d.cram[i] = static_cast<uint8_t>(i * 3 + 1);
+    auto cell = [&](uint32_t row, uint32_t col) { return d.cram[(row * 3 + col) % 16]; };
+    auto pixel = [&](int32_t n, int32_t x, uint32_t reg9) {
+        syse.reg9[0] = reg9;
+        syse.vdp[1] = SysEVdp{};  // B off: A shows
+        syse_render_line(n);
+        return syse.frame[256 * n + x];
+    };
+    for (int fast = 0; fast < 2; fast++) {
+        win_gfx_simd = win_vdp_fast44 = fast;
+        d.regs[8] = 8;
+        d.regs[0] = 0;
+        EXPECT_EQ(pixel(5, 0, 0), cell(0, 31));   // scrolled 8 to the right
+        d.regs[0] = 0x40;                         // lines 0-15 keep still
+        EXPECT_EQ(pixel(5, 0, 0), cell(0, 0));
+        EXPECT_EQ(pixel(16, 0, 0), cell(2, 31));
+        d.regs[0] = 0x80;                         // columns 192-255 do not scroll vertically
+        d.regs[8] = 0;
+        EXPECT_EQ(pixel(0, 100, 16), cell(2, 12));
+        EXPECT_EQ(pixel(0, 200, 16), cell(0, 25));
+        d.regs[0] = 0;
+        EXPECT_EQ(pixel(0, 100, 230), cell(0, 12));  // 230 wraps within 28 rows: row 6 / 8
+        EXPECT_EQ(pixel(10, 100, 230), cell(2, 12));
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/emu_main.h"
 #include "core/config/settings.h"
+#include "menu_answer.h"
 #include "platform/host/host_clock.h"
 #include "platform/platform.h"
 #include "sound/sound_seam.h"
@@ -88,11 +89,13 @@ TEST_F(FrameLoop, PausedTimeIsNotCaughtUp) {
 TEST_F(FrameLoop, EscHeldRunsTheDueFrameThenTheConfirmation) {
     at_frame(3);
     inp_key_state[1] = 1;
+    MenuAnswer answer("5 K 1 0\n20 K 3 1\n25 K 3 0\n");  // Esc released, then "2": keep playing
     emu_loop_pass();
-    // The frame was emulated first; the confirmation (answered "keep playing") then
-    // paused and resumed, re-basing the frame clock on the frames due.
+    // The frame was emulated first; the confirmation then paused and resumed,
+    // re-basing the frame clock on the frames due once it was answered.
     EXPECT_EQ(win_frame_event_count, 1u);
-    EXPECT_EQ(emu_frames_done, 3u);
+    EXPECT_GE(emu_frames_done, 3u);
+    EXPECT_EQ(emu_frames_done, win_frame_due());
     EXPECT_EQ(emu_quit, 0);
     EXPECT_EQ(emu_get_pause_depth(), 0);
 }

@@ -3,6 +3,8 @@
 // plus the word composition and its documented edges.
 #include "bus_fixture.h"
 
+#include "boards8/dedicated/bus_t1_11.h"
+
 namespace {
 
 uint32_t xorshift_next(uint32_t& s) {
@@ -22,6 +24,11 @@ TEST_F(DedicatedBus, Type13) {
          W(0, 0x8001, 0x77, [] { return M(0x8001) | O(0x8001) << 8; }, 0x7777),
          W(0, 0x0100, 0x77, [] { return M(0x0100); }, mpat(0x0100)),
          W(0, 0x8800, 0x77, [] { return boardd_writes; }, 1)});
+    // Its ports: every port reads port byte 0; every write sets control byte 0.
+    const BoarddBusLists lists = boardd_byte_map_lists();
+    EXPECT_EQ(lists.in[0].in(0x5A, &lists.in[0]), 0x10u);
+    lists.out[0].out(0x01, 0xFF, &lists.out[0]);
+    EXPECT_EQ(boardd_control[0], 0x3F);
 }
 
 TEST_F(DedicatedBus, Type15MainAndDigitDisplay) {

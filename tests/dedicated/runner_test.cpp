@@ -279,3 +279,38 @@ TEST_F(DedicatedRunner, WitchNvramSizesAndAtomicSave) {
     EXPECT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 256);
 }
+
+// The quantum runner's reference mode (VLD_CPU_REFERENCE48) loads and saves a CPU in
+// every quantum; the board ends each frame in the same state as the fast mode.
+TEST_F(DedicatedRunner, StepRunnerReferenceModeGivesTheSameMachine) {
+    // Main and third CPU: count in shared RAM with interrupts on; second CPU: spin.
+    dpk::Bytes counting = interruptible();
+    counting.resize(0x40);
+    const uint8_t loop[] = {0xED, 0x56, 0xFB, 0x21, 0x00, 0xC0, 0x34, 0x18, 0xFD};   // IM 1; EI; INC (0xC000) forever
+    std::copy(loop, loop + sizeof loop, counting.begin());
+    std::vector<uint8_t> images[2];
+    uint32_t ticks[2][3];
+    for (int reference = 0; reference < 2; reference++) {
+        if (reference) setenv("VLD_CPU_REFERENCE48", "1", 1);
+        boardd_init();
+        board(25, counting, interruptible());
+        dpk::put(packet, 13, 0, counting);   // the third CPU runs the same program
+        std::copy(counting.begin(), counting.end(), boardd_cpu3_image);
+        for (int f = 0; f < 3; f++) boardd_run_frame(0);
+        images[reference].assign(boardd_main_image, boardd_main_image + 0x10000);
+        for (int c = 0; c < 3; c++) ticks[reference][c] = boardd_cpus[c].ticks;
+        unsetenv("VLD_CPU_REFERENCE48");
+    }
+    EXPECT_EQ(images[0], images[1]);
+    for (int c = 0; c < 3; c++) EXPECT_EQ(ticks[0][c], ticks[1][c]) << c;
+    EXPECT_GT(images[0][0xC000], 0);
+}
+
+TEST_F(DedicatedRunner, T3SliceReportsOnlyTheFirstInvalidPc) {
+    board(16, {0xED, 0xFF});
+    testing::internal::CaptureStderr();
+    boardd_run_t3_slice(0, 40);
+    boardd_run_t3_slice(0, 40);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "T3 invalid CPU0 PC=0000\n");
+    EXPECT_EQ(boardd_errors, 2u);
+}

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -25,6 +26,12 @@
 #include "platform/platform.h"
 #include "platform/platform_fixture.h"
 #include "platform/ui_events.h"
+
+// A key pressed at ms and released 5 ms later, as event-script lines.
+inline std::string key_tap(uint32_t ms, int code) {
+  return std::to_string(ms) + " K " + std::to_string(code) + " 1\n" + std::to_string(ms + 5) + " K " +
+         std::to_string(code) + " 0\n";
+}
 
 struct FrontendExit {
   int code;
@@ -65,8 +72,10 @@ class FrontendTest : public ScratchDir {
     ScratchDir::TearDown();
   }
 
-  // Scripted events, times in milliseconds from now.
+  // Scripted events, times in milliseconds from now; what is left of the previous
+  // script (its key and button releases) is performed first.
   void events(const std::string& text) {
+    while (inp_script_pos < inp_script_count) inp_script_perform(inp_script_events[inp_script_pos++]);
     FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     ASSERT_NE(f, nullptr);
     inp_script_init();
@@ -75,10 +84,7 @@ class FrontendTest : public ScratchDir {
     fclose(f);
   }
   // A key pressed at ms and released 5 ms later, as script lines.
-  static std::string tap(uint32_t ms, int code) {
-    return std::to_string(ms) + " K " + std::to_string(code) + " 1\n" + std::to_string(ms + 5) +
-           " K " + std::to_string(code) + " 0\n";
-  }
+  static std::string tap(uint32_t ms, int code) { return key_tap(ms, code); }
   static uint8_t px(const Bitmap* b, int x, int y) { return b->rows[y][x]; }
   // Pixels of colour c inside the rectangle (inclusive).
   static int count(const Bitmap* b, int x1, int y1, int x2, int y2, int c) {

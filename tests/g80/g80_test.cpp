@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "boards8/g80/g80.h"
+#include "cpu68k/m68k.h"
 
 namespace {
 
@@ -302,3 +303,20 @@ TEST(G80, ExitReportsAndStateDumpOfTheDocumentedSize) {
 }
 
 }  // namespace
+
+TEST(G80, ACoinHeldDownGivesOneThreeFramePulse) {
+  uint8_t bytes[65536];
+  std::memset(bytes, 0xFF, sizeof bytes);
+  uint8_t* saved = m68k_bank_ptr[0xC4];
+  m68k_bank_ptr[0xC4] = bytes;
+  start(2);
+  g80_map_inputs();
+  bytes[0x1001] = 0xFE;  // coin 1 pressed and held
+  std::vector<int> low;
+  for (int frame = 0; frame < 6; frame++) {
+    g80_map_inputs();
+    low.push_back((g80.inputs[1] & 1) ? 0 : 1);
+  }
+  m68k_bank_ptr[0xC4] = saved;
+  EXPECT_EQ(low, (std::vector<int>{1, 1, 1, 0, 0, 0}));
+}

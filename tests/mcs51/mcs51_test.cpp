@@ -154,6 +154,64 @@ TEST_F(Mcs51, TimerModes) {
     EXPECT_EQ(cpu.direct[MCS51_TCON] & 0x80, 0x80);
 }
 
+// A port's pins and its latch differ: the board reads pins 0x0F on P1 unless a
+// read-modify-write instruction asks, when it gets the latch. Every read-modify-write
+// form must compute from the latch; plain reads see the pins.
+Mcs51Cpu* rmw_cpu = nullptr;
+uint32_t rmw_reads = 0;
+uint32_t pins_or_latch(uint32_t a) {
+    if (a != MCS51_P1) return rmw_cpu->direct[a];
+    rmw_reads += rmw_cpu->rmw;
+    return rmw_cpu->rmw ? rmw_cpu->direct[MCS51_P1] : 0x0F;
+}
+void plain_sfr_write(uint32_t, uint32_t) {}
+
+TEST_F(Mcs51, ReadModifyWriteFormsReadThePortLatch) {
+    static const Mcs51Board board = {pins_or_latch, plain_sfr_write, nullptr, nullptr, nullptr};
+    struct Case { std::vector<uint8_t> code; uint8_t latch_after; uint16_t pc_after; };
+    // Latch 0x41, A = 0x0C, CY = 1; relative jumps of +5 land at 3 + 5 = 8.
+    const Case cases[] = {
+        {{0x05, 0x90}, 0x42, 2},              // INC P1
+        {{0x15, 0x90}, 0x40, 2},              // DEC P1
+        {{0x42, 0x90}, 0x4D, 2},              // ORL P1,A
+        {{0x43, 0x90, 0x30}, 0x71, 3},        // ORL P1,#30h
+        {{0x52, 0x90}, 0x00, 2},              // ANL P1,A
+        {{0x53, 0x90, 0xC1}, 0x41, 3},        // ANL P1,#C1h
+        {{0x62, 0x90}, 0x4D, 2},              // XRL P1,A
+        {{0x63, 0x90, 0xFF}, 0xBE, 3},        // XRL P1,#FFh
+        {{0xD5, 0x90, 0x05}, 0x40, 8},        // DJNZ P1,+5
+        {{0xB2, 0x90}, 0x40, 2},              // CPL P1.0
+        {{0xC2, 0x90}, 0x40, 2},              // CLR P1.0
+        {{0xD2, 0x91}, 0x43, 2},              // SETB P1.1
+        {{0x92, 0x91}, 0x43, 2},              // MOV P1.1,C
+        {{0x10, 0x90, 0x05}, 0x40, 8},        // JBC P1.0,+5
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        cpu.board = &board;
+        rmw_cpu = &cpu;
+        rmw_reads = 0;
+        for (size_t i = 0; i < c.code.size(); i++) cpu.program[i] = c.code[i];
+        cpu.direct[MCS51_P1] = 0x41;
+        cpu.a = 0x0C;
+        cpu.psw = 0x80;
+        mcs51_run(cpu, 1);
+        EXPECT_EQ(cpu.direct[MCS51_P1], c.latch_after) << std::hex << int(c.code[0]);
+        EXPECT_EQ(cpu.pc, c.pc_after) << std::hex << int(c.code[0]);
+        EXPECT_GE(rmw_reads, 1u) << std::hex << int(c.code[0]);
+        EXPECT_EQ(cpu.rmw, 0) << std::hex << int(c.code[0]);
+    }
+    // Plain reads take the pins: MOV A,P1 ; ORL A,P1 ; JB P1.6 (the latch has bit 6 set)
+    SetUp();
+    cpu.board = &board;
+    rmw_cpu = &cpu;
+    load({0xE5, 0x90, 0x45, 0x90, 0x20, 0x96, 0x7B});
+    cpu.direct[MCS51_P1] = 0x41;
+    mcs51_run(cpu, 4);
+    EXPECT_EQ(cpu.a, 0x0F);
+    EXPECT_EQ(cpu.pc, 7);  // the jump was not taken: pin 6 reads 0
+}
+
 TEST(Mcs51Program, AssembledSortSumAndTimer) {
     std::ifstream in(std::string(VLD_MCS51_PROGRAMS) + "/sort_sum.bin", std::ios::binary);
     if (!in) GTEST_SKIP() << "sort_sum.bin not assembled (as31 missing)";

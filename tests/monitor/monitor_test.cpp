@@ -221,6 +221,8 @@ TEST_F(Monitor, RunToAddressStopsOnCtrlCAndEsc) {
   after_entry("b 5000\nq\n");
   EXPECT_LT(m68k_ctx.instr_total - total, 0x2000u);
   win_shutdown();
+  bmp_destroy(bmp_screen);
+  bmp_screen = nullptr;
 }
 
 TEST_F(Monitor, PatchAndSynchronisationWord) {

@@ -1,6 +1,7 @@
 // Hotkeys: debounce, order, the pause loop on the fake clock, quick states, movie
 // keys and snapshot names.
 #include "machine.h"
+#include "menu_answer.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ TEST_F(Hotkeys, DebounceAndTheBackgroundToggle) {
 TEST_F(Hotkeys, MenuComesBeforePauseAndHidesIt) {
     press({59, 25});
     at_frame(20);
+    MenuAnswer answer("5 K 59 0\n5 K 25 0\n20 P 300 300 2\n25 P 300 300 0\n");  // right click: back to the game
     emu_handle_hotkeys();
     EXPECT_EQ(emu_hotkey_stamps[0], 20u);
     EXPECT_EQ(emu_hotkey_stamps[2], 0u);

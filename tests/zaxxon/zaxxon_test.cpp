@@ -13,6 +13,7 @@
 
 #include "boards8/zaxxon/zaxxon.h"
 #include "boards8/zaxxon/zaxxon_sound.h"
+#include "cpu68k/m68k.h"
 
 namespace {
 
@@ -44,8 +45,21 @@ TEST_P(ZaxxonKinds, SixHundredFramesRunCleanAndMakeTheirSamples) {
   const int32_t kind = GetParam();
   start(kind);
   testing::internal::CaptureStderr();
-  for (int i = 0; i < 600; i++) zaxxon_run_frame(0);
+  int32_t nonzero = 0;
+  for (int i = 0; i < 600; i++) {
+    zaxxon_run_frame(0);
+    int8_t buf[367];
+    zaxxon_audio_pull(buf, 367, 22050);
+    for (int8_t v : buf) nonzero += v != 0;
+  }
   std::string err = testing::internal::GetCapturedStderr();
+  // Kinds 1, 2 and 4 sound only through their recorded sounds (absent here); kind 3's
+  // tone chips and the sound board of kinds 5 and 6 sound.
+  if (kind == 3 || kind >= 5) {
+    EXPECT_GT(nonzero, 10000) << "kind " << kind;
+  } else {
+    EXPECT_EQ(nonzero, 0) << "kind " << kind;
+  }
   EXPECT_EQ(zaxxon.errors, 0u) << err;
   EXPECT_EQ(zaxxon.frames, 600u);
   // The program counts its vblank interrupts: one per frame.
@@ -267,3 +281,39 @@ TEST(Zaxxon, PaletteWordFromTheColourTable) {
 }
 
 }  // namespace
+
+// The core's input bank (0xC4) pointed at a buffer of the test; bits active low.
+struct InputBank {
+  uint8_t bytes[65536];
+  uint8_t* saved;
+  InputBank() : saved(m68k_bank_ptr[0xC4]) {
+    std::memset(bytes, 0xFF, sizeof bytes);
+    m68k_bank_ptr[0xC4] = bytes;
+  }
+  ~InputBank() { m68k_bank_ptr[0xC4] = saved; }
+};
+
+TEST(Zaxxon, CoinsLatchOnRisingEdgesOnlyWhileEnabledAndDialsClamp) {
+  InputBank bank;
+  start(5);
+  zaxxon_run_frame(0);
+  zaxxon.latch[0] &= ~1u;              // coin 1 disabled
+  zaxxon.coin_latch = 0;
+  bank.bytes[0x1001] = 0xFE;           // coin 1 pressed
+  zaxxon_map_inputs();
+  EXPECT_EQ(zaxxon.coin_latch & 1, 0);
+  zaxxon.latch[0] |= 1;                // enabled while held: still no latch
+  zaxxon_map_inputs();
+  EXPECT_EQ(zaxxon.coin_latch & 1, 0);
+  bank.bytes[0x1001] = 0xFF;
+  zaxxon_map_inputs();
+  bank.bytes[0x1001] = 0xFE;           // a new press while enabled
+  zaxxon_map_inputs();
+  EXPECT_EQ(zaxxon.coin_latch & 1, 1);
+  // Dial keys (kind 5: player bits 6 and 7) stop at 127 however long they are held.
+  bank.bytes[0x1003] = 0xBF;
+  for (int i = 0; i < 100; i++) zaxxon_map_inputs();
+  EXPECT_EQ(zaxxon.dial[0], 127);
+  EXPECT_EQ(zaxxon_dial_read(0), 127);
+  EXPECT_EQ(zaxxon_dial_read(0), 0);
+}

@@ -398,6 +398,8 @@ uint32_t cpu2_in(uint32_t p, Z80PortRange*) { return boardd_cpu2_port_in(p); }
 void cpu2_out(uint32_t p, uint32_t v, Z80PortRange*) { boardd_cpu2_port_out(p, v); }
 uint32_t map_read(uint32_t a, Z80MemRange*) { return boardd_z80_read_byte(a); }
 void map_write(uint32_t a, uint32_t v, Z80MemRange*) { boardd_z80_write_byte(a, v); }
+uint32_t map_in(uint32_t p, Z80PortRange*) { return boardd_z80_port_in(p); }
+void map_out(uint32_t p, uint32_t v, Z80PortRange*) { boardd_z80_port_out(p, v); }
 
 Z80MemRange main_reads[2] = {{0, 0xFFFF, {.read = main_read}, 0}, {0xFFFF, 0, {.read = nullptr}, 0}};
 Z80MemRange main_writes[2] = {{0, 0xFFFF, {.write = main_write}, 0}, {0xFFFF, 0, {.write = nullptr}, 0}};
@@ -409,6 +411,8 @@ Z80PortRange cpu2_ins[2] = {{0, 0xFF, {.in = cpu2_in}, 0}, {0xFFFF, 0, {.in = nu
 Z80PortRange cpu2_outs[2] = {{0, 0xFF, {.out = cpu2_out}, 0}, {0xFFFF, 0, {.out = nullptr}, 0}};
 Z80MemRange map_reads[2] = {{0, 0xFFFF, {.read = map_read}, 0}, {0xFFFF, 0, {.read = nullptr}, 0}};
 Z80MemRange map_writes[2] = {{0, 0xFFFF, {.write = map_write}, 0}, {0xFFFF, 0, {.write = nullptr}, 0}};
+Z80PortRange map_ins[2] = {{0, 0xFF, {.in = map_in}, 0}, {0xFFFF, 0, {.in = nullptr}, 0}};
+Z80PortRange map_outs[2] = {{0, 0xFF, {.out = map_out}, 0}, {0xFFFF, 0, {.out = nullptr}, 0}};
 
 }  // namespace
 
@@ -417,7 +421,7 @@ BoarddBusLists boardd_bus_lists(int32_t cpu) {
     return {cpu2_reads, cpu2_writes, cpu2_ins, cpu2_outs};
 }
 
-BoarddBusLists boardd_byte_map_lists() { return {map_reads, map_writes, nullptr, nullptr}; }
+BoarddBusLists boardd_byte_map_lists() { return {map_reads, map_writes, map_ins, map_outs}; }
 
 void boardd_t1_11_init() {
     std::memset(boardd_ay_latch, 0, sizeof boardd_ay_latch);

@@ -8,6 +8,7 @@
 #include "boards8/common/frame_transfer.h"
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/inputs.h"
+#include "boards8/dedicated/m68k_board.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/report.h"
 #include "boards8/dedicated/sound.h"
@@ -357,6 +358,10 @@ void type_setup(int32_t t) {
         boardd_load_witch_nvram();
         nvram_register_saver(boardd_save_witch_nvram);
         break;
+    case 32:
+        if (boardd_region[0].size >= 0x10000) boardd_m68k_load(boardd_region[0].data);
+        break;
+    case 14: case 31: boardd_netlist_setup(t); break;
     default: break;
     }
 }

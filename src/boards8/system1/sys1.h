@@ -15,10 +15,11 @@
 // Public calls: sys1_run_frame, sys1_init, sys1_audio_pull, sys1_map_inputs,
 // sys1_read_analog, sys1_screen_height, sys1_screen_rotation, sys1_palette_word,
 // sys1_default_dip1/2, sys1_report, the bus handlers, sys1_video_control_write,
-// sys1_system_control_write, sys1_compose_line, sys1_build_tile_caches,
+// sys1_system_control_write, sys1_compose_line, sys1_video_init,
 // sys1_mcu_sfr_read/write, sys1_mcu_timer_step, sys1_reset_state (tests).
-// VLD_S1_SCALAR (present = set) decodes tiles from the ROM planes instead of the
-// caches; the pictures are the same.
+// VLD_S1_SCALAR (present = set) selects the plain line composition: tiles decoded
+// from the ROM planes instead of the caches, sprites and mixing half pixel by half
+// pixel. The lines and the collision flags are the same.
 //
 // Not emulated: save states (refused by the core); the 8255's input modes (ports
 // read back their latches); the sound CPU's port space (reads 0xFF).
@@ -117,7 +118,9 @@ extern const Mcs51Board sys1_mcu_board;         // kind 24
 extern const Mcs51Board sys1_mcu_board_master;  // kind 26
 
 // ---- video ----
-void sys1_build_tile_caches();
+// Builds the tile caches and selects the fast composition when caches is true; the
+// plain composition otherwise (also when the plane size leaves no tiles).
+void sys1_video_init(bool caches);
 void sys1_compose_line(int32_t line);
 uint32_t sys1_palette_word(uint32_t n);
 uint16_t sys1_brightest_colour();

@@ -5,21 +5,16 @@
 
 #include "boards8/boards8.h"
 #include "boards8/system1/sys1.h"
-#include "boards68k/board16.h"
 
 namespace {
 
 constexpr uint32_t MAIN = 0, SOUND = 0x10000, OPCODES = 0x20000;
 
-// The input bytes the input poll leaves in bank 0xC4 (active low).
-uint8_t input_byte(uint32_t offset) {
-    const uint8_t* bank = board16_bank_pointer(0xC4);
-    return bank ? bank[offset] : 0xFF;
-}
-uint8_t system_byte() { return input_byte(0x1001); }
-uint8_t player_byte(int p) { return input_byte(p ? 0x1007 : 0x1003); }
-uint8_t dip1() { return input_byte(0x2003); }  // DIP switch 1 ("B")
-uint8_t dip2() { return input_byte(0x2001); }  // DIP switch 2 ("A")
+// The input bytes the input poll leaves for this frame (active low).
+uint8_t system_byte() { return boards8_input_byte(BOARDS8_INPUT_SYSTEM); }
+uint8_t player_byte(int p) { return boards8_input_byte(p ? BOARDS8_INPUT_P2 : BOARDS8_INPUT_P1); }
+uint8_t dip1() { return boards8_input_byte(BOARDS8_INPUT_DIP1); }  // DIP switch 1 ("B")
+uint8_t dip2() { return boards8_input_byte(BOARDS8_INPUT_DIP2); }  // DIP switch 2 ("A")
 
 inline void store_ram(uint32_t a, uint32_t v) {
     sys1.mem[MAIN + a] = static_cast<uint8_t>(v);

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "boards68k/board16.h"
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
 #include "boards8/system1/sys1.h"
 #include "core/emu_seams.h"
 #include "core/exit.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 Sys1State sys1;
@@ -135,7 +135,7 @@ void sys1_init() {
         sys1_mcu.board = sys1_board_kind == 26 ? &sys1_mcu_board_master : &sys1_mcu_board;
         mcs51_reset(sys1_mcu);
     }
-    if (!switch_set("VLD_S1_SCALAR") && sys1.plane_size > 0 && sys1.plane_size <= 32768) sys1_build_tile_caches();
+    sys1_video_init(!switch_set("VLD_S1_SCALAR") && sys1.plane_size > 0 && sys1.plane_size <= 32768);
     for (uint32_t n = 0; n < 2; n++) {
         Sys1Cpu& cpu = sys1.cpu[n];
         std::memset(&cpu.context, 0, sizeof cpu.context);
@@ -288,8 +288,6 @@ void sys1_map_inputs(const uint8_t* keys) {
 void sys1_read_analog() {
     const int32_t kind = sys1_board_kind;
     if (kind != 8 && kind != 20 && kind != 26) return;
-    uint8_t* bank = board16_bank_pointer(0xC4);
-    if (!bank) return;
     int32_t joy[6] = {0, 0, 0, 0, 0, 0};
     const bool stick = inp_joy_read_analog(joy) != 0;
     int32_t dx = 0, dy = 0, buttons = 0;
@@ -298,13 +296,13 @@ void sys1_read_analog() {
         if (!GameControls.mouse_enabled) dx = dy = buttons = 0;
     }
     const int32_t gain = GameControls.mouse_gain;
-    const uint8_t p1 = bank[0x1003], p2 = bank[0x1007];
+    const uint8_t p1 = boards8_input_byte(BOARDS8_INPUT_P1), p2 = boards8_input_byte(BOARDS8_INPUT_P2);
     auto held = [](uint8_t b, int bit) { return ((b >> bit) & 1) ? 0 : 1; };
     if (kind == 20) {
         sys1.dial[0] = (sys1.dial[0] - 8 * held(p1, 6) + 8 * held(p1, 7) - (stick ? joy[0] / 16 : 0) - dx * gain / 100) & 0xFF;
-        if (held(p1, 0) || (buttons & 1)) bank[0x1001] &= static_cast<uint8_t>(~0x40);
+        if (held(p1, 0) || (buttons & 1)) boards8_input_clear_bits(BOARDS8_INPUT_SYSTEM, 0x40);
         sys1.dial[1] = (sys1.dial[1] + 8 * held(p2, 7) - 8 * held(p2, 6)) & 0xFF;
-        if (held(p2, 0)) bank[0x1001] &= static_cast<uint8_t>(~0x80);
+        if (held(p2, 0)) boards8_input_clear_bits(BOARDS8_INPUT_SYSTEM, 0x80);
     } else if (kind == 26) {
         auto clamp = [](int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; };
         dx = clamp(dx, -1000, 1000);
@@ -321,12 +319,9 @@ void sys1_read_analog() {
         if (trigger && !sys1.trigger_prev && (sys1.gun_latch & 1)) sys1.shot = 1;
         sys1.trigger_prev = trigger;
     } else if (stick) {  // kind 8: the second stick's four directions
-        uint8_t b = bank[0x1003];
-        if (joy[3] > 32) b &= ~0x01;
-        if (joy[3] < -32) b &= ~0x02;
-        if (joy[2] > 32) b &= ~0x04;
-        if (joy[2] < -32) b &= ~0x08;
-        bank[0x1003] = b;
+        const uint8_t bits = static_cast<uint8_t>((joy[3] > 32 ? 0x01 : 0) | (joy[3] < -32 ? 0x02 : 0) |
+                                                  (joy[2] > 32 ? 0x04 : 0) | (joy[2] < -32 ? 0x08 : 0));
+        boards8_input_clear_bits(BOARDS8_INPUT_P1, bits);
     }
 }
 
@@ -346,17 +341,10 @@ void sys1_report() {
                      static_cast<unsigned long>(sys1_mcu.illegal),
                      static_cast<unsigned>((sys1_board_kind == 26 ? sys1.mcu_port1_out : sys1.mcu_status) & 0xFF),
                      static_cast<unsigned>(sys1.mcu_latch & 0xFF));
-    if (!std::getenv("VLD_UI_EVENTS")) return;
-    FILE* f = std::fopen("S1STATE.BIN", "wb");
-    bool ok = f != nullptr;
-    if (f) {
-        ok = std::fwrite(sys1.mem, 1, 0x20000, f) == 0x20000;
-        for (uint32_t i = 0; ok && i < 224 * 256; i++) {
-            const uint8_t le[2] = {static_cast<uint8_t>(sys1.frame[i]), static_cast<uint8_t>(sys1.frame[i] >> 8)};
-            ok = std::fwrite(le, 1, 2, f) == 2;
-        }
-        if (ok && sys1_board_kind >= 25) ok = std::fwrite(sys1.vram2, 1, sizeof sys1.vram2, f) == sizeof sys1.vram2;
-        ok = (std::fclose(f) == 0) && ok;
-    }
-    if (!ok) std::fprintf(stderr, "S1STATE.BIN could not be written\n");
+    std::FILE* f = boards8_open_dump("S1STATE.BIN");
+    if (!f) return;
+    file_write(sys1.mem, 0x20000, f);  // main and sound images
+    boards8_write_pens(f, sys1.frame, 224 * 256);
+    if (sys1_board_kind >= 25) file_write(sys1.vram2, sizeof sys1.vram2, f);
+    boards8_close_dump(f, "S1STATE.BIN");
 }

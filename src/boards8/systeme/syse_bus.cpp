@@ -2,16 +2,10 @@
 // protocol and the 8255 with its converters.
 #include <cstring>
 
-#include "boards68k/board16.h"
 #include "boards8/boards8.h"
 #include "boards8/systeme/syse.h"
 
 namespace {
-
-uint8_t input_byte(uint32_t offset) {
-    const uint8_t* bank = board16_bank_pointer(0xC4);
-    return bank ? bank[offset] : 0xFF;
-}
 
 uint32_t remap(uint32_t c) {
     return ((c >> 5) & 1) | ((c >> 4) & 1) << 1 | ((c >> 7) & 1) << 2 | ((c >> 6) & 1) << 3 | (c & 1) << 4 |
@@ -110,12 +104,13 @@ void syse_vdp_write(uint32_t p, uint32_t port, uint32_t v) {
 uint32_t syse_input_port(uint32_t i) {
     const int32_t kind = syse_board_kind;
     if (syse_sg1000()) {
-        const uint8_t coins = input_byte(0x1001);
-        const uint8_t first = input_byte(kind == 10 ? 0x1007 : 0x1003), other = input_byte(kind == 10 ? 0x1003 : 0x1007);
+        const uint8_t coins = boards8_input_byte(BOARDS8_INPUT_SYSTEM);
+        const uint8_t first = boards8_input_byte(kind == 10 ? BOARDS8_INPUT_P2 : BOARDS8_INPUT_P1);
+        const uint8_t other = boards8_input_byte(kind == 10 ? BOARDS8_INPUT_P1 : BOARDS8_INPUT_P2);
         switch (i) {
         case 0: return (remap(first) & 0x0F) | (first & 3) << 4 | ((coins >> 4) & 3) << 6;
         case 1: return (remap(other) & 0x0F) | (other & 3) << 4 | ((coins >> 3) & 1) << 6 | (coins & 1) << 7;
-        case 2: return input_byte(0x2003);
+        case 2: return boards8_input_byte(BOARDS8_INPUT_DIP1);
         default: return 0xFF;
         }
     }
@@ -184,13 +179,13 @@ uint32_t syse_port_in(uint32_t port, Z80PortRange*) {
     case 0xBA: case 0xBB: return syse_vdp_read(0, p);
     case 0xBE: case 0xBF: return syse_vdp_read(1, p);
     case 0xE0: {
-        const uint32_t s = input_byte(0x1001);
+        const uint32_t s = boards8_input_byte(BOARDS8_INPUT_SYSTEM);
         return syse_board_kind == 1 ? (s | 0xE0) : ((s & 0x0F) | 0x30 | ((s & 0x30) << 2));
     }
-    case 0xE1: return remap(input_byte(0x1003));
-    case 0xE2: return remap(input_byte(0x1007));
-    case 0xF2: return input_byte(0x2003);
-    case 0xF3: return input_byte(0x2001);
+    case 0xE1: return remap(boards8_input_byte(BOARDS8_INPUT_P1));
+    case 0xE2: return remap(boards8_input_byte(BOARDS8_INPUT_P2));
+    case 0xF2: return boards8_input_byte(BOARDS8_INPUT_DIP1);
+    case 0xF3: return boards8_input_byte(BOARDS8_INPUT_DIP2);
     case 0xF8: case 0xF9: case 0xFA: case 0xFB: return syse_input_port(p - 0xF8);
     default: return 0xFF;
     }

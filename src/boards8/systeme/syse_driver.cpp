@@ -5,12 +5,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "boards68k/board16.h"
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
 #include "boards8/systeme/syse.h"
 #include "core/emu_seams.h"
 #include "core/exit.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 SysEState syse;
@@ -68,18 +68,12 @@ void run_slice(uint32_t length) {
     if (syse.busy) syse.busy--;
 }
 
-void write_u32le(FILE* f, uint32_t v, bool& ok) {
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                          static_cast<uint8_t>(v >> 24)};
-    ok = ok && std::fwrite(b, 1, 4, f) == 4;
-}
-
-void write_vdp(FILE* f, const SysEVdp& d, bool& ok) {
-    ok = ok && std::fwrite(d.vram, 1, sizeof d.vram, f) == sizeof d.vram;
-    ok = ok && std::fwrite(d.cram, 1, sizeof d.cram, f) == sizeof d.cram;
-    ok = ok && std::fwrite(d.regs, 1, sizeof d.regs, f) == sizeof d.regs;
+void write_vdp(std::FILE* f, const SysEVdp& d) {
+    file_write(d.vram, sizeof d.vram, f);
+    file_write(d.cram, sizeof d.cram, f);
+    file_write(d.regs, sizeof d.regs, f);
     for (uint32_t v : {d.address, d.code, d.first, d.latch, d.read_buffer, d.status, d.line_counter, d.line_irq, d.page})
-        write_u32le(f, v, ok);
+        file_write_u32(v, f);
 }
 
 void trace_inputs() {
@@ -175,8 +169,6 @@ int32_t syse_screen_height() { return syse_packet && syse_packet[5] ? 256 : 192;
 void syse_map_inputs() {
     const int32_t kind = syse_board_kind;
     if (kind != 1 && kind != 4 && kind != 8) return;
-    uint8_t* bank = board16_bank_pointer(0xC4);
-    if (!bank) return;
     int32_t joy[6] = {0, 0, 0, 0, 0, 0};
     const bool stick = inp_joy_read_analog(joy) != 0;
     int32_t dx = 0, dy = 0, buttons = 0;
@@ -196,16 +188,11 @@ void syse_map_inputs() {
         }
         return s;
     };
-    const uint8_t p1 = bank[0x1003];
+    const uint8_t p1 = boards8_input_byte(BOARDS8_INPUT_P1);
     const int32_t k = held(p1, 6) - held(p1, 7);
     const int32_t s = stepped(k, syse.toggle_x);
-    if (buttons & 3) {
-        uint8_t b = bank[0x1003];
-        if (buttons & 1) b &= ~0x01;
-        if (buttons & 2) b &= ~0x02;
-        bank[0x1003] = b;
-    }
-    const uint8_t p1m = bank[0x1003];
+    boards8_input_clear_bits(BOARDS8_INPUT_P1, static_cast<uint8_t>(buttons & 3));
+    const uint8_t p1m = boards8_input_byte(BOARDS8_INPUT_P1);
     const int32_t f = s + dx * GameControls.mouse_gain / 100 + (stick ? joy[0] / 32 : 0);
     if (kind == 1) {
         int32_t pos = syse.paddle + f;
@@ -224,7 +211,7 @@ void syse_map_inputs() {
         syse.tb_buttons = static_cast<uint32_t>(held(p1m, 1) + 4 * held(p1m, 0));
         syse.tb_x = (syse.tb_x + static_cast<uint32_t>(f)) & 0xFFF;
         if (syse.ppi[2] & 2) syse.tb_x_ref = syse.tb_x;
-        const uint8_t p2 = bank[0x1007];
+        const uint8_t p2 = boards8_input_byte(BOARDS8_INPUT_P2);
         const int32_t t = stepped(held(p2, 6) - held(p2, 7), syse.toggle_y);
         syse.tb_y = (syse.tb_y + static_cast<uint32_t>(t)) & 0xFFF;
         if (syse.ppi[2] & 1) syse.tb_y_ref = syse.tb_y;
@@ -241,15 +228,11 @@ void syse_report() {
                  static_cast<unsigned long>(syse.psg_writes), static_cast<unsigned>(syse.bank & 0xFF),
                  static_cast<int>(syse.paddle), static_cast<int>(syse.fire), static_cast<unsigned>(syse.tb_x),
                  static_cast<unsigned>(syse.tb_y));
-    if (!std::getenv("VLD_UI_EVENTS")) return;
-    FILE* f = std::fopen("ESTATE.BIN", "wb");
-    bool ok = f != nullptr;
-    if (f) {
-        ok = std::fwrite(syse.mem, 1, 0x10000, f) == 0x10000;
-        write_vdp(f, syse.vdp[0], ok);
-        write_vdp(f, syse.vdp[1], ok);
-        ok = ok && std::fwrite(syse.frame, 1, sizeof syse.frame, f) == sizeof syse.frame;
-        ok = (std::fclose(f) == 0) && ok;
-    }
-    if (!ok) std::fprintf(stderr, "ESTATE.BIN could not be written\n");
+    std::FILE* f = boards8_open_dump("ESTATE.BIN");
+    if (!f) return;
+    file_write(syse.mem, 0x10000, f);
+    write_vdp(f, syse.vdp[0]);
+    write_vdp(f, syse.vdp[1]);
+    file_write(syse.frame, sizeof syse.frame, f);
+    boards8_close_dump(f, "ESTATE.BIN");
 }

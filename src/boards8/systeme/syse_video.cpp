@@ -41,17 +41,21 @@ void background(const SysEVdp& d, uint32_t reg9, int32_t n, VdpLine& o) {
         const uint8_t* p = vram + ((tile * 32 + row * 4) & 0x3FFF);
         const uint32_t pal = (hi & 8) ? 16 : 0;
         const bool prio = (hi & 0x10) != 0;
-        // The fast path takes the rest of the tile's row at once; the plain path one pixel.
-        uint32_t count = fast ? 8 - (c & 7) : 1;
-        if (x + count > 256) count = 256 - x;
-        if (fast && (r[0] & 0x80) && x <= 191 && x + count > 192) count = 192 - x;
-        for (uint32_t k = 0; k < count; k++) {
-            const uint32_t cc = (c + k) & 7;
-            const uint32_t idx = planar(p, (hi & 2) ? cc : 7 - cc);
-            o.colour[x + k] = d.cram[idx + pal];
-            o.opaque[x + k] = idx != 0;
-            o.priority[x + k] = idx != 0 && prio;
+        const bool hflip = (hi & 2) != 0;
+        if (!fast) {  // one pixel
+            const uint32_t idx = planar(p, hflip ? (c & 7) : 7 - (c & 7));
+            o.colour[x] = d.cram[idx + pal];
+            o.opaque[x] = idx != 0;
+            o.priority[x] = idx != 0 && prio;
+            x++;
+            continue;
         }
+        // The rest of the tile's row at once, up to the line's end or the column where
+        // the vertical scroll lock starts.
+        uint32_t count = 8 - (c & 7);
+        if (x + count > 256) count = 256 - x;
+        if ((r[0] & 0x80) && x <= 191 && x + count > 192) count = 192 - x;
+        vid_planar_pattern_row(o.colour + x, o.opaque + x, o.priority + x, p, c & 7, count, hflip, d.cram + pal, prio);
         x += count;
     }
 }
@@ -83,14 +87,7 @@ void sprites_5124(SysEVdp& d, int32_t n, VdpLine& o) {
         const uint8_t* p = vram + ((t * 32 + pattern + ((n - first) >> zoom) * 4) & 0x3FFC);
         uint8_t px[8];
         if (fast) {
-            // Eight 4-bit pixels at once: spread each plane byte's bits into nibbles.
-            uint64_t all = 0;
-            for (uint32_t pl = 0; pl < 4; pl++) {
-                uint64_t b = p[pl];
-                uint64_t spread = 0;
-                for (uint32_t i = 0; i < 8; i++) spread |= ((b >> (7 - i)) & 1) << (8 * i);
-                all |= spread << pl;
-            }
+            const uint64_t all = vid_planar_indexes(p, false);  // eight 4-bit pixels at once
             std::memcpy(px, &all, 8);
         } else {
             for (uint32_t i = 0; i < 8; i++) px[i] = static_cast<uint8_t>(planar(p, 7 - i));

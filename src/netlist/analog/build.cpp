@@ -57,6 +57,7 @@ void engine_impl::build() {
     double mints = nl->param_value(nl->solver, 2);
     h_max = 1.0 / freq;
     h_min = dyn ? std::min(mints, h_max) : h_max;
+    dynamic_ts = dyn;
   }
   dense = mc->reference_path();
   be_only = mc->backward_euler_only();
@@ -81,9 +82,16 @@ void engine_impl::build() {
         add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1e-9});
         break;
       case dev_kind::diode: {
-        double is = d.model.get("IS", 1e-14), n = d.model.get("N", 1.0);
-        add_element(pending, ek::diode, dv, {pn(d, 0), pn(d, 1)},
-                    {is, n, n * k_vt * std::log(n * k_vt / (std::sqrt(2.0) * is))});
+        double is = d.model.get("IS", 1e-14), n = d.model.get("N", 1.0), rs = d.model.get("RS", 0.0);
+        // The series resistance matters where a diode carries large currents (a clamp
+        // emptying a capacitor into a logic output): an inner node carries the junction.
+        int a = pn(d, 0);
+        if (rs > 0) {
+          int j = new_node();
+          add_element(pending, ek::cond, dv, {a, j}, {1.0 / rs});
+          a = j;
+        }
+        add_element(pending, ek::diode, dv, {a, pn(d, 1)}, {is, n, n * k_vt * std::log(n * k_vt / (std::sqrt(2.0) * is))});
         break;
       }
       case dev_kind::qbjt: {
@@ -93,19 +101,28 @@ void engine_impl::build() {
           return x == 0.0 ? 0.0 : 1.0 / x;  // 0 means infinite
         };
         double sign = m.base == model_base::PNP ? -1.0 : 1.0;
-        add_element(pending, ek::bjt, dv, {pn(d, 0), pn(d, 1), pn(d, 2)},
+        // The base resistance sets the saturation voltage of a transistor driven hard (a
+        // charger's collector peak moves by RB times a base current of milliamps): an inner
+        // node carries the junctions. RC and RE (ohms at most, at lower currents) are left out.
+        int b = pn(d, 0);
+        if (m.get("RB", 0.0) > 0) {
+          int bi = new_node();
+          add_element(pending, ek::cond, dv, {b, bi}, {1.0 / m.get("RB", 0.0)});
+          b = bi;
+        }
+        add_element(pending, ek::bjt, dv, {b, pn(d, 1), pn(d, 2)},
                     {sign, m.get("IS", 1e-16), m.get("BF", 100), m.get("BR", 1), m.get("NF", 1), m.get("NR", 1),
                      inf0("VAF"), inf0("VAR")});
-        element &b = pending.back();
-        b.p[8] = m.get("ISE", 0);
-        b.p[9] = m.get("NE", 1.5);
-        b.p[10] = m.get("ISC", 0);
-        b.p[11] = m.get("NC", 2);
-        b.p[12] = m.get("IKF", 0);
-        b.p[13] = m.get("IKR", 0);
-        const double nfv = b.p[4] * k_vt, nrv = b.p[5] * k_vt;
-        b.p[14] = nfv * std::log(nfv / (std::sqrt(2.0) * b.p[1]));  // critical voltages
-        b.p[15] = nrv * std::log(nrv / (std::sqrt(2.0) * b.p[1]));
+        element &q = pending.back();
+        q.p[8] = m.get("ISE", 0);
+        q.p[9] = m.get("NE", 1.5);
+        q.p[10] = m.get("ISC", 0);
+        q.p[11] = m.get("NC", 2);
+        q.p[12] = m.get("IKF", 0);
+        q.p[13] = m.get("IKR", 0);
+        const double nfv = q.p[4] * k_vt, nrv = q.p[5] * k_vt;
+        q.p[14] = nfv * std::log(nfv / (std::sqrt(2.0) * q.p[1]));  // critical voltages
+        q.p[15] = nrv * std::log(nrv / (std::sqrt(2.0) * q.p[1]));
         break;
       }
       case dev_kind::mosfet: {
@@ -138,7 +155,7 @@ void engine_impl::build() {
         double rin = pv(0), rout = pv(1);
         add_element(pending, ek::cond, dv, {pn(d, 0), pn(d, 1)}, {1.0 / rin});
         add_element(pending, ek::norton, dv, {pn(d, 2), nl->gnd_net, nl->gnd_net}, {1.0 / rout, 0.0, 0.0, 0.0, 0.0});
-        frontiers.push_back({dv, pn(d, 0), pn(d, 1), -1, -1});
+        frontiers.push_back({dv, pn(d, 0), pn(d, 1), -1, -1, {}});
         break;
       }
       case dev_kind::analog_input: fixed_source_node[di] = pn(d, 0); break;
@@ -241,6 +258,8 @@ void engine_impl::build() {
     g.x.assign(n, 0.0);
     g.x_prev.assign(n, 0.0);
     g.x1.assign(n, 0.0);
+    g.x2.assign(n, 0.0);
+    g.x3.assign(n, 0.0);
   }
   // Task order: groups, functions and frontier copies in dependency order.
   const int ng = static_cast<int>(groups.size());
@@ -299,6 +318,10 @@ void engine_impl::build() {
   for (int fi = 0; fi < nf; ++fi)
     for (int n : {frontiers[fi].in_node, frontiers[fi].g_node})
       if (n >= 0 && node_group[n] >= 0) add_unique(groups[node_group[n]].frontier_src, fi);
+  for (int ai = 0; ai < na; ++ai)
+    for (int c : fixed_groups[afuncs[ai].out_node]) add_unique(groups[c].ext_afuncs, ai);
+  for (int fi = 0; fi < nf; ++fi)
+    if (frontiers[fi].elem_group >= 0) add_unique(groups[frontiers[fi].elem_group].ext_frontiers, fi);
   for (const auto &cb : callbacks)
     if (cb.node >= 0 && node_group[cb.node] >= 0) groups[node_group[cb.node]].observed = true;
   h_min_ticks = std::max<netlist_time>(k_min_ticks, seconds_to_ticks(h_min));

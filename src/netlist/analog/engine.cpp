@@ -63,9 +63,11 @@ void engine_impl::settle_now(int passes) {
         double nv;
         eval_afunc(afuncs[i], nv);
         v[afuncs[i].out_node] = nv;
+        afuncs[i].hold.set(nv, 0, true);
       } else {
         frontier_link &f = frontiers[i];
-        if (f.elem_group >= 0) groups[f.elem_group].el[f.elem_index].p[1] = v[f.in_node] - v[f.g_node];
+        f.hold.set(v[f.in_node] - v[f.g_node], 0, true);
+        if (f.elem_group >= 0) groups[f.elem_group].el[f.elem_index].p[1] = f.hold.latest();
       }
     }
     for (auto &d : dets) {
@@ -243,6 +245,13 @@ void analog_engine::reset() {
 }
 
 void analog_engine::run_to(netlist_time t) { m->run_to(t); }
+
+void analog_engine::solve_all_now() {
+  engine_impl &e = *m;
+  for (std::size_t k = 0; k < e.task_kind.size(); ++k)
+    if (e.task_kind[k] == 0) e.sync_group(e.task_index[k], e.now);
+  e.flush(e.now);
+}
 
 void analog_engine::param_changed(param_t &p) {
   // Applied at the present time, before anything else the next run_to processes.

@@ -31,6 +31,9 @@ class analog_engine {
   ~analog_engine();
   void reset();
   void run_to(netlist_time t);
+  // Brings every group to the present time (as observation steps do for callback groups):
+  // tools and tests that read internal nets at a time.
+  void solve_all_now();
   void param_changed(param_t &p);
   netlist_time time() const;
   double net_voltage(int net) const;

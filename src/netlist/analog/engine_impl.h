@@ -77,7 +77,7 @@ struct group {
   std::vector<element> el;
   lu_solver lu;
   bool nonlinear = false;
-  std::vector<double> a, rhs, x, x_prev, x1;
+  std::vector<double> a, rhs, x, x_prev, x1, x2, x3;  // x1..x3: the last three solutions
   int rank = 0;
   netlist_time t_last = 0;   // time of the last solution
   netlist_time t_next = 0;   // scheduled step end
@@ -85,13 +85,17 @@ struct group {
   netlist_time h_next = 0;   // proposed step length (ticks)
   int aimed = -1;            // detector the scheduled step was aimed at, or -1
   double h1 = 0;             // last step length (s)
+  double h2 = 0;             // the step before it (s)
   int history = 0;           // accepted points since the last discontinuity
+  bool restart = false;      // growing back from a discontinuity (steps below the shortest)
   std::uint32_t version = 0; // invalidates older heap entries
   bool observed = false;     // holds a callback input: steps to every run_to time
   bool jumped = false;       // an input jumped at the present time: settle before stepping on
   std::vector<int> afuncs;        // functions reading a node of this group
   std::vector<int> frontier_src;  // frontier copies sourced here
   std::vector<int> probe_ids, log_ids;
+  std::vector<int> ext_afuncs;    // functions whose outputs this group stamps on
+  std::vector<int> ext_frontiers; // frontier copies this group stamps
   std::vector<int> dets;          // detectors reading this group
   std::vector<int> infl_groups;   // groups a crossing here can jump (through logic), itself excluded
   std::vector<int> infl_ldevs;    // logic devices a crossing here can reach
@@ -115,8 +119,44 @@ struct event {
   }
 };
 
+// A value one group produces for another (a function output, a frontier copy), held
+// between the producer's solutions: the last three values with their times. A consumer
+// stepping past the latest extrapolates along the last two for at most one producer step,
+// which keeps coupled loops and fast consumers second-order; a jump restarts the history.
+struct held_value {
+  double v[3] = {0, 0, 0};
+  netlist_time t[3] = {-1, -1, -1};
+  void set(double nv, netlist_time at, bool jump) {
+    if (jump) {
+      for (int i = 0; i < 3; ++i) {
+        v[i] = nv;
+        t[i] = at;
+      }
+      return;
+    }
+    if (at > t[0]) {
+      v[2] = v[1];
+      t[2] = t[1];
+      v[1] = v[0];
+      t[1] = t[0];
+    }
+    v[0] = nv;
+    t[0] = at;
+  }
+  double latest() const { return v[0]; }
+  // The value at a time: between the last two points by interpolation (a consumer's steps
+  // that end before the producer's latest), past the latest by extrapolation.
+  double at(netlist_time when) const {
+    if (t[1] < 0 || t[0] <= t[1] || when == t[0]) return v[0];
+    if (when <= t[1]) return v[1];
+    const netlist_time d = std::min(when - t[0], t[0] - t[1]);
+    return v[0] + (v[0] - v[1]) * static_cast<double>(d) / static_cast<double>(t[0] - t[1]);
+  }
+};
+
 struct frontier_link {
   int dev, in_node, g_node, elem_group, elem_index;  // Q norton element
+  held_value hold;
 };
 
 struct afunc_state {
@@ -125,6 +165,7 @@ struct afunc_state {
   int out_node;
   std::vector<double> inbuf;
   bool warned = false;
+  held_value hold;
 };
 
 struct callback_state {
@@ -228,6 +269,7 @@ struct engine_impl {
   std::vector<int> touched;      // scratch
   bool dense = false;
   bool be_only = false;
+  bool dynamic_ts = false;
   bool newton_warned = false;
   bool settling = false;         // reset's zero-delay fixed point
   int settle_changes = 0;
@@ -267,7 +309,7 @@ struct engine_impl {
   // solve.cpp
   bool solve_group(group &g, double h, double alpha[3], bool settle);
   void stamp_group(group &g, double h, double alpha[3], bool settle, bool &limited);
-  bool attempt(group &g, netlist_time hs, bool forced, double &err);
+  bool attempt(group &g, netlist_time hs, bool check, double &err);
 
   // step.cpp
   void commit(int gi, netlist_time hs);
@@ -279,6 +321,12 @@ struct engine_impl {
   void force(int gi, netlist_time t);
   void schedule(int gi, netlist_time t, bool forced);
   void discontinuity(int gi);
+  void extrapolate_inputs(group &g, netlist_time t);
+  void restore_inputs(group &g);
+  void set_afunc_output(int ai, double value, netlist_time t, bool jump);
+  void set_frontier_copy(int fi, double value, netlist_time t, bool jump);
+  // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
+  netlist_time restart_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 4) : h_min_ticks; }
   void eval_afunc(afunc_state &a, double &out) const;
   void record_probes_node(int node, netlist_time t);
   void check_callbacks(netlist_time t);

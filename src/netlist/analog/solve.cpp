@@ -14,8 +14,11 @@ namespace {
 constexpr double k_rel_tol = 1e-3;
 constexpr double k_abs_tol = 1e-6;
 constexpr int k_max_newton = 30;
-constexpr double k_lte_abs = 1e-3;
-constexpr double k_lte_rel = 1e-3;
+// Local truncation error per step: 0.1 mV + 1e-4 of the value. At ten times more, the
+// errors of the boards' long steps add up along a ramp: a 555 astable at 1 ms / 20 us
+// steps ran 0.65 % fast against ngspice (0.2 % at this tolerance, for about 20 % more steps).
+constexpr double k_lte_abs = 1e-4;
+constexpr double k_lte_rel = 1e-4;
 constexpr double k_bypass = 1e-6;  // junction moved less: reuse its companion
 
 // exp with a linear continuation above e^80, so no junction overflows.
@@ -93,8 +96,11 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
   };
   for (element &e : g.el) {
     if (e.kind != ek::cond && e.kind != ek::cap) {
-      std::fill(J, J + 36, 0.0);
-      std::fill(c, c + 6, 0.0);
+      // Only the element's own k rows are read back: clearing the whole 6 x 6 block for
+      // every element cost more than the stamps themselves on transistor-heavy groups.
+      const int k = e.t.k;
+      for (int i = 0; i < k * 6; ++i) J[i] = 0.0;
+      for (int i = 0; i < k; ++i) c[i] = 0.0;
     }
     switch (e.kind) {
       case ek::cond: {
@@ -332,8 +338,27 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   return false;
 }
 
-// One solve of group g over hs ticks from its last solution; err = LTE / tolerance.
-bool engine_impl::attempt(group &g, netlist_time hs, bool forced, double &err) {
+namespace {
+
+// Local truncation error of a value now at the step end, from its three previous points
+// (s0 latest; h1 the last step, h2 the one before): for BE (h/2)|change of slope|, for BDF2
+// the Milne estimate against the quadratic extrapolation.
+double lte_of(double now, double s0, double s1, double s2, double h, double h1, double h2, bool be) {
+  if (be) return (h / 2) * std::fabs((now - s0) / h - (s0 - s1) / h1);
+  double t0 = 0, t1 = -h1, t2 = -h1 - h2, tx = h;
+  double l0 = (tx - t1) * (tx - t2) / ((t0 - t1) * (t0 - t2));
+  double l1 = (tx - t0) * (tx - t2) / ((t1 - t0) * (t1 - t2));
+  double l2 = (tx - t0) * (tx - t1) / ((t2 - t0) * (t2 - t1));
+  return (2.0 / 11.0) * std::fabs(now - (l0 * s0 + l1 * s1 + l2 * s2));
+}
+
+}  // namespace
+
+// One solve of group g over hs ticks from its last solution; err = LTE / tolerance (when
+// check is set and the history allows), on
+// every capacitor voltage and on every unknown (a transistor's collector moves with its
+// base through a steep law, so a small error in a slow capacitor shows at the node).
+bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   const double h = ticks_to_seconds(hs);
   bool be = be_only || g.history < 2 || (g.h1 > 0 && h / g.h1 > 2.0);
   double alpha[3] = {1.0, 1.0, 0.0};
@@ -344,26 +369,36 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool forced, double &err) {
     alpha[2] = w * w / (1 + w);
   }
   err = 0.0;
+  extrapolate_inputs(g, g.t_last + hs);
   if (!solve_group(g, h, alpha, false)) return false;
-  if (forced || g.history < 2) return true;
+  if (!check || g.history < 2) return true;
+  const bool be_est = be || g.history < 3;
+  auto tol = [](double x) { return k_lte_abs + k_lte_rel * std::fabs(x); };
   for (const element &e : g.el) {
     if (e.kind != ek::cap) continue;
     double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
-    double lte;
-    if (be || g.history < 3) {
-      // e.s[3] holds the length of the step before the last one.
-      lte = (h / 2) * std::fabs((vc - e.s[0]) / h - (e.s[0] - e.s[1]) / g.h1);
-    } else {
-      // Quadratic extrapolation through the three previous points, evaluated at t.
-      double h2 = e.s[3] > 0 ? e.s[3] : g.h1;
-      double t0 = 0, t1 = -g.h1, t2 = -g.h1 - h2, tx = h;
-      double l0 = (tx - t1) * (tx - t2) / ((t0 - t1) * (t0 - t2));
-      double l1 = (tx - t0) * (tx - t2) / ((t1 - t0) * (t1 - t2));
-      double l2 = (tx - t0) * (tx - t1) / ((t2 - t0) * (t2 - t1));
-      double pred = l0 * e.s[0] + l1 * e.s[1] + l2 * e.s[2];
-      lte = (2.0 / 11.0) * std::fabs(vc - pred);
+    // e.s[3] holds the length of the step before the last one.
+    err = std::max(err, lte_of(vc, e.s[0], e.s[1], e.s[2], h, g.h1, e.s[3] > 0 ? e.s[3] : g.h1, be_est) / tol(vc));
+  }
+  for (std::size_t i = 0; i < g.nodes.size(); ++i)
+    err = std::max(err, lte_of(g.x[i], g.x1[i], g.x2[i], g.x3[i], h, g.h1, g.h2 > 0 ? g.h2 : g.h1, be_est) / tol(g.x[i]));
+  // Functions this group feeds: their outputs reach other groups as held values, so a step
+  // must resolve them as well as its own nodes (a steep law on a slow capacitor).
+  const netlist_time t = g.t_last + hs;
+  for (int ai : g.afuncs) {
+    afunc_state &a = afuncs[ai];
+    const held_value &hv = a.hold;
+    if (hv.t[1] < 0 || !(hv.t[0] > hv.t[1]) || t <= hv.t[0]) continue;
+    for (std::size_t i = 0; i < a.in_nodes.size(); ++i) {
+      const int n = a.in_nodes[i];
+      a.inbuf[i] = n < 0 ? 0.0 : node_loc[n] >= 0 && node_group[n] == static_cast<int>(&g - groups.data()) ? g.x[node_loc[n]] : v[n];
     }
-    err = std::max(err, lte / (k_lte_abs + k_lte_rel * std::fabs(vc)));
+    const double f = nl->devices[a.dev].func.evaluate(a.inbuf.data(), ticks_to_seconds(t));
+    if (!std::isfinite(f)) continue;
+    const double h0 = ticks_to_seconds(t - hv.t[0]), h1 = ticks_to_seconds(hv.t[0] - hv.t[1]);
+    const bool quad = !be_est && hv.t[2] >= 0 && hv.t[1] > hv.t[2];
+    const double h2 = quad ? ticks_to_seconds(hv.t[1] - hv.t[2]) : h1;
+    err = std::max(err, lte_of(f, hv.v[0], hv.v[1], hv.v[2], h0, h1, h2, !quad) / tol(f));
   }
   return true;
 }

@@ -28,17 +28,42 @@ void engine_impl::schedule(int gi, netlist_time t, bool forced) {
   push(t, 1, g.rank, evk::step, gi, g.version);
 }
 
-// After a jump of an input: the next step is a backward-Euler step of the shortest length.
+// After a jump of an input: a backward-Euler step of a quarter of the shortest step, then
+// steps under error control (down to that quarter) until they reach the shortest step.
+// Starting at the shortest step itself leaves a first-order error of (h/tau)^2/2 in every
+// time constant near it, which the following steps keep.
 void engine_impl::discontinuity(int gi) {
   group &g = groups[gi];
   g.history = 1;
-  g.h_next = h_min_ticks;
-  schedule(gi, g.t_last + crossing_limit(gi, h_min_ticks, g.aimed), false);
+  g.restart = true;
+  g.h_next = restart_floor();
+  schedule(gi, g.t_last + crossing_limit(gi, g.h_next, g.aimed), false);
+}
+
+// The inputs group g holds from other groups, at time t (extrapolated past their latest
+// value), and back to their latest values.
+void engine_impl::extrapolate_inputs(group &g, netlist_time t) {
+  for (int ai : g.ext_afuncs) v[afuncs[ai].out_node] = afuncs[ai].hold.at(t);
+  for (int fi : g.ext_frontiers) g.el[frontiers[fi].elem_index].p[1] = frontiers[fi].hold.at(t);
+}
+
+void engine_impl::restore_inputs(group &g) {
+  for (int ai : g.ext_afuncs) v[afuncs[ai].out_node] = afuncs[ai].hold.latest();
+  for (int fi : g.ext_frontiers) g.el[frontiers[fi].elem_index].p[1] = frontiers[fi].hold.latest();
+}
+
+void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump) {
+  if (jump)  // the consumers reach t with the old value first
+    for (int c : fixed_groups[afuncs[ai].out_node]) sync_group(c, t);
+  afuncs[ai].hold.set(value, t, jump);
+  change_fixed(afuncs[ai].out_node, value, t, jump);
 }
 
 void engine_impl::commit(int gi, netlist_time hs) {
   group &g = groups[gi];
   const double h = ticks_to_seconds(hs);
+  std::swap(g.x3, g.x2);
+  std::swap(g.x2, g.x1);
   g.x1 = g.x;
   for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
   for (element &e : g.el) {
@@ -49,6 +74,7 @@ void engine_impl::commit(int gi, netlist_time hs) {
     e.s[0] = vc;
     e.s[3] = g.h1;  // step length between s[1] and s[2] after this shift
   }
+  g.h2 = g.h1;
   g.h1 = h;
   ++g.history;
   g.t_last += hs;
@@ -159,20 +185,23 @@ bool engine_impl::causal(int gi, netlist_time tc) const {
 }
 
 // Steps group gi towards t_end and returns the time reached. A scheduled step ends where it
-// is accepted (earlier after a rejection or a back-dated crossing); a forced step without
-// back-dating reaches t_end exactly.
+// is accepted (earlier after a rejection or a back-dated crossing); a forced step reaches
+// t_end, in several steps where the error test asks for them (a long sync must not jump
+// over a corner such as an amplifier entering its clamp), unless a crossing is back-dated.
 netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bool may_backdate) {
   group &g = groups[gi];
+  netlist_time cap = t_end - g.t_last;  // after a rejection, forced steps grow back from there
   while (g.t_last < t_end) {
-    netlist_time hs = t_end - g.t_last;
+    netlist_time hs = std::min(t_end - g.t_last, cap);
     double err = 0;
     for (;;) {
-      if (!attempt(g, hs, forced, err)) {
+      if (!attempt(g, hs, true, err)) {
         ++st.rejected;
         if (hs > k_min_ticks) {
           hs = std::max<netlist_time>(k_min_ticks, hs / 2);
           continue;
         }
+        ++st.nonconverged;
         if (!newton_warned)
           mc->log(log_level::warning,
                   plib::pfmt(msg::NEWTON_FAIL, std::to_string(gi), plib::num_text(ticks_to_seconds(g.t_last + hs))));
@@ -180,9 +209,11 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
         err = 0;
         break;
       }
-      if (!forced && err > 2.0 && hs > h_min_ticks) {
+      const netlist_time floor = g.restart ? restart_floor() : h_min_ticks;
+      if (err > 2.0 && hs > floor) {
         ++st.rejected;
-        hs = std::max<netlist_time>(h_min_ticks, seconds_to_ticks(ticks_to_seconds(hs) * std::max(0.3, 0.9 * std::pow(err, -1.0 / 3.0))));
+        hs = std::max<netlist_time>(floor, seconds_to_ticks(ticks_to_seconds(hs) * std::max(0.3, 0.9 * std::pow(err, -1.0 / 3.0))));
+        cap = 2 * hs;
         continue;
       }
       break;
@@ -205,12 +236,12 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     if (tc >= 0 && t - tc > std::max<netlist_time>(k_min_ticks, hs / 1000)) {
       if (may_backdate && causal(gi, tc)) {
         double err2 = 0;
-        if (attempt(g, tc - g.t_last, true, err2)) {
+        if (attempt(g, tc - g.t_last, false, err2)) {
           hs = tc - g.t_last;
           backdated = true;
           ++st.backdated;
         } else {
-          attempt(g, hs, true, err2);  // keep the step as it was
+          attempt(g, hs, false, err2);  // keep the step as it was
           ++st.late_crossings;
         }
       } else {
@@ -218,6 +249,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       }
     }
     commit(gi, hs);
+    restore_inputs(g);
     det_commit_group(gi, g.t_last, hs, -1);
     emit(gi, g.t_last, false);
     flush(g.t_last);
@@ -228,10 +260,12 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     if (!forced) {
       double factor = err > 0 ? std::min(2.0, std::max(0.3, 0.9 * std::pow(err, g.history < 3 ? -0.5 : -1.0 / 3.0))) : 2.0;
       netlist_time base = g.aimed >= 0 ? std::max(hs, g.h_next) : hs;  // a limited step keeps the proposal
-      g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(base) * factor), h_min_ticks, h_max_ticks);
+      if (hs >= h_min_ticks) g.restart = false;
+      // Below the shortest step only while growing back from a discontinuity.
+      const netlist_time lo = g.restart ? restart_floor() : h_min_ticks;
+      g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(base) * factor), lo, h_max_ticks);
       break;
     }
-    if (may_backdate) break;  // a forced step from the heap: its one step is done
   }
   schedule(gi, g.t_last + std::max(crossing_limit(gi, g.h_next, g.aimed), k_min_ticks), false);
   return g.t_last;
@@ -297,32 +331,39 @@ void engine_impl::emit(int gi, netlist_time t, bool jump) {
   group &g = groups[gi];
   netlist_time saved = now;
   now = t;
+  // A value that did not move is still recorded, so consumers stop extrapolating along the
+  // slope it had before.
   for (int ai : g.afuncs) {
     double nv;
     eval_afunc(afuncs[ai], nv);
-    if (moved(nv, v[afuncs[ai].out_node])) change_fixed(afuncs[ai].out_node, nv, t, jump);
+    if (moved(nv, v[afuncs[ai].out_node])) set_afunc_output(ai, nv, t, jump);
+    else afuncs[ai].hold.set(v[afuncs[ai].out_node], t, jump);
   }
   for (int fi : g.frontier_src) {
     frontier_link &f = frontiers[fi];
     if (f.elem_group < 0) continue;
-    double &copy = groups[f.elem_group].el[f.elem_index].p[1];
     double nv = v[f.in_node] - v[f.g_node];
-    if (!moved(nv, copy)) continue;
-    if (jump) {
-      sync_group(f.elem_group, t);
-      copy = nv;
-      if (!groups[f.elem_group].jumped) {
-        groups[f.elem_group].jumped = true;
-        jumped_list.push_back(f.elem_group);
-      }
-    } else {
-      copy = nv;
-      force(f.elem_group, t);
-    }
+    if (moved(nv, f.hold.latest())) set_frontier_copy(fi, nv, t, jump);
+    else f.hold.set(f.hold.latest(), t, jump);
   }
   now = saved;
   check_callbacks(t);
   --depth;
+}
+
+// A frontier's copy of its source takes a new value at t: its far group steps to t with
+// the old copy first when the source jumped, else steps at t with the new one.
+void engine_impl::set_frontier_copy(int fi, double value, netlist_time t, bool jump) {
+  frontier_link &f = frontiers[fi];
+  if (jump) sync_group(f.elem_group, t);
+  f.hold.set(value, t, jump);
+  groups[f.elem_group].el[f.elem_index].p[1] = value;
+  if (!jump) {
+    force(f.elem_group, t);
+  } else if (!groups[f.elem_group].jumped) {
+    groups[f.elem_group].jumped = true;
+    jumped_list.push_back(f.elem_group);
+  }
 }
 
 // A fixed node takes a new value at t: the groups stamping on it, functions and detectors
@@ -347,7 +388,8 @@ void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump
     for (int ai : fixed_afuncs[node]) {
       double nv;
       eval_afunc(afuncs[ai], nv);
-      if (moved(nv, v[afuncs[ai].out_node])) change_fixed(afuncs[ai].out_node, nv, t, jump);
+      if (moved(nv, v[afuncs[ai].out_node])) set_afunc_output(ai, nv, t, jump);
+      else afuncs[ai].hold.set(v[afuncs[ai].out_node], t, jump);
     }
     --depth;
   }

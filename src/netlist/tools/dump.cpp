@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <numbers>
 #include <set>
 #include <sstream>
@@ -128,6 +129,95 @@ std::string model_text_for_spice(const pdevice &d, const std::string &name) {
 
 }  // namespace
 
+namespace {
+
+std::string pwl_text(double v0, const std::vector<std::pair<double, double>> &steps, double edge) {
+  std::ostringstream o;
+  o.precision(12);
+  o << "PWL(0 " << v0;
+  double v = v0;
+  for (auto [t, nv] : steps) {
+    if (nv == v) continue;
+    o << ' ' << t - edge << ' ' << v << ' ' << t << ' ' << nv;  // reaches the new value at t
+    v = nv;
+  }
+  o << ")";
+  return o.str();
+}
+
+// A logic output as its family's Thevenin, blended by a control between 0 (low level
+// through ORL) and 1 (high level through ORH): one smooth current source, no switches.
+void logic_output_deck(std::ostringstream &o, const std::string &nm, const std::string &out, const std::string &hi,
+                       const std::string &lo, const logic_family &f, const std::string &control) {
+  const std::string c = "v(" + nm + "_ctl)";
+  o << "V" << nm << "_ctl " << nm << "_ctl 0 " << control << "\n";
+  o << "B" << nm << ' ' << out << " 0 I=((1-" << c << ")*" << plib::num_text(1 / f.orl) << "+" << c << "*"
+    << plib::num_text(1 / f.orh) << ")*(v(" << out << ")-((1-" << c << ")*(v(" << lo << ")+" << plib::num_text(f.ovl)
+    << ")+" << c << "*(v(" << hi << ")-" << plib::num_text(f.ovh) << ")))\n";
+}
+
+}  // namespace
+
+deck_spec parse_deck_spec(const std::string &text) {
+  deck_spec d;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("# deck:", 0) == 0) {
+      std::istringstream ls(line.substr(7));
+      std::string kv;
+      while (ls >> kv) {
+        std::size_t eq = kv.find('=');
+        if (eq == std::string::npos) continue;
+        std::string k = kv.substr(0, eq), v = kv.substr(eq + 1);
+        if (k == "probes") {
+          d.probes = split_names(v);
+          continue;
+        }
+        double x = std::strtod(v.c_str(), nullptr);
+        if (k == "tstop") d.tstop = x;
+        else if (k == "step") d.step = x;
+        else if (k == "tmax") d.tmax = x;
+        else if (k == "cross") d.cross = x;
+        else if (k == "t_ref") d.t_ref = x;
+        else if (k == "t_from") d.t_from = x;
+        else if (k == "wave_to") d.wave_to = x;
+        else if (k == "period") d.period = x != 0;
+      }
+    } else if (line.rfind("# set:", 0) == 0) {
+      std::istringstream ls(line.substr(6));
+      deck_change c;
+      if (ls >> c.t >> c.param >> c.value) d.changes.push_back(c);
+    }
+  }
+  std::stable_sort(d.changes.begin(), d.changes.end(), [](const deck_change &a, const deck_change &b) { return a.t < b.t; });
+  return d;
+}
+
+std::string dump_ngspice_deck(const machine &m, const deck_spec &d, const std::string &out_file) {
+  const prepared_netlist &nl = m.netlist();
+  std::map<std::string, std::string> sources;
+  std::map<std::string, std::vector<std::pair<double, double>>> steps;
+  for (const auto &c : d.changes) {
+    std::size_t dot = c.param.rfind('.');
+    steps[c.param.substr(0, dot)].push_back({c.t, c.value});
+  }
+  for (auto &[dev, st] : steps) {
+    int di = nl.device_index.count(dev) ? nl.device_index.at(dev) : -1;
+    if (di < 0) continue;
+    const pdevice &pd = nl.devices[di];
+    double v0 = nl.param_value(di, 0);
+    if (pd.type->kind == dev_kind::analog_input) {
+      sources[dev] = pwl_text(v0, st, 1e-9);
+    } else if (pd.type->kind == dev_kind::ttl_input) {
+      std::vector<std::pair<double, double>> lv;
+      for (auto [t, v] : st) lv.push_back({t + 1e-9, v != 0 ? 1.0 : 0.0});  // after the input's 1 ns delay
+      sources[dev] = pwl_text(v0 != 0 ? 1.0 : 0.0, lv, 1e-9);
+    }
+  }
+  return dump_ngspice(m, d.step, d.tstop, d.probes, out_file, sources, d.tmax);
+}
+
 std::string dump_ngspice(const machine &m, double tstep, double tstop, const std::vector<std::string> &probes,
                          const std::string &out_file, const std::map<std::string, std::string> &sources,
                          double tmax) {
@@ -214,6 +304,27 @@ std::string dump_ngspice(const machine &m, double tstep, double tstop, const std
         o << "R" << nm << "_out " << nm << "_e " << node(2) << ' ' << plib::num_text(rout) << "\n";
         break;
       }
+      case dev_kind::ttl_input:
+      case dev_kind::clock: {
+        const int q = nl.terms[d.term(0)].net;
+        if (q < 0 || nl.nets[q].cls == net_class::digital) {
+          o << "* " << d.name << " drives a digital net\n";
+          break;
+        }
+        int hi = nl.terms[d.term(1)].net, lo = nl.terms[d.term(2)].net;
+        std::string control;
+        if (d.type->kind == dev_kind::clock) {
+          // Low at reset, the first toggle after half a period.
+          double half = ticks_to_seconds(seconds_to_ticks(1.0 / (2.0 * nl.param_value(static_cast<int>(di), 0))));
+          control = "PULSE(0 1 " + plib::num_text(half) + " 1n 1n " + plib::num_text(half - 1e-9) + " " +
+                    plib::num_text(2 * half) + ")";
+        } else {
+          auto src = sources.find(d.name);
+          control = src != sources.end() ? src->second : "DC " + std::string(nl.param_value(static_cast<int>(di), 0) != 0 ? "1" : "0");
+        }
+        logic_output_deck(o, nm, spice_node(nl, q), spice_node(nl, hi), spice_node(nl, lo), d.family, control);
+        break;
+      }
       case dev_kind::ground:
       case dev_kind::solver:
       case dev_kind::nc_pin:
@@ -244,7 +355,16 @@ int netlist_dump_main(int argc, char **argv) {
     }
     m.prepare();
     if (mode == "--groups") std::fputs(dump_groups(m).c_str(), stdout);
-    else if (mode == "--ngspice") std::fputs(dump_ngspice(m, 1e-6, 1e-3, {}, "out.txt").c_str(), stdout);
+    else if (mode == "--ngspice") {
+      // A deck file writes its probes to "<name>.txt" beside where ngspice runs.
+      std::ifstream f(argv[1]);
+      std::stringstream ss;
+      ss << f.rdbuf();
+      std::string base = argv[1];
+      base = base.substr(base.find_last_of('/') + 1);
+      base = base.substr(0, base.rfind('.'));
+      std::fputs(dump_ngspice_deck(m, parse_deck_spec(ss.str()), base + ".txt").c_str(), stdout);
+    }
     else std::fputs((dump_devices(m.netlist()) + dump_nets(m.netlist())).c_str(), stdout);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", e.what());
