@@ -28,6 +28,7 @@ inline void reset_machine_modules() {
     settings_init();
     emu_main_init();
     snd_seam_init();
+    snd_reset_all();
     board16_seam_init();
     boards8_seam_init();
     boardd_init();

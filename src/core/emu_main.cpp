@@ -270,7 +270,7 @@ int emu_main(int argc, char** argv) {
 
     // Shutdown.
     upd7751_print_stats();
-    if (snd_audio_active) snd_shutdown();
+    snd_shutdown();
     inp_remove_keyboard();
     win_stop_frame_timer();
     win_shutdown();

@@ -83,7 +83,9 @@ void pcm_voices_create_rings(int count) {
 }
 
 void pcm_release_converted() {
-    if (pcm_converted && reinterpret_cast<uint8_t*>(pcm_converted) != snd_rom_data) std::free(pcm_converted);
+    if (pcm_converted && reinterpret_cast<uint8_t*>(pcm_converted) == snd_rom_data)
+        snd_rom_data = reinterpret_cast<uint8_t*>(pcm_raw_data);  // the loader's ROM again
+    std::free(pcm_converted);
     pcm_converted = nullptr;
     pcm_converted_size = 0;
     pcm_raw_data = nullptr;

@@ -75,5 +75,6 @@ void pcm_voices_create_rings(int count);
 
 // Clears every record (rings destroyed when they exist).
 void pcm_voices_reset();
-// Frees the converted copy unless the sound ROM pointer still refers to it (tests).
+// Frees the converted copy; a sound ROM pointer that referred to it gets the ROM back (its
+// converted-in-place form). For a new set-up over the same ROM and for tests.
 void pcm_release_converted();

@@ -326,6 +326,7 @@ void snd_set_volume(int32_t volume) {
 }
 
 void snd_shutdown() {
+    if (!snd_device_open) return;
     for (int i = 0; i < SND_VOICES; i++)
         if (snd_voice_handles[i]) aud_stop_voice(snd_voice_handles[i]);
     aud_close_device();

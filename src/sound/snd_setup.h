@@ -63,7 +63,7 @@ enum { SND_ROAD_RING_A = 0, SND_ROAD_RING_B = 1 };
 int32_t snd_init();                      // 0: sound open; -1: the game runs silent
 void snd_set_volume(int32_t volume);     // 0 silences and pauses the output, else resumes
 void snd_apply_balance();                // the per-board volumes and pannings
-void snd_shutdown();                     // stops the 26 voices and closes the device
+void snd_shutdown();                     // stops the 26 voices and closes the device (if open)
 int32_t snd_init_ym3438();               // the YM3438 branch of the ring set-up; 0 or -1
 
 // The output rate: the rate in force once the device opened, else the validated setting.

@@ -14,15 +14,11 @@
 #include "platform/host/host_window.h"
 #include "sound/audio_lib.h"
 #include "sound/mixer.h"
+#include "sound/snd_headless.h"
 #include "sound/wave_out.h"
 
 inline void audio_reset_all() {
-    aud_wo_init();
-    host_audio_init();
-    aud_lib_init();
-    aud_mix_init();
-    host_backend = HOST_BACKEND_HEADLESS;
-    host_clock_use_fake(1);
+    aud_headless_reset();
     host_fake_set_ns(1000000000ull);
     aud_wo_pre_block = nullptr;
 }

@@ -4,7 +4,8 @@ captured ("native-test.pcm", written while VLD_TEST_SECONDS runs). Each board cl
 synthetic game: a 68000 program that sends sound commands, and a sound program (Z80, or
 the 68000 itself on System C2) that plays an FM or PSG tone and a PCM or speech part.
 
-Checks, per board: the run ends normally and opened the audio device; the tone's pitch,
+Checks, per board: the run ends normally and opened the audio device (and a third run
+with "-soundcard 0" ends normally without opening it); the tone's pitch,
 measured from zero crossings in a window where it plays alone, is within 1 % of the pitch
 its registers ask for; the PCM or speech part is present where it plays; two runs give
 the same capture hash over the part of the capture that the emulated time fixes (the
@@ -191,17 +192,25 @@ def prepare(board, cfg, program_dir, work):
 def main():
     board, program, program_dir, work = sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:5])
     cfg = BOARDS[board]
-    env = dict(os.environ, VLD_HEADLESS="1", VLD_TEST_SECONDS=str(SECONDS), VLD_INPUT_EXTERNAL="1")
+    env = dict(os.environ, VLD_HEADLESS="1", VLD_TEST_SECONDS=str(SECONDS), VLD_INPUT_EXTERNAL="1",
+               VLD_SKIP_INFO="1")
     for k in ("VLD_UI_EVENTS", "VLD_AUDIO_CAPTURE63"):
         env.pop(k, None)
     runs = []
-    for n in (1, 2):  # both runs at once: the wall-clock pacing of one does not wait on the other
+    for n in (1, 2, 3):  # all at once: the wall-clock pacing of one does not wait on another
         d = os.path.join(work, "run%d" % n)
         exe = prepare(board, cfg, program_dir, d)
-        p = subprocess.Popen([exe, "snd" + board, "-notitle"], cwd=os.path.join(d, "bin"), env=env,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        args = [exe, "snd" + board, "-notitle"] + (["-soundcard", "0"] if n == 3 else [])
+        p = subprocess.Popen(args, cwd=os.path.join(d, "bin"), env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
         runs.append((d, p))
     problems, hashes = [], []
+    # The third run has no sound card: it runs to its end silent, with no device opened.
+    d, p = runs.pop()
+    out, err = p.communicate(timeout=100)
+    if p.returncode != 0 or "audio opened" in out or os.path.exists(os.path.join(d, "bin", "native-test.pcm")):
+        problems.append("run3 (-soundcard 0): exit code %d, output device %s" %
+                        (p.returncode, "opened" if "audio opened" in out else "not opened"))
     for d, p in runs:
         out, err = p.communicate(timeout=100)
         tag = os.path.basename(d)

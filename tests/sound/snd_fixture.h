@@ -14,6 +14,7 @@
 #include "boards8/boards8.h"
 #include "core/config/settings.h"
 #include "core/exit.h"
+#include "sound/snd_headless.h"
 #include "sound/sound_seam.h"
 
 struct SndExit {
@@ -21,13 +22,8 @@ struct SndExit {
 };
 
 inline void snd_test_reset() {
-    audio_reset_all();
-    snd_reset_all();
-    snd_seam_init();
-    settings_init();
-    Settings.soundcard = -1;  // the settings file's default: a sound card
-    board16_seam_init();
-    boards8_seam_init();
+    snd_headless_reset();
+    host_fake_set_ns(1000000000ull);
     emu_exit_init();
     emu_exit_hook = [](int c) { throw SndExit{c}; };
 }
