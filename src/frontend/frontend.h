@@ -19,11 +19,12 @@
 // The unknown-opcode report, the access traces and the board-state dumps declared
 // here live in monitor_report.cpp.
 //
-// Public calls declared here: mon_unknown_opcode, mon_trace_pc_address_value, mon_trace_pc_address,
-// mon_dump_board_state, frontend_init.
+// Public calls declared here: mon_unknown_opcode, mon_trace_pc_address_value,
+// mon_trace_pc_address, mon_dump_board_state, frontend_init.
 //
-// The debug monitor and the report are complete. Nothing turns the trace
-// log on (emu_log_enabled stays 0), so the access-trace lines are never written.
+// Not emulated: nothing of the screens is left out (each module's header lists its
+// own deliberate differences). Nothing turns the trace log on (emu_log_enabled stays
+// 0), so the access-trace lines are never written.
 #pragma once
 
 #include <cstdint>
