@@ -52,7 +52,7 @@ protected:
         s[3] = static_cast<uint8_t>(tile);
         s[4] = static_cast<uint8_t>(((tile >> 8) & 0x3F) | attr);
     }
-    static uint16_t layer(int x, int y) { return boardd_djboy_sprites[boardd_djboy.sprite_bank][256 * y + x]; }
+    static uint16_t layer(int x, int y) { return boardd_djboy_video.sprite_layer[boardd_djboy_video.bank][256 * y + x]; }
 };
 
 dpk::Bytes firmware(const char* name) {
@@ -129,7 +129,7 @@ TEST_F(Djboy, SpriteChainsWrapAtNineBitsAndClipAtMinus15) {
     set_sprite(2, 0x01, 0xF0, 0x80, 3);   // x 0x1F0 = -16: skipped
     set_sprite(3, 0x01, 0xF1, 0xA0, 4, 0x80);   // x -15, flipped: only column 15 shows, its source column 0
     for (bool rows : {true, false}) {
-        std::memset(boardd_djboy_sprites, 0, sizeof boardd_djboy_sprites);
+        std::memset(boardd_djboy_video.sprite_layer, 0, sizeof boardd_djboy_video.sprite_layer);
         boardd_djboy_draw_sprites(rows);
         SCOPED_TRACE(rows ? "rows" : "pixels");
         EXPECT_EQ(layer(0x20, 0x30), 0x100 + 2);
@@ -145,9 +145,9 @@ TEST_F(Djboy, SpriteChainsWrapAtNineBitsAndClipAtMinus15) {
     for (uint32_t i = 0; i < 512 * 8; i++) boardd_cpu3_image[DJBOY_SPRITE_RAM + i] = static_cast<uint8_t>(rng());
     std::vector<uint16_t> fast(256 * 256), plain(256 * 256);
     for (bool rows : {true, false}) {
-        std::memset(boardd_djboy_sprites, 0, sizeof boardd_djboy_sprites);
+        std::memset(boardd_djboy_video.sprite_layer, 0, sizeof boardd_djboy_video.sprite_layer);
         boardd_djboy_draw_sprites(rows);
-        std::memcpy((rows ? fast : plain).data(), boardd_djboy_sprites[boardd_djboy.sprite_bank], 2 * 256 * 256);
+        std::memcpy((rows ? fast : plain).data(), boardd_djboy_video.sprite_layer[boardd_djboy_video.bank], 2 * 256 * 256);
     }
     EXPECT_EQ(fast, plain);
 }
@@ -193,6 +193,6 @@ TEST_F(Djboy, FrameShareOfTheZ80sAndTheMicrocontroller) {
     for (int cpu = 0; cpu < 3; cpu++) EXPECT_NEAR(boardd_cpus[cpu].ticks, z80, 4) << cpu;
     EXPECT_NEAR(boardd_djboy_mcu.cycles, mcu, 2);
     EXPECT_EQ(boardd_djboy.vector, 0xFD);   // line 240's interrupt data byte
-    EXPECT_EQ(boardd_djboy.sprite_bank, 1u);
+    EXPECT_EQ(boardd_djboy_video.bank, 1u);
     EXPECT_EQ(boardd_errors, 0u);
 }

@@ -16,7 +16,6 @@
 #include "video/vid_rows.h"
 
 BoarddDjboyState boardd_djboy;
-uint16_t boardd_djboy_sprites[2][256 * 256];
 Mcs51Cpu boardd_djboy_mcu;
 
 namespace {
@@ -151,7 +150,7 @@ void boardd_djboy_setup() {
     copy_bank(boardd_region[13], 0, boardd_cpu2_image + 0x8000, nullptr, 0x4000);
     copy_bank(boardd_region[12], 0, boardd_cpu3_image + 0x8000, nullptr, 0x4000);
     d.selected[0] = d.selected[1] = -1;
-    std::memset(boardd_djboy_sprites, 0, sizeof boardd_djboy_sprites);
+    std::memset(&boardd_djboy_video, 0, sizeof boardd_djboy_video);
 }
 
 void boardd_djboy_z80_slice(int32_t cpu, int32_t budget) {
@@ -203,8 +202,9 @@ void boardd_djboy_frame() {
         }
         if (line == 240) {
             boardd_render_video();
-            d.sprite_bank ^= 1;
-            std::memset(boardd_djboy_sprites[d.sprite_bank], 0, sizeof boardd_djboy_sprites[0]);
+            BoarddDjboyVideo& video = boardd_djboy_video;
+            video.bank ^= 1;
+            std::memset(video.sprite_layer[video.bank], 0, sizeof video.sprite_layer[0]);
             boardd_djboy_draw_sprites(!sw.video_reference);
             boardd_cpus[2].irq_pending = 1;
             boardd_cpus[0].irq_pending = 1;
@@ -230,7 +230,7 @@ void boardd_djboy_frame() {
 // --- sprites ---------------------------------------------------------------------
 
 void boardd_djboy_draw_sprites(bool rows) {
-    uint16_t* layer = boardd_djboy_sprites[boardd_djboy.sprite_bank & 1];
+    uint16_t* layer = boardd_djboy_video.sprite_layer[boardd_djboy_video.bank & 1];
     const BoarddRegion& gfx = boardd_region[6];
     const uint32_t tiles = gfx.size / 256;
     uint32_t x_prev = 0, y_prev = 0;
@@ -368,7 +368,7 @@ void boardd_djboy_port_out(uint32_t port, uint32_t v) {
     default:
         switch (port) {
         case 0:
-            d.r0 = b8(v);
+            boardd_djboy_video.r0 = b8(v);
             if ((v & 0x0C) != 4) {
                 const uint32_t r = v & 0x0F, page = r < 4 ? r : r - 4;
                 if (bank_changes(2, static_cast<int32_t>(r)))
@@ -390,8 +390,8 @@ void boardd_djboy_port_out(uint32_t port, uint32_t v) {
             mcu.int0 = 1;
             break;
         }
-        case 6: d.r6 = b8(v); break;
-        case 8: d.r8 = b8(v); break;
+        case 6: boardd_djboy_video.r6 = b8(v); break;
+        case 8: boardd_djboy_video.r8 = b8(v); break;
         case 10: boardd_cpus[0].nmi_pending = 1; break;
         default: break;
         }
@@ -430,7 +430,6 @@ int32_t boardd_djboy_generate() {
 void boardd_djboy_init() {
     boardd_djboy = BoarddDjboyState{};
     boardd_djboy.selected[0] = boardd_djboy.selected[1] = -1;
-    std::memset(boardd_djboy_sprites, 0, sizeof boardd_djboy_sprites);
     std::memset(&boardd_djboy_mcu, 0, sizeof boardd_djboy_mcu);
     boardd_djboy_mcu.board = &djboy_mcu_board;
     mcs51_reset(boardd_djboy_mcu);

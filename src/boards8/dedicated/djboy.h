@@ -28,6 +28,7 @@
 
 #include "boards8/dedicated/soundgen.h"
 #include "cpu8/mcs51.h"
+#include "boards8/dedicated/render_t17_27.h"
 
 constexpr uint32_t DJBOY_SPRITE_RAM = 0xC000;   // in boardd_cpu3_image
 constexpr uint32_t DJBOY_PALETTE_RAM = 0xD000;  // in boardd_cpu3_image
@@ -64,20 +65,16 @@ struct BoarddDjboyState {
     uint32_t cpu2_held;    // CPU 2 held in reset by P3 bit 1
     uint32_t cpu2_resets;
     uint32_t mcu_debt;
-    // CPU 0's interrupt data byte; CPU 2's video registers (ports 0, 6, 8).
+    // CPU 0's interrupt data byte (CPU 2's video registers and the sprite layer are
+    // boardd_djboy_video's, read by the renderer).
     uint8_t vector;
-    uint8_t r0, r6, r8;
     // Bank selected per CPU (-1 before the first selection) and copies made.
     int32_t bank[3];
     uint32_t bank_copies;
     uint32_t bank_cache;   // 1: a selection of the current bank copies nothing
-    // Sprite layer: the buffer completed last. The renderer, called at line 240,
-    // shows it; then the bank flips and the list is drawn into the other buffer.
-    uint32_t sprite_bank;
     uint32_t z80_accumulator, mcu_accumulator;
 };
 extern BoarddDjboyState boardd_djboy;
-extern uint16_t boardd_djboy_sprites[2][256 * 256];
 extern Mcs51Cpu boardd_djboy_mcu;
 
 void boardd_djboy_setup();
@@ -88,7 +85,9 @@ void boardd_djboy_mcu_sfr_write(uint32_t address, uint32_t value);
 // Port read and write of whichever CPU boardd_cpu_index names.
 uint32_t boardd_djboy_port_in(uint32_t port);
 void boardd_djboy_port_out(uint32_t port, uint32_t value);
-// Draws the sprite list into the buffer boardd_djboy.sprite_bank names.
+// Draws the sprite list into the layer buffer boardd_djboy_video.bank names (at line
+// 240 the renderer has just shown the buffer drawn a frame before; the bank then flips
+// and the new list goes into the other buffer).
 void boardd_djboy_draw_sprites(bool rows);
 // One output sample's g of the board's sound (voices + YM2203 chip 0); sets the
 // pending bus values 0 and 1.

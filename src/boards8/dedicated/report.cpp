@@ -11,7 +11,9 @@
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/video.h"
+#include "boards8/dedicated/soundgen.h"
 #include "boards8/dedicated/z80bus.h"
+#include "gvnet48/gvnet48.h"
 
 namespace {
 
@@ -60,9 +62,10 @@ void write_djboy_state(std::FILE* f) {
     Record l{lines, sizeof lines};
     for (uint32_t v : {uint32_t(d.command), d.command_pending, d.commands, uint32_t(d.mcu_command), d.mcu_command_pending,
                        uint32_t(d.reply), d.reply_pending, d.replies, d.int0_level, d.cpu2_held, d.cpu2_resets, d.triggers,
-                       d.bank_copies, d.sprite_bank})
+                       d.bank_copies, boardd_djboy_video.bank})
         l.u32(v);
-    for (uint32_t v : {d.p0, d.p1, d.p2, d.p3, d.vector, d.r0, d.r6, d.r8}) l.u8(v);
+    for (uint32_t v : {d.p0, d.p1, d.p2, d.p3, d.vector, boardd_djboy_video.r0, boardd_djboy_video.r6, boardd_djboy_video.r8})
+        l.u8(v);
     for (int32_t v : {d.bank[0], d.bank[1], d.bank[2], d.selected[0], d.selected[1]}) l.u32(static_cast<uint32_t>(v));
     for (const BoarddDjboyVoice& v : d.voice) {
         l.u32(v.position);
@@ -113,6 +116,7 @@ void boardd_exit_report() {
     boardd_audio_capture_close();
     std::fprintf(stderr, "DEDICATED_AUDIO samples=%u underruns=%u queued=%u\n", a.produced, a.underruns,
                  (a.ring.write - a.ring.read) & (BOARD_RING_SIZE - 1));
+    if (boardd_netlist_active) gvnet48_print_stats();
     switch (type) {
     case 27:
         std::fprintf(stderr,
