@@ -35,8 +35,10 @@ san-configure: deps
 san-build: san-configure
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 
-# Undefined behaviour stops the program, so the test that meets it fails.
-SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# Undefined behaviour stops the program, so the test that meets it fails; the desktop
+# libraries' own allocations are not reported as leaks.
+SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+          LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp
 
 test-san: san-build
 	@cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -LE long
