@@ -18,9 +18,8 @@ import shutil
 import subprocess
 import sys
 
-REFERENCE_SWITCHES = ("VLD_GFX_SCALAR", "VLD_TRANSFER_REFERENCE48", "VLD_ROTATION_C48", "VLD_BUS_REFERENCE48",
-                      "VLD_CPU_REFERENCE48", "VLD_VIDEO_REFERENCE48")
-EVENTS = "119 C snap.pcx\n120 Q\n"
+from e2e_dedicated import EVENTS, REFERENCE_SWITCHES, finish, read
+
 DSTATE = 3 * 65536 + 32 + 8 + 0x12000 * 2
 
 # type, variant, programs (main, second, extra region placements), exit-line patterns,
@@ -65,10 +64,6 @@ def run(program, tool, programs, work, case, reference):
                           text=True, timeout=100)
 
 
-def read(path):
-    return open(path, "rb").read() if os.path.exists(path) else None
-
-
 def main():
     program, tool, programs, work = (os.path.abspath(a) for a in sys.argv[1:5])
     case = CASES[sys.argv[5]]
@@ -101,11 +96,7 @@ def main():
     for f in ["snap.pcx"] + list(case["dumps"]):
         if read(os.path.join(ref_dir, "bin", f)) != read(os.path.join(bindir, f)):
             problems.append("the reference switches change %s" % f)
-    if problems:
-        print("\n".join(problems))
-        print("--- stdout\n" + p.stdout + "--- stderr\n" + p.stderr)
-        return 1
-    return 0
+    return finish(problems, p)
 
 
 if __name__ == "__main__":
