@@ -1,16 +1,11 @@
 #include "frontend/frontend.h"
 #include "frontend/monitor.h"
 
-
 void frontend_init() {
     ui_screen_init();
     ui_message_init();
     menu_init();
     mon_init();
     sel_init();
+    game_info_init();
 }
-
-// Not emulated yet: no information page; the answer is "play".
-int32_t menu_game_info() { return 1; }
-
-

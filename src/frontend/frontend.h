@@ -13,22 +13,24 @@
 //   menu_paths.h  folders editor
 //   selector.h    game selector (sel_run)
 //   game_list.h   the "-list" option (menu_list_games)
+//   game_info.h   game-information pages (menu_game_info, menu_key_name, ...)
 //   monitor.h     the 68000 debug monitor (mon_enter, mon_run, ...)
 //   disasm68k.h   its 68000 disassembler (mon_disassemble_one)
 // The unknown-opcode report, the access traces and the board-state dumps declared
 // here live in monitor_report.cpp.
 //
-// Public calls declared here: menu_game_info, mon_unknown_opcode, mon_trace_pc_address_value, mon_trace_pc_address,
-// mon_dump_board_state, frontend_init.
+// Public calls declared here: mon_unknown_opcode, mon_trace_pc_address_value,
+// mon_trace_pc_address, mon_dump_board_state, frontend_init.
 //
-// Not emulated yet: the game-information page always answers "play". The debug
-// monitor and the report are complete. Nothing turns the trace
-// log on (emu_log_enabled stays 0), so the access-trace lines are never written.
+// Not emulated: nothing of the screens is left out (each module's header lists its
+// own deliberate differences). Nothing turns the trace log on (emu_log_enabled stays
+// 0), so the access-trace lines are never written.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+#include "frontend/game_info.h"
 #include "frontend/game_list.h"
 #include "frontend/menu.h"
 #include "frontend/menu_controls.h"
@@ -39,8 +41,6 @@
 #include "frontend/selector.h"
 #include "frontend/ui_message.h"
 #include "frontend/ui_screen.h"
-
-int32_t menu_game_info();            // 0: the player backed out; non-zero: play
 
 // Called by the interpreter's handler of unassigned opcodes with the PC on the opcode
 // (and the opcode in the instruction total); never returns. With VLD_UI_EVENTS set:

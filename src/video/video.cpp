@@ -4,6 +4,7 @@
 #include "core/frame_runner.h"
 #include "frontend/ui_message.h"
 #include "platform/bitmap.h"
+#include "platform/platform.h"
 #include "video/vid_present8.h"
 
 Bitmap* vid_work_bitmap = nullptr;
@@ -33,7 +34,10 @@ void vid_render_frame() {
     case EMU_FAMILY_DEDICATED: vid_render_dedicated(); break;
     default: break;
     }
+    // The message line goes over the presented frame; shown at once, as the families
+    // present before it is drawn.
     ui_message_redraw();
+    if (ui_message.width && win_window_open) win_present(0);
     emu_frame_counter++;
 }
 

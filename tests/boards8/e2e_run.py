@@ -66,7 +66,7 @@ def prepare(family, cfg, program, packet_dir, work):
     for lane in ("PE.BIN", "PO.BIN"):
         open(os.path.join(work, "ROMS", lane), "wb").write(b"\xff" * 0x8000)
     open(os.path.join(work, "GCS", family + "test.gcs"), "w").write(SCRIPT.format(family=family, board=cfg["board"]))
-    env = dict(os.environ, VLD_HEADLESS="1", VLD_INPUT_EXTERNAL="1")
+    env = dict(os.environ, VLD_HEADLESS="1", VLD_INPUT_EXTERNAL="1", VLD_SKIP_INFO="1")
     for k in ("VLD_UI_EVENTS", "VLD_TEST_SECONDS", "VLD_FRAME_EVENTS", "VLD_S1_SCALAR", "VLD_GFX_SCALAR",
               "VLD_VDP_REFERENCE44"):
         env.pop(k, None)

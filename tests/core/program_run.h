@@ -59,6 +59,7 @@ protected:
         std::filesystem::current_path(root / "bin");
         ::setenv("VLD_HEADLESS", "1", 1);
         ::setenv("VLD_TEST_SECONDS", "1", 1);
+        ::setenv("VLD_SKIP_INFO", "1", 1);  // no player to answer the information page
         reset_modules();
     }
     void TearDown() override {
@@ -68,6 +69,7 @@ protected:
         host_clock_use_fake(0);
         ::unsetenv("VLD_HEADLESS");
         ::unsetenv("VLD_TEST_SECONDS");
+        ::unsetenv("VLD_SKIP_INFO");
         std::filesystem::current_path(old_dir);
         std::filesystem::remove_all(root);
     }

@@ -36,7 +36,7 @@ def run(program, tool, programs, work, reference):
                     os.path.join(programs, "t3_main.bin"), os.path.join(programs, "t3_sound.bin")], check=True)
     events = os.path.join(work, "events.txt")
     open(events, "w").write(EVENTS)
-    env = dict(os.environ, VLD_HEADLESS="1", VLD_UI_EVENTS=events, VLD_FRAME_EVENTS="1", VLD_AUDIO_CAPTURE60="1")
+    env = dict(os.environ, VLD_HEADLESS="1", VLD_SKIP_INFO="1", VLD_UI_EVENTS=events, VLD_FRAME_EVENTS="1", VLD_AUDIO_CAPTURE60="1")
     for k in ("VLD_TEST_SECONDS",) + REFERENCE_SWITCHES:
         env.pop(k, None)
     if reference:

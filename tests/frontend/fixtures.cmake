@@ -5,10 +5,19 @@ target_compile_definitions(test_frontend PRIVATE VLD_LOGO_PCX="${VLD_LOGO_PCX}")
 # Runs of the real program through its front end (see selector_run.py).
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)
-  foreach(check selector list)
+  foreach(check selector restart list)
     add_test(NAME frontend_run_${check}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/frontend/selector_run.py ${check}
               $<TARGET_FILE:veldrane> ${VLD_LOGO_PCX} ${CMAKE_CURRENT_BINARY_DIR}/frontend_run_${check})
     set_tests_properties(frontend_run_${check} PROPERTIES TIMEOUT 120 LABELS automation)
   endforeach()
 endif()
+
+# "make demo" with no game named starts in the selector (run headless, as without a
+# display; its scratch folders go below the build folder).
+set(DEMO_TMP ${CMAKE_CURRENT_BINARY_DIR}/demo_tmp)
+add_test(NAME frontend_demo_starts_in_selector
+  COMMAND sh -c "rm -rf '${DEMO_TMP}' && mkdir -p '${DEMO_TMP}' && env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR='${DEMO_TMP}' bash tools/demo.sh '${CMAKE_BINARY_DIR}'"
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(frontend_demo_starts_in_selector PROPERTIES TIMEOUT 60 LABELS automation
+  PASS_REGULAR_EXPRESSION "front-end events ---\nSYSTEMS noname\n")

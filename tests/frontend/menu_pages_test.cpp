@@ -123,6 +123,13 @@ TEST_F(Pages, ScriptDipFieldsAndCoinsMode) {
   EXPECT_EQ(GameConfig.free_play, 1);
   EXPECT_EQ(GameConfig.dip[1], 0x22);
   EXPECT_EQ(gcs_dip_index(list, 0x33), 0);  // what the page showed for the list
+  // Clicks: the right half of the LIVES row adds one; the band below the last row
+  // (the click area reaches one row past it) does nothing and leaves the cursor on
+  // LIVES, which Left then changes.
+  events("20 P 400 205 1\n30 P 400 205 0\n50 P 200 232 1\n60 P 200 232 0\n" + tap(80, 75) + tap(100, 28));
+  menu_run(1);
+  EXPECT_EQ(GameConfig.dip[1], 0x22);
+  EXPECT_EQ(GameConfig.free_play, 1);
   gcs_dip_count = 0;
 }
 

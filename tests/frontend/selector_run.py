@@ -4,10 +4,16 @@
 selector:  a GCS folder of 30 synthetic scripts (28 of System 16A, one of System 1,
            one of VIC Dual). An event script dismisses the title banner, opens System
            16A, moves to row 25 ("Game 25"), captures the screen and chooses the game,
-           which then runs until the quit event. Checks: the UI log holds the system
-           list, the chosen system and the chosen game in that order; the settings file
-           keeps lastgcs; the capture shows the selection bar on the last visible row
-           (row 25 of rows 4 to 25); the run ends with exit code 0.
+           answers its information page and, while it runs, walks the in-game menu
+           until the quit event. Checks: the UI log holds the system list, the chosen
+           system, the chosen game, the information page and the menu pages in that
+           order; the settings file keeps lastgcs; the capture shows the selection bar
+           on the last visible row (row 25 of rows 4 to 25); the run ends with exit
+           code 0.
+restart:   the same start, but in the game Esc asks and "Y" ends it: the program
+           restarts itself into the selector, which opens on the remembered game
+           (the restarted process replays the event script; it is stopped once the
+           log shows the restart).
 list:      "veldrane -list" prints "Super Game" for a script whose game line names
            Super_Game, and exits with 0.
 
@@ -34,7 +40,9 @@ PLAYABLE = """!REM Row_Twenty_Five
 
 # 1000 ms to leave the banner, then the systems page (VIC Dual, System 1, System 16A,
 # folders): Down twice and Enter open System 16A; Page Down and three Downs reach row
-# 25; capture; Enter chooses it; the game runs until the quit.
+# 25; capture; Enter chooses it; Enter on the information page starts it. In the game
+# F1 opens the in-game menu: F5 lists the save slots (BACK), F1 the DIP switches
+# (Enter leaves), F3 the folders (BACK), and a right click closes the menu.
 EVENTS = """1000 K 57 1
 1010 K 57 0
 1400 K 80 1
@@ -54,7 +62,25 @@ EVENTS = """1000 K 57 1
 3100 C sel25.pcx
 3300 K 28 1
 3310 K 28 0
-5000 Q
+4000 K 28 1
+4010 K 28 0
+4600 K 59 1
+4650 K 59 0
+5000 K 63 1
+5010 K 63 0
+5400 K 1 1
+5410 K 1 0
+5800 K 59 1
+5810 K 59 0
+6200 K 28 1
+6210 K 28 0
+6600 K 61 1
+6610 K 61 0
+7000 K 1 1
+7010 K 1 0
+7400 P 300 300 2
+7410 P 300 300 0
+8000 Q
 """
 
 
@@ -75,8 +101,8 @@ def prepare(program, logo, work):
     exe = os.path.join(work, "bin", os.path.basename(program))
     shutil.copy(program, exe)
     shutil.copy(logo, os.path.join(work, "bin", "vdlogo.pcx"))
-    env = dict(os.environ, VLD_HEADLESS="1", VLD_SKIP_INFO="1")
-    for k in ("VLD_UI_EVENTS", "VLD_TEST_SECONDS", "VLD_FRAME_EVENTS", "VLD_UI_LOG"):
+    env = dict(os.environ, VLD_HEADLESS="1")
+    for k in ("VLD_UI_EVENTS", "VLD_TEST_SECONDS", "VLD_FRAME_EVENTS", "VLD_UI_LOG", "VLD_SKIP_INFO"):
         env.pop(k, None)
     return exe, os.path.join(work, "bin"), env
 
@@ -104,7 +130,7 @@ def pcx_pixels(path):
     return w, h, [out[y * line:y * line + w] for y in range(h)]
 
 
-def selector(program, logo, work):
+def selector_folder(program, logo, work):
     exe, bindir, env = prepare(program, logo, work)
     gcs = os.path.join(work, "GCS")
     for i in range(28):
@@ -117,17 +143,35 @@ def selector(program, logo, work):
     code = game_rom()
     open(os.path.join(work, "ROMS", "AE.BIN"), "wb").write(code[0::2])
     open(os.path.join(work, "ROMS", "AO.BIN"), "wb").write(code[1::2])
-    events = os.path.join(work, "events.txt")
-    write(events, EVENTS)
+    return exe, bindir, env
+
+
+def scripted_run(exe, bindir, env, work, events, timeout):
+    """Runs the program with the event script; (process or None on time-out, UI log lines)."""
+    path = os.path.join(work, "events.txt")
+    write(path, events)
     log = os.path.join(work, "ui.log")
-    env.update(VLD_UI_EVENTS=events, VLD_UI_LOG=log)
-    p = subprocess.run([exe], cwd=bindir, env=env, capture_output=True, text=True, timeout=100)
+    env.update(VLD_UI_EVENTS=path, VLD_UI_LOG=log)
+    try:
+        p = subprocess.run([exe], cwd=bindir, env=env, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        p = None
+    lines = open(log).read().splitlines() if os.path.exists(log) else []
+    return p, lines
+
+
+def selector(program, logo, work):
+    exe, bindir, env = selector_folder(program, logo, work)
+    p, lines = scripted_run(exe, bindir, env, work, EVENTS, 100)
+    if p is None:
+        return ["the run did not end"], ""
     problems = []
     if p.returncode != 0:
         problems.append("exit code %d" % p.returncode)
-    lines = open(log).read().splitlines() if os.path.exists(log) else []
-    wanted = ["SYSTEMS noname", "System 16A noname", "SELECT_GAME noname"]
-    if [l for l in lines if l in wanted] != wanted:
+    wanted = ["SYSTEMS noname", "System 16A noname", "SELECT_GAME noname", "GAME_INFO g25", "MAIN MENU g25",
+              "SELECT ONE SLOT g25", "MAIN MENU g25", "MAIN MENU g25", "PATHS g25", "FOLDERS / PATHS g25",
+              "MAIN MENU g25"]
+    if lines != wanted:
         problems.append("UI log %r" % lines)
     ini = open(os.path.join(bindir, "VELDRANE.INI")).read() if os.path.exists(os.path.join(bindir, "VELDRANE.INI")) else ""
     if "lastgcs=g25.gcs" not in ini:
@@ -142,6 +186,19 @@ def selector(program, logo, work):
         if (w, h) != (640, 480) or rows[last_visible][300] != 50 or rows[above][300] == 50:
             problems.append("the capture does not show row 25 as the last visible row")
     return problems, p.stdout + p.stderr
+
+
+def restart(program, logo, work):
+    exe, bindir, env = selector_folder(program, logo, work)
+    # Up to the game's start as in EVENTS, then Esc and "Y" (scan code 21).
+    events = EVENTS[:EVENTS.index("4600")] + "4600 K 1 1\n4700 K 1 0\n5000 K 21 1\n5010 K 21 0\n"
+    p, lines = scripted_run(exe, bindir, env, work, events, 9)
+    wanted = ["SYSTEMS noname", "System 16A noname", "SELECT_GAME noname", "GAME_INFO g25",
+              "END THIS GAME AND RETURN TO SELECTION? g25", "END THIS GAME AND RETURN TO SELECTION? g25",
+              "SYSTEMS noname", "RESTORE_LAST_GAME noname"]
+    if lines[:len(wanted)] != wanted:
+        return ["UI log %r" % lines], ""
+    return [], ""
 
 
 def list_games(program, logo, work):
@@ -160,7 +217,7 @@ def list_games(program, logo, work):
 
 def main():
     check, program, logo, work = sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:5])
-    problems, output = {"selector": selector, "list": list_games}[check](program, logo, work)
+    problems, output = {"selector": selector, "restart": restart, "list": list_games}[check](program, logo, work)
     if problems:
         print("\n".join(problems))
         print("--- output\n" + output)

@@ -42,7 +42,7 @@ def main():
         open(os.path.join(work, "ROMS", tag + "O.BIN"), "wb").write(odd)
     open(os.path.join(work, "GCS", "e2e.gcs"), "w").write(SCRIPT)
     trace = os.path.join(work, "trace.csv")
-    env = dict(os.environ, VLD_HEADLESS="1", VLD_TEST_SECONDS="2", VLD_ANALOG_TRACE=trace,
+    env = dict(os.environ, VLD_HEADLESS="1", VLD_SKIP_INFO="1", VLD_TEST_SECONDS="2", VLD_ANALOG_TRACE=trace,
                VLD_INPUT_EXTERNAL="1")
     env.pop("VLD_UI_EVENTS", None)
     p = subprocess.run([exe, "e2e", "-notitle"], cwd=os.path.join(work, "bin"), env=env,

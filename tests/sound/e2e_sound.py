@@ -192,7 +192,8 @@ def prepare(board, cfg, program_dir, work):
 def main():
     board, program, program_dir, work = sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:5])
     cfg = BOARDS[board]
-    env = dict(os.environ, VLD_HEADLESS="1", VLD_TEST_SECONDS=str(SECONDS), VLD_INPUT_EXTERNAL="1")
+    env = dict(os.environ, VLD_HEADLESS="1", VLD_TEST_SECONDS=str(SECONDS), VLD_INPUT_EXTERNAL="1",
+               VLD_SKIP_INFO="1")
     for k in ("VLD_UI_EVENTS", "VLD_AUDIO_CAPTURE63"):
         env.pop(k, None)
     runs = []

@@ -29,7 +29,7 @@ def prepare(program, work, game, script, roms, settings=None):
     open(os.path.join(work, "GCS", game + ".gcs"), "w").write(script)
     if settings is not None:
         open(os.path.join(bindir, "VELDRANE.INI"), "w").write(settings)
-    env = dict(os.environ, VLD_HEADLESS="1")
+    env = dict(os.environ, VLD_HEADLESS="1", VLD_SKIP_INFO="1")
     for k in AUTOMATION_SWITCHES:
         env.pop(k, None)
     return exe, bindir, env

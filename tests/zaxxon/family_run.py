@@ -73,7 +73,7 @@ def main():
     shutil.copy(packet, os.path.join(work, "ROMS", "PACKET.BIN"))
     open(os.path.join(work, "GCS", "run.gcs"), "w").write(
         SCRIPT.format(title=family + "_" + kind, kind=kind, kind_line=f["kind_line"], data_line=f["data_line"]))
-    env = dict(os.environ, VLD_HEADLESS="1")
+    env = dict(os.environ, VLD_HEADLESS="1", VLD_SKIP_INFO="1")
     for k in ("VLD_UI_EVENTS", "VLD_TEST_SECONDS", "VLD_FRAME_EVENTS", "VLD_UI_PIDFILE"):
         env.pop(k, None)
     if mode == "timed":

@@ -5,8 +5,10 @@
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/render_t1_11.h"
+#include "boards8/dedicated/render_t17_27.h"
 #include "video/vid_rows.h"
 
 uint16_t boardd_frame[BOARDD_FRAME_HEIGHT * BOARDD_FRAME_WIDTH];
@@ -138,6 +140,12 @@ uint32_t colour_of(int32_t type, uint32_t p, int32_t& L) {
         const uint32_t word = z80(0xE800 + p) << 8 | z80(0xE000 + p);
         return rgb(e5(word & 31), e5((word >> 5) & 31), e5((word >> 10) & 31));
     }
+    case 27: {
+        const uint32_t at = DJBOY_PALETTE_RAM + 2 * (p & 511);
+        const uint32_t lo = boardd_cpu3_image[at], hi = boardd_cpu3_image[at + 1];
+        L = static_cast<int32_t>(2 * (p & 511));
+        return rgb(x17(lo), x17(hi >> 4), x17(hi));
+    }
     case 28: return rgb(((p >> 4) & 3) * 85, ((p >> 2) & 3) * 85, (p & 3) * 85);
     case 29: {
         if (!(p & 1)) return 0;
@@ -154,7 +162,7 @@ uint32_t colour_of(int32_t type, uint32_t p, int32_t& L) {
         L = static_cast<int32_t>(m);
         return rgb(x17(prom(m)), x17(prom(256 + m)), x17(prom(512 + m)));
     }
-    default: return 0;   // type 27: its palette RAM comes with the DJBOY board
+    default: return 0;
     }
 }
 
@@ -184,6 +192,8 @@ void boardd_render_video() {
     if (type >= 1 && type <= 11) {
         std::memset(boardd_frame, 0, sizeof boardd_frame);
         boardd_render_t1_11(type);
+    } else if (type >= 17 && type <= 27) {
+        boardd_render_t17_27(type);
     }
 }
 
@@ -251,4 +261,5 @@ void boardd_video_init() {
     std::memset(boardd_colours, 0, sizeof boardd_colours);
     std::memset(boardd_pen_lookup, 0, sizeof boardd_pen_lookup);
     fetch = FetchGeometry{};
+    boardd_render_t17_27_init();
 }
