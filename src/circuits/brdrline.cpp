@@ -1,5 +1,17 @@
-// Borderline sound board (see brdrline.h): top level, board schematic (power-on reset and
-// the eight channels, each a stretch of its own below) and the output mixer.
+// Borderline sound board: top level, board schematic (power-on reset and the eight
+// channels, each a stretch of its own below) and the output mixer.
+//
+// Eight channels, each started by one sound-latch bit (inputs I_SOUND_0..I_SOUND_7,
+// parameter IN, all 1 at start; a channel fires when its bit falls to 0, the jeep runs
+// while bit 6 is 0): bit 0 animal, 1 cry, 2 walk, 3 emar, 4 hit, 5 point, 6 jeep, 7 gun.
+// Each channel ends on its net GUN_SOUND .. CRY_SOUND; the output mixer sums the eight
+// through level shifters and trimmers into OUTPUT (10 uF into 1 kOhm, so it rests at 0 V).
+// A power-on one-shot holds the 555 timers of five channels in reset (net RST) for its
+// one pulse at the start of the run.
+//
+// circuit_brdrline registers its local sources "_MB4391", "_MB4391_DIP",
+// "brdrline_schematics" and "brdrline_sound_out", then builds the board.
+// Not modelled beyond the simulator's devices: component tolerances, supply ripple.
 //
 // Shared packages: IC37 (power-on one-shot B, gun one-shot A), IC35 (hit A, point B),
 // IC33 (cry A, emar B), IC20 (gun A, cry B), IC5 (point A, hit B), IC4 (emar A, animal B),
@@ -8,7 +20,7 @@
 // emar B-D). Each package is registered, with its supply pins, by one stretch; names
 // resolve once the whole netlist is read, so a stretch may wire pins of a package that a
 // later stretch registers.
-#include "circuits/brdrline.h"
+#include "circuits/circuits.h"
 
 #include "circuits/mb4391.h"
 #include "netlist/nl_macros.h"

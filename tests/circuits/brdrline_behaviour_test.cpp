@@ -193,7 +193,7 @@ TEST(BrdrlineReset, LowOnceAtPowerOnWhateverIsWritten) {
 // board means it to start. Fired at 29.5 s: both one-shots fire, the burst sounds at once,
 // the pitch control (IC9 pin 1) rises for the long pulse (0.28 R143 94 uF) and returns
 // to its starting point afterwards.
-TEST(BrdrlineLong, AnimalPitchRisesDuringItsLongPulse) {
+TEST(BrdrlineAnimal, PitchRisesDuringItsLongPulse) {
     Log log;
     auto m = build_board(log);
     m->prepare();

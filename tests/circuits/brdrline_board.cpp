@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "circuits/brdrline.h"
+#include "circuits/circuits.h"
 #include "netlist/analog/engine.h"
 
 namespace brdrline_test {

@@ -39,7 +39,7 @@ std::vector<NetLine> read_net_lines() {
     return out;
 }
 
-struct Board : ::testing::Test {
+struct BrdrlineBoard : ::testing::Test {
     Log log;
     std::unique_ptr<netlist::machine> m = build_board(log);
     void SetUp() override {
@@ -50,7 +50,7 @@ struct Board : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Board, PreparesStrictlyWithOnlyTheNoiseClockWarning) {
+TEST_F(BrdrlineBoard, PreparesStrictlyWithOnlyTheNoiseClockWarning) {
     m->reset();
     EXPECT_EQ(log.errors, 0) << log.texts;
     // The gun's noise source is clocked below its data-sheet range; it runs anyway. Every
@@ -63,7 +63,7 @@ TEST_F(Board, PreparesStrictlyWithOnlyTheNoiseClockWarning) {
 
 // Lines that name one net or share a terminal are one net; every other pair of lines is
 // two nets. A name that does not resolve fails the test.
-TEST_F(Board, EveryWiringListResolvesToItsOwnNet) {
+TEST_F(BrdrlineBoard, EveryWiringListResolvesToItsOwnNet) {
     const std::vector<NetLine> lines = read_net_lines();
     ASSERT_GT(lines.size(), 250u);
     std::vector<int> parent(lines.size());
@@ -100,7 +100,7 @@ TEST_F(Board, EveryWiringListResolvesToItsOwnNet) {
     EXPECT_EQ(nl.find_net("RST"), nl.find_net("IC37.12"));
 }
 
-TEST_F(Board, PartCountsPerKind) {
+TEST_F(BrdrlineBoard, PartCountsPerKind) {
     std::map<std::string, int> kinds, models;
     for (const netlist::device_rec &d : m->setup().recorded().devices) {
         kinds[d.type]++;
@@ -124,7 +124,7 @@ TEST_F(Board, PartCountsPerKind) {
 }
 
 // The wrapper finds the eight latch bits by name; each starts at 1 and drives its trigger.
-TEST_F(Board, LatchBitsStartHighOnTheirTriggers) {
+TEST_F(BrdrlineBoard, LatchBitsStartHighOnTheirTriggers) {
     m->reset();
     const char *trigger[8] = {"ANIMAL_TRG", "CRY_TRG", "WALK_TRG", "EMAR_TRG",
                               "HIT_TRG",    "POINT_TRG", "JEEP_ON", "GUN_TRG"};
