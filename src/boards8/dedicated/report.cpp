@@ -7,6 +7,7 @@
 
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/vic.h"
 #include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
@@ -142,6 +143,9 @@ void boardd_exit_report() {
                  (a.ring.write - a.ring.read) & (BOARD_RING_SIZE - 1));
     if (boardd_netlist_active) gvnet48_print_stats();
     switch (type) {
+    case 14:
+        boardd_vic_report();
+        break;
     case 27:
         std::fprintf(stderr,
                      "DJBOY subPC=%04x subTicks=%lu beastPC=%04x beastErrors=%lu beastCycles=%lu replies=%u "

@@ -8,6 +8,7 @@
 #include "boards8/common/frame_transfer.h"
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/djboy.h"
+#include "boards8/dedicated/vic.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "boards8/dedicated/packet.h"
@@ -111,6 +112,7 @@ uint32_t run_against_debt(DedicatedCpuSlot& s, int32_t budget) {
 }
 constexpr auto run_build2 = run_against_debt<z80b_exec, z80b_get_elapsed_ticks>;
 constexpr auto run_build5 = run_against_debt<z80e_exec, z80e_get_elapsed_ticks>;
+constexpr auto run_build4 = run_against_debt<z80d_exec, z80d_get_elapsed_ticks>;
 
 // Counts an invalid opcode; the first of the game is also reported with `format`.
 void invalid_opcode(uint32_t result, const char* format, int32_t cpu) {
@@ -367,7 +369,8 @@ void type_setup(int32_t t) {
     case 32:
         if (boardd_region[0].size >= 0x10000) boardd_m68k_load(boardd_region[0].data);
         break;
-    case 14: case 31: boardd_netlist_setup(t); break;
+    case 14: boardd_vic_init(); break;
+    case 31: boardd_netlist_setup(t); break;
     default: break;
     }
 }
@@ -450,6 +453,10 @@ void boardd_run_z80_steps(int32_t cpu) {
         r -= e;
     }
     save_build5(cpu);
+}
+
+void boardd_run_build4_slice(int32_t budget) {
+    invalid_opcode(run_build4(boardd_cpus[0], budget), "VIC48 invalid opcode CPU%u PC=%04x\n", 0);
 }
 
 void boardd_run_t3_slice(int32_t cpu, int32_t budget) {
@@ -556,6 +563,7 @@ void boardd_run_frame(int32_t) {
     else if (t == 12) boardd_turbo_frame();
     else if (t == 13) boardd_bitmap_frame();
     else if (t == 15 || t == 16) boardd_t3_frame();
+    else if (t == 14) boardd_vic_frame();
     else if (t == 27) boardd_djboy_frame();   // renders at line 240 itself
     else idle_frame(static_cast<int32_t>(divisor_lines(t)));
     if (t != 27) boardd_render_video();

@@ -11,9 +11,9 @@
 // boardd_load_witch_nvram, boardd_save_witch_nvram, boardd_runner_init.
 //
 // Schedules built: types 1-11 (two Z80s on build 2) and types 17-26 (build 5) here;
-// types 12, 15, 16 (turbo_family.h), 13 (boardd_bitmap_frame) and 27 (djboy.h) with
+// types 12, 15, 16 (turbo_family.h), 13 (boardd_bitmap_frame), 14 (vic.h) and 27 (djboy.h) with
 // their boards.
-// Not emulated yet: the schedules of types 14 and 28-32 (their own boards: the frame
+// Not emulated yet: the schedules of types 28-32 (their own boards: the frame
 // runs no CPU, produces silence and draws nothing); the type 24 microcontroller and
 // its watchdog reset; the 8035 helpers of type 28.
 #pragma once
@@ -48,6 +48,9 @@ uint32_t boardd_run_z80_slice(int32_t cpu, int32_t budget);
 void boardd_run_z80_steps(int32_t cpu);
 // Slice runner of types 13, 15 and 16: the first invalid PC of the game is printed.
 void boardd_run_t3_slice(int32_t cpu, int32_t budget);
+// Slice runner of type 14 (build 4, CPU 0 made current by the caller): debt carry
+// and the count of invalid opcodes.
+void boardd_run_build4_slice(int32_t budget);
 // Makes a build-5 CPU current (context, IFF2, opcode offset) / saves it back.
 void boardd_load_cpu(int32_t cpu);
 void boardd_save_cpu(int32_t cpu);
