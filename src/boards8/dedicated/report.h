@@ -3,10 +3,13 @@
 // never started a dedicated board prints nothing), and with VLD_UI_EVENTS the state
 // dump "DSTATE.BIN" (the three 64 KB images, the board latches and the native frame).
 //
-// Public calls: boardd_exit_report.
+// Public calls: boardd_exit_report; boardd_report_board50 (report50.cpp: the lines and
+// dumps of types 29-32, "STATE50.BIN" and "CPU49.BIN"). A dump that cannot be written
+// gives one line on the error output.
 //
 // Not printed yet: the lines of the boards whose hardware is not built (types 12,
-// 14-16 and 27-32); the ALPHA83 line carries 0 for its microcontroller's values.
+// 14-16 and 28).
 #pragma once
 
 void boardd_exit_report();
+void boardd_report_board50();

@@ -6,8 +6,10 @@
 
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
+#include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/djboy.h"
+#include "boards8/dedicated/eq50.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "boards8/dedicated/packet.h"
@@ -15,6 +17,7 @@
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/sound_chips.h"
 #include "boards8/dedicated/soundgen.h"
+#include "boards8/dedicated/ss50.h"
 #include "boards8/dedicated/video.h"
 #include "boards8/dedicated/z80bus.h"
 #include "core/exit.h"
@@ -330,7 +333,8 @@ void idle_frame(int32_t lines) {
 uint32_t divisor_lines(int32_t t) {
     switch (t) {
     case 13: case 24: case 26: case 27: case 28: return 256;
-    case 14: case 29: return 262;
+    case 14: case 29: case 30: return 262;
+    case 31: return 256;
     case 19: return 263;
     default: return 264;
     }
@@ -360,10 +364,11 @@ void type_setup(int32_t t) {
         nvram_register_saver(boardd_save_witch_nvram);
         break;
     case 27: boardd_djboy_setup(); break;
-    case 32:
-        if (boardd_region[0].size >= 0x10000) boardd_m68k_load(boardd_region[0].data);
-        break;
-    case 14: case 31: boardd_netlist_setup(t); break;
+    case 29: boardd_b49_setup(); break;
+    case 30: boardd_st50_setup(); break;
+    case 31: boardd_ss50_setup(); break;
+    case 32: boardd_eq50_setup(); break;   // its own fixed line divisor
+    case 14: boardd_netlist_setup(t); break;
     default: break;
     }
 }
@@ -461,9 +466,11 @@ void boardd_run_t3_slice(int32_t cpu, int32_t budget) {
     if (!keep) save_build5(cpu);
 }
 
+const uint8_t boardd_7447_segments[16] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7C, 0x07,
+                                          0x7F, 0x67, 0x58, 0x4C, 0x62, 0x69, 0x78, 0x00};
+
 void boardd_draw_segment_digit(uint16_t* panel, int32_t x, int32_t y, int32_t digit, int32_t pitch, const uint8_t* bcd) {
-    static const uint8_t segments[16] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7C, 0x07,
-                                         0x7F, 0x67, 0x58, 0x4C, 0x62, 0x69, 0x78, 0x00};
+    const uint8_t* segments = boardd_7447_segments;
     // Bars: x0, y0, width, height for segments 0 (top) to 6 (middle).
     static const int8_t bars[7][4] = {{2, 0, 10, 2},  {12, 2, 2, 8},  {12, 12, 2, 8}, {2, 20, 10, 2},
                                       {0, 12, 2, 8},  {0, 2, 2, 8},   {2, 10, 10, 2}};
@@ -553,6 +560,10 @@ void boardd_run_frame(int32_t) {
     else if (t == 25) t25_frame();
     else if (t == 26) t26_frame();
     else if (t == 27) boardd_djboy_frame();   // renders at line 240 itself
+    else if (t == 29) boardd_b49_frame();
+    else if (t == 30) boardd_st50_frame();
+    else if (t == 31) boardd_ss50_frame();
+    else if (t == 32) boardd_eq50_frame();
     else idle_frame(static_cast<int32_t>(divisor_lines(t)));
     if (t != 27) boardd_render_video();
 }
