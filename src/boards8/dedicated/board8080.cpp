@@ -8,6 +8,7 @@
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/packet.h"
+#include "boards8/dedicated/panel.h"
 #include "boards8/dedicated/runner.h"
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/video.h"

@@ -8,9 +8,10 @@
 // Public calls: boardd_map_inputs (boards8.h), boardd_inputs_init.
 //
 // Built: types 1-11 (table-driven), 13, 15, 16 and 17-27 (fixed wiring, the KICK48
-// dials, the FLOWER coin request, the WITCH first-run key); types 29-32 map their own
-// latches in their board modules (board8080, ss50, eq50), called from here. Not
-// emulated yet: the inputs of types 12, 14 and 28, which leave the ports at their
+// dials, the FLOWER coin request, the WITCH first-run key) and type 12 (the TURBO
+// wheel, gear and accelerator, turbo_family.h); types 29-32 map their own latches in
+// their board modules (board8080, ss50, eq50), called from here. Not emulated yet:
+// the inputs of types 14 and 28, which leave the ports at their
 // resting values.
 #pragma once
 
