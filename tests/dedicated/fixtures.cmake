@@ -18,3 +18,17 @@ if(Python3_FOUND)
             ${CMAKE_CURRENT_BINARY_DIR}/dedicated_e2e)
   set_tests_properties(dedicated_end_to_end_type3 PROPERTIES TIMEOUT 120)
 endif()
+
+# The demonstration packets of types 17-26 and 28 (variant 3), 600 frames each.
+if(Python3_FOUND)
+  foreach(demo 17:0 18:0 19:0 20:0 21:0 22:0 23:0 24:0 25:0 26:0 28:3)
+    string(REPLACE ":" ";" parts ${demo})
+    list(GET parts 0 demo_type)
+    list(GET parts 1 demo_variant)
+    add_test(NAME dedicated_demo_type${demo_type}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dedicated/e2e_demo.py
+              $<TARGET_FILE:veldrane> $<TARGET_FILE:dpacket_tool>
+              ${CMAKE_CURRENT_BINARY_DIR}/dedicated_demo/${demo_type} ${demo_type} ${demo_variant})
+    set_tests_properties(dedicated_demo_type${demo_type} PROPERTIES TIMEOUT 150 LABELS long)
+  endforeach()
+endif()

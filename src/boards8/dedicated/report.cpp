@@ -6,6 +6,7 @@
 
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/video.h"
@@ -27,6 +28,7 @@ void write_state_dump() {
     std::fwrite(latches, 1, sizeof latches, f);
     std::fwrite(boardd_latch_bits, 1, sizeof boardd_latch_bits, f);
     boards8_write_pens(f, boardd_frame, sizeof boardd_frame / sizeof boardd_frame[0]);   // little-endian cells
+    if (boardd_board_type == 28) g80v_write_dump(f);
     std::fclose(f);
 }
 
@@ -35,6 +37,7 @@ void write_state_dump() {
 void boardd_exit_report() {
     const int32_t type = boardd_board_type;
     const BoarddAudio& a = boardd_audio;
+    if (type == 28) g80v_report_head(stderr);
     std::fprintf(stderr,
                  "DEDICATED profile=%d frames=%lu PC=%04x soundPC=%04x errors=%lu ticks=%lu,%lu writes=%lu "
                  "soundwrites=%lu banks=%lu control=%02x\n",
@@ -50,6 +53,7 @@ void boardd_exit_report() {
     std::fprintf(stderr, "DEDICATED_AUDIO samples=%u underruns=%u queued=%u\n", a.produced, a.underruns,
                  (a.ring.write - a.ring.read) & (BOARD_RING_SIZE - 1));
     switch (type) {
+    case 28: g80v_report_tail(stderr); break;
     case 26:
         std::fprintf(stderr, "WITCH protectionReads=%u bankCopies=%u samplesTriggered=%u bank=%u irq=%u,%u\n", 0u,
                      boardd_t26.bank_copies, boardd_t26.starts, boardd_t26.bank, boardd_t26.irq_latch[0],

@@ -10,10 +10,11 @@
 // boardd_run_z80_steps (build-5 boards), boardd_run_t3_slice, boardd_draw_segment_digit,
 // boardd_load_witch_nvram, boardd_save_witch_nvram, boardd_runner_init.
 //
-// Schedules built: types 1-11 (two Z80s on build 2) and types 17-26 (build 5).
-// Not emulated yet: the schedules of types 12-16 and 27-32 (their own boards: the
-// frame runs no CPU, produces silence and draws nothing); the type 24
-// microcontroller and its watchdog reset; the 8035 helpers of type 28.
+// Schedules built: types 1-11 (two Z80s on build 2), types 17-26 (build 5) and the
+// G-80 vector board, type 28 (its own module, g80v.h). Not emulated yet: the
+// schedules of types 12-16, 27 and 29-32 (their own boards: the frame runs no CPU,
+// produces silence and draws nothing); the type 24 microcontroller and its watchdog
+// reset.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/bus_t1_11.h"
+#include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/sound_chips.h"
@@ -249,6 +250,7 @@ int32_t boardd_sn_exact_area(Sn76489State& s, uint32_t clock) {
 int8_t boardd_generate_sample() {
     const int32_t type = boardd_board_type;
     if (type == 18 && !boardd_latch_bits[0]) return 0;   // gated: no sample, the DC stage kept
+    if (type == 28) return g80v_sound_sample();          // its own output stage
     if (!dc_stage_type(type)) return 0;
     return boardd_dc_stage(generate(type));
 }

@@ -5,6 +5,7 @@
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/render_t1_11.h"
 #include "boards8/dedicated/render_t17_27.h"
@@ -235,7 +236,8 @@ uint16_t boardd_frame_pixel(int32_t x, int32_t y) {
     switch (fetch.type) {
     case 12: return x < 96 ? 0 : f[(x - 96) * BOARDD_FRAME_WIDTH + (255 - y)];
     case 13: return f[(y / 2) * BOARDD_FRAME_WIDTH + x / 3];
-    case 15: case 16: case 28: case 30: case 31: return 0;
+    case 28: return g80v_frame_pixel(x, y);
+    case 15: case 16: case 30: case 31: return 0;
     default: break;
     }
     if (fetch.layout == 3) return f[x * BOARDD_FRAME_WIDTH + (fetch.width - 1 - y)];
