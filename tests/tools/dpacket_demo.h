@@ -175,6 +175,11 @@ inline Bytes demo(int type, int variant = 0) {
         main.fill(0xE000, 0x800);                 // text layer
         main.fill(0xF000, 0x200, 0x61);           // foreground map and attributes
         main.fill(0xF800, 0x200, 0x71);           // background map and attributes
+        // Voice 0 of the sound CPU: step 0x100, loop enable, volume 15, start 0, looping.
+        for (const auto& w : std::vector<std::pair<uint32_t, uint8_t>>{{0x8003, 1}, {0x8004, 0x10}, {0x8007, 0xF0}, {0xA007, 0x01}})
+            second.poke(w.first, w.second);
+        fill(p, 11, [](uint32_t i) { return (i & 0x80) ? 0xC0 - (i & 0x7F) : 0x40 + (i & 0x7F); });   // a triangle
+        fill(p, 12, [](uint32_t i) { return i & 0xFF; });                                                  // level = byte
         break;
     case 26:
         main.stack(0xF0F0);

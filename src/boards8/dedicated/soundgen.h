@@ -2,13 +2,14 @@
 // shared DC stage: the three-voice waveform-PROM synthesizer (types 2, 18), the two
 // SN76489-type models (stepped: types 3-7; exact-area: type 19), the 4-bit ADPCM
 // streams (types 6/7 at 6000 Hz, type 26 at 8000 Hz), the AY-3-8910 and YM2203 mixes
-// (with selectable one-pole low-passes on types 1, 21, 23) and the DAC mix (type 24).
+// (with selectable one-pole low-passes on types 1, 21, 23), the DAC mix (type 24) and
+// the eight wavetable voices of type 25; the own-stage sound of type 28 (g80v.h).
 //
 // Public calls: boardd_generate_sample (the per-type dispatch: one main sample),
 // boardd_adpcm_decode, boardd_sn_stepped, boardd_sn_exact_area, boardd_soundgen_init.
 //
-// Not emulated yet: the eight wavetable voices of type 25, the ADPCM voices of type
-// 27 and the own-stage generators of types 12, 14, 15, 16, 28, 29, 31, 32 (silence).
+// Not emulated yet: the ADPCM voices of type 27 and the own-stage generators of types
+// 12, 14, 15, 16, 29, 31, 32 (silence).
 #pragma once
 
 #include <cstdint>
