@@ -157,6 +157,7 @@ void vid_render_dedicated() {
         if (!dedicated_bitmap || dedicated_bitmap->width != w || dedicated_bitmap->height != h) {
             if (dedicated_bitmap) bmp_destroy(dedicated_bitmap);
             dedicated_bitmap = bmp_create(w, h);
+            g80v_vector.last_dst = nullptr;   // a new bitmap gets every row
         }
         uint8_t slots[64];
         for (uint32_t n = 0; n < 64; n++) slots[n] = static_cast<uint8_t>(pal_map_color(boardd_palette_word(n)));

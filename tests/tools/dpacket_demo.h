@@ -8,11 +8,12 @@
 // program writer it uses.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
 
-#include "tools/dpacket_kit.h"
+#include "dpacket_kit.h"
 
 namespace dpk {
 
@@ -100,6 +101,18 @@ inline void ay_tone_mapped(Z80Program& z, uint32_t select, uint32_t data) {
 inline Bytes usb_tone_program() {
     return {0x9A, 0xFC, 0x23, 0x36, 0xB8, 0x03, 0x90, 0x23, 0x70, 0xB8, 0x00, 0x90, 0x23, 0x04,
             0x90, 0x23, 0xFF, 0xB8, 0x04, 0x90, 0x04, 0x14};
+}
+
+// The speech board program of the vector board: writes one 15-byte frame (a voiced
+// resonance, pitch 40, 8 periods) into the synthesiser's FIFO, waits while the FIFO is
+// full, and starts again.
+inline Bytes speech_program() {
+    Bytes p(0x50, 0);
+    const uint8_t code[] = {0xB9, 0x0F, 0xBA, 0x00, 0xFA, 0x03, 0x40, 0xA3, 0x90, 0x1A, 0xE9, 0x04, 0x56, 0x0C, 0x04, 0x00};
+    const uint8_t frame[15] = {0x3C, 0xBE, 0x7F, 0x00, 0x80, 40, 0x00, 0x80, 0x48, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80};
+    std::copy(code, code + sizeof code, p.begin());
+    std::copy(frame, frame + 15, p.begin() + 0x40);
+    return p;
 }
 
 // The whole demonstration packet of a type (17-26, 28).
@@ -199,6 +212,11 @@ inline Bytes demo(int type, int variant = 0) {
             main.out(0x3F, 0x80);                 // hold the sound board, open its program RAM
             main.copy(0xD000, usb_tone_program());
             main.out(0x3F, 0x00);                 // release it
+        }
+        if (variant == 1 || variant == 2 || variant == 4) {
+            fill(p, 12, [](uint32_t) { return 0; });
+            put(p, 12, 0, speech_program());
+            main.out(0x3B, 0x08);                 // the speech into the mix
         }
         main.copy(0xE000, g80v_figure());
         put(p, 10, 0, g80v_sine_prom());

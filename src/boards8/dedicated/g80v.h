@@ -41,6 +41,11 @@ struct G80vVector {
     uint32_t drawclocks;          // draw clocks the last frame used ("drawclocks")
     uint32_t draw_ticks;          // main-CPU tick total when the last draw started
     int32_t turned;               // variant 3
+    // Rows of the frame store drawn this frame (cleared at the next draw), and rows
+    // changed since the last transfer: the draw clears and the transfer maps only those.
+    uint8_t drawn[1024], stale[1024];
+    const uint8_t* last_dst;      // the transfer's last destination (null: map every row)
+    uint8_t last_slots[64];
 };
 
 struct G80vCircuitEvent {
@@ -100,7 +105,8 @@ int32_t g80v_frame_width();    // 1024, or 832 turned
 int32_t g80v_frame_height();
 uint16_t g80v_frame_pixel(int32_t x, int32_t y);
 // Maps every cell of the frame through 64 host slots into dst (one byte a cell, rows
-// of g80v_frame_width()).
+// of g80v_frame_width()). Given the same destination and slots as last time, only the
+// rows that changed since are mapped again: the result is the same.
 void g80v_transfer_frame(uint8_t* dst, const uint8_t* slots);
 
 void g80v_report_head(std::FILE* f);   // the audio line before the common lines

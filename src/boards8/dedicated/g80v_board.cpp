@@ -283,6 +283,7 @@ void g80v_write_dump(std::FILE* f) {
 
 void g80v_init() {
     std::memset(&g80v_vector, 0, sizeof g80v_vector);
+    std::memset(g80v_vector.stale, 1, sizeof g80v_vector.stale);
     std::memset(&g80v_board, 0, sizeof g80v_board);
     g80v_board.speech_command = 0xFF;
     g80v_sound_init();

@@ -23,8 +23,9 @@ inline int32_t line_of(int32_t raw) { return raw - 0x200 - 96; }   // counted up
 void plot(int32_t x, int32_t y, uint16_t pen) {
     if (x < 0 || x > 1023 || y < 0 || y > 831) return;
     G80vVector& v = g80v_vector;
-    if (v.turned) v.frame[(1023 - x) * G80V_FRAME_HEIGHT + (831 - y)] = pen;
-    else v.frame[(831 - y) * G80V_FRAME_WIDTH + x] = pen;
+    const int32_t row = v.turned ? 1023 - x : 831 - y;
+    v.frame[row * g80v_frame_width() + (v.turned ? 831 - y : x)] = pen;
+    v.drawn[row] = v.stale[row] = 1;
 }
 
 // A Bresenham line between two raw on-screen points, both ends included.
@@ -113,7 +114,13 @@ void vector(Walk& w, uint32_t d, uint32_t n, bool visible, uint16_t pen) {
 
 void g80v_draw_vectors() {
     G80vVector& v = g80v_vector;
-    std::memset(v.frame, 0, sizeof v.frame);
+    const int32_t width = g80v_frame_width(), rows = g80v_frame_height();
+    for (int32_t r = 0; r < rows; r++) {
+        if (!v.drawn[r]) continue;
+        std::memset(v.frame + r * width, 0, static_cast<size_t>(width) * sizeof v.frame[0]);
+        v.drawn[r] = 0;
+        v.stale[r] = 1;
+    }
     v.segments = 0;
     v.beam_x = v.beam_y = 0;
     Walk w{static_cast<int32_t>(G80V_DRAW_BUDGET), std::getenv("VLD_VIDEO_REFERENCE48") != nullptr};
@@ -148,7 +155,16 @@ int32_t g80v_frame_height() { return g80v_vector.turned ? G80V_FRAME_WIDTH : G80
 uint16_t g80v_frame_pixel(int32_t x, int32_t y) { return g80v_vector.frame[y * g80v_frame_width() + x]; }
 
 void g80v_transfer_frame(uint8_t* dst, const uint8_t* slots) {
+    G80vVector& v = g80v_vector;
+    const bool all = dst != v.last_dst || std::memcmp(slots, v.last_slots, sizeof v.last_slots) != 0;
+    v.last_dst = dst;
+    std::memcpy(v.last_slots, slots, sizeof v.last_slots);
     uint8_t table[1024];
     for (uint32_t i = 0; i < 1024; i++) table[i] = slots[i & 63];
-    vid_lookup_row_u16_u8(dst, table, g80v_vector.frame, G80V_FRAME_WIDTH * G80V_FRAME_HEIGHT);
+    const int32_t width = g80v_frame_width(), rows = g80v_frame_height();
+    for (int32_t r = 0; r < rows; r++) {
+        if (!all && !v.stale[r]) continue;
+        vid_lookup_row_u16_u8(dst + r * width, table, v.frame + r * width, width);
+        v.stale[r] = 0;
+    }
 }
