@@ -2,6 +2,7 @@
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/g80v.h"
+#include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "boards8/dedicated/packet.h"
@@ -25,4 +26,5 @@ void boardd_init() {
     boardd_runner_init();
     boardd_m68k_init();
     g80v_init();
+    boardd_djboy_init();
 }

@@ -9,6 +9,7 @@
 #include "boards8/common/frame_transfer.h"
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/g80v.h"
+#include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "boards8/dedicated/packet.h"
@@ -380,9 +381,11 @@ void type_setup(int32_t t) {
         nvram_register_saver(boardd_save_witch_nvram);
         break;
     case 28: g80v_setup(); break;
+    case 27: boardd_djboy_setup(); break;
     case 32:
         if (boardd_region[0].size >= 0x10000) boardd_m68k_load(boardd_region[0].data);
         break;
+    case 14: case 31: boardd_netlist_setup(t); break;
     default: break;
     }
 }
@@ -572,8 +575,9 @@ void boardd_run_frame(int32_t) {
     else if (t == 25) t25_frame();
     else if (t == 26) t26_frame();
     else if (t == 28) g80v_run_frame();
+    else if (t == 27) boardd_djboy_frame();   // renders at line 240 itself
     else idle_frame(static_cast<int32_t>(divisor_lines(t)));
-    boardd_render_video();
+    if (t != 27) boardd_render_video();
 }
 
 void boardd_runner_init() {
