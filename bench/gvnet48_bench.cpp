@@ -1,8 +1,9 @@
 // Analog sound boards through the wrapper, sampled as a board samples them (one
 // gvnet48_sample per 22050 Hz output sample, latch writes with cycle stamps): the
 // real-time factor (simulated seconds per host second) of each board, idle (no writes
-// after its power-on second) and busy (its inputs retriggered every 40 ms). Target: at
-// least 3x real time on one core.
+// after its power-on time: one second, five for Borderline, whose envelopes take two and
+// a half seconds to close after power-on) and busy (its inputs retriggered every 40 ms).
+// Target: at least 3x real time on one core.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,17 +15,19 @@ namespace {
 // Busy patterns: successive latch values, one every 40 ms.
 const uint8_t k_spacewar_busy[] = {0x00, 0x03, 0x01, 0x0C, 0x02, 0x08, 0x07, 0x04, 0x00, 0x13, 0x0F, 0x00};
 const uint8_t k_frogs_busy[] = {0x01, 0x00, 0x02, 0x10, 0x04, 0x10, 0x08, 0x00, 0x80, 0x00, 0x13, 0x9F, 0x00};
+// Every Borderline channel fires on each fall to 0; the jeep runs while bit 6 is 0.
+const uint8_t k_brdrline_busy[] = {0x00, 0xFF, 0x7E, 0xFF, 0x00, 0xBD, 0xFF, 0x00, 0xFF};
 
-void run_board(benchmark::State &state, int game, const uint8_t *busy, int busy_len) {
+void run_board(benchmark::State &state, int game, const uint8_t *busy, int busy_len, int warm_seconds = 1) {
     if (!gvnet48_init(game, 22050)) {
         state.SkipWithError("circuit could not be built");
         return;
     }
     gvnet48 *g = gvnet48_instance();
-    // Power-on second, not timed.
-    for (int i = 0; i < 22050; i++) gvnet48_sample();
+    // Power-on time, not timed.
+    uint64_t sample = 0;
+    for (; sample < 22050u * warm_seconds; sample++) gvnet48_sample();
     const bool busy_on = state.range(0) != 0;
-    uint64_t sample = 22050;
     int step = 0;
     double simulated = 0;
     for (auto _ : state) {
@@ -45,8 +48,10 @@ void run_board(benchmark::State &state, int game, const uint8_t *busy, int busy_
 
 void BM_spacewar(benchmark::State &state) { run_board(state, 5, k_spacewar_busy, sizeof k_spacewar_busy); }
 void BM_frogs(benchmark::State &state) { run_board(state, 3, k_frogs_busy, sizeof k_frogs_busy); }
+void BM_brdrline(benchmark::State &state) { run_board(state, 4, k_brdrline_busy, sizeof k_brdrline_busy, 5); }
 
 }  // namespace
 
 BENCHMARK(BM_spacewar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_frogs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_brdrline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -5,11 +5,12 @@
 // connections, aliases, package pins, local models, submodels, frontiers); it computes
 // nothing and checks nothing, and a statement the simulator refuses throws through it.
 //
-// Public: circuit_spacewar, circuit_frogs (the boards), the six local models that
-// circuit_spacewar registers (circuit_model_*), circuits_table / circuits_find.
+// Public: circuit_spacewar, circuit_frogs, circuit_brdrline (the boards), the six local
+// models that circuit_spacewar registers (circuit_model_*; the MB4391 models that
+// circuit_brdrline registers are in mb4391.h), circuits_table / circuits_find.
 // Adding a board: write its procedure in its own file and add one row to circuits_table.
-// Not here: Borderline, Eliminator, Zektor and Space Fury (not described yet); the wrapper
-// refuses their names until their rows exist.
+// Not here: Eliminator, Zektor and Space Fury (not described yet); the wrapper refuses
+// their names until their rows exist.
 #pragma once
 
 #include <string_view>
@@ -22,6 +23,9 @@ class builder;
 void circuit_spacewar(netlist::builder &setup);
 // Frogs sound board: inputs I_SOUND_0..I_SOUND_7 (parameter IN), output alias OUTPUT.
 void circuit_frogs(netlist::builder &setup);
+// Borderline sound board: inputs I_SOUND_0..I_SOUND_7 (parameter IN, all 1 at start; a
+// channel fires when its bit falls to 0), output alias OUTPUT (brdrline.cpp).
+void circuit_brdrline(netlist::builder &setup);
 
 // Local models registered by circuit_spacewar before it builds its board.
 void circuit_model_ne556_dip(netlist::builder &setup);       // "_NE556_DIP" dual timer

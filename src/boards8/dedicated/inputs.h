@@ -8,9 +8,10 @@
 // Public calls: boardd_map_inputs (boards8.h), boardd_inputs_init.
 //
 // Built: types 1-11 (table-driven), 13, 15, 16 and 17-27 (fixed wiring, the KICK48
-// dials, the FLOWER coin request, the WITCH first-run key) and 28 (the G-80 vector
-// board's ports, dial and coin edges, g80v.h). Not emulated yet: the inputs of types
-// 12, 14 and 29-32 (their boards' own latches), which leave the ports at their
+// dials, the FLOWER coin request, the WITCH first-run key), type 12 (the TURBO
+// wheel, gear and accelerator, turbo_family.h) and 28 (the G-80 vector board's ports,
+// dial and coin edges, g80v.h). Not emulated yet: the inputs of types 14 and 29-32
+// (their boards' own latches), which leave the ports at their
 // resting values.
 #pragma once
 

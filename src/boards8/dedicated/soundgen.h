@@ -10,8 +10,8 @@
 // boardd_sn_exact_area, boardd_soundgen_init. Type 27's voices are the DJBOY board's
 // (djboy.h).
 // Analog-circuit sound (the gvnet48 wrapper): type 14 variant 1 (Frogs), variants 17
-// and 20 (Borderline: refused until its circuit is described) and type 31 (Space Wars)
-// start their circuit at set-up (boardd_netlist_setup) and take its output per sample;
+// and 20 (Borderline) and type 31 (Space Wars) start their circuit at set-up
+// (boardd_netlist_setup) and take its output per sample;
 // a circuit that cannot start leaves the board silent and the game running. The G-80
 // vector board's circuits are its own (g80v.h).
 //
