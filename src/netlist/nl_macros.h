@@ -20,9 +20,9 @@
 #define NET_REGISTER_DEV1(type, name, p1) setup.register_dev(#type, #name, {NL_STR(p1)});
 #define NET_REGISTER_DEV2(type, name, p1, p2) setup.register_dev(#type, #name, {NL_STR(p1), NL_STR(p2)});
 #define NET_C(...) setup.net_c(#__VA_ARGS__);
-#define ALIAS(alias, target) setup.alias(#alias, #target);
+#define ALIAS(name, target) setup.alias(#name, #target);
 #define PARAM(name, val) setup.param(#name, NL_STR(val));
-#define HINT(term, hint) setup.hint(#term, ".HINT_" #hint);
+#define HINT(term, text) setup.hint(#term, ".HINT_" #text);
 #define NET_MODEL(text) setup.net_model(text);
 #define DIPPINS(...) setup.dippins(#__VA_ARGS__);
 #define OPTIMIZE_FRONTIER(attach, rin, rout) setup.optimize_frontier(#attach, NL_STR(rin), NL_STR(rout));
