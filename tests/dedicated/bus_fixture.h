@@ -28,7 +28,7 @@ inline uint32_t T(uint32_t a) { return boardd_cpu3_image[a]; }
 // the probe observes.
 struct BusRow {
     int cpu;
-    char op;                          // 'r' or 'w'
+    char op;                          // 'r' or 'w' (memory), 'i' or 'o' (ports)
     uint32_t address;
     uint32_t value;                   // written value
     std::function<uint32_t()> probe;  // writes: what to observe afterwards
@@ -37,6 +37,10 @@ struct BusRow {
 inline BusRow R(int cpu, uint32_t a, uint32_t expect) { return {cpu, 'r', a, 0, nullptr, expect}; }
 inline BusRow W(int cpu, uint32_t a, uint32_t v, std::function<uint32_t()> probe, uint32_t expect) {
     return {cpu, 'w', a, v, std::move(probe), expect};
+}
+inline BusRow PI(int cpu, uint32_t port, uint32_t expect) { return {cpu, 'i', port, 0, nullptr, expect}; }
+inline BusRow PO(int cpu, uint32_t port, uint32_t v, std::function<uint32_t()> probe, uint32_t expect) {
+    return {cpu, 'o', port, v, std::move(probe), expect};
 }
 
 class DedicatedBus : public testing::Test {
@@ -77,6 +81,11 @@ protected:
             boardd_cpu_index = r.cpu;
             if (r.op == 'r') {
                 EXPECT_EQ(map.read(r.address), r.expect);
+            } else if (r.op == 'i') {
+                EXPECT_EQ(boardd_z80_port_in(r.address), r.expect);
+            } else if (r.op == 'o') {
+                boardd_z80_port_out(r.address, r.value);
+                EXPECT_EQ(r.probe(), r.expect);
             } else {
                 map.write(r.address, r.value);
                 EXPECT_EQ(r.probe(), r.expect);

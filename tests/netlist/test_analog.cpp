@@ -12,7 +12,6 @@
 #include <map>
 #include <numbers>
 #include <sstream>
-#include <unistd.h>
 
 #include "netlist/analog/engine.h"
 #include "netlist/nl_test_util.h"
@@ -85,43 +84,11 @@ std::vector<trace> run_ours(const deck &d, const char *solver, bool reference, s
   return out;
 }
 
-bool have_ngspice() { return std::system("command -v ngspice > /dev/null 2>&1") == 0; }
-
-// Runs the deck's reviewed .cir in the build tree; a result newer than the .cir is reused.
-// Each run works in a folder of its own and renames its result into place, so tests that
-// run at once never read a half-written file.
-std::vector<std::vector<double>> run_ngspice_columns(const std::string &name) {
-  fs::path dir = fs::path(VLD_TEST_BINARY_DIR) / "decks";
-  fs::create_directories(dir);
-  fs::path cir = k_decks / (name + ".cir"), out = dir / (name + ".txt");
-  if (!fs::exists(out) || fs::last_write_time(out) < fs::last_write_time(cir)) {
-    std::string tmpl = (dir / (name + ".XXXXXX")).string();
-    if (!mkdtemp(tmpl.data())) return {};
-    fs::path work = tmpl;
-    fs::copy_file(cir, work / (name + ".cir"), fs::copy_options::overwrite_existing);
-    std::string cmd = "cd " + work.string() + " && ngspice -b " + name + ".cir > " + name + ".log 2>&1";
-    int rc = std::system(cmd.c_str());
-    std::error_code ec;
-    if (rc == 0) fs::rename(work / (name + ".txt"), out, ec);
-    fs::remove_all(work, ec);
-    if (rc != 0) return {};
-  }
-  std::ifstream in(out);
-  std::vector<std::vector<double>> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::vector<double> r;
-    double x;
-    while (ls >> x) r.push_back(x);
-    if (!r.empty()) rows.push_back(r);
-  }
-  return rows;
-}
+using nltest::have_ngspice;
 
 std::vector<trace> run_ngspice(const deck &d) {
   std::vector<trace> out(d.spec.probes.size());
-  for (const auto &r : run_ngspice_columns(d.name))
+  for (const auto &r : nltest::ngspice_rows(d.name))
     for (std::size_t k = 0; k < out.size() && 2 * k + 1 < r.size(); ++k) out[k].push_back({r[2 * k], r[2 * k + 1]});
   return out;
 }
@@ -273,7 +240,7 @@ TEST(netlist_decks, board_settings_against_ngspice) {
 // The Sallen-Key gains from a transient sine against ngspice's .ac of the same macro-model.
 TEST(netlist_decks, sallen_key_gains) {
   NEED_NGSPICE();
-  std::vector<std::vector<double>> ac = run_ngspice_columns("06_sallen_key");
+  std::vector<std::vector<double>> ac = nltest::ngspice_rows("06_sallen_key");
   ASSERT_FALSE(ac.empty());
   deck base = load_deck("06_sallen_key");
   const double ideal[] = {2.69, 5.16, 0.350};

@@ -351,6 +351,26 @@ TEST(netlist_devices, nl_logs_writes_one_file_per_net) {
   EXPECT_GT(lines, 50);
   EXPECT_GT(last_t, 0.95e-3);
   EXPECT_NEAR(last_v, 5 * (1 - std::exp(-last_t / 1e-3)), 1e-3);
+
+  // A digital net is logged at each change: a 1 kHz clock toggling every 0.5 ms.
+  std::remove("CK.log");
+  ::setenv("NL_LOGS", "CK", 1);
+  {
+    auto m = build("ANALOG_INPUT(V5, 5)\nCLOCK(CK, 1000)\nNET_C(V5, CK.VCC)\nNET_C(GND, CK.GND)\nTTL_7406_GATE(G)\n"
+                   "NET_C(V5, G.VCC)\nNET_C(GND, G.GND)\nNET_C(CK, G.A)\nHINT(G.Y, NC)\n");
+    ::unsetenv("NL_LOGS");
+    m->run_to(seconds_to_ticks(2.2e-3));
+  }
+  f = std::fopen("CK.log", "r");
+  ASSERT_NE(f, nullptr);
+  std::vector<std::pair<double, double>> rec;
+  while (std::fscanf(f, "%lf %lf", &t, &v) == 2) rec.push_back({t, v});
+  std::fclose(f);
+  ASSERT_EQ(rec.size(), 5u);  // the value at reset, then four toggles
+  for (std::size_t i = 0; i < rec.size(); ++i) {
+    EXPECT_NEAR(rec[i].first, 0.5e-3 * static_cast<double>(i), 1e-9);
+    EXPECT_EQ(rec[i].second, i % 2 ? 1.0 : 0.0);
+  }
 }
 
 TEST(netlist_devices, wrapper_sequence_on_the_board_head_fixture) {

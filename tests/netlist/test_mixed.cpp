@@ -570,3 +570,37 @@ TEST(netlist_mixed, reference_path_gives_the_same_samples) {
   }
   EXPECT_GT(hi - lo, 0.5);  // the circuit is busy
 }
+
+// An analog net crossing a logic threshold switches the logic at the crossing's time, not
+// at the end of the (long) step that passed it: a 5 V step through 10 kOhm into 1 uF at a
+// TTL input crosses 2.0 V at 10 ms x ln(5 / 3) = 5.108 ms; the gate's output follows 10 ns
+// later. At the boards' settings the group steps hundreds of microseconds at that point.
+TEST(netlist_mixed, crossing_located_inside_a_step) {
+  auto m = build("ANALOG_INPUT(VIN, 0)\nRES(R1, \"((10) * 1e3)\")\nCAP(C1, \"((1) * 1e-6)\")\nNET_C(VIN, R1.1)\n"
+                 "NET_C(R1.2, C1.1)\nNET_C(C1.2, GND)\nTTL_7408_DIP(U)\nNET_C(V5, U.14, U.2)\n"
+                 "NET_C(GND, U.7, U.4, U.5, U.9, U.10, U.12, U.13)\nNET_C(R1.2, U.1)\n" + gate_load("U.3"));
+  trace y, rc;
+  watch(*m, "U.3", y);
+  m->engine()->add_probe(m->netlist().find_net("R1.2"), &rc);
+  m->reset();
+  m->run_to(seconds_to_ticks(1e-3));
+  set(*m, "VIN.IN", 5);
+  m->run_to(seconds_to_ticks(20e-3));
+  ASSERT_EQ(y.size(), 2u);
+  const double t_cross = 1e-3 + 10e-3 * std::log(5.0 / 3.0);
+  // Within 0.2 % of the time since the step (the integration error at these steps), and
+  // where our own solution crosses 2.0 V, although the steps there are long.
+  EXPECT_NEAR(ticks_to_seconds(y[1].first), t_cross + 10e-9, 0.002 * (t_cross - 1e-3));
+  std::vector<double> ours = crossings(rc, 2.0, true);
+  ASSERT_EQ(ours.size(), 1u);
+  EXPECT_NEAR(ticks_to_seconds(y[1].first), ours[0] + 10e-9, 0.2e-6);
+  netlist_time longest = 0;
+  for (std::size_t i = 1; i < rc.size(); ++i)
+    if (ticks_to_seconds(rc[i].first) > t_cross - 2e-3 && ticks_to_seconds(rc[i].first) < t_cross + 2e-3)
+      longest = std::max(longest, rc[i].first - rc[i - 1].first);
+  EXPECT_GT(ticks_to_seconds(longest), 100e-6);
+  EXPECT_EQ(m->statistics().late_crossings, 0u);
+  std::printf("crossing at %.7f s (exact %.7f s), %llu steps, %llu back-dated\n", ticks_to_seconds(y[1].first),
+              t_cross + 10e-9, static_cast<unsigned long long>(m->statistics().steps),
+              static_cast<unsigned long long>(m->statistics().backdated));
+}

@@ -398,12 +398,8 @@ uint32_t cpu2_in(uint32_t p, Z80PortRange*) { return boardd_cpu2_port_in(p); }
 void cpu2_out(uint32_t p, uint32_t v, Z80PortRange*) { boardd_cpu2_port_out(p, v); }
 uint32_t map_read(uint32_t a, Z80MemRange*) { return boardd_z80_read_byte(a); }
 void map_write(uint32_t a, uint32_t v, Z80MemRange*) { boardd_z80_write_byte(a, v); }
-// Ports of the build-5 boards: type 13's (every port in reads port 0, every port out
-// sets control byte 0); the port maps of types 15-27 come with those boards.
-uint32_t map_in(uint32_t, Z80PortRange*) { return boardd_board_type == 13 ? boardd_input_ports[0] : 0xFF; }
-void map_out(uint32_t, uint32_t v, Z80PortRange*) {
-    if (boardd_board_type == 13) boardd_control[0] = static_cast<uint8_t>(v & 0x3F);
-}
+uint32_t map_in(uint32_t p, Z80PortRange*) { return boardd_z80_port_in(p); }
+void map_out(uint32_t p, uint32_t v, Z80PortRange*) { boardd_z80_port_out(p, v); }
 
 Z80MemRange main_reads[2] = {{0, 0xFFFF, {.read = main_read}, 0}, {0xFFFF, 0, {.read = nullptr}, 0}};
 Z80MemRange main_writes[2] = {{0, 0xFFFF, {.write = main_write}, 0}, {0xFFFF, 0, {.write = nullptr}, 0}};

@@ -5,113 +5,37 @@
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/bus_t1_11.h"
+#include "boards8/dedicated/render_kit.h"
 #include "boards8/dedicated/video.h"
 #include "platform/platform.h"
 #include "video/vid_rows.h"
 
 namespace {
 
-const uint8_t zero_row[16] = {};
-
-// How a run's pixels are kept: every pixel, the pen-table test, or all but one value.
-enum RunMode : int32_t { OPAQUE = 0, SKIP_VALUE = 1, PEN_TABLE = 2 };
-
-struct Run {
-    const uint8_t* src;   // the first pixel's byte
-    int32_t step;         // +1 or -1 through the source
-    uint32_t base;        // colour base
-    int32_t mode;
-    uint32_t transparent; // SKIP_VALUE: the byte not drawn
-};
-
-bool scalar_path = false;
-
 inline uint8_t z80(uint32_t a) { return boardd_main_image[a & 0xFFFF]; }
 inline uint32_t latch_a(int k) { return boardd_control[k]; }
 inline uint32_t latch_b(int k) { return boardd_latch_bits[k] ? 1u : 0u; }
 inline uint32_t rot4(uint32_t v) { return ((v << 4) | (v >> 4)) & 0xFF; }
 
-// Writes count pixels of a run at native (x, y), clipped to the window and to the
-// column range: once for the whole run, or pixel by pixel on the reference path.
-void emit(int32_t x, int32_t y, const Run& r, int32_t count, int32_t column_min, int32_t column_max) {
-    const BoarddWindow& w = boardd_window;
-    if (y < w.y0 || y > w.y1) return;
-    const int32_t lo = column_min > w.x0 ? column_min : w.x0, hi = column_max < w.x1 ? column_max : w.x1;
-    uint16_t* row = boardd_frame + (y - w.y0) * BOARDD_FRAME_WIDTH - w.x0;
-    if (scalar_path) {
-        for (int32_t i = 0; i < count; i++) {
-            const int32_t px = x + i;
-            if (px < lo || px > hi) continue;
-            const uint32_t p = r.src[i * r.step], pen = (p + r.base) & 0x3FF;
-            const bool draw = r.mode == PEN_TABLE ? (boardd_pen_lookup[pen] & 15) != 0 : r.mode == OPAQUE || p != r.transparent;
-            if (draw) row[px] = static_cast<uint16_t>(pen);
-        }
-        return;
-    }
-    int32_t first = x, skip = 0, n = count;
-    if (first < lo) {
-        skip = lo - first;
-        first = lo;
-        n -= skip;
-    }
-    if (first + n - 1 > hi) n = hi - first + 1;
-    if (n <= 0) return;
-    vid_copy_char_row(row + first, r.src + skip * r.step, n, r.step, r.base, r.transparent, boardd_pen_lookup, r.mode);
-}
+constexpr int32_t OPAQUE = BOARDD_OPAQUE, SKIP_VALUE = BOARDD_SKIP_VALUE, PEN_TABLE = BOARDD_PEN_TABLE;
+using Run = BoarddRun;
 
-// One row of a horizontally walked tile layer: native columns xmin..xmax, where the
-// layer coordinate is x' = (xp0 + dir x (x - xmin)) AND mask. tile_at(x') gives the
-// tile's 8-pixel source (pixel 0 first, with its step), colour base and mode, or a
-// null source for a tile that is not drawn.
 template <class TileAt>
 void layer_row(int32_t y, int32_t xmin, int32_t xmax, uint32_t xp0, int32_t dir, uint32_t mask, TileAt tile_at) {
-    int32_t x = xmin;
-    while (x <= xmax) {
-        const uint32_t xp = (xp0 + static_cast<uint32_t>(dir * (x - xmin))) & mask;
-        const int32_t j = static_cast<int32_t>(xp & 7);
-        int32_t n = dir > 0 ? 8 - j : j + 1;
-        if (n > xmax - x + 1) n = xmax - x + 1;
-        Run t = tile_at(xp);
-        if (t.src) {
-            t.src += t.step * j;
-            t.step *= dir;
-            emit(x, y, t, n, 0, 1023);
-        }
-        x += n;
-    }
+    boardd_layer_row<8>(y, xmin, xmax, xp0, dir, mask, tile_at);
 }
-
-// The visible native rows and columns of the window within [first, last].
-int32_t row_first(int32_t first) { return first > boardd_window.y0 ? first : boardd_window.y0; }
-int32_t row_last(int32_t last) { return last < boardd_window.y1 ? last : boardd_window.y1; }
-
-void fill_window(uint16_t pen) {
-    const int32_t w = boardd_window.x1 - boardd_window.x0 + 1, h = boardd_window.y1 - boardd_window.y0 + 1;
-    for (int32_t r = 0; r < h; r++) std::fill_n(boardd_frame + r * BOARDD_FRAME_WIDTH, w, pen);
-}
+inline int32_t row_first(int32_t first) { return boardd_row_first(first); }
+inline int32_t row_last(int32_t last) { return boardd_row_last(last); }
+inline void fill_window(uint16_t pen) { boardd_fill_window(pen); }
 
 Run tile(const BoarddRegion& region, uint32_t code, uint32_t row, bool flip_x, uint32_t base, int32_t mode,
          uint32_t transparent = 0) {
-    const uint8_t* src = boardd_tile_row(region, code, row);
-    return flip_x ? Run{src + 7, -1, base, mode, transparent} : Run{src, 1, base, mode, transparent};
+    return boardd_tile_run(region, code, row, flip_x, base, mode, transparent);
 }
 
 void sprite(uint32_t code, const BoarddRegion& region, int32_t x, int32_t y, uint32_t base, bool fx, bool fy,
             uint32_t transparent, int32_t cmin, int32_t cmax) {
-    if (scalar_path) boardd_draw_sprite16_scalar(code, region, x, y, base, fx, fy, transparent, cmin, cmax);
-    else boardd_draw_sprite16(code, region, x, y, base, fx, fy, transparent, cmin, cmax);
-}
-
-void draw_sprite_rows(uint32_t code, const BoarddRegion& region, int32_t x, int32_t y, uint32_t base, bool fx,
-                      bool fy, uint32_t transparent, int32_t cmin, int32_t cmax) {
-    const int32_t mode = transparent == 16 ? PEN_TABLE : SKIP_VALUE;
-    const BoarddWindow& w = boardd_window;
-    if (y > w.y1 || y + 15 < w.y0 || x > w.x1 || x > cmax || x + 15 < w.x0 || x + 15 < cmin) return;   // nothing shows
-    for (int32_t i = 0; i < 16; i++) {
-        const uint8_t* src = boardd_sprite_row(region, code, static_cast<uint32_t>(fy ? 15 - i : i));
-        const Run r = fx ? Run{src + 15, -1, base, mode, transparent} : Run{src, 1, base, mode, transparent};
-        emit(x, y + i, r, 16, cmin, cmax);
-    }
+    boardd_draw_sprite_sized(code, region, 16, x, y, base, fx, fy, transparent, cmin, cmax);
 }
 
 // --- type 1: column-scrolled tilemap over two background halves, 8 sprites ---
@@ -367,43 +291,8 @@ void draw_type10_sprites() {
 
 }  // namespace
 
-namespace {
-// Element code modulo the region's element count (a mask for the usual power of two).
-inline uint32_t element(uint32_t code, uint32_t count) {
-    return (count & (count - 1)) == 0 ? code & (count - 1) : code % count;
-}
-}  // namespace
-
-const uint8_t* boardd_tile_row(const BoarddRegion& region, uint32_t code, uint32_t row) {
-    const uint32_t tiles = region.size / 64;
-    if (tiles == 0) return zero_row;
-    return region.data + element(code, tiles) * 64 + (row & 7) * 8;
-}
-
-const uint8_t* boardd_sprite_row(const BoarddRegion& region, uint32_t code, uint32_t row) {
-    const uint32_t sprites = region.size / 256;
-    if (sprites == 0) return zero_row;
-    return region.data + element(code, sprites) * 256 + (row & 15) * 16;
-}
-
-void boardd_draw_sprite16(uint32_t code, const BoarddRegion& region, int32_t x, int32_t y, uint32_t base, bool flip_x,
-                          bool flip_y, uint32_t transparent, int32_t column_min, int32_t column_max) {
-    const bool saved = scalar_path;
-    scalar_path = false;
-    draw_sprite_rows(code, region, x, y, base, flip_x, flip_y, transparent, column_min, column_max);
-    scalar_path = saved;
-}
-
-void boardd_draw_sprite16_scalar(uint32_t code, const BoarddRegion& region, int32_t x, int32_t y, uint32_t base,
-                                 bool flip_x, bool flip_y, uint32_t transparent, int32_t column_min, int32_t column_max) {
-    const bool saved = scalar_path;
-    scalar_path = true;
-    draw_sprite_rows(code, region, x, y, base, flip_x, flip_y, transparent, column_min, column_max);
-    scalar_path = saved;
-}
-
 void boardd_render_t1_11(int32_t type) {
-    scalar_path = win_gfx_simd == 0;
+    boardd_scalar_render = win_gfx_simd == 0;
     switch (type) {
     case 1: draw_type1(); break;
     case 2: draw_type2(); break;

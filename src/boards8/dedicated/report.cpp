@@ -9,7 +9,9 @@
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/video.h"
+#include "boards8/dedicated/soundgen.h"
 #include "boards8/dedicated/z80bus.h"
+#include "gvnet48/gvnet48.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ void boardd_exit_report() {
     boardd_audio_capture_close();
     std::fprintf(stderr, "DEDICATED_AUDIO samples=%u underruns=%u queued=%u\n", a.produced, a.underruns,
                  (a.ring.write - a.ring.read) & (BOARD_RING_SIZE - 1));
+    if (boardd_netlist_active) gvnet48_print_stats();
     switch (type) {
     case 26:
         std::fprintf(stderr, "WITCH protectionReads=%u bankCopies=%u samplesTriggered=%u bank=%u irq=%u,%u\n", 0u,

@@ -361,6 +361,7 @@ void type_setup(int32_t t) {
     case 32:
         if (boardd_region[0].size >= 0x10000) boardd_m68k_load(boardd_region[0].data);
         break;
+    case 14: case 31: boardd_netlist_setup(t); break;
     default: break;
     }
 }

@@ -1,5 +1,7 @@
 #include "boards8/dedicated/soundgen.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "boards8/boards8.h"
@@ -9,11 +11,13 @@
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/sound_chips.h"
 #include "boards8/dedicated/z80bus.h"
+#include "gvnet48/gvnet48.h"
 #include "sound/fm_opn.h"
 #include "sound/psg_ay8910.h"
 
 const int32_t boardd_sn_attenuation[16] = {1024, 813, 646, 513, 407, 323, 257, 204, 162, 129, 102, 81, 64, 51, 41, 0};
 uint32_t boardd_sn_clock[4];
+uint8_t boardd_netlist_active;
 
 namespace {
 
@@ -246,11 +250,29 @@ int32_t boardd_sn_exact_area(Sn76489State& s, uint32_t clock) {
     return g;
 }
 
+void boardd_netlist_setup(int32_t type) {
+    boardd_netlist_active = 0;
+    int32_t game = -1;
+    if (type == 31) game = 5;
+    if (type == 14) game = boardd_variant() == 1 ? 3 : (boardd_variant() == 17 || boardd_variant() == 20) ? 4 : -1;
+    if (game < 0) return;
+    boardd_netlist_active = gvnet48_init(game, 22050) ? 1 : 0;
+    if (!boardd_netlist_active && type == 14) std::fprintf(stderr, "VIC circuit audio initialization failed\n");
+}
+
 int8_t boardd_generate_sample() {
     const int32_t type = boardd_board_type;
+    if (type == 14 || type == 31) {  // the circuit's volts, scaled to the 8-bit sample range
+        if (!boardd_netlist_active) return 0;
+        const float v = std::trunc(gvnet48_sample() * (type == 31 ? 127.0f : 128.0f));
+        return static_cast<int8_t>(v < -128 ? -128 : v > 127 ? 127 : v);
+    }
     if (type == 18 && !boardd_latch_bits[0]) return 0;   // gated: no sample, the DC stage kept
     if (!dc_stage_type(type)) return 0;
     return boardd_dc_stage(generate(type));
 }
 
-void boardd_soundgen_init() { std::memset(&gen, 0, sizeof gen); }
+void boardd_soundgen_init() {
+    std::memset(&gen, 0, sizeof gen);
+    boardd_netlist_active = 0;
+}

@@ -7,8 +7,13 @@
 // Public calls: boardd_generate_sample (the per-type dispatch: one main sample),
 // boardd_adpcm_decode, boardd_sn_stepped, boardd_sn_exact_area, boardd_soundgen_init.
 //
+// Analog-circuit sound (the gvnet48 wrapper): type 14 variant 1 (Frogs), variants 17
+// and 20 (Borderline: refused until its circuit is described) and type 31 (Space Wars)
+// start their circuit at set-up (boardd_netlist_setup) and take its output per sample;
+// a circuit that cannot start leaves the board silent and the game running.
+//
 // Not emulated yet: the eight wavetable voices of type 25, the ADPCM voices of type
-// 27 and the own-stage generators of types 12, 14, 15, 16, 28, 29, 31, 32 (silence).
+// 27 and the other own-stage generators of types 12, 14, 15, 16, 28, 29, 32 (silence).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +22,11 @@
 
 // One main sample of the loaded board type (generator, then the DC stage).
 int8_t boardd_generate_sample();
+
+// 1 while the wrapper runs the board's circuit (types 14 and 31).
+extern uint8_t boardd_netlist_active;
+// Starts the analog circuit of the loaded board, when it has one.
+void boardd_netlist_setup(int32_t type);
 
 // The Dialogic/OKI 4-bit ADPCM decoder state and one nibble's step.
 struct BoarddAdpcm {

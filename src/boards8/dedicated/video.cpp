@@ -7,6 +7,7 @@
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/render_t1_11.h"
+#include "boards8/dedicated/render_t17_27.h"
 #include "video/vid_rows.h"
 
 uint16_t boardd_frame[BOARDD_FRAME_HEIGHT * BOARDD_FRAME_WIDTH];
@@ -184,6 +185,8 @@ void boardd_render_video() {
     if (type >= 1 && type <= 11) {
         std::memset(boardd_frame, 0, sizeof boardd_frame);
         boardd_render_t1_11(type);
+    } else if (type >= 17 && type <= 27) {
+        boardd_render_t17_27(type);
     }
 }
 
@@ -251,4 +254,5 @@ void boardd_video_init() {
     std::memset(boardd_colours, 0, sizeof boardd_colours);
     std::memset(boardd_pen_lookup, 0, sizeof boardd_pen_lookup);
     fetch = FetchGeometry{};
+    boardd_render_t17_27_init();
 }

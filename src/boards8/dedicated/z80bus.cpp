@@ -93,4 +93,5 @@ void boardd_bus_init() {
     boardd_g80v.variant = variant;
     boardd_g80v.scrambler = option_a;
     boardd_vic = BoarddVicState{variant, option_a, 0};
+    boardd_ports_init();
 }

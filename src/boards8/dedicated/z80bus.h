@@ -51,6 +51,19 @@ void boardd_vic_z80_write_word(uint32_t address, uint32_t value);
 // environment switch VLD_BUS_REFERENCE48 by boardd_bus_init).
 extern int32_t boardd_bus_reference;
 
+// A board type's port map (ports decoded on the low eight bits). Types without one
+// read 0xFF and drop writes.
+struct BoarddPortMap {
+    uint32_t (*in)(uint32_t port);
+    void (*out)(uint32_t port, uint32_t value);
+};
+const BoarddPortMap& boardd_port_map(int32_t board_type);
+uint32_t boardd_z80_port_in(uint32_t port);                   // map of boardd_board_type
+void boardd_z80_port_out(uint32_t port, uint32_t value);
+extern uint8_t boardd_ay_select[3];   // selected sound-chip register of types 20-22
+extern uint8_t boardd_mailbox22[2];   // type 22: the words the main CPU writes at ports 0 and 1
+void boardd_ports_init();
+
 // --- types 15 and 16 (T3) ----------------------------------------------------------
 // The LED digit display controller (commands in bits 5-7 of a command byte).
 struct BoarddDigitDisplay {
@@ -109,6 +122,7 @@ struct BoarddT19State {
     uint32_t bank;         // current bank, 0 or 1
     uint32_t bank_writes;  // writes to the bank select
     uint32_t banks_copied; // bank copies made
+    uint8_t port_register; // variant 3: the byte register at port 0xFF
 };
 extern BoarddT19State boardd_t19;
 uint32_t boardd_t19_read_byte(uint32_t address);

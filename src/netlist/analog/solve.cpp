@@ -96,8 +96,11 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
   };
   for (element &e : g.el) {
     if (e.kind != ek::cond && e.kind != ek::cap) {
-      std::fill(J, J + 36, 0.0);
-      std::fill(c, c + 6, 0.0);
+      // Only the element's own k rows are read back: clearing the whole 6 x 6 block for
+      // every element cost more than the stamps themselves on transistor-heavy groups.
+      const int k = e.t.k;
+      for (int i = 0; i < k * 6; ++i) J[i] = 0.0;
+      for (int i = 0; i < k; ++i) c[i] = 0.0;
     }
     switch (e.kind) {
       case ek::cond: {

@@ -201,6 +201,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
           hs = std::max<netlist_time>(k_min_ticks, hs / 2);
           continue;
         }
+        ++st.nonconverged;
         if (!newton_warned)
           mc->log(log_level::warning,
                   plib::pfmt(msg::NEWTON_FAIL, std::to_string(gi), plib::num_text(ticks_to_seconds(g.t_last + hs))));

@@ -38,6 +38,7 @@ struct stats {
   std::uint64_t cache_hits = 0;     // linear factorisations reused
   std::uint64_t pivot_fallbacks = 0;
   std::uint64_t callbacks = 0;
+  std::uint64_t nonconverged = 0;    // steps accepted with the last iterate of a failed Newton
   std::uint64_t late_crossings = 0;  // crossings accepted at a step end more than a margin late
   std::uint64_t backdated = 0;       // crossings whose step was re-solved to their time
   std::uint64_t events_output = 0;   // logic output changes (gates, flip-flops, inputs, ...)

@@ -153,9 +153,12 @@ int circuit_run_main(int argc, char **argv) {
         for (const auto &[tt, v] : traces[k]) csv << logged[k] << ',' << ticks_to_seconds(tt) << ',' << v << "\n";
     }
     const stats &st = m.statistics();
-    std::fprintf(stderr, "circuit_run seconds=%g steps=%llu rejected=%llu newton=%llu factorisations=%llu reference=%d\n",
-                 seconds, static_cast<unsigned long long>(st.steps), static_cast<unsigned long long>(st.rejected),
-                 static_cast<unsigned long long>(st.newton), static_cast<unsigned long long>(st.factorisations),
+    auto u = [](std::uint64_t x) { return static_cast<unsigned long long>(x); };
+    std::fprintf(stderr,
+                 "circuit_run seconds=%g steps=%llu rejected=%llu newton=%llu factorisations=%llu events=%llu "
+                 "late_crossings=%llu backdated=%llu reference=%d\n",
+                 seconds, u(st.steps), u(st.rejected), u(st.newton), u(st.factorisations),
+                 u(st.events_output + st.events_timer + st.events_param), u(st.late_crossings), u(st.backdated),
                  m.reference_path() ? 1 : 0);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", e.what());

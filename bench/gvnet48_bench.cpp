@@ -1,0 +1,52 @@
+// Analog sound boards through the wrapper, sampled as a board samples them (one
+// gvnet48_sample per 22050 Hz output sample, latch writes with cycle stamps): the
+// real-time factor (simulated seconds per host second) of each board, idle (no writes
+// after its power-on second) and busy (its inputs retriggered every 40 ms). Target: at
+// least 3x real time on one core.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "gvnet48/gvnet48.h"
+
+namespace {
+
+// Busy patterns: successive latch values, one every 40 ms.
+const uint8_t k_spacewar_busy[] = {0x00, 0x03, 0x01, 0x0C, 0x02, 0x08, 0x07, 0x04, 0x00, 0x13, 0x0F, 0x00};
+const uint8_t k_frogs_busy[] = {0x01, 0x00, 0x02, 0x10, 0x04, 0x10, 0x08, 0x00, 0x80, 0x00, 0x13, 0x9F, 0x00};
+
+void run_board(benchmark::State &state, int game, const uint8_t *busy, int busy_len) {
+    if (!gvnet48_init(game, 22050)) {
+        state.SkipWithError("circuit could not be built");
+        return;
+    }
+    gvnet48 *g = gvnet48_instance();
+    // Power-on second, not timed.
+    for (int i = 0; i < 22050; i++) gvnet48_sample();
+    const bool busy_on = state.range(0) != 0;
+    uint64_t sample = 22050;
+    int step = 0;
+    double simulated = 0;
+    for (auto _ : state) {
+        // One 20 ms block of 441 samples per iteration.
+        for (int i = 0; i < 441; i++, sample++) {
+            if (busy_on && sample % 882 == 0) {  // every 40 ms
+                const double t = static_cast<double>(sample) / 22050;
+                gvnet48_write(static_cast<uint32_t>(static_cast<uint64_t>(t * g->write_clock)), 0, busy[step++ % busy_len]);
+            }
+            benchmark::DoNotOptimize(gvnet48_sample());
+        }
+        simulated += 441.0 / 22050;
+    }
+    state.counters["realtime_x"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+    state.SetLabel(busy_on ? "busy" : "idle");
+    gvnet48_shutdown();
+}
+
+void BM_spacewar(benchmark::State &state) { run_board(state, 5, k_spacewar_busy, sizeof k_spacewar_busy); }
+void BM_frogs(benchmark::State &state) { run_board(state, 3, k_frogs_busy, sizeof k_frogs_busy); }
+
+}  // namespace
+
+BENCHMARK(BM_spacewar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_frogs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,0 +1,13 @@
+#include "circuits/circuits.h"
+
+const CircuitEntry circuits_table[] = {
+    {"spacewar", &circuit_spacewar},
+    {"frogs", &circuit_frogs},
+    {nullptr, nullptr},
+};
+
+const CircuitEntry *circuits_find(std::string_view name) {
+    for (const CircuitEntry *e = circuits_table; e->name; ++e)
+        if (name == e->name) return e;
+    return nullptr;
+}

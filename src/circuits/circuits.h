@@ -1,0 +1,42 @@
+// circuits.h — the analog sound boards as circuit procedures for the circuit simulator,
+// and the table through which the analog-circuit wrapper finds them by name.
+//
+// Each procedure only issues statements on the builder it is given (devices, parameters,
+// connections, aliases, package pins, local models, submodels, frontiers); it computes
+// nothing and checks nothing, and a statement the simulator refuses throws through it.
+//
+// Public: circuit_spacewar, circuit_frogs (the boards), the six local models that
+// circuit_spacewar registers (circuit_model_*), circuits_table / circuits_find.
+// Adding a board: write its procedure in its own file and add one row to circuits_table.
+// Not here: Borderline, Eliminator, Zektor and Space Fury (not described yet); the wrapper
+// refuses their names until their rows exist.
+#pragma once
+
+#include <string_view>
+
+namespace netlist {
+class builder;
+}
+
+// Space Wars sound board: inputs I_OUT_0..I_OUT_4 (parameter IN), output alias OUTPUT.
+void circuit_spacewar(netlist::builder &setup);
+// Frogs sound board: inputs I_SOUND_0..I_SOUND_7 (parameter IN), output alias OUTPUT.
+void circuit_frogs(netlist::builder &setup);
+
+// Local models registered by circuit_spacewar before it builds its board.
+void circuit_model_ne556_dip(netlist::builder &setup);       // "_NE556_DIP" dual timer
+void circuit_model_tl182_dip(netlist::builder &setup);       // "_TL182_DIP" dual analog switch
+void circuit_model_q_2n6426(netlist::builder &setup);        // "_Q_2N6426" Darlington
+void circuit_model_lm3900_dip(netlist::builder &setup);      // "_LM3900_DIP" quad Norton amplifier
+void circuit_model_ca3080_fast_dip(netlist::builder &setup); // "_CA3080_FAST_DIP" behavioural OTA
+void circuit_model_ca3080_slow_dip(netlist::builder &setup); // "_CA3080_SLOW_DIP" transistor-level OTA
+
+struct CircuitEntry {
+    const char *name;                        // source name the wrapper includes
+    void (*proc)(netlist::builder &setup);
+};
+
+// Every board procedure, ended by {nullptr, nullptr}.
+extern const CircuitEntry circuits_table[];
+// The row of a name, or nullptr.
+const CircuitEntry *circuits_find(std::string_view name);

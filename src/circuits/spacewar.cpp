@@ -1,0 +1,218 @@
+// Space Wars sound board: a clocked noise source amplified and split into a high-pass
+// path (gated by the I_OUT_1 envelope through a diode attenuator), a low-pass path feeding
+// the two analog switches of inputs 2 and 3 and the I_OUT_0 envelope path, mixed into an
+// output switch controlled by I_OUT_4 and a coupled output stage named OUTPUT.
+//
+// Inputs at 1 hold their envelope capacitors discharged (inputs 0, 1) or open their
+// switches (inputs 2, 3, 4: the switches conduct while their control pin is 0).
+#include "circuits/circuits.h"
+#include "netlist/nl_macros.h"
+
+void circuit_spacewar(netlist::builder &setup) {
+    SOLVER(Solver, 1000)
+    PARAM(Solver.DYNAMIC_TS, 1)
+    PARAM(Solver.DYNAMIC_MIN_TIMESTEP, 2e-5)
+
+    TTL_INPUT(I_OUT_0, 0)
+    TTL_INPUT(I_OUT_1, 0)
+    TTL_INPUT(I_OUT_2, 0)
+    TTL_INPUT(I_OUT_3, 0)
+    TTL_INPUT(I_OUT_4, 0)
+    NET_C(GND, I_OUT_0.GND, I_OUT_1.GND, I_OUT_2.GND, I_OUT_3.GND, I_OUT_4.GND)
+    NET_C(I_V5, I_OUT_0.VCC, I_OUT_1.VCC, I_OUT_2.VCC, I_OUT_3.VCC, I_OUT_4.VCC)
+
+    setup.local_source("_NE556_DIP", &circuit_model_ne556_dip);
+    setup.local_source("_TL182_DIP", &circuit_model_tl182_dip);
+    setup.local_source("_Q_2N6426", &circuit_model_q_2n6426);
+    setup.local_source("_LM3900_DIP", &circuit_model_lm3900_dip);
+    setup.local_source("_CA3080_FAST_DIP", &circuit_model_ca3080_fast_dip);
+    setup.local_source("_CA3080_SLOW_DIP", &circuit_model_ca3080_slow_dip);
+
+    ANALOG_INPUT(I_V5, 5)
+    ANALOG_INPUT(I_V15, 15)
+    ANALOG_INPUT(I_VM15, -15)
+
+    RES(R1, RES_K(18))
+    RES(R2, 470)
+    RES(R3, RES_K(47))
+    RES(R4, RES_K(220))
+    RES(R5, 470)
+    RES(R6, 150)
+    RES(R7, RES_K(180))
+    RES(R8, RES_M(10))
+    RES(R9, RES_K(39))
+    RES(R10, RES_K(2.2))
+    RES(R11, 470)
+    RES(R13, RES_K(8.2))
+    RES(R14, RES_K(120))
+    RES(R15, RES_K(20))
+    RES(R16, RES_M(10))
+    RES(R17, RES_K(10))
+    RES(R18, RES_K(47))
+    RES(R19, 820)
+    RES(R24, RES_K(47))
+    RES(R25, 150)
+    RES(R26, RES_K(160))
+    RES(R27, 750)
+    RES(R31, 470)
+    RES(R32, RES_K(1))
+    RES(R33, RES_K(39))
+    RES(R34, RES_K(6.8))
+    RES(R35, RES_K(560))
+    RES(R36, RES_M(1))
+    RES(R37, RES_K(10))
+    RES(R38, RES_K(10))
+    RES(R40, RES_K(120))
+    RES(R41, RES_K(20))
+    RES(R42, RES_K(1))
+    RES(R43, RES_K(10))
+
+    CAP(C1, CAP_U(1))
+    CAP(C2, CAP_U(1))
+    CAP(C3, CAP_U(0.01))
+    CAP(C4, CAP_U(0.01))
+    CAP(C5, CAP_U(0.1))
+    CAP(C8, CAP_U(1))
+    CAP(C9, CAP_U(0.1))
+    CAP(C10, CAP_P(220))
+    CAP(C11, CAP_U(0.1))
+    CAP(C17, CAP_U(0.01))
+    CAP(C18, CAP_U(33))
+    CAP(C21, CAP_U(0.02))
+    CAP(C22, CAP_U(0.1))
+    CAP(C23, CAP_U(0.1))
+    CAP(C24, CAP_U(2.2))
+
+    DIODE(CR1, "1N914")
+    DIODE(CR2, "1N914")
+    DIODE(CR3, "1N914")
+    DIODE(CR4, "1N914")
+    DIODE(CR5, "1N914")
+    DIODE(CR6, "1N914")
+
+    SUBMODEL(_Q_2N6426, Q3)
+    SUBMODEL(_Q_2N6426, Q6)
+    QBJT_EB(Q7, "2N3904")
+
+    NET_REGISTER_DEV(TL081_DIP, U1)
+    NET_C(U1.4, I_VM15)
+    NET_C(U1.7, I_V15)
+    NET_REGISTER_DEV(TTL_7406_DIP, U2)
+    NET_C(U2.7, GND)
+    NET_C(U2.14, I_V5)
+    NET_REGISTER_DEV(TL081_DIP, U3)
+    NET_C(U3.4, I_VM15)
+    NET_C(U3.7, I_V15)
+    SUBMODEL(_TL182_DIP, U5)
+    NET_C(U5.6, I_V15)
+    NET_C(U5.7, I_V5)
+    NET_C(U5.8, GND)
+    NET_C(U5.9, I_VM15)
+    NET_REGISTER_DEV(TL081_DIP, U8)
+    NET_C(U8.4, I_VM15)
+    NET_C(U8.7, I_V15)
+    NET_REGISTER_DEV(TL081_DIP, U9)
+    NET_C(U9.4, I_VM15)
+    NET_C(U9.7, I_V15)
+    SUBMODEL(_TL182_DIP, U10)
+    NET_C(U10.6, I_V15)
+    NET_C(U10.7, I_V5)
+    NET_C(U10.8, GND)
+    NET_C(U10.9, I_VM15)
+
+    CLOCK(NOISE_CLOCK, 2000)
+    NET_C(NOISE_CLOCK.GND, GND)
+    NET_C(NOISE_CLOCK.VCC, I_V5)
+    NET_REGISTER_DEV1(SYS_NOISE_MT_N, NOISE, 0.0001)
+    // noise source
+    NET_C(NOISE.I, NOISE_CLOCK.Q)
+    NET_C(NOISE.1, GND)
+    NET_C(NOISE.2, C1.1)
+    // parked parts
+    NET_C(GND, R1.1, R1.2, R2.1, R2.2, CR1.A, CR1.K, CR2.A, CR2.K)
+    // noise amplifier
+    NET_C(C1.2, R3.2, U1.3)
+    NET_C(R3.1, GND, R5.1)
+    NET_C(U1.2, R5.2, R4.1)
+    NET_C(R4.2, U1.6)
+    // input 1 envelope
+    NET_C(I_OUT_1, U2.13)
+    NET_C(U2.12, R6.1)
+    NET_C(R6.2, R7.1, C2.1, Q3.B)
+    NET_C(R7.2, I_V5, Q3.C)
+    NET_C(C2.2, GND)
+    NET_C(Q3.E, R11.2)
+    NET_C(R11.1, CR3.A)
+    // high-pass noise
+    NET_C(U1.6, C3.1)
+    NET_C(C3.2, R8.1, U3.2)
+    NET_C(U3.3, GND)
+    NET_C(R8.2, U3.6, R9.1)
+    // input 1 attenuator
+    NET_C(R9.2, CR3.K, C4.1, CR4.A, R10.2)
+    NET_C(R10.1, CR4.K, GND, C5.1)
+    NET_C(C4.2, C5.2, R13.1)
+    // low-pass noise
+    NET_C(U1.6, C8.1)
+    NET_C(C8.2, C24.2)
+    NET_C(C24.1, R24.1)
+    NET_C(R24.2, U8.2, C10.1, R16.1)
+    NET_C(U8.3, GND)
+    NET_C(U8.6, R16.2, C10.2, R31.2, R38.2)
+    // inputs 2 and 3
+    NET_C(R38.1, U5.14, U5.1)
+    NET_C(I_OUT_2, U5.10)
+    NET_C(U5.13, R14.1)
+    NET_C(I_OUT_3, U5.5)
+    NET_C(U5.2, R40.1)
+    NET_C(R40.2, C23.2, R41.1)
+    NET_C(R41.2, R13.2)
+    NET_C(C23.1, GND)
+    // input 0 path
+    NET_C(R37.2, R13.2)
+    // inputs 2 and 3
+    NET_C(R14.2, C9.2, R15.1)
+    NET_C(C9.1, GND)
+    NET_C(R15.2, R13.2)
+    // input 0 envelope
+    NET_C(I_OUT_0, U2.9)
+    NET_C(U2.8, R25.1)
+    NET_C(R25.2, R26.1, C17.1, Q6.B, C18.1)
+    NET_C(R26.2, C17.2, I_V5, Q6.C)
+    NET_C(C18.2, GND)
+    NET_C(Q6.E, R27.1)
+    NET_C(R27.2, CR5.A)
+    // input 0 attenuator
+    NET_C(CR5.K, R33.2, CR6.A, R34.2, C21.2, C22.1)
+    NET_C(R31.1, R32.2, R33.1, Q7.E)
+    NET_C(R32.1, Q7.B)
+    NET_C(Q7.C, CR6.K, R34.1, C21.1, GND)
+    // input 0 path
+    NET_C(C22.2, R35.1)
+    NET_C(R35.2, U9.2, R36.1)
+    NET_C(U9.3, GND)
+    NET_C(U9.6, R36.2, R37.1)
+    // mix and output
+    NET_C(U10.1, U10.14, R13.2)
+    NET_C(I_OUT_4, U10.5, U2.1)
+    NET_C(U2.2, R42.1, U10.10)
+    NET_C(R42.2, I_V5)
+    NET_C(U10.2, R17.2, C11.1)
+    NET_C(U10.13, R43.2)
+    NET_C(R43.1, GND)
+    NET_C(R17.1, R18.1, GND)
+    NET_C(C11.2, R18.2, R19.1)
+    NET_C(R19.2, GND)
+    ALIAS(OUTPUT, R18.2)
+    NET_C(GND, U2.3, U2.5, U2.11)
+
+    OPTIMIZE_FRONTIER(R13.1, RES_M(1), 50)
+    OPTIMIZE_FRONTIER(R15.1, RES_M(1), 50)
+    OPTIMIZE_FRONTIER(R41.1, RES_M(1), 50)
+    OPTIMIZE_FRONTIER(R37.1, RES_M(1), 50)
+    OPTIMIZE_FRONTIER(R27.1, RES_M(1), 50)
+    OPTIMIZE_FRONTIER(R11.2, RES_M(1), 50)
+    OPTIMIZE_FRONTIER(C3.1, RES_M(1), 50)
+    OPTIMIZE_FRONTIER(R24.1, RES_M(1), 50)
+    OPTIMIZE_FRONTIER(R38.2, RES_M(1), 50)
+}
