@@ -7,7 +7,8 @@
 // current source VO delivers it at pin 6 whatever the load. Pin 3 only loads pin 2
 // through RI (26 kohm); pin 7 enters no term. Pins 1 and 8 have no terminal.
 //
-// Not here: the transistor-level form of the amplifier.
+// circuit_model_ca3080_slow_dip ("_CA3080_SLOW_DIP"): the amplifier's transistor circuit
+// (15 transistors, 2 diodes) with its own inline NPN and PNP cards; pins 2 to 7 as above.
 #pragma once
 
 namespace netlist {
@@ -15,3 +16,4 @@ class builder;
 }
 
 void circuit_model_ca3080_fast_dip(netlist::builder &setup);
+void circuit_model_ca3080_slow_dip(netlist::builder &setup);

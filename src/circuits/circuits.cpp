@@ -3,6 +3,8 @@
 const CircuitEntry circuits_table[] = {
     {"spacewar", &circuit_spacewar},
     {"frogs", &circuit_frogs},
+    {"elim", &circuit_elim},
+    {"zektor", &circuit_zektor},
     {nullptr, nullptr},
 };
 

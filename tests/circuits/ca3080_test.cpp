@@ -1,13 +1,21 @@
-// The behavioural CA3080: one instance fed with an exact bias current (a VCCS), a pin-2
+// The CA3080 models. The behavioural one: an instance fed with an exact bias current (a VCCS), a pin-2
 // voltage, a pin-3 voltage, a pin-7 voltage and a load on pin 6.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "circuits/ca3080.h"
 #include "netlist/nl_macros.h"
 #include "netlist/runtime/machine.h"
+#include "netlist/tools/dump.h"
 
 namespace {
 
@@ -97,3 +105,75 @@ TEST(Ca3080Fast, OutputCurrentTable) {
 }
 
 }  // namespace
+
+// The transistor-level amplifier against ngspice running the deck our simulator writes for
+// the same circuit (the same inline transistor cards): 100 uA bias, V3 - V2 stepped from
+// -100 mV to +100 mV in 20 mV steps of 0.5 ms, output into 1 kohm; the settled output
+// of each step agrees within 2 % of the full scale (100 uA x 1 kohm).
+TEST(Ca3080Slow, DcSweepAgainstNgspice) {
+    namespace fs = std::filesystem;
+    if (std::system("command -v ngspice > /dev/null 2>&1") != 0) GTEST_SKIP() << "ngspice is not installed";
+    netlist::machine m("t", nullptr, nullptr);
+    netlist::builder &setup = m.setup();
+    setup.local_source("_CA3080_SLOW_DIP", &circuit_model_ca3080_slow_dip);
+    SUBMODEL(_CA3080_SLOW_DIP, U1)
+    ANALOG_INPUT(V12, 12)
+    ANALOG_INPUT(VM12, -12)
+    ANALOG_INPUT(VIABC, 0.0001)
+    ANALOG_INPUT(VIN, -0.1)
+    NET_C(U1.7, V12)
+    NET_C(U1.4, VM12)
+    VCCS(GB, 1)
+    NET_C(GB.IP, VIABC)
+    NET_C(GB.IN, GB.ON, GND)
+    NET_C(GB.OP, U1.5)
+    NET_C(U1.2, GND)
+    RES(RF, 10000)  // slow edges: the device capacitances are left out on our side
+    CAP(CF, 1e-8)
+    NET_C(VIN, RF.1)
+    NET_C(RF.2, CF.1, U1.3)
+    NET_C(CF.2, GND)
+    RES(RL, 1000)
+    NET_C(U1.6, RL.1)
+    NET_C(RL.2, GND)
+    m.prepare();
+    m.reset();
+
+    const int steps = 11;
+    std::string pwl = "PWL(0 -0.1";
+    std::vector<double> ours;
+    for (int k = 0; k < steps; ++k) {
+        double vin = -0.1 + 0.02 * k;
+        if (k) {
+            param_set(m, "VIN.IN", vin);
+            pwl += " " + std::to_string(k * 0.5e-3 - 1e-9) + " " + std::to_string(vin - 0.02) + " " + std::to_string(k * 0.5e-3) + " " + std::to_string(vin);
+        }
+        m.run_to(static_cast<netlist::netlist_time>((k + 1) * 0.5e-3 * 1e10) - 100000);  // 10 us before the next step
+        ours.push_back(m.net_voltage("U1.6"));
+    }
+    pwl += ")";
+
+    fs::path dir = fs::temp_directory_path() / ("vld_ca3080_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream deck(dir / "sweep.cir");
+        deck << netlist::dump_ngspice(m, 1e-6, steps * 0.5e-3, {"U1.6"}, "sweep.txt", {{"VIN", pwl}}, 1e-7);
+    }
+    std::string cmd = "cd " + dir.string() + " && ngspice -b sweep.cir > sweep.log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "ngspice failed, see " << dir;
+    std::ifstream in(dir / "sweep.txt");
+    std::vector<std::pair<double, double>> spice;
+    double t, v;
+    while (in >> t >> v) spice.push_back({t, v});
+    ASSERT_FALSE(spice.empty());
+    for (int k = 0; k < steps; ++k) {
+        double at = (k + 1) * 0.5e-3 - 10e-6;
+        auto it = std::lower_bound(spice.begin(), spice.end(), at, [](const auto &p, double x) { return p.first < x; });
+        ASSERT_NE(it, spice.end());
+        EXPECT_NEAR(ours[k], it->second, 0.02 * 0.1) << "V3 - V2 = " << -0.1 + 0.02 * k;
+    }
+    // The sweep spans the amplifier's range: saturated near +-Iabc at the ends.
+    EXPECT_GT(ours.back(), 0.08);
+    EXPECT_LT(ours.front(), -0.08);
+    fs::remove_all(dir);
+}

@@ -1,0 +1,10 @@
+# Board behaviour tests that take more than about ten seconds (several simulated seconds of
+# a whole board each) are labelled long. The tests are discovered when ctest runs, so the
+# label is set by a file ctest includes after the discovery.
+set(_circuits_labels ${CMAKE_CURRENT_BINARY_DIR}/circuits_long_labels.cmake)
+file(WRITE ${_circuits_labels}
+  "set_tests_properties(ElimBehaviour.AllOnesIsSilent ElimBehaviour.BackgroundSpeedsAndGate\n"
+  "  ElimBehaviour.SkitterAndEnemyShipTimers ElimBehaviour.ExplosionDecay ElimBehaviour.TorpedoPulseLength\n"
+  "  ElimBehaviour.RunsRepeat\n"
+  "  PROPERTIES LABELS long)\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_circuits_labels})
