@@ -3,7 +3,29 @@
 // amplifier sum SUM_VCA and its buffer.
 #include "circuits/elim.h"
 
+#include <string>
+
 #include "netlist/nl_macros.h"
+
+namespace {
+
+// One CD4069 oscillator replaced by a clock on its net: the clock <net>CLK with its supply,
+// its output on the net, the timing resistor and capacitor and the two inverter inputs on
+// GND, and the two inverter outputs marked as left open.
+void inverter_clock(netlist::builder &setup, const std::string &net, const char *freq, const std::string &r,
+                    const std::string &c, const std::string &pkg, int in1, int in2, int out1, int out2) {
+    const std::string clk = net + "CLK";
+    setup.register_dev("CLOCK", clk, {freq});
+    setup.net_c(clk + ".VCC, I_V12");
+    setup.net_c(clk + ".GND, GND");
+    setup.net_c(net + ", " + clk + ".Q");
+    setup.net_c(r + ".1, " + r + ".2, " + c + ".1, " + c + ".2, " + pkg + "." + std::to_string(in1) + ", " + pkg + "." +
+                std::to_string(in2) + ", GND");
+    setup.hint(pkg + "." + std::to_string(out1), ".HINT_NC");
+    setup.hint(pkg + "." + std::to_string(out2), ".HINT_NC");
+}
+
+}  // namespace
 
 void elim_running_sounds(netlist::builder &setup, bool) {
     // Amplifier sum SUM_VCA (all eight transconductance outputs into R58) and its x16 buffer.
@@ -175,39 +197,9 @@ void elim_running_sounds(netlist::builder &setup, bool) {
 
     // Five clocks in place of the CD4069 oscillators; their timing parts and inverter inputs go to
     // GND and the inverter outputs are left open.
-    CLOCK(_200HZACLK, 218.01)
-    NET_C(_200HZACLK.VCC, I_V12)
-    NET_C(_200HZACLK.GND, GND)
-    NET_C(_200HZA, _200HZACLK.Q)
-    NET_C(R142.1, R142.2, C68.1, C68.2, U32.5, U32.9, GND)
-    HINT(U32.6, NC)
-    HINT(U32.8, NC)
-    CLOCK(_200HZBCLK, 217.98)
-    NET_C(_200HZBCLK.VCC, I_V12)
-    NET_C(_200HZBCLK.GND, GND)
-    NET_C(_200HZB, _200HZBCLK.Q)
-    NET_C(R139.1, R139.2, C65.1, C65.2, U32.13, U32.11, GND)
-    HINT(U32.12, NC)
-    HINT(U32.10, NC)
-    CLOCK(_10HZCLK, 10.58)
-    NET_C(_10HZCLK.VCC, I_V12)
-    NET_C(_10HZCLK.GND, GND)
-    NET_C(_10HZ, _10HZCLK.Q)
-    NET_C(R143.1, R143.2, C69.1, C69.2, U32.1, U32.3, GND)
-    HINT(U32.2, NC)
-    HINT(U32.4, NC)
-    CLOCK(_50HZCLK, 69.58)
-    NET_C(_50HZCLK.VCC, I_V12)
-    NET_C(_50HZCLK.GND, GND)
-    NET_C(_50HZ, _50HZCLK.Q)
-    NET_C(R141.1, R141.2, C67.1, C67.2, U31.1, U31.3, GND)
-    HINT(U31.2, NC)
-    HINT(U31.4, NC)
-    CLOCK(_100HZCLK, 121.12)
-    NET_C(_100HZCLK.VCC, I_V12)
-    NET_C(_100HZCLK.GND, GND)
-    NET_C(_100HZ, _100HZCLK.Q)
-    NET_C(R140.1, R140.2, C66.1, C66.2, U31.5, U31.9, GND)
-    HINT(U31.6, NC)
-    HINT(U31.8, NC)
+    inverter_clock(setup, "_200HZA", "218.01", "R142", "C68", "U32", 5, 9, 6, 8);
+    inverter_clock(setup, "_200HZB", "217.98", "R139", "C65", "U32", 13, 11, 12, 10);
+    inverter_clock(setup, "_10HZ", "10.58", "R143", "C69", "U32", 1, 3, 2, 4);
+    inverter_clock(setup, "_50HZ", "69.58", "R141", "C67", "U31", 1, 3, 2, 4);
+    inverter_clock(setup, "_100HZ", "121.12", "R140", "C66", "U31", 5, 9, 6, 8);
 }

@@ -2,89 +2,69 @@
 // two torpedoes), the output mixer OUTPUT, the spare gate inputs and the mixer frontiers.
 #include "circuits/elim.h"
 
+#include <string>
+
 #include "netlist/nl_macros.h"
 
+namespace {
+
+// One explosion channel: WBN through a two-section ladder and a divider into the amplifier's
+// pin 2; the latch bit through an open-collector buffer to a CD4011 one-shot (clamped timing
+// node); the one-shot output drives a PNP that charges the envelope capacitor (to -12 V),
+// which feeds the amplifier's bias through the bias resistor.
+struct explosion_parts {
+    const char *n;                                // 1, 2, 3
+    std::string r1, c1, r2, c2, r3, r_pin2, r_pin3, amp;
+    std::string buf;                              // 7407 package
+    int buf_in, buf_out;
+    std::string pull_up, osc;                     // pull-up to 12 V, CD4011 package
+    int trig, timing;                             // one-shot trigger and timing pins
+    std::string r_timing, c_timing;
+    int inv_out, osc_out, inv_in1, inv_in2;
+    std::string r_emitter, q, c_env, r_bias;
+};
+
+void explosion(netlist::builder &setup, const explosion_parts &p) {
+    auto pin = [](const std::string &dev, int n) { return dev + "." + std::to_string(n); };
+    const std::string clamp = std::string("D_EXPLOSION_") + p.n;
+    setup.net_c("WBN, " + p.r1 + ".1");
+    setup.net_c(p.r1 + ".2, " + p.c1 + ".2, " + p.r2 + ".1");
+    setup.net_c(p.c1 + ".1, GND");
+    setup.net_c(p.r2 + ".2, " + p.c2 + ".2, " + p.r3 + ".1");
+    setup.net_c(p.c2 + ".1, GND");
+    setup.net_c(p.r3 + ".2, " + p.r_pin2 + ".2, " + p.amp + ".2");
+    setup.net_c(p.r_pin2 + ".1, GND");
+    setup.net_c(p.amp + ".3, " + p.r_pin3 + ".2");
+    setup.net_c(p.r_pin3 + ".1, GND");
+    setup.net_c(p.amp + ".6, SUM_VCA");
+    setup.net_c(std::string("I_EXPLOSION_") + p.n + ", " + pin(p.buf, p.buf_in));
+    setup.net_c(pin(p.buf, p.buf_out) + ", " + p.pull_up + ".1, " + pin(p.osc, p.trig));
+    setup.net_c(p.pull_up + ".2, I_V12");
+    setup.net_c(pin(p.osc, p.timing) + ", " + p.r_timing + ".1, " + p.c_timing + ".1");
+    setup.register_dev("DIODE", clamp, {"\"1N914\""});
+    setup.net_c(clamp + ".A, " + pin(p.osc, p.timing));
+    setup.net_c(clamp + ".K, I_V12");
+    setup.net_c(p.r_timing + ".2, I_V12");
+    setup.net_c(p.c_timing + ".2, " + pin(p.osc, p.inv_out));
+    setup.net_c(pin(p.osc, p.osc_out) + ", " + pin(p.osc, p.inv_in1) + ", " + pin(p.osc, p.inv_in2) + ", " + p.r_emitter + ".1");
+    setup.net_c(p.r_emitter + ".2, " + p.q + ".E");
+    setup.net_c(p.q + ".B, GND");
+    setup.net_c(p.q + ".C, " + p.c_env + ".1, " + p.r_bias + ".1");
+    setup.net_c(p.c_env + ".2, I_VM12");
+    setup.net_c(p.r_bias + ".2, " + p.amp + ".5");
+}
+
+}  // namespace
+
 void elim_triggered_sounds_and_mixer(netlist::builder &setup, bool zektor) {
-    // Explosion 1: filtered noise into U8; one-shot U19 A/B charges C37 through Q9.
-    NET_C(WBN, R44.1)
-    NET_C(R44.2, C13.2, R45.1)
-    NET_C(C13.1, GND)
-    NET_C(R45.2, C14.2, R46.1)
-    NET_C(C14.1, GND)
-    NET_C(R46.2, R47.2, U8.2)
-    NET_C(R47.1, GND)
-    NET_C(U8.3, R54.2)
-    NET_C(R54.1, GND)
-    NET_C(U8.6, SUM_VCA)
-    NET_C(I_EXPLOSION_1, U28.11)
-    NET_C(U28.10, R120.1, U19.6)
-    NET_C(R120.2, I_V12)
-    NET_C(U19.5, R116.1, C51.1)
-    DIODE(D_EXPLOSION_1, "1N914")
-    NET_C(D_EXPLOSION_1.A, U19.5)
-    NET_C(D_EXPLOSION_1.K, I_V12)
-    NET_C(R116.2, I_V12)
-    NET_C(C51.2, U19.3)
-    NET_C(U19.4, U19.1, U19.2, R87.1)
-    NET_C(R87.2, Q9.E)
-    NET_C(Q9.B, GND)
-    NET_C(Q9.C, C37.1, R66.1)
-    NET_C(C37.2, I_VM12)
-    NET_C(R66.2, U8.5)
-
-    // Explosion 2: filtered noise into U9; one-shot U19 C/D charges C38 through Q10.
-    NET_C(WBN, R48.1)
-    NET_C(R48.2, C15.2, R49.1)
-    NET_C(C15.1, GND)
-    NET_C(R49.2, C16.2, R50.1)
-    NET_C(C16.1, GND)
-    NET_C(R50.2, R51.2, U9.2)
-    NET_C(R51.1, GND)
-    NET_C(U9.3, R55.2)
-    NET_C(R55.1, GND)
-    NET_C(U9.6, SUM_VCA)
-    NET_C(I_EXPLOSION_2, U28.9)
-    NET_C(U28.8, R119.1, U19.8)
-    NET_C(R119.2, I_V12)
-    NET_C(U19.9, R117.1, C52.1)
-    DIODE(D_EXPLOSION_2, "1N914")
-    NET_C(D_EXPLOSION_2.A, U19.9)
-    NET_C(D_EXPLOSION_2.K, I_V12)
-    NET_C(R117.2, I_V12)
-    NET_C(C52.2, U19.11)
-    NET_C(U19.10, U19.12, U19.13, R88.1)
-    NET_C(R88.2, Q10.E)
-    NET_C(Q10.B, GND)
-    NET_C(Q10.C, C38.1, R68.1)
-    NET_C(C38.2, I_VM12)
-    NET_C(R68.2, U9.5)
-
-    // Explosion 3: filtered noise into U6; one-shot U18 C/D charges C36 through Q8.
-    NET_C(WBN, R37.1)
-    NET_C(R37.2, C10.2, R38.1)
-    NET_C(C10.1, GND)
-    NET_C(R38.2, C11.2, R39.1)
-    NET_C(C11.1, GND)
-    NET_C(R39.2, R40.2, U6.2)
-    NET_C(R40.1, GND)
-    NET_C(U6.3, R52.2)
-    NET_C(R52.1, GND)
-    NET_C(U6.6, SUM_VCA)
-    NET_C(I_EXPLOSION_3, U28.5)
-    NET_C(U28.6, R118.1, U18.8)
-    NET_C(R118.2, I_V12)
-    NET_C(U18.9, R115.1, C50.1)
-    DIODE(D_EXPLOSION_3, "1N914")
-    NET_C(D_EXPLOSION_3.A, U18.9)
-    NET_C(D_EXPLOSION_3.K, I_V12)
-    NET_C(R115.2, I_V12)
-    NET_C(C50.2, U18.11)
-    NET_C(U18.10, U18.12, U18.13, R86.1)
-    NET_C(R86.2, Q8.E)
-    NET_C(Q8.B, GND)
-    NET_C(Q8.C, C36.1, R62.1)
-    NET_C(C36.2, I_VM12)
-    NET_C(R62.2, U6.5)
+    // Explosions 1 to 3: filtered noise into U8, U9, U6; one-shots U19 A/B, U19 C/D, U18 C/D
+    // charge C37, C38, C36 through Q9, Q10, Q8.
+    explosion(setup, {"1", "R44", "C13", "R45", "C14", "R46", "R47", "R54", "U8", "U28", 11, 10, "R120", "U19", 6, 5, "R116",
+                      "C51", 3, 4, 1, 2, "R87", "Q9", "C37", "R66"});
+    explosion(setup, {"2", "R48", "C15", "R49", "C16", "R50", "R51", "R55", "U9", "U28", 9, 8, "R119", "U19", 8, 9, "R117",
+                      "C52", 11, 10, 12, 13, "R88", "Q10", "C38", "R68"});
+    explosion(setup, {"3", "R37", "C10", "R38", "C11", "R39", "R40", "R52", "U6", "U28", 5, 6, "R118", "U18", 8, 9, "R115",
+                      "C50", 11, 10, 12, 13, "R86", "Q8", "C36", "R62"});
 
     // Fireball: noise and the 69.58 Hz clock into U7; one-shot U18 A/B charges C35 through Q7 and R67.
     NET_C(WBN, R41.1)

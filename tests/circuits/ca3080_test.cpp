@@ -26,38 +26,33 @@ struct Case {
     double iout;   // expected amperes out of pin 6
 };
 
+// One instance with its bias source (a VCCS from the 1 V input, gain = amperes) and its load
+// RL<u> on pin 6; pin 3 on the given net.
+void instance(netlist::builder &setup, const std::string &u, const std::string &gain, const std::string &pin3) {
+    setup.submodel("_CA3080_FAST_DIP", u);
+    setup.register_dev("VCCS", "IB" + u, {gain});
+    setup.net_c("IB" + u + ".IP, V1");
+    setup.net_c("IB" + u + ".IN, IB" + u + ".ON, GND");
+    setup.net_c("IB" + u + ".OP, " + u + ".5");
+    setup.net_c(u + ".4, VM12");
+    setup.net_c(u + ".2, V2");
+    setup.net_c(u + ".3, " + pin3);
+    setup.net_c(u + ".7, V7");
+    setup.register_dev("RES", "RL" + u, {"1000"});
+    setup.net_c(u + ".6, RL" + u + ".1");
+    setup.net_c("RL" + u + ".2, GND");
+}
+
+// U1 takes the case's bias, pin-3 voltage and load; U2 keeps 100 uA, pin 3 on GND and 1 kohm.
 void fixture(netlist::builder &setup) {
     setup.local_source("_CA3080_FAST_DIP", &circuit_model_ca3080_fast_dip);
-    SUBMODEL(_CA3080_FAST_DIP, U1)
-    SUBMODEL(_CA3080_FAST_DIP, U2)
     ANALOG_INPUT(V1, 1)
     ANALOG_INPUT(VM12, -12)
     ANALOG_INPUT(V2, 0)
     ANALOG_INPUT(V3, 0)
     ANALOG_INPUT(V7, 12)
-    VCCS(IB, 1)  // the bias current, G amperes, into pin 5
-    NET_C(IB.IP, V1)
-    NET_C(IB.IN, IB.ON, GND)
-    NET_C(IB.OP, U1.5)
-    NET_C(U1.4, VM12)
-    NET_C(U1.2, V2)
-    NET_C(U1.3, V3)
-    NET_C(U1.7, V7)
-    RES(RL, 1000)
-    NET_C(U1.6, RL.1)
-    NET_C(RL.2, GND)
-    // U2: its own bias, same inputs, its own load.
-    VCCS(IB2, 1e-4)
-    NET_C(IB2.IP, V1)
-    NET_C(IB2.IN, IB2.ON, GND)
-    NET_C(IB2.OP, U2.5)
-    NET_C(U2.4, VM12)
-    NET_C(U2.2, V2)
-    NET_C(U2.3, GND)
-    NET_C(U2.7, V7)
-    RES(RL2, 1000)
-    NET_C(U2.6, RL2.1)
-    NET_C(RL2.2, GND)
+    instance(setup, "U1", "1", "V3");
+    instance(setup, "U2", "1e-4", "GND");
 }
 
 double param_set(netlist::machine &m, const std::string &name, double v) {
@@ -83,8 +78,8 @@ TEST(Ca3080Fast, OutputCurrentTable) {
         SCOPED_TRACE(testing::Message() << "bias " << c.bias << " v2 " << c.v2 << " v3 " << c.v3 << " v7 " << c.v7 << " load " << c.load);
         netlist::machine m("t", nullptr, nullptr);
         fixture(m.setup());
-        m.setup().param("IB.G", std::to_string(c.bias));
-        m.setup().param("RL.R", std::to_string(c.load));
+        m.setup().param("IBU1.G", std::to_string(c.bias));
+        m.setup().param("RLU1.R", std::to_string(c.load));
         m.prepare();
         m.reset();
         param_set(m, "V2.IN", c.v2);
