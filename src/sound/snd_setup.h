@@ -11,12 +11,13 @@
 // SegaPCM channels), or road ring B / System 18 PCM ring on 10 and road ring A on 11, or the
 // two uPD7759 speech voices on 10 and 11.
 //
-// Where the 8-bit boards' sound goes: their drivers fill 22050 Hz rings as they run; their
-// games take the YM2151 stream callback (snd_stream_cb_opm), which, once per output block,
-// pulls N samples at the output rate through the first of boardd_audio_pull (or, for a
-// packet board with buses, boardd_audio_pull_buses into one ring per bus), g80_audio_pull,
-// zaxxon_audio_pull, syse_audio_pull, sys1_audio_pull whose family is loaded, into ring 0
-// on voice 0. Their scripts use sound type 3, which keeps the output serviced.
+// Where the 8-bit boards' sound goes: their drivers fill 22050 Hz rings as they run. Their
+// scripts declare the YM2151 (`ym2151`), which selects the YM2151 stream callback
+// (snd_stream_cb_opm), and sound type 3, which keeps the output serviced. Once per output
+// block that callback pulls N samples at the output rate in force through the first of
+// boardd_audio_pull (or, for a packet board with buses, boardd_audio_pull_buses into one
+// ring per bus, voices 0-3), g80_audio_pull, zaxxon_audio_pull, syse_audio_pull and
+// sys1_audio_pull whose family is loaded, into ring 0 on voice 0, instead of running the FM.
 //
 // Public calls: snd_init, snd_set_volume, snd_apply_balance, snd_shutdown, snd_init_ym3438,
 // snd_output_rate, snd_voice, snd_ring_ready, snd_create_ring, snd_setup_init and snd_reset_all

@@ -18,3 +18,21 @@ if(Python3_FOUND)
             ${CMAKE_CURRENT_BINARY_DIR}/dedicated_e2e)
   set_tests_properties(dedicated_end_to_end_type3 PROPERTIES TIMEOUT 120)
 endif()
+
+# Microcontroller firmware of the boards with an MCS-51 (*.a51), assembled with as31.
+find_program(AS31 as31)
+file(GLOB DEDICATED_A51_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/dedicated/programs/*.a51)
+if(AS31)
+  set(dedicated_a51_bins)
+  foreach(src ${DEDICATED_A51_SOURCES})
+    get_filename_component(stem ${src} NAME_WE)
+    set(bin ${DEDICATED_PROG_DIR}/${stem}.bin)
+    add_custom_command(OUTPUT ${bin}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${DEDICATED_PROG_DIR}
+      COMMAND ${AS31} -Fbin -O${bin} ${src}
+      DEPENDS ${src} VERBATIM)
+    list(APPEND dedicated_a51_bins ${bin})
+  endforeach()
+  add_custom_target(dedicated_a51_programs DEPENDS ${dedicated_a51_bins})
+  add_dependencies(test_dedicated dedicated_a51_programs)
+endif()

@@ -83,7 +83,7 @@ TEST_F(DedicatedSound, PullsHoldSamplesAndCountEveryMissingOne) {
 }
 
 TEST_F(DedicatedSound, FullRingKeepsTheNewestSamplesAndBusesShareTheIndex) {
-    boardd_board_type = 27;
+    boardd_board_type = 15;
     boardd_line_divisor = 22050 * 256;   // one sample per step
     for (int i = 0; i < 16384; i++) {
         boardd_audio.pending_bus[0] = i;

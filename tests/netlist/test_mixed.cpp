@@ -281,6 +281,24 @@ TEST(netlist_mixed, clock_half_period_in_ticks) {
   }
 }
 
+// TTL_INPUT on a digital net: its value at reset without an event, then each change of IN
+// 10 ticks after the set.
+TEST(netlist_mixed, ttl_input_changes_ten_ticks_after_in) {
+  auto m = build("TTL_INPUT(I, 1)\nNET_C(V5, I.VCC)\nNET_C(GND, I.GND)\n" + gate_load("I"));
+  trace tr;
+  watch(*m, "I", tr);
+  m->reset();
+  ASSERT_EQ(tr.size(), 1u);
+  EXPECT_EQ(tr[0], (std::pair<netlist_time, double>{0, 1.0}));
+  m->run_to(12345);
+  set(*m, "I.IN", 0);
+  m->run_to(12345 + 9);
+  EXPECT_EQ(m->net_logic("I"), 1);
+  m->run_to(20000);
+  ASSERT_EQ(tr.size(), 2u);
+  EXPECT_EQ(tr[1], (std::pair<netlist_time, double>{12355, 0.0}));
+}
+
 // VARCLOCK: the interval is FUNC of the inputs at each toggle; a change of the input never
 // moves a toggle already scheduled. TORP1CLK at A0 = 1 V: 984,394 ticks.
 TEST(netlist_mixed, varclock_intervals_and_pending_toggle) {

@@ -1,6 +1,7 @@
 // The start state of the whole dedicated-board driver (tests, and a new process).
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/bus_t1_11.h"
+#include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "boards8/dedicated/packet.h"
@@ -23,4 +24,5 @@ void boardd_init() {
     boardd_inputs_init();
     boardd_runner_init();
     boardd_m68k_init();
+    boardd_djboy_init();
 }

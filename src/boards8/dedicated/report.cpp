@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/video.h"
@@ -16,6 +18,68 @@
 namespace {
 
 using ul = unsigned long;
+
+// Little-endian field packing of the dump records.
+struct Record {
+    uint8_t* p;
+    uint32_t size;
+    uint32_t at = 0;
+    void u8(uint32_t v) {
+        if (at < size) p[at++] = static_cast<uint8_t>(v);
+    }
+    void u16(uint32_t v) { u8(v); u8(v >> 8); }
+    void u32(uint32_t v) { u16(v); u16(v >> 16); }
+};
+
+// A Z80 slot: registers, then the runner's counters (64 + 12 bytes).
+void z80_slot_record(const DedicatedCpuSlot& s, uint8_t* reg64, uint8_t* counters) {
+    const Z80Context& c = s.context;
+    Record r{reg64, 64};
+    for (uint32_t w : {c.af, c.bc, c.de, c.hl, c.af2, c.bc2, c.de2, c.hl2, c.ix, c.iy, c.sp, c.pc, c.nmi_addr, c.im01_addr}) r.u16(w);
+    r.u8(c.i);
+    r.u8(c.r);
+    for (uint32_t v : {c.int_mode, c.iff1, s.iff2, c.halted, c.int_count}) r.u32(v);
+    Record k{counters, 76};
+    for (uint32_t v : {s.ticks, static_cast<uint32_t>(s.debt), s.nmi_pending, s.irq_pending}) k.u32(v);
+}
+
+// Type 27: the third CPU's memory, the microcontroller's program and state, the
+// board lines, and the third CPU's registers and counters.
+void write_djboy_state(std::FILE* f) {
+    const Mcs51Cpu& m = boardd_djboy_mcu;
+    const BoarddDjboyState& d = boardd_djboy;
+    std::fwrite(boardd_cpu3_image, 1, sizeof boardd_cpu3_image, f);
+    std::fwrite(m.program, 1, sizeof m.program, f);
+    uint8_t mcu[288] = {};
+    std::memcpy(mcu, m.direct, 256);
+    Record r{mcu, sizeof mcu, 256};
+    r.u16(m.pc);
+    r.u16(m.dptr);
+    for (uint32_t v : {uint32_t(m.a), uint32_t(m.psw), uint32_t(m.b), uint32_t(m.sp), uint32_t(m.in_service), uint32_t(m.int0)}) r.u8(v);
+    for (uint32_t v : {m.instructions, m.cycles, m.illegal, m.debt, 0u}) r.u32(v);
+    std::fwrite(mcu, 1, sizeof mcu, f);
+    uint8_t lines[192] = {};
+    Record l{lines, sizeof lines};
+    for (uint32_t v : {uint32_t(d.command), d.command_pending, d.commands, uint32_t(d.mcu_command), d.mcu_command_pending,
+                       uint32_t(d.reply), d.reply_pending, d.replies, d.int0_level, d.cpu2_held, d.cpu2_resets, d.triggers,
+                       d.bank_copies, boardd_djboy_video.bank})
+        l.u32(v);
+    for (uint32_t v : {d.p0, d.p1, d.p2, d.p3, d.vector, boardd_djboy_video.r0, boardd_djboy_video.r6, boardd_djboy_video.r8})
+        l.u8(v);
+    for (int32_t v : {d.bank[0], d.bank[1], d.bank[2], d.selected[0], d.selected[1]}) l.u32(static_cast<uint32_t>(v));
+    for (const BoarddDjboyVoice& v : d.voice) {
+        l.u32(v.position);
+        l.u32(v.end);
+        l.u16(static_cast<uint32_t>(v.gain));
+        l.u16(static_cast<uint32_t>(v.adpcm.signal));
+        l.u8((v.active ? 0x80u : 0) | static_cast<uint32_t>(v.adpcm.index));
+    }
+    std::fwrite(lines, 1, sizeof lines, f);
+    uint8_t regs[64] = {}, counters[76] = {};
+    z80_slot_record(boardd_cpus[2], regs, counters);
+    std::fwrite(regs, 1, sizeof regs, f);
+    std::fwrite(counters, 1, sizeof counters, f);
+}
 
 void write_state_dump() {
     std::FILE* f = std::fopen("DSTATE.BIN", "wb");
@@ -29,6 +93,7 @@ void write_state_dump() {
     std::fwrite(latches, 1, sizeof latches, f);
     std::fwrite(boardd_latch_bits, 1, sizeof boardd_latch_bits, f);
     boards8_write_pens(f, boardd_frame, sizeof boardd_frame / sizeof boardd_frame[0]);   // little-endian cells
+    if (boardd_board_type == 27) write_djboy_state(f);
     std::fclose(f);
 }
 
@@ -53,6 +118,15 @@ void boardd_exit_report() {
                  (a.ring.write - a.ring.read) & (BOARD_RING_SIZE - 1));
     if (boardd_netlist_active) gvnet48_print_stats();
     switch (type) {
+    case 27:
+        std::fprintf(stderr,
+                     "DJBOY subPC=%04x subTicks=%lu beastPC=%04x beastErrors=%lu beastCycles=%lu replies=%u "
+                     "soundCommands=%u samplesTriggered=%u bankCopies=%u reset=%u\n",
+                     static_cast<unsigned>(boardd_cpus[2].context.pc), static_cast<ul>(boardd_cpus[2].ticks),
+                     static_cast<unsigned>(boardd_djboy_mcu.pc), static_cast<ul>(boardd_djboy_mcu.illegal),
+                     static_cast<ul>(boardd_djboy_mcu.cycles), boardd_djboy.replies, boardd_djboy.commands,
+                     boardd_djboy.triggers, boardd_djboy.bank_copies, boardd_djboy.cpu2_held);
+        break;
     case 26:
         std::fprintf(stderr, "WITCH protectionReads=%u bankCopies=%u samplesTriggered=%u bank=%u irq=%u,%u\n", 0u,
                      boardd_t26.bank_copies, boardd_t26.starts, boardd_t26.bank, boardd_t26.irq_latch[0],

@@ -7,6 +7,7 @@
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
 #include "boards8/dedicated/bus_t1_11.h"
+#include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "boards8/dedicated/packet.h"
@@ -358,6 +359,7 @@ void type_setup(int32_t t) {
         boardd_load_witch_nvram();
         nvram_register_saver(boardd_save_witch_nvram);
         break;
+    case 27: boardd_djboy_setup(); break;
     case 32:
         if (boardd_region[0].size >= 0x10000) boardd_m68k_load(boardd_region[0].data);
         break;
@@ -550,8 +552,9 @@ void boardd_run_frame(int32_t) {
     else if (t == 24) t24_frame();
     else if (t == 25) t25_frame();
     else if (t == 26) t26_frame();
+    else if (t == 27) boardd_djboy_frame();   // renders at line 240 itself
     else idle_frame(static_cast<int32_t>(divisor_lines(t)));
-    boardd_render_video();
+    if (t != 27) boardd_render_video();
 }
 
 void boardd_runner_init() {

@@ -7,6 +7,7 @@
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/bus_t1_11.h"
+#include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/sound_chips.h"
@@ -178,6 +179,7 @@ int32_t generate(int32_t type) {
         const int32_t s = adpcm_stream_8k();
         return 4 * s + 12 * (ay_sample(0) + fm_sample(0) + ay_sample(1) + fm_sample(1));
     }
+    case 27: return boardd_djboy_generate();
     default: return 0;
     }
 }
@@ -186,6 +188,9 @@ int32_t generate(int32_t type) {
 bool dc_stage_type(int32_t type) { return (type >= 1 && type <= 11) || (type >= 17 && type <= 27); }
 
 }  // namespace
+
+int32_t boardd_ay_sample(int32_t chip) { return ay_sample(chip); }
+int32_t boardd_fm_sample(int32_t chip) { return fm_sample(chip); }
 
 void boardd_adpcm_decode(BoarddAdpcm& s, uint32_t nibble) {
     const int32_t step = adpcm_steps[s.index];

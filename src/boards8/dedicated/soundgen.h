@@ -5,15 +5,17 @@
 // (with selectable one-pole low-passes on types 1, 21, 23) and the DAC mix (type 24).
 //
 // Public calls: boardd_generate_sample (the per-type dispatch: one main sample),
-// boardd_adpcm_decode, boardd_sn_stepped, boardd_sn_exact_area, boardd_soundgen_init.
+// boardd_ay_sample, boardd_fm_sample, boardd_adpcm_decode, boardd_sn_stepped,
+// boardd_sn_exact_area, boardd_soundgen_init. Type 27's voices are the DJBOY board's
+// (djboy.h).
 //
 // Analog-circuit sound (the gvnet48 wrapper): type 14 variant 1 (Frogs), variants 17
 // and 20 (Borderline: refused until its circuit is described) and type 31 (Space Wars)
 // start their circuit at set-up (boardd_netlist_setup) and take its output per sample;
 // a circuit that cannot start leaves the board silent and the game running.
 //
-// Not emulated yet: the eight wavetable voices of type 25, the ADPCM voices of type
-// 27 and the other own-stage generators of types 12, 14, 15, 16, 28, 29, 32 (silence).
+// Not emulated yet: the eight wavetable voices of type 25 and the other own-stage
+// generators of types 12, 14, 15, 16, 28, 29, 32 (silence).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,11 @@
 
 // One main sample of the loaded board type (generator, then the DC stage).
 int8_t boardd_generate_sample();
+
+// One new signed 8-bit sample of AY chip `chip` (or a YM2203's SSG part) and of a
+// YM2203's FM part; 0 for a chip that is not set up.
+int32_t boardd_ay_sample(int32_t chip);
+int32_t boardd_fm_sample(int32_t chip);
 
 // 1 while the wrapper runs the board's circuit (types 14 and 31).
 extern uint8_t boardd_netlist_active;

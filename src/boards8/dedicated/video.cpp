@@ -5,6 +5,7 @@
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/render_t1_11.h"
 #include "boards8/dedicated/render_t17_27.h"
@@ -139,6 +140,12 @@ uint32_t colour_of(int32_t type, uint32_t p, int32_t& L) {
         const uint32_t word = z80(0xE800 + p) << 8 | z80(0xE000 + p);
         return rgb(e5(word & 31), e5((word >> 5) & 31), e5((word >> 10) & 31));
     }
+    case 27: {
+        const uint32_t at = DJBOY_PALETTE_RAM + 2 * (p & 511);
+        const uint32_t lo = boardd_cpu3_image[at], hi = boardd_cpu3_image[at + 1];
+        L = static_cast<int32_t>(2 * (p & 511));
+        return rgb(x17(lo), x17(hi >> 4), x17(hi));
+    }
     case 28: return rgb(((p >> 4) & 3) * 85, ((p >> 2) & 3) * 85, (p & 3) * 85);
     case 29: {
         if (!(p & 1)) return 0;
@@ -155,7 +162,7 @@ uint32_t colour_of(int32_t type, uint32_t p, int32_t& L) {
         L = static_cast<int32_t>(m);
         return rgb(x17(prom(m)), x17(prom(256 + m)), x17(prom(512 + m)));
     }
-    default: return 0;   // type 27: its palette RAM comes with the DJBOY board
+    default: return 0;
     }
 }
 

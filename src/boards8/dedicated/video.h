@@ -9,9 +9,8 @@
 // (boards8.h), boardd_video_setup, boardd_video_init.
 //
 // Drawn here: types 1-11 (render_t1_11) and 17-27 (render_t17_27). Not emulated yet:
-// the renderers of types 12, 30 and 32, the type 27 palette RAM (black), and the
-// frames of types 13-16, 28, 29 and 31 that their runners draw; those types still get
-// their colour tables.
+// the renderers of types 12, 30 and 32, and the frames of types 13-16, 28, 29 and 31
+// that their runners draw; those types still get their colour tables.
 #pragma once
 
 #include <cstdint>

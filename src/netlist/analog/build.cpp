@@ -331,7 +331,6 @@ void engine_impl::build() {
   build_influence();
 
   heap.reserve(4096 + 8 * (groups.size() + outs.size() + ldevs.size()));
-  touched.reserve(groups.size() + 1);
   dirty_list.reserve(ldevs.size() + 1);
   jumped_list.reserve(groups.size() + 1);
 }

@@ -266,7 +266,6 @@ struct engine_impl {
   double h_max = 1.0 / 48000, h_min = 1.0 / 48000;
   netlist_time h_min_ticks = 10, h_max_ticks = 10;
   int depth = 0;                 // propagation depth guard (lagged cycles)
-  std::vector<int> touched;      // scratch
   bool dense = false;
   bool be_only = false;
   bool dynamic_ts = false;
@@ -286,7 +285,6 @@ struct engine_impl {
   std::vector<int> jumped_list;   // groups to settle at the present time
   std::vector<sig_watch> sig_watch_list;
   std::vector<int> net_signal;    // digital net -> signal, -1 otherwise
-  std::vector<int> trivial_driver;  // trivial net -> output, -1 otherwise
 
   int new_node() {
     v.push_back(0.0);
@@ -331,7 +329,7 @@ struct engine_impl {
   void record_probes_node(int node, netlist_time t);
   void check_callbacks(netlist_time t);
   double det_value(const detector &d, const group *g, bool candidate, double &th_on, double &th_off) const;
-  void det_commit_group(int gi, netlist_time t, netlist_time tc, int only);
+  void det_commit_group(int gi, netlist_time t_flip, netlist_time hs);
   void det_settle_group(int gi, netlist_time t);
   void det_fixed(int node, netlist_time t);
   netlist_time crossing_limit(int gi, netlist_time h, int &aimed) const;

@@ -99,7 +99,7 @@ double engine_impl::det_value(const detector &d, const group *g, bool candidate,
 
 // After a commit of group gi: detectors that crossed flip at t_flip; every detector of the
 // group records its value for the slope the crossing limiter uses.
-void engine_impl::det_commit_group(int gi, netlist_time t_flip, netlist_time hs, int) {
+void engine_impl::det_commit_group(int gi, netlist_time t_flip, netlist_time hs) {
   group &g = groups[gi];
   const double h = ticks_to_seconds(hs);
   for (int di : g.dets) {
@@ -250,7 +250,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     }
     commit(gi, hs);
     restore_inputs(g);
-    det_commit_group(gi, g.t_last, hs, -1);
+    det_commit_group(gi, g.t_last, hs);
     emit(gi, g.t_last, false);
     flush(g.t_last);
     if (backdated) {

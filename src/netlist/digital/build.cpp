@@ -41,7 +41,6 @@ void engine_impl::build_logic(std::vector<element> &pending, std::vector<std::pa
                               std::vector<int> &pending_out) {
   dev_ldev.assign(nl->devices.size(), -1);
   net_signal.assign(n_nets, -1);
-  trivial_driver.assign(n_nets, -1);
   std::vector<std::vector<int>> drv_lists;  // per signal: driving outputs
   auto new_signal = [&]() {
     sigs.emplace_back();
@@ -106,7 +105,6 @@ void engine_impl::build_logic(std::vector<element> &pending, std::vector<std::pa
       proxy_rails(dev, outs[o].hi, outs[o].lo);
       outs[o].lvl_off[0] = d.family.ovl;
       outs[o].lvl_off[1] = -d.family.ovh;
-      trivial_driver[net] = o;
     } else if (n.cls == net_class::analog) {
       int hi, lo;
       proxy_rails(dev, hi, lo);

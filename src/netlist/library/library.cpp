@@ -313,6 +313,11 @@ std::map<std::string, std::string> library_model_definitions() {
 
 namespace {
 
+// Keys a model text may carry. The engine honours, for diodes IS, N and RS; for bipolar
+// transistors IS, BF, BR, NF, NR, VAF, VAR, ISE, NE, ISC, NC, IKF, IKR and RB; for MOSFETs
+// VTO, KP and LAMBDA. The others are accepted and left out: each deck that uses a card runs
+// in ngspice with the full card and stays within its limits (RS and RB are in because the
+// skitter reset and the explosion charger did not).
 const std::vector<std::string> &accepted_keys(model_base b) {
   static const std::vector<std::string> d = {"IS", "N", "RS", "CJO", "M", "VJ", "FC", "TT", "BV", "IBV",
                                              "ISR", "NR", "IKF", "XTI", "EG"};
