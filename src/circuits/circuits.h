@@ -5,12 +5,13 @@
 // connections, aliases, package pins, local models, submodels, frontiers); it computes
 // nothing and checks nothing, and a statement the simulator refuses throws through it.
 //
-// Public: circuit_spacewar, circuit_frogs, circuit_elim, circuit_zektor (the boards), the
-// six local models that circuit_spacewar registers (circuit_model_*), circuits_table /
+// Public: circuit_spacewar, circuit_frogs, circuit_brdrline, circuit_elim, circuit_zektor
+// (the boards), the six local models that circuit_spacewar registers (circuit_model_*; the
+// MB4391 models that circuit_brdrline registers are in mb4391.h), circuits_table /
 // circuits_find.
 // Adding a board: write its procedure in its own file and add one row to circuits_table.
-// Not here: Borderline and Space Fury (not described yet); the wrapper refuses their names
-// until their rows exist.
+// Not here: Space Fury (not described yet); the wrapper refuses its name until its row
+// exists.
 #pragma once
 
 #include <string_view>
@@ -23,6 +24,9 @@ class builder;
 void circuit_spacewar(netlist::builder &setup);
 // Frogs sound board: inputs I_SOUND_0..I_SOUND_7 (parameter IN), output alias OUTPUT.
 void circuit_frogs(netlist::builder &setup);
+// Borderline sound board: inputs I_SOUND_0..I_SOUND_7 (parameter IN, all 1 at start; a
+// channel fires when its bit falls to 0), output alias OUTPUT (brdrline.cpp).
+void circuit_brdrline(netlist::builder &setup);
 // Eliminator and Zektor sound boards (circuits/elim.h): inputs I_LO_D1..7, I_HI_D0..7,
 // sound-generator resistors R_PSG_1..3, output alias OUTPUT.
 void circuit_elim(netlist::builder &setup);

@@ -10,8 +10,8 @@
 // (djboy.h).
 //
 // Analog-circuit sound (the gvnet48 wrapper): type 14 variant 1 (Frogs), variants 17
-// and 20 (Borderline: refused until its circuit is described) and type 31 (Space Wars)
-// start their circuit at set-up (boardd_netlist_setup) and take its output per sample;
+// and 20 (Borderline) and type 31 (Space Wars) start their circuit at set-up
+// (boardd_netlist_setup) and take its output per sample;
 // a circuit that cannot start leaves the board silent and the game running.
 //
 // Not emulated yet: the eight wavetable voices of type 25 and the other own-stage
