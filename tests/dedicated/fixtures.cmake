@@ -36,3 +36,14 @@ if(AS31)
   add_custom_target(dedicated_a51_programs DEPENDS ${dedicated_a51_bins})
   add_dependencies(test_dedicated dedicated_a51_programs)
 endif()
+
+# The boards with their own schedules, end to end (one CTest a board).
+if(Python3_FOUND)
+  foreach(board turbo bitmap t3)
+    add_test(NAME dedicated_end_to_end_${board}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dedicated/e2e_boards.py
+              $<TARGET_FILE:veldrane> $<TARGET_FILE:dpacket_tool> ${DEDICATED_PROG_DIR}
+              ${CMAKE_CURRENT_BINARY_DIR}/dedicated_e2e_${board} ${board})
+    set_tests_properties(dedicated_end_to_end_${board} PROPERTIES TIMEOUT 120)
+  endforeach()
+endif()

@@ -10,6 +10,9 @@
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/sound_chips.h"
 #include "boards8/dedicated/soundgen.h"
+#include "boards8/dedicated/turbo_family.h"
+#include "boards8/recorded/tpcm.h"
+#include "tools/tpcm_kit.h"
 
 namespace {
 
@@ -83,18 +86,27 @@ TEST_F(DedicatedSound, PullsHoldSamplesAndCountEveryMissingOne) {
 }
 
 TEST_F(DedicatedSound, FullRingKeepsTheNewestSamplesAndBusesShareTheIndex) {
+    // Type 15's voices make the buses: voice 0 puts its sample (a ramp) on bus 0,
+    // voice 1 twice its sample (-30000) on bus 1, which clamps.
     boardd_board_type = 15;
     boardd_line_divisor = 22050 * 256;   // one sample per step
-    for (int i = 0; i < 16384; i++) {
-        boardd_audio.pending_bus[0] = i;
-        boardd_audio.pending_bus[1] = -40000;
-        boardd_sound_step();
-    }
+    std::vector<int16_t> ramp(20000);
+    for (int i = 0; i < 20000; i++) ramp[i] = static_cast<int16_t>(i);
+    tpcm::Bytes file = tpcm::make({ramp, std::vector<int16_t>(20000, -30000)});
+    PcmContainer& pcm = boardd_t3.pcm;
+    ASSERT_EQ(tpcm_check(&pcm, file.data(), static_cast<uint32_t>(file.size()), {"T", 2, 1u << 24, 0, 1}), nullptr);
+    pcm.image = file.data();
+    boardd_t3.ppi[6] = 0x80;   // PPI 1 port C bit 7: sound on
+    boardd_t3.active = 3;
+    boardd_t3.voice[0] = {0, 0, 65536, 0, 0, 4 * 65536, 0};
+    boardd_t3.voice[1] = {1, 0, 65536, 0, 0, 0, 8 * 65536};
+    for (int i = 0; i < 16384; i++) boardd_sound_step();
+    pcm.image = nullptr;
     EXPECT_EQ(board_ring_count(boardd_audio.ring), 16383u);
     EXPECT_EQ(boardd_audio.produced, 16384u);
     std::vector<int16_t> buses(4 * 2);
     boardd_audio_pull_buses(buses.data(), 2, 22050);
-    EXPECT_EQ(buses[0], 1);          // sample 0 was dropped; bus 0 holds its index
+    EXPECT_EQ(buses[0], 1);          // sample 0 was dropped; bus 0 holds the ramp
     EXPECT_EQ(buses[1], 2);
     EXPECT_EQ(buses[2], -32768);     // bus 1 clamped
     EXPECT_EQ(board_ring_count(boardd_audio.ring), 16381u);

@@ -117,7 +117,9 @@ void t22_out(uint32_t port, uint32_t v) {
 const BoarddPortMap port_maps[DPACKET_TYPES + 1] = {
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},  // 0-12: no map here
     {t13_in, t13_out},                                   // 13
-    {}, {}, {},                                          // 14-16: their boards' own
+    {},                                                  // 14: the VIC Dual board's
+    {boardd_t3_port_in, boardd_t3_port_out},             // 15 (turbo_family.h)
+    {boardd_t3_port_in, boardd_t3_port_out},             // 16
     {unmapped_in, t17_out},                              // 17
     {unmapped_in, t18_out},                              // 18
     {t19_in, t19_out},                                   // 19

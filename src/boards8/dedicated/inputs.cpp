@@ -8,6 +8,7 @@
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/runner.h"
+#include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/z80bus.h"
 #include "core/emu_seams.h"
 #include "platform/platform.h"
@@ -259,6 +260,7 @@ void boardd_map_inputs() {
         }
     }
     if (type == 13) boardd_input_ports[0] = 0xFF;
+    if (type == 12) boardd_map_turbo_inputs();
     if (type == 15 || type == 16) t3_inputs(type, p1, system);
     else if (type == 19) kick48_inputs(p1, p2, system, variant);
     const uint8_t sources[3] = {p1, p2, system};

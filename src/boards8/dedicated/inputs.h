@@ -8,9 +8,10 @@
 // Public calls: boardd_map_inputs (boards8.h), boardd_inputs_init.
 //
 // Built: types 1-11 (table-driven), 13, 15, 16 and 17-27 (fixed wiring, the KICK48
-// dials, the FLOWER coin request, the WITCH first-run key). Not emulated yet: the
-// inputs of types 12, 14 and 28-32 (their boards' own latches), which leave the
-// ports at their resting values.
+// dials, the FLOWER coin request, the WITCH first-run key) and type 12 (the TURBO
+// wheel, gear and accelerator, turbo_family.h). Not emulated yet: the inputs of
+// types 14 and 28-32 (their boards' own latches), which leave the ports at their
+// resting values.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/djboy.h"
+#include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/sound_chips.h"
@@ -272,6 +273,8 @@ int8_t boardd_generate_sample() {
         const float v = std::trunc(gvnet48_sample() * (type == 31 ? 127.0f : 128.0f));
         return static_cast<int8_t>(v < -128 ? -128 : v > 127 ? 127 : v);
     }
+    if (type == 12) return boardd_turbo_sample();
+    if (type == 15 || type == 16) return boardd_t3_sample();
     if (type == 18 && !boardd_latch_bits[0]) return 0;   // gated: no sample, the DC stage kept
     if (!dc_stage_type(type)) return 0;
     return boardd_dc_stage(generate(type));

@@ -7,6 +7,7 @@
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/packet.h"
+#include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/render_t1_11.h"
 #include "boards8/dedicated/render_t17_27.h"
 #include "video/vid_rows.h"
@@ -194,6 +195,8 @@ void boardd_render_video() {
         boardd_render_t1_11(type);
     } else if (type >= 17 && type <= 27) {
         boardd_render_t17_27(type);
+    } else if (type == 12) {
+        boardd_draw_turbo_panel();   // the picture itself is drawn line by line as the CPU runs
     }
 }
 
@@ -234,15 +237,21 @@ struct FetchGeometry {
 } fetch;
 }  // namespace
 
-// Types whose extra frames (the type 12 dashboard, the type 15/16 panels and game
-// stores, the vector frames, the type 30 store) come with their own runners read 0
-// there until those are built; every other type reads the native frame by its layout.
+// Types 12, 15 and 16 put a panel beside their game picture; the vector frames and
+// the type 30 store come with their own runners and read 0 until those are built;
+// every other type reads the native frame by its layout.
 uint16_t boardd_frame_pixel(int32_t x, int32_t y) {
     const uint16_t* f = boardd_frame;
     switch (fetch.type) {
-    case 12: return x < 96 ? 0 : f[(x - 96) * BOARDD_FRAME_WIDTH + (255 - y)];
+    case 12: return x < 96 ? boardd_turbo.panel[y * 96 + x] : f[(x - 96) * BOARDD_FRAME_WIDTH + (255 - y)];
     case 13: return f[(y / 2) * BOARDD_FRAME_WIDTH + x / 3];
-    case 15: case 16: case 28: case 30: case 31: return 0;
+    case 15: {
+        if (y < 64) return boardd_t3_panel[y * 512 + x];
+        const int32_t r = y - 64;
+        return static_cast<uint16_t>(boardd_t3_game[(r / 2) * 512 + (511 - x)] + (boardd_t3.reticle_mask[r * 512 + x] ? 256 : 0));
+    }
+    case 16: return x < 128 ? boardd_t3_panel[y * 128 + x] : boardd_t3_game[(y / 2) * 512 + (x - 128)];
+    case 28: case 30: case 31: return 0;
     default: break;
     }
     if (fetch.layout == 3) return f[x * BOARDD_FRAME_WIDTH + (fetch.width - 1 - y)];
