@@ -2,6 +2,7 @@
 #include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/bus_t1_11.h"
+#include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/eq50.h"
 #include "boards8/dedicated/inputs.h"
@@ -28,6 +29,7 @@ void boardd_init() {
     boardd_inputs_init();
     boardd_runner_init();
     boardd_m68k_init();
+    g80v_init();
     boardd_djboy_init();
     boardd_board8080_init();
     boardd_ss50_init();

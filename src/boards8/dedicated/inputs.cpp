@@ -8,6 +8,7 @@
 #include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/eq50.h"
+#include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/ss50.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/runner.h"
@@ -281,6 +282,7 @@ void boardd_map_inputs() {
     if (type == 26 && boardd_witch_nvram.not_loaded == 1 && !(boardd_witch_nvram.saving_disabled & 1) &&
         boardd_frames >= 300 && boardd_frames <= 311)
         boardd_input_ports[2] &= ~0x08;
+    if (type == 28) g80v_map_inputs(p1, p2, system);
     if (type == 13) trace_directions(p1, boardd_input_ports[0]);
     if (type == 27) trace_directions(p1, boardd_input_ports[1]);
     previous_system = pressed(0x1001);

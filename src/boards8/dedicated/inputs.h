@@ -8,10 +8,11 @@
 // Public calls: boardd_map_inputs (boards8.h), boardd_inputs_init.
 //
 // Built: types 1-11 (table-driven), 13, 15, 16 and 17-27 (fixed wiring, the KICK48
-// dials, the FLOWER coin request, the WITCH first-run key) and type 12 (the TURBO
-// wheel, gear and accelerator, turbo_family.h); types 29-32 map their own latches in
-// their board modules (board8080, ss50, eq50), called from here. Not emulated yet:
-// the inputs of types 14 and 28, which leave the ports at their
+// dials, the FLOWER coin request, the WITCH first-run key), type 12 (the TURBO
+// wheel, gear and accelerator, turbo_family.h) and 28 (the G-80 vector board's ports,
+// dial and coin edges, g80v.h); types 29-32 map their own latches in their board
+// modules (board8080, ss50, eq50), called from here. Not emulated yet: the inputs of
+// type 14, which leave the ports at their
 // resting values.
 #pragma once
 

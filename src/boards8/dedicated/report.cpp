@@ -7,6 +7,7 @@
 
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
@@ -115,6 +116,7 @@ void write_state_dump() {
     std::fwrite(latches, 1, sizeof latches, f);
     std::fwrite(boardd_latch_bits, 1, sizeof boardd_latch_bits, f);
     boards8_write_pens(f, boardd_frame, sizeof boardd_frame / sizeof boardd_frame[0]);   // little-endian cells
+    if (boardd_board_type == 28) g80v_write_dump(f);
     if (boardd_board_type == 27) write_djboy_state(f);
     boards8_close_dump(f, "DSTATE.BIN");
 }
@@ -125,6 +127,7 @@ void boardd_exit_report() {
     const int32_t type = boardd_board_type;
     const BoarddAudio& a = boardd_audio;
     boardd_report_board50();
+    if (type == 28) g80v_report_head(stderr);
     if (type == 14)
         std::fprintf(stderr, "VIC48 headerid=%u map=%u paletteflag=%u\n", boardd_hdr_u8(DPK_VARIANT),
                      boardd_hdr_u8(DPK_OPTION_A), boardd_hdr_u8(DPK_OPTION_B));
@@ -147,6 +150,7 @@ void boardd_exit_report() {
                  (a.ring.write - a.ring.read) & (BOARD_RING_SIZE - 1));
     if (boardd_netlist_active && type != 31) gvnet48_print_stats();
     switch (type) {
+    case 28: g80v_report_tail(stderr); break;
     case 27:
         std::fprintf(stderr,
                      "DJBOY subPC=%04x subTicks=%lu beastPC=%04x beastErrors=%lu beastCycles=%lu replies=%u "

@@ -6,6 +6,7 @@
 #include "boards8/common/frame_transfer.h"
 #include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/turbo_family.h"
@@ -256,7 +257,7 @@ uint16_t boardd_frame_pixel(int32_t x, int32_t y) {
         return static_cast<uint16_t>(boardd_t3_game[(r / 2) * 512 + (511 - x)] + (boardd_t3.reticle_mask[r * 512 + x] ? 256 : 0));
     }
     case 16: return x < 128 ? boardd_t3_panel[y * 128 + x] : boardd_t3_game[(y / 2) * 512 + (x - 128)];
-    case 28: return 0;
+    case 28: return g80v_frame_pixel(x, y);
     case 30: return boardd_st50_store[y * ST50_WIDTH + x];
     case 31: return boardd_ss50_cells[y * SS50_WIDTH + x];
     default: break;
