@@ -208,7 +208,6 @@ int8_t boardd_vic_sample() {
 
 void boardd_vic_report() {
     const BoarddVicBoard& v = boardd_vic_board;
-    std::fprintf(stderr, "VIC48 headerid=%u map=%u paletteflag=%u\n", v.variant, v.map, v.prom);
     if (v.headon) headon_print_stats();
     if (v.pit) pit8253_print_stats();
     if (boardd_netlist_active) std::fprintf(stderr, "VIC_NET48 hash=%08x\n", v.hash);
