@@ -72,14 +72,7 @@ void reset_cpu(int32_t cpu) {
 }
 
 void prepare_cpu(int32_t cpu, uint8_t* memory, const BoarddBusLists& lists, uint32_t clock) {
-    DedicatedCpuSlot& s = boardd_cpus[cpu];
-    s = DedicatedCpuSlot{};
-    s.context.mem_base = memory;
-    s.context.mem_read = lists.read;
-    s.context.mem_write = lists.write;
-    s.context.port_in = lists.in;
-    s.context.port_out = lists.out;
-    s.clock = clock;
+    boardd_wire_cpu(cpu, memory, lists, clock);
     reset_cpu(cpu);
 }
 
@@ -479,6 +472,17 @@ void boardd_run_z80_steps(int32_t cpu) {
         r -= e;
     }
     save_build5(cpu);
+}
+
+void boardd_wire_cpu(int32_t cpu, uint8_t* memory, const BoarddBusLists& lists, uint32_t clock) {
+    DedicatedCpuSlot& s = boardd_cpus[cpu];
+    s = DedicatedCpuSlot{};
+    s.context.mem_base = memory;
+    s.context.mem_read = lists.read;
+    s.context.mem_write = lists.write;
+    s.context.port_in = lists.in;
+    s.context.port_out = lists.out;
+    s.clock = clock;
 }
 
 void boardd_run_build4_slice(int32_t budget) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/bus_t1_11.h"
 
 extern uint32_t boardd_line_divisor;   // scanlines per second x 256, rounded
 extern int32_t boardd_setup_done;
@@ -47,6 +48,8 @@ uint32_t boardd_run_z80_slice(int32_t cpu, int32_t budget);
 void boardd_run_z80_steps(int32_t cpu);
 // Slice runner of types 13, 15 and 16: the first invalid PC of the game is printed.
 void boardd_run_t3_slice(int32_t cpu, int32_t budget);
+// Clears a CPU slot and wires it to its memory image, bus lists and clock (no reset).
+void boardd_wire_cpu(int32_t cpu, uint8_t* memory, const BoarddBusLists& lists, uint32_t clock);
 // Slice runner of type 14 (build 4, CPU 0 made current by the caller): debt carry
 // and the count of invalid opcodes.
 void boardd_run_build4_slice(int32_t budget);

@@ -100,20 +100,10 @@ void boardd_vic_init() {
     v.sound_ports[0] = v.sound_ports[1] = 0xFF;
     v.coin_frame = 8;
     v.pcm.missing = 0;
-    DedicatedCpuSlot& s = boardd_cpus[0];
-    s = DedicatedCpuSlot{};
-    const BoarddBusLists lists = boardd_byte_map_lists();
-    s.context.mem_base = boardd_main_image;
-    s.context.mem_read = lists.read;
-    s.context.mem_write = lists.write;
-    s.context.port_in = lists.in;
-    s.context.port_out = lists.out;
-    s.clock = VIC_CLOCK;
+    boardd_wire_cpu(0, boardd_main_image, boardd_byte_map_lists(), VIC_CLOCK);
     z80d_read_word = boardd_vic_z80_read_word;
     z80d_write_word = boardd_vic_z80_write_word;
-    load_cpu();
-    z80d_reset();
-    save_cpu();
+    boardd_vic_reset_cpu();
     for (uint32_t k = 0; k < 2; k++)
         for (uint32_t r = 0; r < 8; r++)
             for (uint32_t x = 0; x < 256; x++) {
@@ -138,6 +128,14 @@ void boardd_vic_init() {
     }
     boardd_vic_music_setup();
     std::fprintf(stderr, "VIC48 init id=%u map=%u\n", v.variant, v.map);
+}
+
+void boardd_vic_reset_cpu() {
+    load_cpu();
+    z80d_reset();
+    save_cpu();
+    boardd_cpus[0].iff2 = 0;
+    boardd_cpus[0].debt = 0;
 }
 
 void boardd_vic_frame() {

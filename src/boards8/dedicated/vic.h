@@ -78,6 +78,8 @@ extern BoarddVicBoard boardd_vic_board;
 
 void boardd_vic_init();
 void boardd_vic_frame();
+// The Z80 reset (context loaded, reset, stored; IFF2 and the cycle carry cleared).
+void boardd_vic_reset_cpu();
 uint32_t boardd_vic_port_in(uint32_t port);
 uint32_t boardd_vic_read_input_port(uint32_t n);
 void boardd_vic_port_out(uint32_t port, uint32_t value);

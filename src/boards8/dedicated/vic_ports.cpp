@@ -102,13 +102,8 @@ uint32_t variant() { return boardd_vic_board.variant < 24 ? boardd_vic_board.var
 
 void take_coin() {
     BoarddVicBoard& v = boardd_vic_board;
-    DedicatedCpuSlot& s = boardd_cpus[0];
-    z80d_set_context(&s.context);
-    z80d_reset();
-    z80d_get_context(&s.context);
-    s.iff2 = 0;
-    s.debt = 0;
-    s.nmi_pending = s.irq_pending = 0;
+    boardd_vic_reset_cpu();
+    boardd_cpus[0].nmi_pending = boardd_cpus[0].irq_pending = 0;
     v.coin_countdown = 1101;
     v.coin_signal = 0;
     v.coins++;
