@@ -4,6 +4,8 @@ const CircuitEntry circuits_table[] = {
     {"spacewar", &circuit_spacewar},
     {"frogs", &circuit_frogs},
     {"brdrline", &circuit_brdrline},
+    {"elim", &circuit_elim},
+    {"zektor", &circuit_zektor},
     {nullptr, nullptr},
 };
 
