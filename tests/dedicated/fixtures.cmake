@@ -20,11 +20,11 @@ if(Python3_FOUND)
 endif()
 
 # The demonstration packets of types 17-26 and 28 (every variant), 600 frames each;
-# the analog-circuit variants 0 and 2 of type 28 run 120 frames (their circuits are
+# the analog-circuit variants 0-2 of type 28 run 120 frames (their circuits are
 # simulated slower than real time).
 if(Python3_FOUND)
   foreach(demo 17:0:600 18:0:600 19:0:600 20:0:600 21:0:600 22:0:600 23:0:600 24:0:600 25:0:600 26:0:600
-               28:0:120 28:1:600 28:2:120 28:3:600 28:4:600)
+               28:0:120 28:1:120 28:2:120 28:3:600 28:4:600)
     string(REPLACE ":" ";" parts ${demo})
     list(GET parts 0 demo_type)
     list(GET parts 1 demo_variant)

@@ -18,7 +18,6 @@
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/soundgen.h"
 #include "boards8/dedicated/z80bus.h"
-#include "circuits/circuits.h"
 #include "gvnet48/gvnet48.h"
 #include "tools/dpacket_kit.h"
 
@@ -274,21 +273,28 @@ TEST_F(G80Vector, CircuitLatchesReachTheWrapperAtTheirCpuTime) {
 // A circuit that cannot be built leaves the board silent with a message; the game
 // goes on (set-up returns and the frames run).
 TEST_F(G80Vector, CircuitThatCannotStartRunsSilent) {
-    int variant = -1;
-    for (int v = 0; v <= 2 && variant < 0; v++)
-        if (!circuits_find(gvnet48_find_board(v)->circuit)) variant = v;
-    if (variant < 0) GTEST_SKIP() << "every circuit of variants 0-2 is described: no failing set-up to show";
-    load(variant);
-    boardd_board_type = 28;
-    testing::internal::CaptureStderr();
-    g80v_setup();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("G80 circuit audio initialization failed\n"), std::string::npos) << err;
-    EXPECT_EQ(boardd_netlist_active, 0);
-    g80v_port_out(0x3E, 0xFF);
-    for (int i = 0; i < 64; i++) ASSERT_EQ(boardd_generate_sample(), 0) << i;
-    g80v_run_frame();
-    EXPECT_EQ(boardd_errors, 0u);
+    for (int variant = 0; variant <= 2; variant++) {
+        load(variant);
+        boardd_board_type = 28;
+        int asked = -1;
+        static int* asked_at = nullptr;
+        asked_at = &asked;
+        boardd_circuit_start = [](int32_t game, int32_t) {
+            *asked_at = game;
+            return 0;
+        };
+        testing::internal::CaptureStderr();
+        g80v_setup();
+        const std::string err = testing::internal::GetCapturedStderr();
+        boardd_circuit_start = gvnet48_init;
+        EXPECT_EQ(asked, variant);   // the circuit of the variant's own index
+        EXPECT_EQ(err, "G80 circuit audio initialization failed\n");
+        EXPECT_EQ(boardd_netlist_active, 0);
+        g80v_port_out(0x3E, 0xFF);
+        for (int i = 0; i < 64; i++) ASSERT_EQ(boardd_generate_sample(), 0) << variant << " " << i;
+        g80v_run_frame();
+        EXPECT_EQ(boardd_errors, 0u);
+    }
 }
 
 TEST_F(G80Vector, SpeechBoardFifoTimerAndCommand) {

@@ -7,9 +7,11 @@
 
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
+#include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
+#include "boards8/dedicated/eq50.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "boards8/dedicated/packet.h"
@@ -19,6 +21,7 @@
 #include "boards8/dedicated/sound_chips.h"
 #include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/soundgen.h"
+#include "boards8/dedicated/ss50.h"
 #include "boards8/dedicated/video.h"
 #include "boards8/dedicated/z80bus.h"
 #include "core/exit.h"
@@ -353,7 +356,8 @@ void idle_frame(int32_t lines) {
 uint32_t divisor_lines(int32_t t) {
     switch (t) {
     case 13: case 24: case 26: case 27: case 28: return 256;
-    case 14: case 29: return 262;
+    case 14: case 29: case 30: return 262;
+    case 31: return 256;
     case 19: return 263;
     default: return 264;
     }
@@ -386,10 +390,11 @@ void type_setup(int32_t t) {
     case 12: boardd_turbo_sound_init(); break;
     case 15: case 16: boardd_t3_setup(); break;
     case 27: boardd_djboy_setup(); break;
-    case 32:
-        if (boardd_region[0].size >= 0x10000) boardd_m68k_load(boardd_region[0].data);
-        break;
-    case 14: case 31: boardd_netlist_setup(t); break;
+    case 29: boardd_b49_setup(); break;
+    case 30: boardd_st50_setup(); break;
+    case 31: boardd_ss50_setup(); break;
+    case 32: boardd_eq50_setup(); break;   // its own fixed line divisor
+    case 14: boardd_netlist_setup(t); break;
     default: break;
     }
 }
@@ -580,6 +585,10 @@ void boardd_run_frame(int32_t) {
     else if (t == 15 || t == 16) boardd_t3_frame();
     else if (t == 28) g80v_run_frame();
     else if (t == 27) boardd_djboy_frame();   // renders at line 240 itself
+    else if (t == 29) boardd_b49_frame();
+    else if (t == 30) boardd_st50_frame();
+    else if (t == 31) boardd_ss50_frame();
+    else if (t == 32) boardd_eq50_frame();
     else idle_frame(static_cast<int32_t>(divisor_lines(t)));
     if (t != 27) boardd_render_video();
 }

@@ -11,11 +11,11 @@
 // boardd_load_witch_nvram, boardd_save_witch_nvram, boardd_runner_init.
 //
 // Schedules built: types 1-11 (two Z80s on build 2) and types 17-26 (build 5) here;
-// types 12, 15, 16 (turbo_family.h), 13 (boardd_bitmap_frame), 27 (djboy.h) and the
-// G-80 vector board, type 28 (g80v.h), with their boards.
-// Not emulated yet: the schedules of types 14 and 29-32 (their own boards: the frame
-// runs no CPU, produces silence and draws nothing); the type 24 microcontroller and
-// its watchdog reset.
+// types 12, 15, 16 (turbo_family.h), 13 (boardd_bitmap_frame), 27 (djboy.h), the
+// G-80 vector board, type 28 (g80v.h), 29 and 30 (board8080.h), 31 (ss50.h) and 32
+// (eq50.h) with their boards.
+// Not emulated yet: the schedule of type 14 (the frame runs no CPU, produces silence
+// and draws nothing); the type 24 microcontroller and its watchdog reset.
 #pragma once
 
 #include <cstdint>
