@@ -216,3 +216,4 @@ TEST_F(Boards50, Eq50TimerZeroLengthCountsTwoAndReloadsInContinuousMode) {
 }
 
 }  // namespace
+
