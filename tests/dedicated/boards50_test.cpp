@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boards8/boards8.h"
+#include "board_fixture.h"
 #include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/eq50.h"
@@ -25,26 +26,15 @@
 
 namespace {
 
-class Boards50 : public testing::Test {
+class Boards50 : public DedicatedBoardTest {
 protected:
-    dpk::Bytes packet;
-    void SetUp() override {
-        boards8_seam_init();
-        boardd_init();
-        emu_exit_init();
-    }
     void TearDown() override {
         gvnet48_shutdown();
-        boards8_seam_init();
-        boardd_init();
-        emu_exit_init();
+        DedicatedBoardTest::TearDown();
     }
     void board(int type, int variant = 0) {
         packet = dpk::make(type, variant);
-        boardd_board_type = type;
-        boardd_packet = packet.data();
-        boardd_packet_size = static_cast<uint32_t>(packet.size());
-        boardd_setup();
+        start();
     }
 };
 
