@@ -9,9 +9,8 @@ capture on the frame before the last, quit on the last, the state dumps of
 VLD_UI_EVENTS at exit), and checks: exit code 0; the "DEDICATED profile=T frames=N
 ... errors=0" line and the case's own exit lines; the sizes of the state dumps; a
 picture that is not blank; for the cases with sound, a captured stream
-(VLD_AUDIO_CAPTURE60) that holds at least the given number of different sample
-values; and that a second run with every reference switch set gives the same dumps
-and the same screen capture.
+(VLD_AUDIO_CAPTURE60) that is not silent; and that a second run with every
+reference switch set gives the same dumps and the same screen capture.
 
 Usage: e2e_boards.py PROGRAM PACKET_TOOL PROGRAM_DIR WORKDIR CASE
 Exits 0 when every check holds, 1 otherwise (the failures are printed).
@@ -42,7 +41,19 @@ CASES = {
                       r"^T3 commands=0 stars=0 spriteLines=\d+ writes=\d+ PPI=[0-9a-f]{2},[0-9a-f]{2},[0-9a-f]{2},80$"],
                dumps={"T3STATE.BIN": 0x1C000 * 2 + 0xE000 + 8, "DSTATE.BIN": DSTATE},
                picture=("T3STATE.BIN", 0, 0x1C000 * 2), pens=4),
-    "board49": dict(type=29, variant=0, main="b49_main.bin", second=None, extra=[], sound=8,
+    # Frogs: the sound group 1 writes reach the analog circuit, whose output is heard.
+    "vic_frogs": dict(type=14, variant=1, main="vic_main.bin", second=None, extra=[], audio=True,
+                      lines=[r"^VIC48 init id=1 map=0$", r"^VIC48 headerid=1 map=0 paletteflag=0$",
+                             r"^GVNET48 writes=[1-9]\d* late=0 ", r"^VIC_NET48 hash=[0-9a-f]{8}$",
+                             r"^VIC48_SOUND musicCPU=000 instructions=0 failed=0 AYwrites=0 activeSamples=0 "
+                             r"ports=[0-9a-f]{2},[0-9a-f]{2} events=[1-9]\d* coins=0$"],
+                      dumps={"DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
+    # Carnival's board: the music CPU sets the AY-3-8910 to a tone; no sample file.
+    "vic_music": dict(type=14, variant=14, main="vic_main.bin", second="vic_music.bin", extra=[], audio=True,
+                      lines=[r"^VIC48_PCM count=0 missing=1 triggers=0 activeSamples=0 clipped=0$",
+                             r"^VIC48_SOUND musicCPU=[0-9a-f]{3} instructions=[1-9]\d* failed=0 AYwrites=3 "],
+                      dumps={"DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
+    "board49": dict(type=29, variant=0, main="b49_main.bin", second=None, extra=[], audio=True,
                     refs=["VLD_REFERENCE49"],
                     lines=[r"^BOARD49 variant=0 PC=[0-9a-f]{4} instructions=\d+ coins=0 READYwaits=120 samplesMissing=1 "
                            r"soundTriggers=0 audioHash=[0-9a-f]{8} rendered=\d+ reused=\d+$"],
@@ -51,7 +62,7 @@ CASES = {
                  lines=[r"^ST50 irq=11[89] xy=0,0 beam=\d+ speed=9 motor=1 draws=120$", r"^AUDIO50 hash=[0-9a-f]{8}$"],
                  dumps={"STATE50.BIN": 128 + 0x23000 + 64, "DSTATE.BIN": DSTATE},
                  picture=("STATE50.BIN", 128, 128 + 0x23000), pens=4),
-    "ss50": dict(type=31, variant=0, main="ss50_main.bin", second=None, extra=[], frames=40, sound=8,
+    "ss50": dict(type=31, variant=0, main="ss50_main.bin", second=None, extra=[], frames=40, audio=True,
                  lines=[r"^GVNET48 writes=[1-9]\d* ", r"^SS50 segments=80 coin=0 netlist=1$"],
                  dumps={"STATE50.BIN": 128 + 1024 * 768 * 2, "DSTATE.BIN": DSTATE},
                  picture=("STATE50.BIN", 128, 128 + 1024 * 768 * 2), pens=2),
@@ -83,7 +94,7 @@ def run(program, tool, programs, work, case, reference):
     events = os.path.join(work, "events.txt")
     open(events, "w").write(event_script(case))
     env = dict(os.environ, VLD_HEADLESS="1", VLD_SKIP_INFO="1", VLD_UI_EVENTS=events, VLD_FRAME_EVENTS="1")
-    if "sound" in case:
+    if case.get("audio"):
         env["VLD_AUDIO_CAPTURE60"] = "1"
     switches = REFERENCE_SWITCHES + tuple(case.get("refs", []))
     for k in ("VLD_TEST_SECONDS",) + switches:
@@ -118,10 +129,12 @@ def main():
     pens = set(data[i] | data[i + 1] << 8 for i in range(start, min(end, len(data)) - 1, 2))
     if len(pens) < case["pens"]:
         problems.append("the picture holds %d pens" % len(pens))
-    if "sound" in case:
-        values = set(read(os.path.join(bindir, "AUDIO50.S8")) or b"")
-        if len(values) < case["sound"]:
-            problems.append("the sound holds %d different sample values" % len(values))
+    if case.get("audio"):
+        capture = read(os.path.join(bindir, "AUDIO50.S8")) or b""
+        heard = sum(1 for b in capture[len(capture) // 2:] if b not in (0, 255, 1))
+        print("audio: %d samples, %d of the second half away from silence" % (len(capture), heard))
+        if heard < 100:
+            problems.append("the board is silent (%d samples away from zero)" % heard)
     snap = read(os.path.join(bindir, "snap.pcx"))
     if snap is None:
         problems.append("no screen capture")
