@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "boards8/boards8.h"
@@ -167,6 +168,22 @@ TEST_F(Boards50, Ss50RingStartsWithSilenceQueuedAndTheCircuitFillsIt) {
     boardd_run_frame(0);
     // 22,050 / (4,980,750 / 131,072) samples a frame.
     EXPECT_NEAR(static_cast<double>(a.produced), 22050.0 * 131072.0 / 4980750.0, 1.0);
+}
+
+TEST_F(Boards50, Ss50WithoutItsCircuitRunsSilentWithAMessage) {
+    boardd_circuit_start = [](int32_t, int32_t) { return 0; };
+    testing::internal::CaptureStderr();
+    board(31);
+    const std::string err = testing::internal::GetCapturedStderr();
+    boardd_circuit_start = gvnet48_init;
+    EXPECT_NE(err.find("SS50 circuit audio initialization failed"), std::string::npos);
+    EXPECT_EQ(boardd_netlist_active, 0);
+    vcpu_write_latch(0, 1);   // the sound lines are still recorded
+    EXPECT_EQ(boardd_ss50.sound_events, 1u);
+    boardd_run_frame(0);
+    const BoarddAudio& a = boardd_audio;
+    EXPECT_GT(a.produced, 500u);
+    for (uint32_t i = 1102; i < 1102 + a.produced; i++) ASSERT_EQ(a.ring.data[i & (BOARD_RING_SIZE - 1)], 0);
 }
 
 TEST_F(Boards50, Eq50ByteMapLongReadAndHandshake) {
