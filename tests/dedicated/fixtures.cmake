@@ -57,11 +57,13 @@ endif()
 
 # The boards with their own schedules, end to end (one CTest a board).
 if(Python3_FOUND)
-  foreach(board turbo bitmap t3)
+  foreach(board turbo bitmap t3 vic_frogs vic_music)
     add_test(NAME dedicated_end_to_end_${board}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dedicated/e2e_boards.py
               $<TARGET_FILE:veldrane> $<TARGET_FILE:dpacket_tool> ${DEDICATED_PROG_DIR}
               ${CMAKE_CURRENT_BINARY_DIR}/dedicated_e2e_${board} ${board})
     set_tests_properties(dedicated_end_to_end_${board} PROPERTIES TIMEOUT 120)
   endforeach()
+  # The analog circuit runs slower than the other boards: two runs take over ten seconds.
+  set_tests_properties(dedicated_end_to_end_vic_frogs PROPERTIES LABELS long)
 endif()

@@ -9,6 +9,7 @@
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
+#include "boards8/dedicated/vic.h"
 #include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
@@ -312,9 +313,10 @@ void boardd_netlist_setup(int32_t type) {
 
 int8_t boardd_generate_sample() {
     const int32_t type = boardd_board_type;
-    if (type == 14 || type == 31) {  // the circuit's volts, scaled to the 8-bit sample range
+    if (type == 14) return boardd_vic_sample();
+    if (type == 31) {  // the circuit's volts, scaled to the 8-bit sample range
         if (!boardd_netlist_active) return 0;
-        const float v = std::trunc(gvnet48_sample() * (type == 31 ? 127.0f : 128.0f));
+        const float v = std::trunc(gvnet48_sample() * 127.0f);
         return static_cast<int8_t>(v < -128 ? -128 : v > 127 ? 127 : v);
     }
     if (type == 12) return boardd_turbo_sample();
