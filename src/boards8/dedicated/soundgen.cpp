@@ -22,6 +22,7 @@
 const int32_t boardd_sn_attenuation[16] = {1024, 813, 646, 513, 407, 323, 257, 204, 162, 129, 102, 81, 64, 51, 41, 0};
 uint32_t boardd_sn_clock[4];
 uint8_t boardd_netlist_active;
+int (*boardd_circuit_start)(int32_t game, int32_t rate) = gvnet48_init;
 
 namespace {
 
@@ -306,9 +307,12 @@ void boardd_netlist_setup(int32_t type) {
     int32_t game = -1;
     if (type == 31) game = 5;
     if (type == 14) game = boardd_variant() == 1 ? 3 : (boardd_variant() == 17 || boardd_variant() == 20) ? 4 : -1;
+    if (type == 28) game = boardd_hdr_u8(DPK_VARIANT) <= 2 ? boardd_hdr_u8(DPK_VARIANT) : -1;
     if (game < 0) return;
-    boardd_netlist_active = gvnet48_init(game, 22050) ? 1 : 0;
+    boardd_netlist_active = boardd_circuit_start(game, 22050) ? 1 : 0;
+    // A circuit that cannot start leaves the board silent; the game runs on.
     if (!boardd_netlist_active && type == 14) std::fprintf(stderr, "VIC circuit audio initialization failed\n");
+    if (!boardd_netlist_active && type == 28) std::fprintf(stderr, "G80 circuit audio initialization failed\n");
 }
 
 int8_t boardd_generate_sample() {
