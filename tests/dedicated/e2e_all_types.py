@@ -6,7 +6,7 @@ programs are all zero bytes; veldrane runs it headless for 60 frames (scripted q
 with the state dumps of VLD_UI_EVENTS on. Checks, per type: exit code 0; the error
 output equals the golden text (tests/dedicated/golden/exit_reports.txt, one section
 a type) once the host's audio-queue line is dropped and the wall-clock dependent
-underrun and queued counts are masked; and every dump file of the type is there with
+underrun and queued counts (and the circuit boards' audio hashes) are masked; and every dump file of the type is there with
 its documented size and no other dump file is written.
 
 Usage: e2e_all_types.py PROGRAM PACKET_TOOL WORKDIR GOLDEN [--update]
@@ -49,9 +49,15 @@ def dumps(board_type):
 
 
 def normalise(stderr):
-    """The report text without the host's audio-queue line and the wall-clock counts."""
+    """The report text without the host's audio-queue line and the wall-clock counts.
+    On the boards that run an analog circuit the audio hashes and clip counts are
+    masked too: they follow the circuit simulator's numerics, which its own tests
+    pin down."""
     lines = [l for l in stderr.splitlines() if not l.startswith("Audio queue:")]
     text = "\n".join(lines)
+    if re.search(r"^GVNET48 ", text, re.M):
+        text = re.sub(r"^((?:AUDIO50|GV_AUDIO48|VIC_NET48) hash=)[0-9a-f]{8}", r"\1*", text, flags=re.M)
+        text = re.sub(r"^(GV_AUDIO48 .*clipped=)\d+", r"\1*", text, flags=re.M)
     return re.sub(r"\b(underruns|queued)=\d+", r"\1=*", text)
 
 
