@@ -19,6 +19,24 @@ if(Python3_FOUND)
   set_tests_properties(dedicated_end_to_end_type3 PROPERTIES TIMEOUT 120)
 endif()
 
+# The demonstration packets of types 17-26 and 28 (variants 3 and 4), 600 frames each.
+if(Python3_FOUND)
+  foreach(demo 17:0 18:0 19:0 20:0 21:0 22:0 23:0 24:0 25:0 26:0 28:3 28:4)
+    string(REPLACE ":" ";" parts ${demo})
+    list(GET parts 0 demo_type)
+    list(GET parts 1 demo_variant)
+    set(demo_name dedicated_demo_type${demo_type})
+    if(demo_type EQUAL 28)
+      set(demo_name ${demo_name}_variant${demo_variant})
+    endif()
+    add_test(NAME ${demo_name}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dedicated/e2e_demo.py
+              $<TARGET_FILE:veldrane> $<TARGET_FILE:dpacket_tool>
+              ${CMAKE_CURRENT_BINARY_DIR}/dedicated_demo/${demo_name} ${demo_type} ${demo_variant})
+    set_tests_properties(${demo_name} PROPERTIES TIMEOUT 150 LABELS long)
+  endforeach()
+endif()
+
 # Microcontroller firmware of the boards with an MCS-51 (*.a51), assembled with as31.
 find_program(AS31 as31)
 file(GLOB DEDICATED_A51_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/dedicated/programs/*.a51)
@@ -35,4 +53,15 @@ if(AS31)
   endforeach()
   add_custom_target(dedicated_a51_programs DEPENDS ${dedicated_a51_bins})
   add_dependencies(test_dedicated dedicated_a51_programs)
+endif()
+
+# The boards with their own schedules, end to end (one CTest a board).
+if(Python3_FOUND)
+  foreach(board turbo bitmap t3)
+    add_test(NAME dedicated_end_to_end_${board}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dedicated/e2e_boards.py
+              $<TARGET_FILE:veldrane> $<TARGET_FILE:dpacket_tool> ${DEDICATED_PROG_DIR}
+              ${CMAKE_CURRENT_BINARY_DIR}/dedicated_e2e_${board} ${board})
+    set_tests_properties(dedicated_end_to_end_${board} PROPERTIES TIMEOUT 120)
+  endforeach()
 endif()

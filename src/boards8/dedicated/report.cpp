@@ -7,12 +7,15 @@
 
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
+#include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/video.h"
 #include "boards8/dedicated/soundgen.h"
 #include "boards8/dedicated/z80bus.h"
+#include "cpu8/alpha83.h"
 #include "gvnet48/gvnet48.h"
 
 namespace {
@@ -81,8 +84,28 @@ void write_djboy_state(std::FILE* f) {
     std::fwrite(counters, 1, sizeof counters, f);
 }
 
+// TSTATE.BIN: the 16 video-register bytes, the 16 digit bytes, the dashboard.
+void write_turbo_state() {
+    std::FILE* f = std::fopen("TSTATE.BIN", "wb");
+    if (!f) return;
+    std::fwrite(boardd_turbo.ppi, 1, 16, f);
+    std::fwrite(boardd_digit_ram.digits, 1, 16, f);
+    boards8_write_pens(f, boardd_turbo.panel, 96 * 256);
+    std::fclose(f);
+}
+
+// T3STATE.BIN: the game picture, the overlay bits, the two 8255 images.
+void write_t3_state() {
+    std::FILE* f = std::fopen("T3STATE.BIN", "wb");
+    if (!f) return;
+    boards8_write_pens(f, boardd_t3_game, 512 * 224);
+    std::fwrite(boardd_t3.overlay, 1, sizeof boardd_t3.overlay, f);
+    std::fwrite(boardd_t3.ppi, 1, sizeof boardd_t3.ppi, f);
+    std::fclose(f);
+}
+
 void write_state_dump() {
-    std::FILE* f = std::fopen("DSTATE.BIN", "wb");
+    std::FILE* f = boards8_open_dump("DSTATE.BIN");
     if (!f) return;
     std::fwrite(boardd_main_image, 1, sizeof boardd_main_image, f);
     std::fwrite(boardd_opcode_image, 1, sizeof boardd_opcode_image, f);
@@ -93,8 +116,9 @@ void write_state_dump() {
     std::fwrite(latches, 1, sizeof latches, f);
     std::fwrite(boardd_latch_bits, 1, sizeof boardd_latch_bits, f);
     boards8_write_pens(f, boardd_frame, sizeof boardd_frame / sizeof boardd_frame[0]);   // little-endian cells
+    if (boardd_board_type == 28) g80v_write_dump(f);
     if (boardd_board_type == 27) write_djboy_state(f);
-    std::fclose(f);
+    boards8_close_dump(f, "DSTATE.BIN");
 }
 
 }  // namespace
@@ -102,6 +126,11 @@ void write_state_dump() {
 void boardd_exit_report() {
     const int32_t type = boardd_board_type;
     const BoarddAudio& a = boardd_audio;
+    boardd_report_board50();
+    if (type == 28) g80v_report_head(stderr);
+    if (type == 14)
+        std::fprintf(stderr, "VIC48 headerid=%u map=%u paletteflag=%u\n", boardd_hdr_u8(DPK_VARIANT),
+                     boardd_hdr_u8(DPK_OPTION_A), boardd_hdr_u8(DPK_OPTION_B));
     std::fprintf(stderr,
                  "DEDICATED profile=%d frames=%lu PC=%04x soundPC=%04x errors=%lu ticks=%lu,%lu writes=%lu "
                  "soundwrites=%lu banks=%lu control=%02x\n",
@@ -114,10 +143,14 @@ void boardd_exit_report() {
                      a.last_underrun_frame, a.late_underruns);
     if (type >= 30 || a.capture_all == 1) std::fprintf(stderr, "AUDIO50 hash=%08x\n", a.audio50_hash);
     boardd_audio_capture_close();
+    if (type == 15 || type == 16)
+        std::fprintf(stderr, "T3 PCM missing=%u triggers=%u audible=%u clipped=%u\n", boardd_t3.pcm.missing,
+                     boardd_t3.triggers, boardd_t3.audible, boardd_t3.clipped);
     std::fprintf(stderr, "DEDICATED_AUDIO samples=%u underruns=%u queued=%u\n", a.produced, a.underruns,
                  (a.ring.write - a.ring.read) & (BOARD_RING_SIZE - 1));
-    if (boardd_netlist_active) gvnet48_print_stats();
+    if (boardd_netlist_active && type != 31) gvnet48_print_stats();
     switch (type) {
+    case 28: g80v_report_tail(stderr); break;
     case 27:
         std::fprintf(stderr,
                      "DJBOY subPC=%04x subTicks=%lu beastPC=%04x beastErrors=%lu beastCycles=%lu replies=%u "
@@ -138,14 +171,34 @@ void boardd_exit_report() {
                      boardd_t25.commands, boardd_t25.starts);
         break;
     case 24:
-        std::fprintf(stderr, "ALPHA83 variant=%u PC=%04x errors=%u writes=%u bus=%u watchdog=%u\n", boardd_t24.variant, 0u,
-                     0u, boardd_t24.mcu_stores, 0u, 0u);
+        std::fprintf(stderr, "ALPHA83 variant=%u PC=%04x errors=%u writes=%u bus=%u watchdog=%u\n", boardd_t24.variant,
+                     static_cast<unsigned>(alpha83_state.pc), alpha83_state.errors, alpha83_state.writes,
+                     alpha83_state.bus, boardd_t24.status);
         break;
     case 19:
         std::fprintf(stderr, "KICK48 banksCopied=%u dial=%u,%u ppi=%02x,%02x variant=%u\n", boardd_t19.banks_copied,
                      boardd_t19.dial[0], boardd_t19.dial[1], boardd_t19.ppi[3], boardd_t19.ppi[7], boardd_t19.variant);
         break;
+    case 15: case 16: {
+        const BoarddT3State& t = boardd_t3;
+        std::fprintf(stderr, "T3 commands=%lu stars=%lu spriteLines=%lu writes=%lu PPI=%02x,%02x,%02x,%02x\n",
+                     static_cast<ul>(t.commands), static_cast<ul>(t.stars), static_cast<ul>(t.sprite_lines),
+                     static_cast<ul>(t.writes), t.ppi[0], t.ppi[1], t.ppi[2], t.ppi[3]);
+        if (std::getenv("VLD_UI_EVENTS")) write_t3_state();
+        break;
+    }
+    case 12: {
+        const BoarddTurboState& t = boardd_turbo;
+        std::fprintf(stderr,
+                     "TURBO dialreads=%lu steerframes=%lu gearshifts=%lu ledwrites=%lu collisionlines=%lu clears=%lu "
+                     "soundwrites=%lu missing=%u\n",
+                     static_cast<ul>(t.dial_reads), static_cast<ul>(t.steer_frames), static_cast<ul>(t.gear_shifts),
+                     static_cast<ul>(boardd_digit_ram.writes), static_cast<ul>(t.collision_lines), static_cast<ul>(t.clears),
+                     static_cast<ul>(boardd_sound_writes), t.pcm.missing);
+        if (std::getenv("VLD_UI_EVENTS")) write_turbo_state();
+        break;
+    }
     default: break;
     }
-    if (std::getenv("VLD_UI_EVENTS")) write_state_dump();
+    write_state_dump();
 }

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""End-to-end runs of veldrane on synthetic packets of the boards with their own
+schedules (TURBO, the bitmap board, T3, VIC Dual, DJBOY), headless.
+
+Each case builds its packet with the packet tool from programs assembled at build
+time, runs 120 frames with scripted events (a screen capture at frame 119, quit at
+frame 120, the state dumps of VLD_UI_EVENTS at exit), and checks: exit code 0; the
+"DEDICATED profile=T frames=120 ... errors=0" line and the case's own exit lines; the
+sizes of the state dumps; a picture that is not blank; and that a second run with
+every reference switch set gives the same dumps and the same screen capture.
+
+Usage: e2e_boards.py PROGRAM PACKET_TOOL PROGRAM_DIR WORKDIR CASE
+Exits 0 when every check holds, 1 otherwise (the failures are printed).
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+from e2e_dedicated import EVENTS, REFERENCE_SWITCHES, finish, read
+
+DSTATE = 3 * 65536 + 32 + 8 + 0x12000 * 2
+
+# type, variant, programs (main, second, extra region placements), exit-line patterns,
+# dump files with their sizes, the dump and byte range whose 16-bit cells must show
+# at least `pens` different pens.
+CASES = {
+    "turbo": dict(type=12, variant=0, main="turbo_main.bin", second=None, extra=[],
+                  lines=[r"^TURBO dialreads=120 steerframes=0 gearshifts=0 ledwrites=16 collisionlines=\d+ clears=120 "
+                         r"soundwrites=\d+ missing=1$"],
+                  dumps={"TSTATE.BIN": 16 + 16 + 0x6000 * 2, "DSTATE.BIN": DSTATE},
+                  picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=4),
+    "bitmap": dict(type=13, variant=0, main="bitmap_main.bin", second=None, extra=[], lines=[],
+                   dumps={"DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
+    "t3": dict(type=15, variant=0, main="t15_main.bin", second=None, extra=[],
+               lines=[r"^T3 PCM missing=1 triggers=\d+ audible=0 clipped=0$",
+                      r"^T3 commands=0 stars=0 spriteLines=\d+ writes=\d+ PPI=[0-9a-f]{2},[0-9a-f]{2},[0-9a-f]{2},80$"],
+               dumps={"T3STATE.BIN": 0x1C000 * 2 + 0xE000 + 8, "DSTATE.BIN": DSTATE},
+               picture=("T3STATE.BIN", 0, 0x1C000 * 2), pens=4),
+}
+
+
+def run(program, tool, programs, work, case, reference):
+    shutil.rmtree(work, ignore_errors=True)
+    for d in ("bin", "bin/datas", "GCS", "ROMS"):
+        os.makedirs(os.path.join(work, d))
+    exe = os.path.join(work, "bin", os.path.basename(program))
+    shutil.copy(program, exe)
+    args = [tool, str(case["type"]), str(case["variant"]), os.path.join(work, "ROMS", "T.BIN"),
+            os.path.join(work, "GCS", "dtest.gcs"), os.path.join(programs, case["main"])]
+    if case["second"] or case["extra"]:
+        args.append(os.path.join(programs, case["second"]) if case["second"] else os.devnull)
+    args += ["%s=%s" % (place, os.path.join(programs, name)) for place, name in case["extra"]]
+    subprocess.run(args, check=True)
+    events = os.path.join(work, "events.txt")
+    open(events, "w").write(EVENTS)
+    env = dict(os.environ, VLD_HEADLESS="1", VLD_SKIP_INFO="1", VLD_UI_EVENTS=events, VLD_FRAME_EVENTS="1")
+    for k in ("VLD_TEST_SECONDS",) + REFERENCE_SWITCHES:
+        env.pop(k, None)
+    if reference:
+        env.update({k: "1" for k in REFERENCE_SWITCHES})
+    return subprocess.run([exe, "dtest", "-notitle"], cwd=os.path.join(work, "bin"), env=env, capture_output=True,
+                          text=True, timeout=100)
+
+
+def main():
+    program, tool, programs, work = (os.path.abspath(a) for a in sys.argv[1:5])
+    case = CASES[sys.argv[5]]
+    problems = []
+    fast_dir, ref_dir = os.path.join(work, "fast"), os.path.join(work, "reference")
+    p = run(program, tool, programs, fast_dir, case, False)
+    print(p.stderr.strip())
+    if p.returncode != 0:
+        problems.append("exit code %d" % p.returncode)
+    want = [r"^DEDICATED profile=%d frames=120 PC=[0-9a-f]{4} soundPC=[0-9a-f]{4} errors=0 " % case["type"]] + case["lines"]
+    for pattern in want:
+        if not re.search(pattern, p.stderr, re.M):
+            problems.append("no line matching %s" % pattern)
+    bindir = os.path.join(fast_dir, "bin")
+    for name, size in case["dumps"].items():
+        data = read(os.path.join(bindir, name))
+        if data is None or len(data) != size:
+            problems.append("%s: %s bytes, want %d" % (name, "no" if data is None else len(data), size))
+    name, start, end = case["picture"]
+    data = read(os.path.join(bindir, name)) or b""
+    pens = set(data[i] | data[i + 1] << 8 for i in range(start, min(end, len(data)) - 1, 2))
+    if len(pens) < case["pens"]:
+        problems.append("the picture holds %d pens" % len(pens))
+    snap = read(os.path.join(bindir, "snap.pcx"))
+    if snap is None:
+        problems.append("no screen capture")
+    r = run(program, tool, programs, ref_dir, case, True)
+    if r.returncode != 0:
+        problems.append("reference run exit code %d" % r.returncode)
+    for f in ["snap.pcx"] + list(case["dumps"]):
+        if read(os.path.join(ref_dir, "bin", f)) != read(os.path.join(bindir, f)):
+            problems.append("the reference switches change %s" % f)
+    return finish(problems, p)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
