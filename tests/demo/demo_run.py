@@ -17,12 +17,11 @@ Exits 0 when every check holds, 1 otherwise (the failures are printed).
 """
 import os
 import shutil
-import struct
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "boards8"))
-from e2e_run import pcx_pixels  # noqa: E402
+from e2e_run import pcm_summary, pcx_pixels  # noqa: E402
 
 EVENTS = "1000 C at1s.pcx\n1500 K 77 1\n3000 K 77 0\n4000 C at4s.pcx\n"
 
@@ -77,14 +76,9 @@ def main():
             problems.append("the right key moved the ship %.1f pixels" % (after[0] - before[0]))
 
     pcm = os.path.join(bindir, "native-test.pcm")
-    data = open(pcm, "rb").read() if os.path.exists(pcm) else b""
-    s = struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
-    tail = s[len(s) // 2:]
-    peak = max((abs(x) for x in tail), default=0)
-    crossings = sum(1 for a, b in zip(tail, tail[1:]) if (a < 0) != (b < 0))
-    print("native-test.pcm: %d samples, peak %d, %d sign changes in the second half" % (len(s), peak, crossings))
-    if len(s) < 22050 * 4:
-        problems.append("audio capture of %d samples, under 4 seconds" % len(s))
+    count, peak, crossings = pcm_summary(pcm) if os.path.exists(pcm) else (0, 0, 0)
+    if count < 22050 * 4:
+        problems.append("audio capture of %d samples, under 4 seconds" % count)
     elif peak < 500 or crossings < 200:
         problems.append("audio capture silent: peak %d, %d sign changes" % (peak, crossings))
 
