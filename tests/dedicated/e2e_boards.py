@@ -38,6 +38,18 @@ CASES = {
                       r"^T3 commands=0 stars=0 spriteLines=\d+ writes=\d+ PPI=[0-9a-f]{2},[0-9a-f]{2},[0-9a-f]{2},80$"],
                dumps={"T3STATE.BIN": 0x1C000 * 2 + 0xE000 + 8, "DSTATE.BIN": DSTATE},
                picture=("T3STATE.BIN", 0, 0x1C000 * 2), pens=4),
+    # Frogs: the sound group 1 writes reach the analog circuit, whose output is heard.
+    "vic_frogs": dict(type=14, variant=1, main="vic_main.bin", second=None, extra=[], audio=True,
+                      lines=[r"^VIC48 init id=1 map=0$", r"^VIC48 headerid=1 map=0 paletteflag=0$",
+                             r"^GVNET48 writes=[1-9]\d* late=0 ", r"^VIC_NET48 hash=[0-9a-f]{8}$",
+                             r"^VIC48_SOUND musicCPU=000 instructions=0 failed=0 AYwrites=0 activeSamples=0 "
+                             r"ports=[0-9a-f]{2},[0-9a-f]{2} events=[1-9]\d* coins=0$"],
+                      dumps={"DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
+    # Carnival's board: the music CPU sets the AY-3-8910 to a tone; no sample file.
+    "vic_music": dict(type=14, variant=14, main="vic_main.bin", second="vic_music.bin", extra=[], audio=True,
+                      lines=[r"^VIC48_PCM count=0 missing=1 triggers=0 activeSamples=0 clipped=0$",
+                             r"^VIC48_SOUND musicCPU=[0-9a-f]{3} instructions=[1-9]\d* failed=0 AYwrites=3 "],
+                      dumps={"DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
 }
 
 
@@ -56,6 +68,8 @@ def run(program, tool, programs, work, case, reference):
     events = os.path.join(work, "events.txt")
     open(events, "w").write(EVENTS)
     env = dict(os.environ, VLD_HEADLESS="1", VLD_SKIP_INFO="1", VLD_UI_EVENTS=events, VLD_FRAME_EVENTS="1")
+    if case.get("audio"):
+        env["VLD_AUDIO_CAPTURE60"] = "1"
     for k in ("VLD_TEST_SECONDS",) + REFERENCE_SWITCHES:
         env.pop(k, None)
     if reference:
@@ -87,6 +101,12 @@ def main():
     pens = set(data[i] | data[i + 1] << 8 for i in range(start, min(end, len(data)) - 1, 2))
     if len(pens) < case["pens"]:
         problems.append("the picture holds %d pens" % len(pens))
+    if case.get("audio"):
+        capture = read(os.path.join(bindir, "AUDIO50.S8")) or b""
+        heard = sum(1 for b in capture[len(capture) // 2:] if b not in (0, 255, 1))
+        print("audio: %d samples, %d of the second half away from silence" % (len(capture), heard))
+        if heard < 100:
+            problems.append("the board is silent (%d samples away from zero)" % heard)
     snap = read(os.path.join(bindir, "snap.pcx"))
     if snap is None:
         problems.append("no screen capture")

@@ -13,6 +13,7 @@
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/runner.h"
 #include "boards8/dedicated/turbo_family.h"
+#include "boards8/dedicated/vic.h"
 #include "boards8/dedicated/z80bus.h"
 #include "core/emu_seams.h"
 #include "platform/platform.h"
@@ -270,6 +271,7 @@ void boardd_map_inputs() {
     }
     if (type == 13) boardd_input_ports[0] = 0xFF;
     if (type == 12) boardd_map_turbo_inputs();
+    if (type == 14) boardd_map_vic_inputs(p1, p2, system);
     if (type == 29) boardd_b49_map_inputs(p1, p2, pressed(0x100B), system);
     else if (type == 30) boardd_st50_map_inputs(p1, system);
     else if (type == 31) boardd_ss50_map_inputs(p1, p2, system);

@@ -8,6 +8,7 @@
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/g80v.h"
+#include "boards8/dedicated/vic.h"
 #include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
@@ -151,6 +152,9 @@ void boardd_exit_report() {
     if (boardd_netlist_active && type != 31) gvnet48_print_stats();
     switch (type) {
     case 28: g80v_report_tail(stderr); break;
+    case 14:
+        boardd_vic_report();
+        break;
     case 27:
         std::fprintf(stderr,
                      "DJBOY subPC=%04x subTicks=%lu beastPC=%04x beastErrors=%lu beastCycles=%lu replies=%u "
