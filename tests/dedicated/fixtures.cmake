@@ -41,6 +41,20 @@ if(Python3_FOUND)
   endforeach()
 endif()
 
+# The 68000 program of the EQ50 board (type 32), and the SS50 vector-CPU program
+# written by its generator.
+vld_m68k_programs(dedicated_m68k_programs ${DEDICATED_PROG_DIR} ${CMAKE_SOURCE_DIR}/tests/dedicated/programs/eq50_main.s)
+add_dependencies(test_dedicated dedicated_m68k_programs)
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_custom_command(OUTPUT ${DEDICATED_PROG_DIR}/ss50_main.bin
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DEDICATED_PROG_DIR}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/make_vcpu_program.py ${DEDICATED_PROG_DIR}/ss50_main.bin
+    DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/make_vcpu_program.py VERBATIM)
+  add_custom_target(dedicated_vcpu_programs ALL DEPENDS ${DEDICATED_PROG_DIR}/ss50_main.bin)
+  add_dependencies(test_dedicated dedicated_vcpu_programs)
+endif()
+
 # Microcontroller firmware of the boards with an MCS-51 (*.a51), assembled with as31.
 find_program(AS31 as31)
 file(GLOB DEDICATED_A51_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/dedicated/programs/*.a51)
@@ -61,7 +75,7 @@ endif()
 
 # The boards with their own schedules, end to end (one CTest a board).
 if(Python3_FOUND)
-  foreach(board turbo bitmap t3 vic_frogs vic_music)
+  foreach(board turbo bitmap t3 vic_frogs vic_music board49 st50 ss50 eq50)
     add_test(NAME dedicated_end_to_end_${board}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dedicated/e2e_boards.py
               $<TARGET_FILE:veldrane> $<TARGET_FILE:dpacket_tool> ${DEDICATED_PROG_DIR}

@@ -1,5 +1,6 @@
 #include "boards8/dedicated/board8080.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include "boards8/dedicated/runner.h"
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/video.h"
+#include "boards8/recorded/tpcm.h"
+#include "core/config/settings.h"
 #include "core/emu_seams.h"
 #include "cpu8/i8080.h"
 #include "platform/platform.h"
@@ -314,6 +317,9 @@ void boardd_b49_setup() {
     i8080_set_fast_read(b.reference ? 0 : 1);
     std::memset(image() + 0x8000, 0, 0x8000);
     b.sound_state = 0.8784681387666511;
+    if (b.variant == 4) tpcm_load(&b.samples, ini_get_folder(6), "B49DEPTH.PCM", tpcm_board49_limits(5));
+    else tpcm_load(&b.samples, ini_get_folder(6), "B49BOOM.PCM", tpcm_board49_limits(1));
+    b.samples_missing = b.samples.missing;
     for (uint32_t p = 0; p < 256; p++) {
         const uint32_t a = p << 8;
         const uint8_t* base = nullptr;
@@ -327,6 +333,57 @@ void boardd_b49_setup() {
         }
         i8080_set_page(p, base);
     }
+}
+
+namespace {
+
+// Time spent high by the tone's square wave (period 2, high in [1, 2)) from phase 0 to x.
+double tone_high_time(double x) {
+    const double cycles = std::floor(x / 2.0);
+    const double rest = x - 2.0 * cycles;
+    return cycles + (rest > 1.0 ? rest - 1.0 : 0.0);
+}
+
+}  // namespace
+
+int8_t boardd_b49_sample() {
+    BoarddB49State& b = boardd_b49;
+    double sum = 0;
+    const PcmContainer& c = b.samples;
+    if (c.image) {
+        const double gain = b.variant == 4 ? 0.5 : 0.25;
+        for (uint32_t k = 0; k < 5 && k < static_cast<uint32_t>(c.entries); k++) {
+            if (!(b.playing >> k & 1)) continue;
+            if (b.position[k] >= c.length[k]) {   // an empty entry plays nothing
+                b.playing &= ~(1u << k);
+                continue;
+            }
+            sum += pcm_sample(&c, static_cast<int32_t>(k), b.position[k]++) * gain;
+            if (b.position[k] >= c.length[k]) {   // a looping voice restarts, a one-shot ends
+                if (b.loop[k]) b.position[k] = 0;
+                else b.playing &= ~(1u << k);
+            }
+        }
+    }
+    if (b.variant != 4) {
+        double y;
+        if ((b.tone & 0xFF) == 0xFF) {
+            y = b.tone_phase >= 1.0 ? 1.0 : 0.0;   // the counter stands: the level holds
+        } else {
+            const double dt = 93681.5 / ((256.0 - (b.tone & 0xFF)) * 22050.0);
+            const double p = b.tone_phase;
+            y = (tone_high_time(p + dt) - tone_high_time(p)) / dt;
+            b.tone_phase = std::fmod(p + dt, 2.0);
+        }
+        b.tone_level = b.sound_state * (b.tone_level + y - b.tone_input);
+        b.tone_input = y;
+        sum += 7500.0 * b.tone_level;
+    }
+    double v = sum / 256.0;
+    v = v < -128.0 ? -128.0 : v > 127.0 ? 127.0 : v;
+    const int8_t out = static_cast<int8_t>(std::trunc(v));
+    b.audio_hash = (b.audio_hash ^ static_cast<uint8_t>(out)) * 16777619u;
+    return out;
 }
 
 void boardd_b49_frame() {

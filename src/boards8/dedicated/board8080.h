@@ -12,12 +12,13 @@
 // its frame.
 //
 // Public calls: boardd_b49_setup, boardd_b49_frame, boardd_st50_setup,
-// boardd_st50_frame, boardd_b49_map_inputs, boardd_st50_map_inputs,
+// boardd_st50_frame, boardd_b49_map_inputs, boardd_st50_map_inputs, boardd_b49_sample,
 // boardd_i8080_read/write/port_in/port_out, boardd_i8080_stop,
 // boardd_draw_board49_bitmap, boardd_board8080_init.
 //
-// Not emulated here: the BOARD49 recorded samples and tone (the sound step plays
-// the voices this module starts; ST50 is a silent board).
+// BOARD49's sound (boardd_b49_sample): its recorded voices from "B49DEPTH.PCM"
+// (variant 4, five entries) or "B49BOOM.PCM" (one entry) and, on every variant but 4,
+// the square-wave tone of port 2 through a one-pole high-pass. ST50 is a silent board.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,9 @@ struct BoarddB49State {
     uint8_t cache_valid[224][32];
     uint8_t cache_byte[224][32];
     double sound_state;           // the tone stage's high-pass coefficient
+    double tone_phase;            // square wave phase 0..2: high in [1, 2)
+    double tone_level;            // the high-pass output h and its last input y
+    double tone_input;
     uint32_t audio_hash;          // FNV-1a of the board's main samples
     PcmContainer samples;         // B49DEPTH.PCM (variant 4) or B49BOOM.PCM
     uint32_t samples_missing;
@@ -80,6 +84,8 @@ uint8_t boardd_i8080_port_in(uint8_t port);
 void boardd_i8080_port_out(uint8_t port, uint8_t value);
 
 void boardd_b49_setup();
+// One main sample of BOARD49 (voices and tone); updates the board's audio hash.
+int8_t boardd_b49_sample();
 void boardd_b49_frame();
 void boardd_st50_setup();
 void boardd_st50_frame();

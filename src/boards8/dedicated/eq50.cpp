@@ -13,6 +13,8 @@
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/sound_chips.h"
 #include "boards8/dedicated/tonegen.h"
+#include "boards8/recorded/tpcm.h"
+#include "core/config/settings.h"
 #include "core/emu_seams.h"
 #include "cpu68k/m68k.h"
 #include "cpu8/alpha83.h"
@@ -195,6 +197,8 @@ void boardd_eq50_setup() {
     i8085_reset();
     boardd_init_sound_chips();   // the AY-3-8910 at 1,536,000 Hz
     tonegen_init(boardd_hdr_u8(DPK_VARIANT) ? 2170900 : 1696500);
+    tpcm_load(&e.bongos, ini_get_folder(6), "EQ50BONG.PCM", tpcm_eq50_limits());
+    e.samples_missing = e.bongos.missing;
     boardd_line_divisor = 0x3C0000;
     e.reference = std::getenv("VLD_VIDEO_REFERENCE50") == nullptr;
     std::memset(e.dirty_b, 1, sizeof e.dirty_b);

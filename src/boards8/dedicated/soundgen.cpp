@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "boards8/boards8.h"
+#include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/g80v.h"
@@ -313,6 +314,7 @@ void boardd_netlist_setup(int32_t type) {
     // A circuit that cannot start leaves the board silent; the game runs on.
     if (!boardd_netlist_active && type == 14) std::fprintf(stderr, "VIC circuit audio initialization failed\n");
     if (!boardd_netlist_active && type == 28) std::fprintf(stderr, "G80 circuit audio initialization failed\n");
+    if (!boardd_netlist_active && type == 31) std::fprintf(stderr, "SS50 circuit audio initialization failed\n");
 }
 
 int8_t boardd_generate_sample() {
@@ -324,6 +326,7 @@ int8_t boardd_generate_sample() {
         return static_cast<int8_t>(v < -128 ? -128 : v > 127 ? 127 : v);
     }
     if (type == 12) return boardd_turbo_sample();
+    if (type == 29) return boardd_b49_sample();
     if (type == 15 || type == 16) return boardd_t3_sample();
     if (type == 18 && !boardd_latch_bits[0]) return 0;   // gated: no sample, the DC stage kept
     if (type == 28) return g80v_sound_sample();          // its own output stage
