@@ -53,6 +53,13 @@ CASES = {
                       lines=[r"^VIC48_PCM count=0 missing=1 triggers=0 activeSamples=0 clipped=0$",
                              r"^VIC48_SOUND musicCPU=[0-9a-f]{3} instructions=[1-9]\d* failed=0 AYwrites=3 "],
                       dumps={"DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
+    "djboy": dict(type=27, variant=0, main="djboy_main.bin", second=None, extra=[("12@0", "djboy_sub.bin")],
+                  lines=[r"^DJBOY subPC=[0-9a-f]{4} subTicks=[1-9]\d* beastPC=[0-9a-f]{4} beastErrors=\d+ "
+                         r"beastCycles=[1-9]\d* replies=\d+ soundCommands=\d+ samplesTriggered=\d+ bankCopies=\d+ "
+                         r"reset=\d+$"],
+                  # The third CPU's memory, the MCU's program and state, and the sub-CPU records follow.
+                  dumps={"DSTATE.BIN": DSTATE + 65536 + 4096 + 288 + 192 + 64 + 76},
+                  picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=4),
     "board49": dict(type=29, variant=0, main="b49_main.bin", second=None, extra=[], audio=True,
                     refs=["VLD_REFERENCE49"],
                     lines=[r"^BOARD49 variant=0 PC=[0-9a-f]{4} instructions=\d+ coins=0 READYwaits=120 samplesMissing=1 "
