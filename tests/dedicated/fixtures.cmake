@@ -85,3 +85,13 @@ if(Python3_FOUND)
   # The analog circuit runs slower than the other boards: two runs take over ten seconds.
   set_tests_properties(dedicated_end_to_end_vic_frogs PROPERTIES LABELS long)
 endif()
+
+# Every board type 1-32 for 60 frames: its exit report against the golden text and
+# its state dumps' sizes (about 20 s: labelled long).
+if(Python3_FOUND)
+  add_test(NAME dedicated_exit_reports_all_types
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dedicated/e2e_all_types.py
+            $<TARGET_FILE:veldrane> $<TARGET_FILE:dpacket_tool> ${CMAKE_CURRENT_BINARY_DIR}/dedicated_all_types
+            ${CMAKE_SOURCE_DIR}/tests/dedicated/golden/exit_reports.txt)
+  set_tests_properties(dedicated_exit_reports_all_types PROPERTIES TIMEOUT 300 LABELS "long;dedicated")
+endif()
