@@ -3,6 +3,10 @@
 const CircuitEntry circuits_table[] = {
     {"spacewar", &circuit_spacewar},
     {"frogs", &circuit_frogs},
+    {"brdrline", &circuit_brdrline},
+    {"elim", &circuit_elim},
+    {"zektor", &circuit_zektor},
+    {"spacfury", &circuit_spacfury},
     {nullptr, nullptr},
 };
 

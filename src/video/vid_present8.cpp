@@ -1,10 +1,12 @@
 #include "video/vid_present8.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
+#include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/video.h"
 #include "boards8/system1/sys1.h"
 #include "boards8/systeme/syse.h"
@@ -146,8 +148,25 @@ static void render_turned(int32_t family, Bitmap*& bitmap, uint32_t (*palette_wo
 // Zaxxon pen 512 is the blank colour (black: its palette word is 0); G-80 pens are 0-127.
 void vid_render_zaxxon() { render_turned(4, zaxxon_bitmap, zaxxon_palette_word, 513); }
 void vid_render_g80() { render_turned(3, g80_bitmap, g80_palette_word, 128); }
-// The game-data-packet boards: pens 0-1023, already turned by the transfer.
-void vid_render_dedicated() { render_turned(2, dedicated_bitmap, boardd_palette_word, 1024); }
+// The game-data-packet boards: pens 0-1023, already turned by the transfer. The G-80
+// vector board's large frame (pens 0-63) goes straight through a 64-slot table unless
+// VLD_TRANSFER_REFERENCE48 asks for the general path.
+void vid_render_dedicated() {
+    if (boardd_board_type == 28 && !std::getenv("VLD_TRANSFER_REFERENCE48")) {
+        const int32_t w = g80v_frame_width(), h = g80v_frame_height();
+        if (!dedicated_bitmap || dedicated_bitmap->width != w || dedicated_bitmap->height != h) {
+            if (dedicated_bitmap) bmp_destroy(dedicated_bitmap);
+            dedicated_bitmap = bmp_create(w, h);
+            g80v_vector.last_dst = nullptr;   // a new bitmap gets every row
+        }
+        uint8_t slots[64];
+        for (uint32_t n = 0; n < 64; n++) slots[n] = static_cast<uint8_t>(pal_map_color(boardd_palette_word(n)));
+        g80v_transfer_frame(dedicated_bitmap->pixels, slots);
+        show(dedicated_bitmap);
+        return;
+    }
+    render_turned(2, dedicated_bitmap, boardd_palette_word, 1024);
+}
 
 Bitmap* vid_zaxxon_bitmap() { return zaxxon_bitmap; }
 Bitmap* vid_g80_bitmap() { return g80_bitmap; }

@@ -104,3 +104,11 @@ void vid_copy_char_row(uint16_t* dst, const uint8_t* src, int32_t count, int32_t
             if (*src != transparent) dst[i] = static_cast<uint16_t>((*src + base) & 0x3FF);
     }
 }
+
+void vid_bits8_to_u16(uint16_t* dst, uint8_t pattern, uint16_t set_pen, uint16_t clear_pen) {
+    for (int i = 0; i < 8; i++) dst[i] = (pattern << i) & 0x80 ? set_pen : clear_pen;
+}
+
+void vid_bits8_over_u16(uint16_t* dst, uint8_t pattern, uint16_t set_pen, const uint16_t* background) {
+    for (int i = 0; i < 8; i++) dst[i] = (pattern << i) & 0x80 ? set_pen : background[i];
+}

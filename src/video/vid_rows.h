@@ -3,7 +3,7 @@
 //
 // Public calls: vid_transpose4x4_u16, vid_reverse_row_u16, vid_lookup_row_u16_u8,
 // vid_system1_tile_row, vid_palette_word, vid_bits_to_two_colors, vid_copy_char_row,
-// vid_planar_indexes, vid_planar_pattern_row.
+// vid_planar_indexes, vid_planar_pattern_row, vid_bits8_to_u16, vid_bits8_over_u16.
 // Not emulated here: anything board specific; the callers choose what moves where.
 #pragma once
 
@@ -54,3 +54,8 @@ void vid_planar_pattern_row(uint8_t* colour, uint8_t* opaque, uint8_t* priority,
 // skips pixels equal to transparent.
 void vid_copy_char_row(uint16_t* dst, const uint8_t* src, int32_t count, int32_t step, uint32_t base,
                        uint32_t transparent, const int32_t* lookup, int32_t mode);
+
+// Eight pens of a one-bit pattern, bit 7 first: a set bit writes set_pen, a clear
+// bit clear_pen (to_u16) or the pen at the same index of background (over_u16).
+void vid_bits8_to_u16(uint16_t* dst, uint8_t pattern, uint16_t set_pen, uint16_t clear_pen);
+void vid_bits8_over_u16(uint16_t* dst, uint8_t pattern, uint16_t set_pen, const uint16_t* background);

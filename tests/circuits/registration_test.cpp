@@ -373,7 +373,9 @@ TEST(CircuitsTable, FindsEachBoardByItsSourceName) {
     ASSERT_NE(circuits_find("spacewar"), nullptr);
     EXPECT_EQ(circuits_find("spacewar")->proc, &circuit_spacewar);
     EXPECT_EQ(circuits_find("frogs")->proc, &circuit_frogs);
-    EXPECT_EQ(circuits_find("brdrline"), nullptr);
+    EXPECT_EQ(circuits_find("brdrline")->proc, &circuit_brdrline);
+    EXPECT_EQ(circuits_find("spacfury")->proc, &circuit_spacfury);
+    EXPECT_EQ(circuits_find("nosuch"), nullptr);
     EXPECT_EQ(circuits_find(""), nullptr);
 }
 

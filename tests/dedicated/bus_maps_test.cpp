@@ -43,21 +43,21 @@ TEST_F(DedicatedBus, Type15MainAndDigitDisplay) {
          W(0, 0xF003, 0x80, [] { return boardd_t3.ppi[7]; }, 0x80),
          W(0, 0xF003, 0x05, [] { return boardd_t3.ppi[6]; }, 0x04),
          // Display: command 4 (index 0, auto-increment), data, command 3 (display read).
-         W(0, 0xF801, 0x90, [] { return boardd_t3.display.index | boardd_t3.display.auto_inc; }, 0x10),
-         W(0, 0xF800, 0x21, [] { return boardd_t3.display.digits[0] | boardd_t3.display.index << 8; }, 0x121),
-         W(0, 0xF801, 0x60, [] { return boardd_t3.display.read_mode; }, 1), R(0, 0xF800, 0x21),
-         W(0, 0xF801, 0xD9, [] { return boardd_t3.display.digits[5]; }, 0x20),   // command 6 fills 0x20
-         W(0, 0xF801, 0xAC, [] { return boardd_t3.display.command[5]; }, 0x0C),  // both nibbles kept
-         W(0, 0xF800, 0x99, [] { return boardd_t3.display.digits[0]; }, 0x20)});
+         W(0, 0xF801, 0x90, [] { return boardd_digit_ram.index | boardd_digit_ram.auto_inc; }, 0x10),
+         W(0, 0xF800, 0x21, [] { return boardd_digit_ram.digits[0] | boardd_digit_ram.index << 8; }, 0x121),
+         W(0, 0xF801, 0x60, [] { return boardd_digit_ram.read_mode; }, 1), R(0, 0xF800, 0x21),
+         W(0, 0xF801, 0xD9, [] { return boardd_digit_ram.digits[5]; }, 0x20),   // command 6 fills 0x20
+         W(0, 0xF801, 0xAC, [] { return boardd_digit_ram.command[5]; }, 0x0C),  // both nibbles kept
+         W(0, 0xF800, 0x99, [] { return boardd_digit_ram.digits[0]; }, 0x20)});
 }
 
 TEST_F(DedicatedBus, DigitDisplayWrapsAfterSixteenDigits) {
     board(15);
-    boardd_t3_display_write(0xFC01, 0x90);
-    for (uint32_t i = 0; i < 17; i++) boardd_t3_display_write(0xFC00, i);
-    EXPECT_EQ(boardd_t3.display.digits[0], 16);
-    EXPECT_EQ(boardd_t3.display.digits[15], 15);
-    EXPECT_EQ(boardd_t3.display.writes, 17u);
+    boardd_digit_write(0xFC01, 0x90);
+    for (uint32_t i = 0; i < 17; i++) boardd_digit_write(0xFC00, i);
+    EXPECT_EQ(boardd_digit_ram.digits[0], 16);
+    EXPECT_EQ(boardd_digit_ram.digits[15], 15);
+    EXPECT_EQ(boardd_digit_ram.writes, 17u);
 }
 
 TEST_F(DedicatedBus, Type16BothCpus) {
@@ -73,7 +73,8 @@ TEST_F(DedicatedBus, Type16BothCpus) {
          W(0, 0xC803, 0xC0, irq_c, 0x0C0),        // handshake mode: C |= 0xC0, line released
          W(0, 0xC800, 0x5A, irq_c, 0x140),        // command in handshake mode raises the line
          W(0, 0xC803, 0x0E, irq_c, 0x140),        // bit 7 reset through bit set/reset: still asserted
-         R(1, 0x1FFF, spat(0x1FFF)), R(1, 0x2000, 0xFF), R(1, 0xE000, spat(0xE000)), R(1, 0xFFFF, spat(0xFFFF)),
+         R(1, 0x3FFF, spat(0x3FFF)), R(1, 0x4000, 0xFF), R(1, 0xDFFF, 0xFF), R(1, 0xE000, spat(0xE000)),
+         R(1, 0xFFFF, spat(0xFFFF)),
          W(1, 0xE123, 0x77, [] { return S(0xE123) & S(0xE923) & S(0xF123) & S(0xF923); }, 0x77),
          W(1, 0x1234, 0x03, [] { return boardd_t3.overlay[0x1234] | boardd_t3.stars << 8; }, 0x101)});
 }

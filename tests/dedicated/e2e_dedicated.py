@@ -50,6 +50,15 @@ def read(path):
     return open(path, "rb").read() if os.path.exists(path) else None
 
 
+def finish(problems, p):
+    """Prints the failures with the run's output; the exit code of the check."""
+    if problems:
+        print("\n".join(problems))
+        print("--- stdout\n" + p.stdout + "--- stderr\n" + p.stderr)
+        return 1
+    return 0
+
+
 def main():
     program, tool, programs, work = (os.path.abspath(a) for a in sys.argv[1:5])
     problems = []
@@ -90,11 +99,7 @@ def main():
         problems.append("the reference switches change the picture")
     if read(os.path.join(rbin, "DSTATE.BIN")) != state:
         problems.append("the reference switches change the state dump")
-    if problems:
-        print("\n".join(problems))
-        print("--- stdout\n" + p.stdout + "--- stderr\n" + p.stderr)
-        return 1
-    return 0
+    return finish(problems, p)
 
 
 if __name__ == "__main__":

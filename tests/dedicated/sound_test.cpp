@@ -10,6 +10,11 @@
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/sound_chips.h"
 #include "boards8/dedicated/soundgen.h"
+#include "boards8/dedicated/turbo_family.h"
+#include "boards8/dedicated/z80bus.h"
+#include "boards8/recorded/tpcm.h"
+#include "tools/dpacket_kit.h"
+#include "tools/tpcm_kit.h"
 
 namespace {
 
@@ -83,18 +88,27 @@ TEST_F(DedicatedSound, PullsHoldSamplesAndCountEveryMissingOne) {
 }
 
 TEST_F(DedicatedSound, FullRingKeepsTheNewestSamplesAndBusesShareTheIndex) {
+    // Type 15's voices make the buses: voice 0 puts its sample (a ramp) on bus 0,
+    // voice 1 twice its sample (-30000) on bus 1, which clamps.
     boardd_board_type = 15;
     boardd_line_divisor = 22050 * 256;   // one sample per step
-    for (int i = 0; i < 16384; i++) {
-        boardd_audio.pending_bus[0] = i;
-        boardd_audio.pending_bus[1] = -40000;
-        boardd_sound_step();
-    }
+    std::vector<int16_t> ramp(20000);
+    for (int i = 0; i < 20000; i++) ramp[i] = static_cast<int16_t>(i);
+    tpcm::Bytes file = tpcm::make({ramp, std::vector<int16_t>(20000, -30000)});
+    PcmContainer& pcm = boardd_t3.pcm;
+    ASSERT_EQ(tpcm_check(&pcm, file.data(), static_cast<uint32_t>(file.size()), {"T", 2, 1u << 24, 0, 1}), nullptr);
+    pcm.image = file.data();
+    boardd_t3.ppi[6] = 0x80;   // PPI 1 port C bit 7: sound on
+    boardd_t3.active = 3;
+    boardd_t3.voice[0] = {0, 0, 65536, 0, 0, 4 * 65536, 0};
+    boardd_t3.voice[1] = {1, 0, 65536, 0, 0, 0, 8 * 65536};
+    for (int i = 0; i < 16384; i++) boardd_sound_step();
+    pcm.image = nullptr;
     EXPECT_EQ(board_ring_count(boardd_audio.ring), 16383u);
     EXPECT_EQ(boardd_audio.produced, 16384u);
     std::vector<int16_t> buses(4 * 2);
     boardd_audio_pull_buses(buses.data(), 2, 22050);
-    EXPECT_EQ(buses[0], 1);          // sample 0 was dropped; bus 0 holds its index
+    EXPECT_EQ(buses[0], 1);          // sample 0 was dropped; bus 0 holds the ramp
     EXPECT_EQ(buses[1], 2);
     EXPECT_EQ(buses[2], -32768);     // bus 1 clamped
     EXPECT_EQ(board_ring_count(boardd_audio.ring), 16381u);
@@ -194,4 +208,45 @@ TEST_F(DedicatedSound, ExactAreaModelAveragesTheSquare) {
     s.reg[0] = 1;
     s.reg[1] = 0;
     EXPECT_EQ(boardd_sn_exact_area(s, 2 * 352800), 0);
+}
+
+// Type 25's wavetable voices, started through the sound CPU's register writes: a
+// one-shot voice plays its bytes until a 0xFF byte (never played); a looping voice
+// stays inside its 512-byte window and stops when its loop enable (control A bit 4)
+// is clear.
+TEST_F(DedicatedSound, Type25WavetableVoices) {
+    dpk::Bytes p = dpk::make(25);
+    boardd_board_type = 25;
+    boardd_packet = p.data();
+    boardd_packet_size = static_cast<uint32_t>(p.size());
+    uint8_t* samples = dpk::region(p, 11);
+    uint8_t* levels = dpk::region(p, 12);
+    for (uint32_t i = 0; i < 0x4000; i++) levels[i] = static_cast<uint8_t>(i);   // level = byte (page 0)
+    for (uint32_t i = 0; i < 0x8000; i++) samples[i] = 0x90;                      // +16 a voice
+    samples[3] = 0xFF;                                                            // voice 0 ends at byte 3
+    boardd_packet_bind();
+    auto start = [](uint32_t voice, uint8_t step_nibble, uint8_t loop, uint8_t start_value) {
+        const uint32_t a = 0x8000 + 8 * voice, b = 0xA000 + 8 * voice;
+        boardd_t25_cpu1_write_byte(a + 3, 0);
+        boardd_t25_cpu1_write_byte(a + 0, step_nibble);   // step = nibble << 4 (1/128 byte a tick)
+        boardd_t25_cpu1_write_byte(a + 4, loop);
+        boardd_t25_cpu1_write_byte(b + 7, start_value);
+    };
+    start(0, 0x8, 0, 0);   // step 0x80: one byte a tick, one-shot
+    EXPECT_EQ(boardd_t25.voice[0][0], 0x80);
+    EXPECT_EQ(boardd_t25.voice[0][16], 1);
+    EXPECT_EQ(boardd_t25.starts, 1u);
+    // Two or three ticks an output sample: the voice ends within three samples.
+    boardd_init_sound_chips();
+    for (int i = 0; i < 3; i++) boardd_generate_sample();
+    EXPECT_EQ(boardd_t25.voice[0][16], 0);
+    EXPECT_EQ(boardd_t25.voice[0][12], 3 * 0x80);   // bytes 0-2 played, the 0xFF not
+    // A looping voice without its loop enable stops at the first tick; with it, it runs on.
+    start(1, 0x8, 0x00, 0x01);
+    boardd_generate_sample();
+    EXPECT_EQ(boardd_t25.voice[1][16], 0);
+    start(2, 0x8, 0x10, 0x01);
+    for (int i = 0; i < 2000; i++) boardd_generate_sample();
+    EXPECT_EQ(boardd_t25.voice[2][16], 1);
+    EXPECT_GT(boardd_t25.voice[2][12], 0x80 * 512);   // past the window's length: it wrapped inside it
 }

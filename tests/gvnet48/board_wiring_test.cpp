@@ -1,7 +1,6 @@
 // The dedicated boards that carry an analog sound circuit start it at set-up and take
-// every output sample from the wrapper: type 31 (Space Wars) and type 14 variant 1
-// (Frogs); a board whose circuit is not described (type 14 variant 17, Borderline)
-// prints its message and runs on silent.
+// every output sample from the wrapper: type 31 (Space Wars), type 14 variant 1 (Frogs)
+// and type 14 variants 17 and 20 (Borderline).
 #include <gtest/gtest.h>
 
 #include "boards8/boards8.h"
@@ -42,8 +41,8 @@ TEST_F(CircuitBoards, EachCircuitBoardSamplesItsCircuit) {
     struct Case {
         int type, variant, game;
     };
-    for (const Case k : {Case{31, 0, 5}, Case{14, 1, 3}}) {
-        SCOPED_TRACE(k.type);
+    for (const Case k : {Case{31, 0, 5}, Case{14, 1, 3}, Case{14, 17, 4}, Case{14, 20, 4}}) {
+        SCOPED_TRACE(std::to_string(k.type) + "/" + std::to_string(k.variant));
         SetUp();
         board(k.type, k.variant);
         testing::internal::CaptureStderr();
@@ -71,20 +70,6 @@ TEST_F(CircuitBoards, SpaceWarsPowerOnNoiseReachesTheRing) {
     int nonzero = 0;
     for (uint32_t i = 0; i < BOARD_RING_SIZE; i++) nonzero += boardd_audio.ring.data[i] != 0;
     EXPECT_GT(nonzero, 1000);  // all inputs 0: the switches conduct and the noise paths sound
-}
-
-TEST_F(CircuitBoards, UndescribedCircuitLeavesTheBoardRunningSilent) {
-    board(14, 17);
-    testing::internal::CaptureStderr();
-    for (int f = 0; f < 5; f++) boardd_run_frame(0);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("GVNET INIT: unable to find brdrline in sources collection\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("VIC circuit audio initialization failed\n"), std::string::npos) << err;
-    EXPECT_EQ(boardd_netlist_active, 0);
-    EXPECT_EQ(gvnet48_instance(), nullptr);
-    EXPECT_EQ(boardd_frames, 5u);
-    EXPECT_GT(boardd_audio.produced, 0u);
-    for (uint32_t i = 0; i < boardd_audio.produced; i++) ASSERT_EQ(boardd_audio.ring.data[i], 0);
 }
 
 }  // namespace

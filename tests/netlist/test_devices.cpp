@@ -2,6 +2,7 @@
 // machine, and the run loop's allocation count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -287,6 +288,37 @@ TEST(netlist_devices, opamp_inverting_stage_bandwidth) {
   EXPECT_NEAR(gain_at(1000), 10.0 * 1e5 / (1e5 + 11), 0.02);
   const double f3 = 1e6 / 11;
   EXPECT_NEAR(gain_at(f3), 10.0 / std::sqrt(2.0), 10.0 / std::sqrt(2.0) * 0.10);
+}
+
+TEST(netlist_devices, opamp_stage_converges_through_square_edges) {
+  // A square wave through a coupling capacitor into an inverting stage (gain -0.1 about 6 V,
+  // the Borderline noise attenuator) at a board's step bounds: each edge throws the input
+  // stage into slew for a moment. Newton must not swing it from one saturated side to the
+  // other until it gives up and halves the step.
+  auto m = nltest::build_text(
+      "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 4e-5)\n"
+      "ANALOG_INPUT(V12, 12)\nANALOG_INPUT(V6, 6)\nCLOCK(CLK, 3000)\nNET_C(V12, CLK.VCC)\nNET_C(GND, CLK.GND)\n"
+      "CAP(C1, \"((2.2) * 1e-6)\")\nRES(RI, \"((220) * 1e3)\")\nRES(RF, \"((22) * 1e3)\")\nLM324_DIP(U1)\n"
+      "NET_C(V12, U1.4)\nNET_C(GND, U1.11)\nNET_C(CLK.Q, C1.1)\nNET_C(C1.2, RI.1)\nNET_C(RI.2, RF.1, U1.2)\n"
+      "NET_C(RF.2, U1.1)\nNET_C(V6, U1.3)\nNET_C(GND, U1.5, U1.6, U1.10, U1.9, U1.12, U1.13)\nALIAS(OUT, U1.1)\n");
+  m->run_to(seconds_to_ticks(0.25));
+  std::vector<std::pair<netlist_time, double>> tr;
+  m->engine()->add_probe(m->netlist().find_net("OUT"), &tr);
+  const stats before = m->statistics();
+  m->run_to(seconds_to_ticks(0.3));
+  m->engine()->clear_probes();
+  const stats &after = m->statistics();
+  const double steps = static_cast<double>(after.steps - before.steps);
+  EXPECT_LT(static_cast<double>(after.newton - before.newton) / steps, 4.0);
+  EXPECT_LT(static_cast<double>(after.rejected - before.rejected) / steps, 0.2);
+  // The output swings 1.15 V (a tenth of the 11.5 V square) about 6 V.
+  double lo = 1e9, hi = -1e9;
+  for (auto [t, v] : tr) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  EXPECT_NEAR(hi - lo, 1.15, 0.03);
+  EXPECT_NEAR((hi + lo) / 2, 6.0, 0.05);
 }
 
 TEST(netlist_devices, groups_step_on_their_own) {

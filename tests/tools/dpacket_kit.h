@@ -9,6 +9,7 @@
 // 16. Later board types add their rows to variant_rule() below.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -172,6 +173,30 @@ inline bool write_file(const std::string& path, const Bytes& p) {
     const bool ok = std::fwrite(p.data(), 1, p.size(), f) == p.size();
     return std::fclose(f) == 0 && ok;
 }
+// Type 28: the sine PROM of region 10 (entry i at byte 2i, 255 sin(pi i / 512)), so
+// that direction 0 points up, 256 right, 512 down and 768 left.
+inline Bytes g80v_sine_prom() {
+    Bytes p(1024, 0);
+    for (int i = 0; i < 512; i++) p[2 * i] = static_cast<uint8_t>(std::lround(255.0 * std::sin(M_PI * i / 512.0)));
+    return p;
+}
+
+// Type 28: a vector memory image (from 0xE000) with two symbols: a white square from
+// column 400, line 300 with sides of 200 (up, right, down, left), and a red stroke
+// from (1008, 160) to the right that leaves the screen after 16 columns. Five
+// segments and 160 + 4 x 264 + 160 + 164 = 1540 draw clocks.
+inline Bytes g80v_figure() {
+    Bytes m(0x114, 0);
+    const uint8_t symbols[20] = {0x01, 0x90, 0x03, 0x8C, 0x03, 0x00, 0x01, 0, 0, 128,    // X 0x390, Y 0x38C, list 0x100
+                                 0x81, 0xF0, 0x05, 0x00, 0x03, 0x10, 0x01, 0, 0, 128};   // X 0x5F0, Y 0x300, list 0x110
+    std::memcpy(m.data(), symbols, sizeof symbols);
+    const uint8_t vectors[20] = {0x7F, 200, 0x00, 0x00, 0x7F, 200, 0x00, 0x01, 0x7F, 200, 0x00, 0x02,
+                                 0xFF, 200, 0x00, 0x03, 0xE1, 100, 0x00, 0x01};
+    std::memcpy(m.data() + 0x100, vectors, 16);
+    std::memcpy(m.data() + 0x110, vectors + 16, 4);
+    return m;
+}
+
 // The game script that runs a packet file of the type (name without folder): the
 // input bank 0xC4 with the system and player bytes, then the board and its packet.
 inline std::string script(int type, const std::string& packet_name, const std::string& game = "dtest") {

@@ -145,3 +145,36 @@ TEST(Usb, SilentBoardGivesOnlyTheNoiseFloor) {
 }
 
 }  // namespace
+
+// The vector board's loads: every count loaded into counter 0 or 1 starts a mode-1
+// one-shot at the next clocking (output low for the count, then high); without the
+// option a later load leaves a finished one-shot's output high.
+TEST(Usb, LoadsRetriggerCounters0And1OnTheVectorBoard) {
+  for (uint8_t retrigger : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(retrigger));
+    Board t;
+    t.b.load_retriggers = retrigger;
+    for (uint32_t counter = 0; counter < 2; counter++) {
+      usb_timer_write(&t.b, 3, static_cast<uint8_t>(counter << 6 | 0x10 | 0x02));   // low byte only, mode 1
+      usb_timer_write(&t.b, counter, 20);
+    }
+    UsbGroup& g = t.b.group[0];
+    auto steps = [&](int n) {
+      for (int i = 0; i < n; i++) {
+        usb_counter_clock(&g.counter[0], 8, 1);
+        usb_counter_clock(&g.counter[1], 8, 1);
+      }
+    };
+    steps(2);   // 20 - 7 = 13, then 5: still low
+    EXPECT_EQ(g.counter[0].out, 0);
+    steps(1);   // 5 is within the 8 clocks: high
+    EXPECT_EQ(g.counter[0].out, 1);
+    EXPECT_EQ(g.counter[1].out, 1);
+    usb_timer_write(&t.b, 0, 20);   // a new load of counter 0
+    steps(1);
+    EXPECT_EQ(g.counter[0].out, retrigger ? 0 : 1);
+    EXPECT_EQ(g.counter[1].out, 1);
+    steps(2);
+    EXPECT_EQ(g.counter[0].out, 1);
+  }
+}

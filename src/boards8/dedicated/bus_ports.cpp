@@ -1,10 +1,12 @@
-// Port maps of the stack-handler Z80 boards (types 13 and 17-27; type 27's are the
-// DJBOY board's own, djboy.h), decoded on the low eight bits of the port address for
-// whichever CPU boardd_cpu_index names.
+// Port maps of the stack-handler Z80 boards (types 13 and 17-28; type 27's are the
+// DJBOY board's own, djboy.h, type 28's the G-80 vector board's, g80v.h), decoded on
+// the low eight bits of the port address for whichever CPU boardd_cpu_index names.
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/djboy.h"
+#include "boards8/dedicated/g80v.h"
+#include "boards8/dedicated/vic.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/z80bus.h"
 #include "sound/psg_ay8910.h"
@@ -117,16 +119,19 @@ void t22_out(uint32_t port, uint32_t v) {
 const BoarddPortMap port_maps[DPACKET_TYPES + 1] = {
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},  // 0-12: no map here
     {t13_in, t13_out},                                   // 13
-    {}, {}, {},                                          // 14-16: their boards' own
+    {boardd_vic_port_in, boardd_vic_port_out},           // 14 (vic.h)
+    {boardd_t3_port_in, boardd_t3_port_out},             // 15 (turbo_family.h)
+    {boardd_t3_port_in, boardd_t3_port_out},             // 16
     {unmapped_in, t17_out},                              // 17
     {unmapped_in, t18_out},                              // 18
     {t19_in, t19_out},                                   // 19
     {t20_in, t20_out},                                   // 20
     {t21_in, t21_out},                                   // 21
     {t22_in, t22_out},                                   // 22
-    {}, {}, {}, {},                                      // 23-26: none here
+    {}, {}, {}, {},                                      // 23-26: none
     {boardd_djboy_port_in, boardd_djboy_port_out},       // 27 (the DJBOY board's)
-    {}, {}, {}, {}, {},                                  // 28-32: none here
+    {g80v_port_in, g80v_port_out},                       // 28
+    {}, {}, {}, {},                                      // 29-32: no Z80
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound_chips.h"
+#include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/z80bus.h"
 #include "sound/fm_opn.h"
 #include "sound/psg_ay8910.h"
@@ -143,6 +144,7 @@ void boardd_select_bank(uint32_t page) {
 
 uint32_t boardd_main_read(uint32_t a) {
     switch (type()) {
+    case 12: return boardd_turbo_read(a);
     case 1:
         if (a < 0x4000 || (a >= 0x8000 && a < 0x8800)) return A(a);
         if (a >= 0xA800 && a < 0xB000) return A(a & 0xABFF);
@@ -181,6 +183,7 @@ uint32_t boardd_main_read(uint32_t a) {
 void boardd_main_write(uint32_t a, uint32_t v) {
     v &= 0xFF;
     switch (type()) {
+    case 12: boardd_turbo_write(a, v); break;
     case 1:
         if (a >= 0x8000 && a < 0x8800) boardd_ram_store(a, v);
         else if (a >= 0xA800 && a < 0xB000) boardd_ram_store(a & 0xABFF, v);

@@ -3,27 +3,37 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
+#include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/bus_t1_11.h"
+#include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
+#include "boards8/dedicated/vic.h"
+#include "boards8/dedicated/eq50.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "boards8/dedicated/packet.h"
+#include "boards8/dedicated/panel.h"
 #include "boards8/dedicated/report.h"
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/sound_chips.h"
+#include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/soundgen.h"
+#include "boards8/dedicated/ss50.h"
 #include "boards8/dedicated/video.h"
 #include "boards8/dedicated/z80bus.h"
 #include "core/exit.h"
+#include "cpu8/alpha83.h"
 #include "core/gcs/gcs.h"
 #include "core/state/nvram.h"
 
 uint32_t boardd_line_divisor = 0;
 int32_t boardd_setup_done = 0;
 int32_t boardd_cpu_reference = 0;
+int32_t boardd_slice_keep = 0;
 BoarddWitchNvram boardd_witch_nvram;
 
 namespace {
@@ -34,7 +44,6 @@ struct RunnerState {
     uint32_t timer;               // types 19 and 25: periodic interrupt accumulator
     uint32_t mcu_accumulator;     // type 24
     uint32_t frame_phase;         // type 26: frame counter modulo 6
-    int32_t t3_fast;              // type 15 without VLD_CPU_REFERENCE48: context stays loaded
 } rs;
 
 inline int32_t type() { return boardd_board_type; }
@@ -64,14 +73,7 @@ void reset_cpu(int32_t cpu) {
 }
 
 void prepare_cpu(int32_t cpu, uint8_t* memory, const BoarddBusLists& lists, uint32_t clock) {
-    DedicatedCpuSlot& s = boardd_cpus[cpu];
-    s = DedicatedCpuSlot{};
-    s.context.mem_base = memory;
-    s.context.mem_read = lists.read;
-    s.context.mem_write = lists.write;
-    s.context.port_in = lists.in;
-    s.context.port_out = lists.out;
-    s.clock = clock;
+    boardd_wire_cpu(cpu, memory, lists, clock);
     reset_cpu(cpu);
 }
 
@@ -85,9 +87,26 @@ void load_build5(int32_t cpu) {
     z80e_opcode_offset = opcode_offset(cpu);
 }
 
+// The context copied out field by field when R needs no fixing up: the interpreter has
+// just stored the registers one by one, and a copy of the same widths reads them back
+// without waiting for those stores as a block copy would.
 void save_build5(int32_t cpu) {
     DedicatedCpuSlot& s = boardd_cpus[cpu];
-    z80e_get_context(&s.context);
+    if (z80e_r_exact) {
+        z80e_get_context(&s.context);
+    } else {
+        const Z80Context& c = z80e_context;
+        Z80Context& d = s.context;
+        d.int_count = c.int_count;
+        d.int_mode = c.int_mode;
+        d.iff1 = c.iff1;
+        d.halted = c.halted;
+        d.af = c.af, d.bc = c.bc, d.de = c.de, d.hl = c.hl;
+        d.af2 = c.af2, d.bc2 = c.bc2, d.de2 = c.de2, d.hl2 = c.hl2;
+        d.ix = c.ix, d.iy = c.iy, d.sp = c.sp, d.pc = c.pc;
+        d.nmi_addr = c.nmi_addr, d.im01_addr = c.im01_addr;
+        d.i = c.i, d.r = c.r;
+    }
     s.iff2 = *z80e_iff2_ptr;
 }
 
@@ -109,6 +128,7 @@ uint32_t run_against_debt(DedicatedCpuSlot& s, int32_t budget) {
 }
 constexpr auto run_build2 = run_against_debt<z80b_exec, z80b_get_elapsed_ticks>;
 constexpr auto run_build5 = run_against_debt<z80e_exec, z80e_get_elapsed_ticks>;
+constexpr auto run_build4 = run_against_debt<z80d_exec, z80d_get_elapsed_ticks>;
 
 // Counts an invalid opcode; the first of the game is also reported with `format`.
 void invalid_opcode(uint32_t result, const char* format, int32_t cpu) {
@@ -276,13 +296,26 @@ void two_cpu_frame() {
     }
 }
 
+// Type 24: 256 lines of 8 passes; the ALPHA83 (variants above 0) gets one step per 32
+// of the 25 it is owed each pass. The watchdog count (cleared by the main CPU's write
+// to 0xA0C0) resets the board when it reaches 16 frames.
 void t24_frame() {
+    BoarddT24State& t = boardd_t24;
     for (int32_t n = 0; n < 256; n++) {
-        if (n == 240 && boardd_latch_bits[0]) boardd_t24.irq_line = 1;
+        if (n == 240) {
+            t.status++;
+            if (t.status == 16) boardd_type24_setup();
+            if (boardd_latch_bits[0]) t.irq_line = 1;
+        }
         for (int pass = 0; pass < 8; pass++) {
-            boardd_cpus[0].irq_pending = boardd_t24.irq_line;
+            boardd_cpus[0].irq_pending = t.irq_line;
             boardd_run_z80_slice(0, 25);
             boardd_run_z80_slice(1, 25);
+            if (t.variant == 0) continue;
+            for (t.mcu_accumulator += 25; t.mcu_accumulator >= 32; t.mcu_accumulator -= 32) {
+                alpha83_state.budget++;   // a pattern read leaves it negative: the next step is skipped
+                if (alpha83_state.budget > 0) alpha83_run();
+            }
         }
         boardd_sound_step();
     }
@@ -298,9 +331,11 @@ void t25_frame() {
             boardd_cpus[1].irq_pending = 1;
         }
         for (int pass = 0; pass < 72; pass++) {
-            boardd_run_z80_steps(0);
-            boardd_run_z80_steps(2);
-            boardd_run_z80_steps(1);
+            for (int32_t cpu : {0, 2, 1}) {
+                int32_t& r = rs.steps_remainder[cpu];
+                if (!boardd_cpu_reference && r >= 4) r -= 4;   // the fast mode's skip, without the call
+                else boardd_run_z80_steps(cpu);
+            }
         }
         boardd_sound_step();
     }
@@ -330,7 +365,8 @@ void idle_frame(int32_t lines) {
 uint32_t divisor_lines(int32_t t) {
     switch (t) {
     case 13: case 24: case 26: case 27: case 28: return 256;
-    case 14: case 29: return 262;
+    case 14: case 29: case 30: return 262;
+    case 31: return 256;
     case 19: return 263;
     default: return 264;
     }
@@ -339,10 +375,17 @@ uint32_t divisor_lines(int32_t t) {
 void type_setup(int32_t t) {
     switch (t) {
     case 17: case 18: case 19: reset_cpu(0); boardd_cpus[0].debt = 0; break;
-    case 20: case 21: case 22: case 23: case 24:
+    case 20: case 21: case 22: case 23:
         reset_cpu(0);
         reset_cpu(1);
-        if (t == 24) boardd_t24.sound_level = 32;
+        break;
+    case 24:
+        boardd_t24.sound_level = 32;
+        alpha83_init();
+        alpha83_set_bus({[](uint32_t offset) { return boardd_main_image[0x6000 + (offset & 0x3FF)]; },
+                         [](uint32_t offset, uint8_t value) { boardd_ram_store(0x6000 + (offset & 0x3FF), value); }});
+        alpha83_load(boardd_region[13].data, boardd_region[13].size);
+        boardd_type24_setup();
         break;
     case 25:
         reset_cpu(0);
@@ -359,11 +402,15 @@ void type_setup(int32_t t) {
         boardd_load_witch_nvram();
         nvram_register_saver(boardd_save_witch_nvram);
         break;
+    case 28: g80v_setup(); break;
+    case 12: boardd_turbo_sound_init(); break;
+    case 15: case 16: boardd_t3_setup(); break;
     case 27: boardd_djboy_setup(); break;
-    case 32:
-        if (boardd_region[0].size >= 0x10000) boardd_m68k_load(boardd_region[0].data);
-        break;
-    case 14: case 31: boardd_netlist_setup(t); break;
+    case 29: boardd_b49_setup(); break;
+    case 30: boardd_st50_setup(); break;
+    case 31: boardd_ss50_setup(); break;
+    case 32: boardd_eq50_setup(); break;   // its own fixed line divisor
+    case 14: boardd_vic_init(); break;
     default: break;
     }
 }
@@ -376,6 +423,15 @@ uint32_t boardd_line_budget(DedicatedCpuSlot& cpu, uint32_t clock_x256, uint32_t
     const uint32_t budget = cpu.accumulator / divisor;
     cpu.accumulator %= divisor;
     return budget;
+}
+
+void boardd_type24_setup() {
+    for (int32_t c = 0; c < 2; c++) {
+        reset_cpu(c);
+        boardd_cpus[c].debt = 0;
+        boardd_cpus[c].irq_pending = boardd_cpus[c].nmi_pending = 0;
+    }
+    if (boardd_t24.variant != 0) alpha83_reset();
 }
 
 void boardd_cpu_step(int32_t c, int32_t budget) {
@@ -448,9 +504,24 @@ void boardd_run_z80_steps(int32_t cpu) {
     save_build5(cpu);
 }
 
+void boardd_wire_cpu(int32_t cpu, uint8_t* memory, const BoarddBusLists& lists, uint32_t clock) {
+    DedicatedCpuSlot& s = boardd_cpus[cpu];
+    s = DedicatedCpuSlot{};
+    s.context.mem_base = memory;
+    s.context.mem_read = lists.read;
+    s.context.mem_write = lists.write;
+    s.context.port_in = lists.in;
+    s.context.port_out = lists.out;
+    s.clock = clock;
+}
+
+void boardd_run_build4_slice(int32_t budget) {
+    invalid_opcode(run_build4(boardd_cpus[0], budget), "VIC48 invalid opcode CPU%u PC=%04x\n", 0);
+}
+
 void boardd_run_t3_slice(int32_t cpu, int32_t budget) {
     DedicatedCpuSlot& s = boardd_cpus[cpu];
-    const bool keep = rs.t3_fast && cpu == 0;
+    const bool keep = boardd_slice_keep && cpu == 0;
     if (!keep) load_build5(cpu);
     boardd_cpu_index = cpu;
     if (s.irq_pending && z80e_context.iff1) {
@@ -462,13 +533,11 @@ void boardd_run_t3_slice(int32_t cpu, int32_t budget) {
 }
 
 void boardd_draw_segment_digit(uint16_t* panel, int32_t x, int32_t y, int32_t digit, int32_t pitch, const uint8_t* bcd) {
-    static const uint8_t segments[16] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7C, 0x07,
-                                         0x7F, 0x67, 0x58, 0x4C, 0x62, 0x69, 0x78, 0x00};
     // Bars: x0, y0, width, height for segments 0 (top) to 6 (middle).
     static const int8_t bars[7][4] = {{2, 0, 10, 2},  {12, 2, 2, 8},  {12, 12, 2, 8}, {2, 20, 10, 2},
                                       {0, 12, 2, 8},  {0, 2, 2, 8},   {2, 10, 10, 2}};
     const uint8_t b = bcd[digit >> 1];
-    const uint8_t mask = segments[(digit & 1) ? b >> 4 : b & 15];
+    const uint8_t mask = boardd_7447_segments[(digit & 1) ? b >> 4 : b & 15];
     for (int seg = 0; seg < 7; seg++) {
         if (!(mask >> seg & 1)) continue;
         for (int r = 0; r < bars[seg][3]; r++)
@@ -536,7 +605,6 @@ void boardd_setup() {
     type_setup(t);
     if ((t >= 1 && t <= 11) || t == 17 || (t >= 19 && t <= 27)) boardd_init_sound_chips();
     boardd_video_setup();
-    rs.t3_fast = t == 15 && !std::getenv("VLD_CPU_REFERENCE48");
     boardd_setup_done = 1;
     emu_register_exit_handler(boardd_exit_report);
 }
@@ -552,15 +620,28 @@ void boardd_run_frame(int32_t) {
     else if (t == 24) t24_frame();
     else if (t == 25) t25_frame();
     else if (t == 26) t26_frame();
+    else if (t == 12) boardd_turbo_frame();
+    else if (t == 13) boardd_bitmap_frame();
+    else if (t == 15 || t == 16) boardd_t3_frame();
+    else if (t == 14) boardd_vic_frame();
+    else if (t == 28) g80v_run_frame();
     else if (t == 27) boardd_djboy_frame();   // renders at line 240 itself
+    else if (t == 29) boardd_b49_frame();
+    else if (t == 30) boardd_st50_frame();
+    else if (t == 31) boardd_ss50_frame();
+    else if (t == 32) boardd_eq50_frame();
     else idle_frame(static_cast<int32_t>(divisor_lines(t)));
     if (t != 27) boardd_render_video();
 }
+
+void boardd_load_cpu(int32_t cpu) { load_build5(cpu); }
+void boardd_save_cpu(int32_t cpu) { save_build5(cpu); }
 
 void boardd_runner_init() {
     boardd_line_divisor = 0;
     boardd_setup_done = 0;
     boardd_cpu_reference = 0;
+    boardd_slice_keep = 0;
     boardd_witch_nvram = BoarddWitchNvram{};
     rs = RunnerState{};
 }

@@ -5,9 +5,13 @@
 #include <cstring>
 
 #include "boards8/boards8.h"
+#include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/bus_t1_11.h"
+#include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
+#include "boards8/dedicated/vic.h"
+#include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/sound_chips.h"
@@ -19,6 +23,7 @@
 const int32_t boardd_sn_attenuation[16] = {1024, 813, 646, 513, 407, 323, 257, 204, 162, 129, 102, 81, 64, 51, 41, 0};
 uint32_t boardd_sn_clock[4];
 uint8_t boardd_netlist_active;
+int (*boardd_circuit_start)(int32_t game, int32_t rate) = gvnet48_init;
 
 namespace {
 
@@ -36,6 +41,7 @@ struct GeneratorState {
     BoarddAdpcm adpcm;
     uint32_t nibble_select;      // type 26: 0 high nibble next, 1 low
     int32_t filter[6];           // low-pass state per filtered AY channel
+    uint32_t wavetable_ticks;    // type 25: 48 kHz tick accumulator
 } gen;
 
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -137,6 +143,47 @@ int32_t filtered_ay(int32_t chips, const int32_t* set, uint32_t selectors, int s
     return static_cast<int32_t>(sum_then_shift ? total >> shift : total);
 }
 
+// Type 25's eight wavetable voices at 48 kHz. Each voice record (written by the sound
+// CPU's handlers) holds the step in V[0], the start address (1/128 byte) in V[11],
+// the position in V[12], the volume nibble and the loop enable (bit 4) of control
+// byte A in V[13] and V[15], control byte B in V[14] (its bit 4 makes the voice loop
+// inside a 512-byte window, its bit 5 is a volume page bit) and the active flag in
+// V[16].
+int32_t wavetable_voices() {
+    const BoarddRegion& samples = boardd_region[11];
+    const BoarddRegion& volume = boardd_region[12];
+    gen.wavetable_ticks += 48000;
+    const uint32_t n = gen.wavetable_ticks / 22050;
+    gen.wavetable_ticks %= 22050;
+    int32_t total = 0;
+    for (uint32_t tick = 0; tick < n; tick++) {
+        int32_t sum = 0;
+        for (int32_t* V : boardd_t25.voice) {
+            if (!V[16]) continue;
+            const uint32_t start = static_cast<uint32_t>(V[11]), position = static_cast<uint32_t>(V[12]);
+            const uint32_t a = static_cast<uint32_t>(V[13] | V[15]), b = static_cast<uint32_t>(V[14]);
+            uint32_t byte;
+            if (b & 0x10) {
+                if (!(a & 0x10)) {
+                    V[16] = 0;
+                    continue;
+                }
+                byte = samples.at(((start >> 7) & 0x7E00) + ((position >> 7) & 0x1FF));
+            } else {
+                byte = samples.at(((start + position) >> 7) & 0x7FFF);
+                if (byte == 0xFF) {
+                    V[16] = 0;
+                    continue;
+                }
+            }
+            sum += static_cast<int32_t>(volume.at(byte + (position & 0x40) * 64 + ((a | b) & 0x2F) * 256)) - 128;
+            V[12] = static_cast<int32_t>(position + static_cast<uint32_t>(V[0]));
+        }
+        total += clamp(sum * 96, -32768, 32767);
+    }
+    return n ? total / static_cast<int32_t>(n) / 4 : 0;
+}
+
 // The value g of the type's generator before the DC stage.
 int32_t generate(int32_t type) {
     switch (type) {
@@ -175,6 +222,7 @@ int32_t generate(int32_t type) {
         return boardd_latch_bits[2] ? 0 : g;
     }
     case 24: return 34 * static_cast<int32_t>(boardd_t24.sound_level) + 7 * ay_sample(0) - 1071;
+    case 25: return wavetable_voices();
     case 26: {
         const int32_t s = adpcm_stream_8k();
         return 4 * s + 12 * (ay_sample(0) + fm_sample(0) + ay_sample(1) + fm_sample(1));
@@ -260,19 +308,28 @@ void boardd_netlist_setup(int32_t type) {
     int32_t game = -1;
     if (type == 31) game = 5;
     if (type == 14) game = boardd_variant() == 1 ? 3 : (boardd_variant() == 17 || boardd_variant() == 20) ? 4 : -1;
+    if (type == 28) game = boardd_hdr_u8(DPK_VARIANT) <= 2 ? boardd_hdr_u8(DPK_VARIANT) : -1;
     if (game < 0) return;
-    boardd_netlist_active = gvnet48_init(game, 22050) ? 1 : 0;
+    boardd_netlist_active = boardd_circuit_start(game, 22050) ? 1 : 0;
+    // A circuit that cannot start leaves the board silent; the game runs on.
     if (!boardd_netlist_active && type == 14) std::fprintf(stderr, "VIC circuit audio initialization failed\n");
+    if (!boardd_netlist_active && type == 28) std::fprintf(stderr, "G80 circuit audio initialization failed\n");
+    if (!boardd_netlist_active && type == 31) std::fprintf(stderr, "SS50 circuit audio initialization failed\n");
 }
 
 int8_t boardd_generate_sample() {
     const int32_t type = boardd_board_type;
-    if (type == 14 || type == 31) {  // the circuit's volts, scaled to the 8-bit sample range
+    if (type == 14) return boardd_vic_sample();
+    if (type == 31) {  // the circuit's volts, scaled to the 8-bit sample range
         if (!boardd_netlist_active) return 0;
-        const float v = std::trunc(gvnet48_sample() * (type == 31 ? 127.0f : 128.0f));
+        const float v = std::trunc(gvnet48_sample() * 127.0f);
         return static_cast<int8_t>(v < -128 ? -128 : v > 127 ? 127 : v);
     }
+    if (type == 12) return boardd_turbo_sample();
+    if (type == 29) return boardd_b49_sample();
+    if (type == 15 || type == 16) return boardd_t3_sample();
     if (type == 18 && !boardd_latch_bits[0]) return 0;   // gated: no sample, the DC stage kept
+    if (type == 28) return g80v_sound_sample();          // its own output stage
     if (!dc_stage_type(type)) return 0;
     return boardd_dc_stage(generate(type));
 }

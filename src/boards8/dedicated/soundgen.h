@@ -2,20 +2,21 @@
 // shared DC stage: the three-voice waveform-PROM synthesizer (types 2, 18), the two
 // SN76489-type models (stepped: types 3-7; exact-area: type 19), the 4-bit ADPCM
 // streams (types 6/7 at 6000 Hz, type 26 at 8000 Hz), the AY-3-8910 and YM2203 mixes
-// (with selectable one-pole low-passes on types 1, 21, 23) and the DAC mix (type 24).
+// (with selectable one-pole low-passes on types 1, 21, 23), the DAC mix (type 24) and
+// the eight wavetable voices of type 25; the own-stage sound of type 28 (g80v.h).
 //
 // Public calls: boardd_generate_sample (the per-type dispatch: one main sample),
 // boardd_ay_sample, boardd_fm_sample, boardd_adpcm_decode, boardd_sn_stepped,
 // boardd_sn_exact_area, boardd_soundgen_init. Type 27's voices are the DJBOY board's
 // (djboy.h).
-//
 // Analog-circuit sound (the gvnet48 wrapper): type 14 variant 1 (Frogs), variants 17
-// and 20 (Borderline: refused until its circuit is described) and type 31 (Space Wars)
-// start their circuit at set-up (boardd_netlist_setup) and take its output per sample;
-// a circuit that cannot start leaves the board silent and the game running.
+// and 20 (Borderline) and type 31 (Space Wars) start their circuit at set-up
+// (boardd_netlist_setup) and take its output per sample;
+// a circuit that cannot start leaves the board silent and the game running. The G-80
+// vector board's circuits are its own (g80v.h).
 //
-// Not emulated yet: the eight wavetable voices of type 25 and the other own-stage
-// generators of types 12, 14, 15, 16, 28, 29, 32 (silence).
+// Not emulated yet: the other own-stage generators of types 12, 14, 15, 16, 29, 32
+// (silence).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,8 @@ int32_t boardd_fm_sample(int32_t chip);
 extern uint8_t boardd_netlist_active;
 // Starts the analog circuit of the loaded board, when it has one.
 void boardd_netlist_setup(int32_t type);
+// What starts a circuit (gvnet48_init; tests put a failing start in its place).
+extern int (*boardd_circuit_start)(int32_t game, int32_t rate);
 
 // The Dialogic/OKI 4-bit ADPCM decoder state and one nibble's step.
 struct BoarddAdpcm {

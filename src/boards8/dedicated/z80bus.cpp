@@ -71,8 +71,8 @@ void boardd_vic_z80_write_word(uint32_t address, uint32_t value) {
 void boardd_bus_init() {
     boardd_bus_reference = std::getenv("VLD_BUS_REFERENCE48") != nullptr;
     const uint32_t variant = boardd_hdr_u8(DPK_VARIANT), option_a = boardd_hdr_u8(DPK_OPTION_A);
-    std::memset(&boardd_t3, 0, sizeof boardd_t3);
-    boardd_t3.ppi[3] = boardd_t3.ppi[7] = 0x9B;
+    boardd_t3_init();
+    boardd_turbo_init();
     boardd_t17 = BoarddT17State{};
     boardd_t18 = BoarddT18State{};
     boardd_t18.random = 0x1982;

@@ -9,26 +9,26 @@
 // functions serve the builds' memory lists and the word handlers, so a stack word is
 // exactly two byte accesses: the read takes the low byte at the address first, the
 // write stores the high byte at address + 1 first; both wrap from 0xFFFF to 0.
-// The per-type devices these maps drive (T3 PPIs and digit display, the type 19
-// 8255s and dials, sound-chip selects, voices and sample registers) live here too.
+// The per-type devices these maps drive (the type 19 8255s and dials, sound-chip
+// selects, voices and sample registers) live here too; the T3 devices are the
+// TURBO family's (turbo_family.h).
 //
 // Public calls: boardd_z80_read_word/write_word (builds 5), g80v_z80_read_word/
 // write_word (build 6), boardd_vic_z80_read_word/write_word (build 4),
 // boardd_z80_read_byte/write_byte (dispatch of the loaded type), the per-type byte
-// functions, boardd_byte_map (the table row of a type), boardd_t3_ppi_write,
-// boardd_t3_display_write, boardd_t21_ppi_write, boardd_t24_mcu_store,
-// boardd_bus_init (start state of every per-type device).
+// functions, boardd_byte_map (the table row of a type), boardd_t21_ppi_write,
+// boardd_t24_mcu_store, boardd_bus_init (start state of every per-type device).
 //
-// Not emulated here: the picture catch-up of types 15/16 (boardd_catch_up_lines,
-// with the T3 renderer), the T3 and type 25/26 sound generators (they read the
-// registers kept here), the type 24 microcontroller (it fills the nibble outputs read
-// by boardd_t24_mcu_store). Types 1-12 use the byte-wise handlers of the build-2
+// Not emulated here: the type 25/26 sound generators (they read the registers kept
+// here), the type 24 microcontroller (it fills the nibble outputs read by
+// boardd_t24_mcu_store). Types 1-12 use the byte-wise handlers of the build-2
 // boards (their own module); types 29-32 are not Z80 boards.
 #pragma once
 
 #include <cstdint>
 
 #include "boards8/dedicated/sound_chips.h"
+#include "boards8/dedicated/turbo_family.h"
 
 // --- dispatch -------------------------------------------------------------------
 // A board type's byte map. Types without one have a row of nulls.
@@ -64,31 +64,7 @@ extern uint8_t boardd_ay_select[3];   // selected sound-chip register of types 2
 extern uint8_t boardd_mailbox22[2];   // type 22: the words the main CPU writes at ports 0 and 1
 void boardd_ports_init();
 
-// --- types 15 and 16 (T3) ----------------------------------------------------------
-// The LED digit display controller (commands in bits 5-7 of a command byte).
-struct BoarddDigitDisplay {
-    uint8_t digits[16];
-    uint8_t index;        // 0-15
-    uint8_t auto_inc;     // non-zero: the index advances after each data access
-    uint8_t read_mode;    // 0 sensor, 1 display
-    uint8_t command[8];   // last 5-bit operand of each command
-    uint32_t writes;      // digit data writes
-};
-struct BoarddT3State {
-    uint8_t ppi[8];               // chip 0 A, B, C, control; chip 1
-    BoarddDigitDisplay display;
-    uint8_t overlay[0xE000];      // address-bit array written by the second CPU below 0xE000
-    uint32_t writes;              // main-CPU writes ("writes")
-    uint32_t stars;               // overlay writes ("stars")
-    uint32_t commands;            // sound-command reads of the second CPU ("commands")
-};
-extern BoarddT3State boardd_t3;
-uint32_t boardd_t15_read_byte(uint32_t address);
-void boardd_t15_write_byte(uint32_t address, uint32_t value);
-void boardd_t3_ppi_write(uint32_t reg, uint32_t chip, uint32_t value);
-void boardd_t3_display_write(uint32_t address, uint32_t value);   // 0xFC00 data, 0xFC01 command
-uint32_t boardd_t3_display_read(uint32_t address, uint32_t idle);  // idle: value outside display mode
-void boardd_catch_up_lines();
+// --- types 15 and 16 (T3): turbo_family.h ------------------------------------------
 
 // --- type 17 ---------------------------------------------------------------------------
 struct BoarddT17State {
@@ -172,6 +148,7 @@ struct BoarddT24State {
     uint32_t mcu_port;     // microcontroller output port (bits 2 and 3 enable a store)
     uint8_t mcu_nibble[4]; // its four nibble outputs
     uint32_t mcu_stores;
+    uint32_t mcu_accumulator;  // the ALPHA83's share of each pass, 25 per pass, 32 a step
 };
 extern BoarddT24State boardd_t24;
 void boardd_t24_write_byte(uint32_t address, uint32_t value);

@@ -101,6 +101,8 @@ void usb_timer_write(UsbBoard* b, uint32_t address, uint8_t value) {
     default: break;
   }
   if (was_held && !c.held) c.count = 1;
+  const bool loaded = c.rw_mode == 1 || c.rw_mode == 2 || (c.rw_mode == 3 && !c.low_done);
+  if (b->load_retriggers && low < 2 && loaded) c.gate = 0;   // seen as a rising gate at the next step
 }
 
 void usb_counter_clock(UsbCounter* c, uint32_t k, uint8_t gate) {

@@ -50,9 +50,12 @@ struct UsbBoard {
   uint32_t step_phase;
   uint32_t ext_writes;    // external RAM writes (exit report)
   uint32_t commands;      // command writes (exit report)
+  uint8_t load_retriggers;  // G-80 vector board: every count loaded into counter 0 or 1
+                            // starts a mode-1 one-shot from it at the next step
 };
 
-// Start state; the 8035 runs program (4 KB) and starts held.
+// Start state; the 8035 runs program (4 KB) and starts held. A board whose loads
+// retrigger sets load_retriggers after this call.
 void usb_init(UsbBoard* b, const uint8_t* program);
 // A main-CPU command write (reset rules, held = bit 7, command latch).
 void usb_command_write(UsbBoard* b, uint8_t value);

@@ -40,7 +40,7 @@ struct element {
   tmap t;
   int dev = -1;       // prepared device
   double p[16] = {};  // parameters by kind
-  double s[6] = {};   // state: capacitor histories, junction voltages of the last iteration
+  double s[6] = {};   // state: capacitor histories, junction voltages (op-amp: input argument) of the last iteration
   double bp[8] = {};  // Newton bypass: the last evaluated junction point and its companion
   bool bp_valid = false;
 };

@@ -261,6 +261,17 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
         const double gm = e.p[0], imax = e.p[1], hlo = e.p[2], hhi = e.p[3], go = e.p[4];
         const double w = 0.01, gc = 1.0;
         double vdiff = V(e, 0) - V(e, 1);
+        // A saturated input stage has almost no slope, so its Newton step carries the
+        // output node a whole slew of the step length and can throw the input into
+        // saturation on the other side, back and forth without end. An iterate that
+        // crosses from one saturated side to the other restarts at the balanced point,
+        // where the slope is full (state: s[0] the tanh argument of the last iteration).
+        const double u = gm * vdiff / imax;
+        if (u * e.s[0] < 0 && std::fabs(u) > 2 && std::fabs(e.s[0]) > 2) {
+          vdiff = 0;
+          limited = true;
+        }
+        e.s[0] = gm * vdiff / imax;
         double th = std::tanh(gm * vdiff / imax);
         double iin = imax * th, gin = gm * (1 - th * th);
         // Input current into n, returned half through each rail.

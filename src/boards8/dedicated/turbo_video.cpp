@@ -1,0 +1,167 @@
+// TURBO's picture: the line renderer that draws every scanline the beam has passed
+// (sprites from the 16-entry table, road and background from region 4, foreground
+// characters, priority and colour PROMs of region 10), and the dashboard beside it.
+#include <cstring>
+
+#include "boards8/boards8.h"
+#include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/packet.h"
+#include "boards8/dedicated/panel.h"
+#include "boards8/dedicated/turbo_family.h"
+#include "boards8/dedicated/video.h"
+
+namespace {
+
+struct LineSources {
+    const uint8_t* R;      // the video registers
+    BoarddRegion prom, road, chars, sprites;
+};
+
+// Renders scanline L into boardd_frame row L.
+void render_line(const LineSources& s, int32_t L) {
+    BoarddTurboState& t = boardd_turbo;
+    const uint8_t* R = s.R;
+    uint8_t* M = boardd_main_image;
+    uint32_t active = 0;   // A: table entries on this line
+    for (uint32_t e = 0; e < 16; e++) {
+        uint8_t* row = M + 0xA000 + 8 * e;
+        const uint32_t v = (row[0] ^ 0xFFu) + static_cast<uint32_t>(L);
+        const uint32_t end = (row[1] ^ 0xFFu) + static_cast<uint32_t>(L);
+        if (!(v & 0x100) || ((end * 256 + v) & 0x10000)) continue;
+        const uint32_t f = s.prom.at(512 + (row[3] & 8u) * 32 + (v & 0xFF));
+        uint32_t address = row[6] | row[7] << 8;
+        if (!((f >> (row[3] & 7)) & 1)) {
+            address = (address + (row[4] | row[5] << 8)) & 0xFFFF;
+            boardd_ram_store(0xA006 + 8 * e, address);
+            boardd_ram_store(0xA007 + 8 * e, address >> 8);
+        }
+        BoarddTurboChannel& ch = t.channel[e & 7];
+        ch = {0, t.steps[row[2] ^ 0xFF], address, 0};
+        active |= 1u << e;
+    }
+    uint32_t row_index = (R[0] + static_cast<uint32_t>(L)) & 0xFF;
+    if (!(R[2] & 0x80)) row_index ^= 0xFF;
+    bool road = false;
+    uint32_t E = 0;   // drawing channels
+    uint16_t* out = boardd_frame + L * BOARDD_FRAME_WIDTH;
+    const uint32_t split = R[1] ^ 0xFFu;
+    // The two halves' colour PROM bytes (left and right of the split).
+    // and the four road edges of this line (a pixel is past edge k when x + edge > 255).
+    uint32_t half_h[2], half_l[2], edge[2][4];
+    for (uint32_t half = 0; half < 2; half++) {
+        const uint32_t n = half ? R[6] >> 4 : R[6] & 15u, g = R[4 + half];
+        half_h[half] = s.prom.at((R[14] & 0x10u) + n);
+        half_l[half] = s.prom.at((R[14] & 0x10u) + n + 96);
+        edge[half][0] = s.road.at(row_index + 256 * (g & 15));
+        edge[half][1] = s.road.at(row_index + 256 * (g & 15) + 0x1000);
+        edge[half][2] = s.road.at(row_index + 256 * (g >> 4) + 0x2000);
+        edge[half][3] = s.road.at(row_index + 256 * (g >> 4) + 0x3000);
+    }
+    uint32_t collision = t.collision;   // kept in a register across the byte stores
+    for (uint32_t x = 0; x < 256; x++) {
+        const uint32_t half = x > split ? 1 : 0;
+        const uint32_t* r = edge[half];
+        const uint32_t c0 = x + r[0] > 255, c1 = x + r[1] > 255, c2 = x + r[2] > 255, c3 = x + r[3] > 255;
+        const uint32_t bg = (s.road.at(0x4000 + 32 * (R[2] & 0x3Fu) + (x >> 3)) >> (7 - (x & 7))) & 1;
+        const uint32_t RB = s.prom.at(0x20 + 16 * bg + 8 * c3 + 4 * c2 + 2 * c1 + c0);
+        if (RB & 0x20) road = true;
+        const uint32_t h = half_h[half], l = half_l[half];
+        uint32_t m = 0;
+        if (x >= 8) {
+            const uint32_t code = M[0xE000 + 32 * (L >> 3) + ((x - 8) >> 3)];
+            m = s.chars.at(64 * code + 8 * (L & 7) + (x & 7)) | (code & 0xFC);
+        }
+        const uint32_t F = s.prom.at(0x100 + (m & 0xFF));
+        E |= (M[0xB000 + x] & active & 0xFFu) | (M[0xB100 + x] & (active >> 8) & 0xFFu);
+        for (int sub = 0; sub < 2; sub++) {
+            const uint32_t D = road ? E : E & 7;
+            uint32_t S = 0;
+            for (uint32_t d = D; d; d &= d - 1) S |= t.channel[__builtin_ctz(d)].word;
+            for (uint32_t d = D; d; d &= d - 1) {
+                const uint32_t k = static_cast<uint32_t>(__builtin_ctz(d));
+                BoarddTurboChannel& ch = t.channel[k];
+                ch.accumulator += ch.step;
+                bool read = false;
+                uint32_t N = 0;
+                while (ch.accumulator > 0xFFFFFF) {
+                    const uint32_t byte = s.sprites.at(0x4000 * k + ((ch.address >> 1) & 0x3FFF));
+                    N = (ch.address & 1) ? byte & 15 : byte >> 4;
+                    if ((N & 0x0C) == 4) E &= ~(1u << k);
+                    ch.accumulator -= 0x1000000;
+                    ch.address = (ch.address & 0x8000) ? (ch.address - 1) & 0xFFFF : (ch.address + 1) & 0xFFFF;
+                    read = true;
+                }
+                if (read) ch.word = ((N & 1) | (N >> 1 & 1) << 8 | (N >> 2 & 1) << 16 | (N >> 3 & 1) << 24) << k;
+            }
+            collision |= s.prom.at(0x40 + ((RB >> 1) & 0x18) + ((S >> 24) & 7));
+            if (sub) continue;
+            const uint32_t P = s.prom.at(0x800 + 128 * (R[14] & 7u) + (S >> 25)) & 7;
+            const uint32_t idx = s.prom.at(0xC00 + 64 * (R[14] & 8u) + ((S >> 21) & 8) + 16 * (m >> 7) + ((F << 2) & 0x20) +
+                                           64 * (RB & 7) + P) & 0x0F;
+            const uint32_t W[3] = {(S & 0xFF) + 256 * (F & 1) + 512 * (h & 0x1F),
+                                   ((S >> 8) & 0xFF) + 256 * ((F >> 1) & 1) + 512 * ((h >> 5) & 7) + 4096 * (l & 3),
+                                   ((S >> 16) & 0xFF) + 256 * ((F >> 2) & 1) + 512 * ((l >> 2) & 0x1F)};
+            uint32_t b[3];
+            for (int k = 0; k < 3; k++) b[k] = idx < 14 ? 1 - ((W[k] >> idx) & 1) : idx == 14 ? 0 : 1;
+            out[x] = static_cast<uint16_t>(s.prom.at(0x600 + 4 * (R[14] & 0x60u) + idx + 16 * b[0] + 32 * b[1] + 64 * b[2]));
+        }
+    }
+    t.collision = static_cast<uint8_t>(collision);
+    if (t.collision) t.collision_lines++;
+}
+
+void draw_bar(uint16_t* panel, int32_t row, int32_t length, uint16_t pen) {
+    for (int32_t i = 0; i < length && 8 + i < 96; i++) panel[row * 96 + 8 + i] = pen;
+}
+
+}  // namespace
+
+void boardd_turbo_line_step() {
+    BoarddTurboState& t = boardd_turbo;
+    const int32_t target = t.line < 223 ? t.line : 223;
+    if (t.line_marker >= target) return;
+    const LineSources s = {t.ppi, boardd_region[10], boardd_region[4], boardd_region[3], boardd_region[9]};
+    for (int32_t L = t.line_marker + 1; L <= target; L++) render_line(s, L);
+    t.line_marker = target;
+}
+
+void boardd_draw_turbo_digit(int32_t r, int32_t c, uint32_t value) {
+    uint16_t* p = boardd_turbo.panel;
+    const uint32_t mask = boardd_7447_segments[value & 15];
+    auto put = [p](int32_t row, int32_t column) { p[row * 96 + column] = 7; };
+    for (int32_t i = 1; i <= 5; i++) {
+        if (mask & 0x01) put(r, c + i);
+        if (mask & 0x40) put(r + 5, c + i);
+        if (mask & 0x08) put(r + 10, c + i);
+    }
+    for (int32_t i = 1; i <= 4; i++) {
+        if (mask & 0x20) put(r + i, c);
+        if (mask & 0x02) put(r + i, c + 6);
+        if (mask & 0x10) put(r + 5 + i, c);
+        if (mask & 0x04) put(r + 5 + i, c + 6);
+    }
+}
+
+void boardd_draw_turbo_panel() {
+    BoarddTurboState& t = boardd_turbo;
+    uint16_t* p = t.panel;
+    const uint8_t* digits = boardd_digit_ram.digits;
+    std::memset(p, 0, sizeof t.panel);
+    boardd_panel_text(p, 96, 6, 12, "TURBO", 255);
+    boardd_panel_text(p, 96, 27, 8, "SCORE", 255);
+    const uint32_t score[5] = {digits[15] / 16u, digits[15] & 15u, digits[14] / 16u, digits[14] & 15u, digits[13] / 16u};
+    for (int32_t j = 0; j < 5; j++) boardd_draw_turbo_digit(39, 8 + 9 * j, score[j]);
+    boardd_panel_text(p, 96, 64, 8, "BEST SCORES", 255);
+    for (int32_t k = 0; k < 5; k++) {
+        for (int32_t j = 0; j < 5; j++) {
+            const uint32_t n = static_cast<uint32_t>(26 - 5 * k - j), byte = digits[n / 2];
+            boardd_draw_turbo_digit(77 + 20 * k, 8 + 9 * j, (n & 1) ? byte >> 4 : byte & 15u);
+        }
+    }
+    boardd_panel_text(p, 96, 186, 8, "SPEED", 255);
+    const uint32_t speed = t.ppi[10];
+    if (speed >= 16) draw_bar(p, 199, 5 * static_cast<int32_t>(speed >> 4), 56);
+    boardd_panel_text(p, 96, 210, 8, "RPM", 255);
+    draw_bar(p, 222, t.ppi[9] & 63, 63);
+    boardd_panel_text(p, 96, 240, 8, t.gear ? "GEAR HI" : "GEAR LO", 255);
+}
