@@ -8,7 +8,7 @@
 // boardd_dc_stage, boardd_sound_init.
 //
 // The boards with their own output stages (types 12, 14, 15, 16, 27, 28, 29, 31, 32)
-// make their samples through boardd_generate_sample (soundgen.h). Types 13 and 30
+// make their samples in their own modules (soundgen.h dispatches); types 13 and 30
 // are silent boards.
 #pragma once
 
