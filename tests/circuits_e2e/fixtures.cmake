@@ -12,5 +12,5 @@ target_compile_definitions(test_circuits_e2e PRIVATE
 set(_circuits_e2e_labels ${CMAKE_CURRENT_BINARY_DIR}/circuits_e2e_long_labels.cmake)
 file(WRITE ${_circuits_e2e_labels}
   "set_tests_properties(CircuitEndToEnd.Frogs CircuitEndToEnd.Borderline CircuitEndToEnd.Eliminator\n"
-  "  CircuitEndToEnd.Zektor CircuitEndToEnd.SpaceWars PROPERTIES LABELS \"circuits_e2e;long\")\n")
+  "  CircuitEndToEnd.Zektor CircuitEndToEnd.SpaceWars CircuitEndToEnd.SpaceFury PROPERTIES LABELS \"circuits_e2e;long\")\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_circuits_e2e_labels})
