@@ -23,8 +23,12 @@ test: build
 demo: build
 	@bash tools/demo.sh $(BUILD)
 
+# Every benchmark binary, each writing its JSON results too; then one summary table.
 bench: build
-	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
+	@rm -rf $(BUILD)/bench/results && mkdir -p $(BUILD)/bench/results
+	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b" \
+	  --benchmark_out=$(BUILD)/bench/results/$$(basename $$b).json --benchmark_out_format=json; done; true
+	@python3 tools/bench_summary.py $(BUILD)/bench/results/*.json
 
 clean:
 	rm -rf $(BUILD)

@@ -5,7 +5,8 @@
 // demonstration packets of the end-to-end runs. "realtime_x" is frames/s over the
 // board's own frame rate. A second benchmark measures the vector generator alone on
 // a dense symbol list (draw clocks per host second against the 64,452 x 40 a second
-// the board draws).
+// the board draws). The analog circuits of type 28's variants 0-2 are left out here
+// (they start as if absent; gvnet48_bench measures them).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,7 +18,9 @@
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/packet.h"
+#include "boards8/dedicated/soundgen.h"
 #include "core/exit.h"
+#include "gvnet48/gvnet48.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ void start(dpk::Bytes& p, int type) {
 }
 
 void stop() {
+    boardd_circuit_start = gvnet48_init;
     emu_exit_init();
     boards8_seam_init();
     boardd_init();
@@ -57,9 +61,12 @@ void BM_DedicatedDemoFrames(benchmark::State& state) {
     stop();
 }
 
+int no_circuit(int32_t, int32_t) { return 0; }
+
 void BM_G80VectorFrames(benchmark::State& state) {
     const int variant = static_cast<int>(state.range(0));
     dpk::Bytes p = dpk::demo(28, variant);
+    boardd_circuit_start = no_circuit;
     start(p, 28);
     std::vector<uint8_t> out(static_cast<size_t>(G80V_FRAME_WIDTH) * G80V_FRAME_HEIGHT);
     uint8_t slots[64];
@@ -76,7 +83,7 @@ void BM_G80VectorFrames(benchmark::State& state) {
 // 380 symbols of 12 vectors each (a star of bright strokes), the list drawing until
 // the clocks run out; range(0) 1 takes the stepped path for every vector.
 void BM_G80VectorGenerator(benchmark::State& state) {
-    dpk::Bytes p = dpk::demo(28, 0);
+    dpk::Bytes p = dpk::demo(28, 4);   // an upright frame, no circuit
     start(p, 28);
     for (uint32_t e = 0; e < 380; e++) {
         const uint32_t x = 0x280 + (e * 37) % 800, y = 0x280 + (e * 53) % 700, a = 0xE000 + 10 * e;

@@ -2,7 +2,9 @@
 // gvnet48_sample per 22050 Hz output sample, latch writes with cycle stamps): the
 // real-time factor (simulated seconds per host second) of each board, idle (no writes
 // after its power-on time: one second, five for Borderline, whose envelopes take two and
-// a half seconds to close after power-on) and busy (its inputs retriggered every 40 ms).
+// a half seconds to close after power-on; Space Fury gets 0xFF on both latches first, as a
+// game's first writes, and two seconds for its power-on sounds to fade) and busy (its
+// inputs retriggered every 40 ms).
 // Target: at least 3x real time on one core.
 #include <benchmark/benchmark.h>
 
@@ -21,15 +23,22 @@ const uint8_t k_brdrline_busy[] = {0x00, 0xFF, 0x7E, 0xFF, 0x00, 0xBD, 0xFF, 0x0
 // the high latch walks thrust, skitter, enemy ship and the background codes.
 const uint8_t k_elim_busy_lo[] = {0xFA, 0xFE, 0xF6, 0xFE, 0xEE, 0xFE, 0xDE, 0xFE, 0xBE, 0xFE, 0x7E, 0xFE, 0xFC};
 const uint8_t k_elim_busy_hi[] = {0x00, 0x3F, 0x2F, 0x1E, 0x4F, 0xBF, 0x03, 0x0C, 0xC0, 0xFF, 0x10};
+// Space Fury: each bit of both latches falls to 0 in turn (a 0 starts or enables its sound);
+// the two patterns differ in length, so the pairs change.
+const uint8_t k_spacfury_busy_lo[] = {0xFE, 0xFD, 0xFB, 0xBF, 0x7F, 0xFF};
+const uint8_t k_spacfury_busy_hi[] = {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xFF};
 
-// busy_hi (optional): a second pattern written to port 1 at the same times.
+// busy_hi (optional): a second pattern written to port 1 at the same times; quiet_start:
+// both latches written with 0xFF at time 0.
 void run_board(benchmark::State &state, int game, const uint8_t *busy, int busy_len, int warm_seconds = 1,
-               const uint8_t *busy_hi = nullptr, int busy_hi_len = 0) {
+               const uint8_t *busy_hi = nullptr, int busy_hi_len = 0, bool quiet_start = false) {
     if (!gvnet48_init(game, 22050)) {
         state.SkipWithError("circuit could not be built");
         return;
     }
     gvnet48 *g = gvnet48_instance();
+    if (quiet_start)
+        for (int32_t port : {0, 1}) gvnet48_write(0, port, 0xFF);
     // Power-on time, not timed.
     uint64_t sample = 0;
     for (; sample < 22050u * warm_seconds; sample++) gvnet48_sample();
@@ -64,6 +73,10 @@ void BM_elim(benchmark::State &state) {
 void BM_zektor(benchmark::State &state) {
     run_board(state, 2, k_elim_busy_lo, sizeof k_elim_busy_lo, 1, k_elim_busy_hi, sizeof k_elim_busy_hi);
 }
+void BM_spacfury(benchmark::State &state) {
+    run_board(state, 1, k_spacfury_busy_lo, sizeof k_spacfury_busy_lo, 2, k_spacfury_busy_hi, sizeof k_spacfury_busy_hi,
+              true);
+}
 
 }  // namespace
 
@@ -72,3 +85,4 @@ BENCHMARK(BM_frogs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 BENCHMARK(BM_brdrline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_elim)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_zektor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_spacfury)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);

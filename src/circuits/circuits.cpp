@@ -6,6 +6,7 @@ const CircuitEntry circuits_table[] = {
     {"brdrline", &circuit_brdrline},
     {"elim", &circuit_elim},
     {"zektor", &circuit_zektor},
+    {"spacfury", &circuit_spacfury},
     {nullptr, nullptr},
 };
 

@@ -5,13 +5,11 @@
 // connections, aliases, package pins, local models, submodels, frontiers); it computes
 // nothing and checks nothing, and a statement the simulator refuses throws through it.
 //
-// Public: circuit_spacewar, circuit_frogs, circuit_brdrline, circuit_elim, circuit_zektor
-// (the boards), the six local models that circuit_spacewar registers (circuit_model_*; the
+// Public: circuit_spacewar, circuit_frogs, circuit_brdrline, circuit_elim, circuit_zektor,
+// circuit_spacfury (the boards), the six local models that circuit_spacewar registers (circuit_model_*; the
 // MB4391 models that circuit_brdrline registers are in mb4391.h), circuits_table /
 // circuits_find.
 // Adding a board: write its procedure in its own file and add one row to circuits_table.
-// Not here: Space Fury (not described yet); the wrapper refuses its name until its row
-// exists.
 #pragma once
 
 #include <string_view>
@@ -31,6 +29,9 @@ void circuit_brdrline(netlist::builder &setup);
 // sound-generator resistors R_PSG_1..3, output alias OUTPUT.
 void circuit_elim(netlist::builder &setup);
 void circuit_zektor(netlist::builder &setup);
+// Space Fury sound board (circuits/spacfury.h): inputs I_LO_D0..2, 6, 7 and I_HI_D0..5,
+// sound-generator resistors R_PSG_1..3 (left at 1 kohm), output alias OUTPUT.
+void circuit_spacfury(netlist::builder &setup);
 
 // Local models registered by circuit_spacewar before it builds its board.
 void circuit_model_ne556_dip(netlist::builder &setup);       // "_NE556_DIP" dual timer

@@ -12,7 +12,7 @@
 // vcpu_reset_registers.
 //
 // How a board plugs in: it installs its input, output and draw handlers with
-// vcpu_set_bus (board type 31: boardd_vcpu_input/output/draw_vector), calls vcpu_init
+// vcpu_set_bus (board type 31: vcpu_read_switch, vcpu_write_latch, vcpu_draw_line), calls vcpu_init
 // with its program image, and each frame vcpu_frame_start followed by its slices of
 // vcpu_run. The output handler may call vcpu_slice_elapsed to time-stamp what it does.
 // Every program read (opcodes, operand bytes, the table read of 0xE2/0xF2) wraps

@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "brdrline_board.h"
+#include "board_run.h"
 
-using namespace brdrline_test;
+using namespace board_run;
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <numeric>
 #include <sstream>
 
-#include "brdrline_board.h"
+#include "board_run.h"
 
-using namespace brdrline_test;
+using namespace board_run;
 
 namespace {
 

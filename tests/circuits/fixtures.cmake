@@ -11,3 +11,10 @@ file(WRITE ${_circuits_labels}
   "  BrdrlineChannels.FiredAfterFiveQuietSeconds BrdrlineAnimal.PitchRisesDuringItsLongPulse\n"
   "  PROPERTIES LABELS long)\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_circuits_labels})
+
+# Space Fury runs of a second and more of circuit time take many seconds of host time.
+set(_spacfury_labels ${CMAKE_CURRENT_BINARY_DIR}/spacfury_long_labels.cmake)
+file(WRITE ${_spacfury_labels}
+  "set_tests_properties(SpacfuryBoardRun.MovingBandPassAndCraftsScale SpacfuryBoardRun.SilentWithEveryBitAtOne\n"
+  "  PROPERTIES LABELS long)\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_spacfury_labels})

@@ -374,7 +374,8 @@ TEST(CircuitsTable, FindsEachBoardByItsSourceName) {
     EXPECT_EQ(circuits_find("spacewar")->proc, &circuit_spacewar);
     EXPECT_EQ(circuits_find("frogs")->proc, &circuit_frogs);
     EXPECT_EQ(circuits_find("brdrline")->proc, &circuit_brdrline);
-    EXPECT_EQ(circuits_find("spacfury"), nullptr);
+    EXPECT_EQ(circuits_find("spacfury")->proc, &circuit_spacfury);
+    EXPECT_EQ(circuits_find("nosuch"), nullptr);
     EXPECT_EQ(circuits_find(""), nullptr);
 }
 

@@ -3,6 +3,8 @@
 // positions, and the sample voices' ports and nibble clock.
 #include <gtest/gtest.h>
 
+#include "board_fixture.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -21,27 +23,13 @@
 
 namespace {
 
-class Djboy : public testing::Test {
+class Djboy : public DedicatedBoardTest {
 protected:
-    dpk::Bytes packet;
-    void SetUp() override {
-        boards8_seam_init();
-        boardd_init();
-        emu_exit_init();
-    }
-    void TearDown() override {
-        boards8_seam_init();
-        boardd_init();
-        emu_exit_init();
-    }
     void board(const dpk::Bytes& firmware = {}) {
         packet = dpk::make(27);
         dpk::put(packet, 13, 0x20000, firmware);
         dpk::fill(packet, 6, [](uint32_t i) { return (i / 256) % 15 + 1; });   // tile k: pixels k % 15 + 1
-        boardd_board_type = 27;
-        boardd_packet = packet.data();
-        boardd_packet_size = static_cast<uint32_t>(packet.size());
-        boardd_setup();
+        start();
     }
     static uint8_t* sprite(uint32_t e) { return boardd_cpu3_image + DJBOY_SPRITE_RAM + 8 * e; }
     static void set_sprite(uint32_t e, uint8_t flags, uint8_t x, uint8_t y, uint32_t tile, uint8_t attr = 0) {

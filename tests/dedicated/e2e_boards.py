@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """End-to-end runs of veldrane on synthetic packets of the boards with their own
-schedules (TURBO, the bitmap board, T3, VIC Dual, DJBOY), headless.
+schedules (TURBO, the bitmap board, T3, VIC Dual, DJBOY, and the boards without a
+Z80: BOARD49, ST50, SS50, EQ50), headless.
 
 Each case builds its packet with the packet tool from programs assembled at build
-time, runs 120 frames with scripted events (a screen capture at frame 119, quit at
-frame 120, the state dumps of VLD_UI_EVENTS at exit), and checks: exit code 0; the
-"DEDICATED profile=T frames=120 ... errors=0" line and the case's own exit lines; the
-sizes of the state dumps; a picture that is not blank; and that a second run with
-every reference switch set gives the same dumps and the same screen capture.
+time, runs 120 frames (or the case's own count) with scripted events (a screen
+capture on the frame before the last, quit on the last, the state dumps of
+VLD_UI_EVENTS at exit), and checks: exit code 0; the "DEDICATED profile=T frames=N
+... errors=0" line and the case's own exit lines; the sizes of the state dumps; a
+picture that is not blank; for the cases with sound, a captured stream
+(VLD_AUDIO_CAPTURE60) that is not silent; and that a second run with every
+reference switch set gives the same dumps and the same screen capture.
 
 Usage: e2e_boards.py PROGRAM PACKET_TOOL PROGRAM_DIR WORKDIR CASE
 Exits 0 when every check holds, 1 otherwise (the failures are printed).
@@ -18,7 +21,7 @@ import shutil
 import subprocess
 import sys
 
-from e2e_dedicated import EVENTS, REFERENCE_SWITCHES, finish, read
+from e2e_dedicated import REFERENCE_SWITCHES, finish, read
 
 DSTATE = 3 * 65536 + 32 + 8 + 0x12000 * 2
 
@@ -38,7 +41,49 @@ CASES = {
                       r"^T3 commands=0 stars=0 spriteLines=\d+ writes=\d+ PPI=[0-9a-f]{2},[0-9a-f]{2},[0-9a-f]{2},80$"],
                dumps={"T3STATE.BIN": 0x1C000 * 2 + 0xE000 + 8, "DSTATE.BIN": DSTATE},
                picture=("T3STATE.BIN", 0, 0x1C000 * 2), pens=4),
+    # Frogs: the sound group 1 writes reach the analog circuit, whose output is heard.
+    "vic_frogs": dict(type=14, variant=1, main="vic_main.bin", second=None, extra=[], audio=True,
+                      lines=[r"^VIC48 init id=1 map=0$", r"^VIC48 headerid=1 map=0 paletteflag=0$",
+                             r"^GVNET48 writes=[1-9]\d* late=0 ", r"^VIC_NET48 hash=[0-9a-f]{8}$",
+                             r"^VIC48_SOUND musicCPU=000 instructions=0 failed=0 AYwrites=0 activeSamples=0 "
+                             r"ports=[0-9a-f]{2},[0-9a-f]{2} events=[1-9]\d* coins=0$"],
+                      dumps={"DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
+    # Carnival's board: the music CPU sets the AY-3-8910 to a tone; no sample file.
+    "vic_music": dict(type=14, variant=14, main="vic_main.bin", second="vic_music.bin", extra=[], audio=True,
+                      lines=[r"^VIC48_PCM count=0 missing=1 triggers=0 activeSamples=0 clipped=0$",
+                             r"^VIC48_SOUND musicCPU=[0-9a-f]{3} instructions=[1-9]\d* failed=0 AYwrites=3 "],
+                      dumps={"DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
+    "djboy": dict(type=27, variant=0, main="djboy_main.bin", second=None, extra=[("12@0", "djboy_sub.bin")],
+                  lines=[r"^DJBOY subPC=[0-9a-f]{4} subTicks=[1-9]\d* beastPC=[0-9a-f]{4} beastErrors=\d+ "
+                         r"beastCycles=[1-9]\d* replies=\d+ soundCommands=\d+ samplesTriggered=\d+ bankCopies=\d+ "
+                         r"reset=\d+$"],
+                  # The third CPU's memory, the MCU's program and state, and the sub-CPU records follow.
+                  dumps={"DSTATE.BIN": DSTATE + 65536 + 4096 + 288 + 192 + 64 + 76},
+                  picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=4),
+    "board49": dict(type=29, variant=0, main="b49_main.bin", second=None, extra=[], audio=True,
+                    refs=["VLD_REFERENCE49"],
+                    lines=[r"^BOARD49 variant=0 PC=[0-9a-f]{4} instructions=\d+ coins=0 READYwaits=120 samplesMissing=1 "
+                           r"soundTriggers=0 audioHash=[0-9a-f]{8} rendered=\d+ reused=\d+$"],
+                    dumps={"CPU49.BIN": 32, "DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
+    "st50": dict(type=30, variant=0, main="st50_main.bin", second=None, extra=[],
+                 lines=[r"^ST50 irq=11[89] xy=0,0 beam=\d+ speed=9 motor=1 draws=120$", r"^AUDIO50 hash=[0-9a-f]{8}$"],
+                 dumps={"STATE50.BIN": 128 + 0x23000 + 64, "DSTATE.BIN": DSTATE},
+                 picture=("STATE50.BIN", 128, 128 + 0x23000), pens=4),
+    "ss50": dict(type=31, variant=0, main="ss50_main.bin", second=None, extra=[], frames=40, audio=True,
+                 lines=[r"^GVNET48 writes=[1-9]\d* ", r"^SS50 segments=80 coin=0 netlist=1$"],
+                 dumps={"STATE50.BIN": 128 + 1024 * 768 * 2, "DSTATE.BIN": DSTATE},
+                 picture=("STATE50.BIN", 128, 128 + 1024 * 768 * 2), pens=2),
+    "eq50": dict(type=32, variant=0, main="eq50_main.bin", second=None, extra=[], refs=["VLD_VIDEO_REFERENCE50"],
+                 lines=[r"^EQ50 samplesMissing=1 bongoTriggers=0$",
+                        r"^EQ50 irq=120,120 MCU=[0-9a-f]{4} errors=0 writes=0 bus=0 commands=1\d\d traps=0 "],
+                 dumps={"STATE50.BIN": 128 + 4096 + 4096 + 2048 + 512, "DSTATE.BIN": DSTATE},
+                 picture=("STATE50.BIN", 128 + 4096, 128 + 4096 + 4096), pens=2),
 }
+
+
+def event_script(case):
+    n = case.get("frames", 120)
+    return "%d C snap.pcx\n%d Q\n" % (n - 1, n)
 
 
 def run(program, tool, programs, work, case, reference):
@@ -54,12 +99,15 @@ def run(program, tool, programs, work, case, reference):
     args += ["%s=%s" % (place, os.path.join(programs, name)) for place, name in case["extra"]]
     subprocess.run(args, check=True)
     events = os.path.join(work, "events.txt")
-    open(events, "w").write(EVENTS)
+    open(events, "w").write(event_script(case))
     env = dict(os.environ, VLD_HEADLESS="1", VLD_SKIP_INFO="1", VLD_UI_EVENTS=events, VLD_FRAME_EVENTS="1")
-    for k in ("VLD_TEST_SECONDS",) + REFERENCE_SWITCHES:
+    if case.get("audio"):
+        env["VLD_AUDIO_CAPTURE60"] = "1"
+    switches = REFERENCE_SWITCHES + tuple(case.get("refs", []))
+    for k in ("VLD_TEST_SECONDS",) + switches:
         env.pop(k, None)
     if reference:
-        env.update({k: "1" for k in REFERENCE_SWITCHES})
+        env.update({k: "1" for k in switches})
     return subprocess.run([exe, "dtest", "-notitle"], cwd=os.path.join(work, "bin"), env=env, capture_output=True,
                           text=True, timeout=100)
 
@@ -73,7 +121,8 @@ def main():
     print(p.stderr.strip())
     if p.returncode != 0:
         problems.append("exit code %d" % p.returncode)
-    want = [r"^DEDICATED profile=%d frames=120 PC=[0-9a-f]{4} soundPC=[0-9a-f]{4} errors=0 " % case["type"]] + case["lines"]
+    want = [r"^DEDICATED profile=%d frames=%d PC=[0-9a-f]{4} soundPC=[0-9a-f]{4} errors=0 " %
+            (case["type"], case.get("frames", 120))] + case["lines"]
     for pattern in want:
         if not re.search(pattern, p.stderr, re.M):
             problems.append("no line matching %s" % pattern)
@@ -87,6 +136,12 @@ def main():
     pens = set(data[i] | data[i + 1] << 8 for i in range(start, min(end, len(data)) - 1, 2))
     if len(pens) < case["pens"]:
         problems.append("the picture holds %d pens" % len(pens))
+    if case.get("audio"):
+        capture = read(os.path.join(bindir, "AUDIO50.S8")) or b""
+        heard = sum(1 for b in capture[len(capture) // 2:] if b not in (0, 255, 1))
+        print("audio: %d samples, %d of the second half away from silence" % (len(capture), heard))
+        if heard < 100:
+            problems.append("the board is silent (%d samples away from zero)" % heard)
     snap = read(os.path.join(bindir, "snap.pcx"))
     if snap is None:
         problems.append("no screen capture")

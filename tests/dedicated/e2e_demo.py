@@ -3,9 +3,10 @@
 
 The packet (dpacket_tool TYPE VARIANT ... demo) fills the board's video memory,
 palette and latches, starts a tone and serves the board's watchdog. The run is
-headless and frame-clocked: a screen capture at frame 599 and quit at frame 600.
+headless and frame-clocked: a screen capture at frame FRAMES - 1 and quit at frame
+FRAMES (600 unless given).
 
-Checks: exit code 0; "DEDICATED profile=TYPE frames=600 ... errors=0"; the capture is
+Checks: exit code 0; "DEDICATED profile=TYPE frames=FRAMES ... errors=0"; the capture is
 a picture of more than one colour; the sound output is not silent (some captured
 sample differs from the first). Type 28 also: the exit line
 "G80VECTOR ... segments=5 drawclocks=1540 ..." of the demonstration figure, and the
@@ -13,7 +14,7 @@ vector frame of the state dump equals the figure computed here (a white square w
 sides of 200 from column 400, line 300, and a red stroke from (1008, 160) to the
 right edge), whose FNV-1a hash is printed.
 
-Usage: e2e_demo.py PROGRAM PACKET_TOOL WORKDIR TYPE VARIANT
+Usage: e2e_demo.py PROGRAM PACKET_TOOL WORKDIR TYPE VARIANT [FRAMES]
 Exits 0 when every check holds, 1 otherwise (the failures are printed).
 """
 import os
@@ -22,7 +23,6 @@ import shutil
 import subprocess
 import sys
 
-EVENTS = "599 C snap.pcx\n600 Q\n"
 
 
 def pcx_pixels(data):
@@ -69,6 +69,7 @@ def vector_figure(turned):
 def main():
     program, tool, work = (os.path.abspath(a) for a in sys.argv[1:4])
     board, variant = int(sys.argv[4]), int(sys.argv[5])
+    frames = int(sys.argv[6]) if len(sys.argv) > 6 else 600
     shutil.rmtree(work, ignore_errors=True)
     for d in ("bin", "bin/datas", "GCS", "ROMS"):
         os.makedirs(os.path.join(work, d))
@@ -77,7 +78,7 @@ def main():
     subprocess.run([tool, str(board), str(variant), os.path.join(work, "ROMS", "DEMO.BIN"),
                     os.path.join(work, "GCS", "dtest.gcs"), "demo"], check=True)
     events = os.path.join(work, "events.txt")
-    open(events, "w").write(EVENTS)
+    open(events, "w").write("%d C snap.pcx\n%d Q\n" % (frames - 1, frames))
     env = dict(os.environ, VLD_HEADLESS="1", VLD_SKIP_INFO="1", VLD_UI_EVENTS=events, VLD_FRAME_EVENTS="1",
                VLD_AUDIO_CAPTURE60="1")
     env.pop("VLD_TEST_SECONDS", None)
@@ -88,8 +89,8 @@ def main():
     bindir = os.path.join(work, "bin")
     if p.returncode != 0:
         problems.append("exit code %d" % p.returncode)
-    if not re.search(r"^DEDICATED profile=%d frames=600 .* errors=0 " % board, p.stderr, re.M):
-        problems.append("no DEDICATED line for 600 frames without errors")
+    if not re.search(r"^DEDICATED profile=%d frames=%d .* errors=0 " % (board, frames), p.stderr, re.M):
+        problems.append("no DEDICATED line for %d frames without errors" % frames)
     snap = os.path.join(bindir, "snap.pcx")
     if not os.path.exists(snap):
         problems.append("no screen capture")

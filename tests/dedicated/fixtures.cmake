@@ -19,12 +19,16 @@ if(Python3_FOUND)
   set_tests_properties(dedicated_end_to_end_type3 PROPERTIES TIMEOUT 120)
 endif()
 
-# The demonstration packets of types 17-26 and 28 (variants 3 and 4), 600 frames each.
+# The demonstration packets of types 17-26 and 28 (every variant), 600 frames each;
+# the analog-circuit variants 0-2 of type 28 run 120 frames (their circuits are
+# simulated slower than real time).
 if(Python3_FOUND)
-  foreach(demo 17:0 18:0 19:0 20:0 21:0 22:0 23:0 24:0 25:0 26:0 28:3 28:4)
+  foreach(demo 17:0:600 18:0:600 19:0:600 20:0:600 21:0:600 22:0:600 23:0:600 24:0:600 25:0:600 26:0:600
+               28:0:120 28:1:120 28:2:120 28:3:600 28:4:600)
     string(REPLACE ":" ";" parts ${demo})
     list(GET parts 0 demo_type)
     list(GET parts 1 demo_variant)
+    list(GET parts 2 demo_frames)
     set(demo_name dedicated_demo_type${demo_type})
     if(demo_type EQUAL 28)
       set(demo_name ${demo_name}_variant${demo_variant})
@@ -32,9 +36,23 @@ if(Python3_FOUND)
     add_test(NAME ${demo_name}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dedicated/e2e_demo.py
               $<TARGET_FILE:veldrane> $<TARGET_FILE:dpacket_tool>
-              ${CMAKE_CURRENT_BINARY_DIR}/dedicated_demo/${demo_name} ${demo_type} ${demo_variant})
+              ${CMAKE_CURRENT_BINARY_DIR}/dedicated_demo/${demo_name} ${demo_type} ${demo_variant} ${demo_frames})
     set_tests_properties(${demo_name} PROPERTIES TIMEOUT 150 LABELS long)
   endforeach()
+endif()
+
+# The 68000 program of the EQ50 board (type 32), and the SS50 vector-CPU program
+# written by its generator.
+vld_m68k_programs(dedicated_m68k_programs ${DEDICATED_PROG_DIR} ${CMAKE_SOURCE_DIR}/tests/dedicated/programs/eq50_main.s)
+add_dependencies(test_dedicated dedicated_m68k_programs)
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_custom_command(OUTPUT ${DEDICATED_PROG_DIR}/ss50_main.bin
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DEDICATED_PROG_DIR}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/make_vcpu_program.py ${DEDICATED_PROG_DIR}/ss50_main.bin
+    DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/make_vcpu_program.py VERBATIM)
+  add_custom_target(dedicated_vcpu_programs ALL DEPENDS ${DEDICATED_PROG_DIR}/ss50_main.bin)
+  add_dependencies(test_dedicated dedicated_vcpu_programs)
 endif()
 
 # Microcontroller firmware of the boards with an MCS-51 (*.a51), assembled with as31.
@@ -57,11 +75,13 @@ endif()
 
 # The boards with their own schedules, end to end (one CTest a board).
 if(Python3_FOUND)
-  foreach(board turbo bitmap t3)
+  foreach(board turbo bitmap t3 vic_frogs vic_music djboy board49 st50 ss50 eq50)
     add_test(NAME dedicated_end_to_end_${board}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dedicated/e2e_boards.py
               $<TARGET_FILE:veldrane> $<TARGET_FILE:dpacket_tool> ${DEDICATED_PROG_DIR}
               ${CMAKE_CURRENT_BINARY_DIR}/dedicated_e2e_${board} ${board})
     set_tests_properties(dedicated_end_to_end_${board} PROPERTIES TIMEOUT 120)
   endforeach()
+  # The analog circuit runs slower than the other boards: two runs take over ten seconds.
+  set_tests_properties(dedicated_end_to_end_vic_frogs PROPERTIES LABELS long)
 endif()

@@ -7,14 +7,18 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/packet.h"
+#include "boards8/dedicated/soundgen.h"
 #include "boards8/dedicated/z80bus.h"
+#include "gvnet48/gvnet48.h"
 #include "tools/dpacket_kit.h"
 
 namespace {
@@ -224,17 +228,73 @@ TEST_F(G80Vector, SoundBoardLatchAndProgramRam) {
     EXPECT_EQ(g80v_port_in(0x3F), (0x05u & 0x7E) | 0x81u);
     EXPECT_EQ(g80v_board.extra_debt, debt + 200);
     EXPECT_EQ(g80v_board.commands, 2u);
-    // Variants 0-2: ports 0x3E/0x3F (and 0x3C/0x3D on variant 2) are circuit latches.
+    EXPECT_EQ(g80v_board.circuit_writes, 0u);
+}
+
+// Variants 0-2: ports 0x3E/0x3F (and 0x3C/0x3D on variant 2) reach the circuit wrapper
+// stamped with the main CPU's cycles (the running slice's included), and the wrapper's
+// samples make the board's output.
+TEST_F(G80Vector, CircuitLatchesReachTheWrapperAtTheirCpuTime) {
     load(2);
+    boardd_board_type = 28;
+    gvnet48_install(std::make_unique<gvnet48>(*gvnet48_find_board(2), 22050));
+    boardd_netlist_active = 1;
+    boardd_cpus[0].ticks = 3867120;   // one second of the main clock
     g80v_port_out(0x3E, 0x11);
     g80v_port_out(0x3F, 0x22);
     g80v_port_out(0x3D, 0x33);
+    g80v_port_out(0x3C, 0x44);
+    g80v_port_out(0x3B, 0x00);        // the speech gate is no circuit latch
     EXPECT_EQ(g80v_board.effects[0], 0x11);
     EXPECT_EQ(g80v_board.effects[1], 0x22);
-    ASSERT_EQ(g80v_board.event_count, 3u);
-    EXPECT_EQ(g80v_board.events[2].port, 3);
-    EXPECT_EQ(g80v_board.events[2].value, 0x33);
     EXPECT_EQ(g80v_port_in(0x3F), 0xFFu);
+    gvnet48* w = gvnet48_instance();
+    const int32_t want[4][2] = {{0, 0x11}, {1, 0x22}, {3, 0x33}, {2, 0x44}};
+    ASSERT_EQ(w->queue.size(), 4u);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_DOUBLE_EQ(w->queue[i].time, 1.0) << i;
+        EXPECT_EQ(w->queue[i].port, want[i][0]) << i;
+        EXPECT_EQ(w->queue[i].value, want[i][1]) << i;
+    }
+    // Variant 0 has no latches at 0x3C/0x3D; variant 3's 0x3F is the sound board's.
+    g80v_board.variant = 0;
+    g80v_port_out(0x3C, 0x55);
+    g80v_board.variant = 3;
+    g80v_port_out(0x3E, 0x66);
+    EXPECT_EQ(w->queue.size(), 4u);
+    EXPECT_EQ(g80v_board.circuit_writes, 4u);
+    // 0.5 V at the output: 0.5 x 0.15 (the board's gain) x 22,937.6 = 1,720, / 256 = 6.
+    g80v_board.variant = 2;
+    w->output = 0.5;
+    EXPECT_EQ(boardd_generate_sample(), 6);
+    gvnet48_shutdown();
+}
+
+// A circuit that cannot be built leaves the board silent with a message; the game
+// goes on (set-up returns and the frames run).
+TEST_F(G80Vector, CircuitThatCannotStartRunsSilent) {
+    for (int variant = 0; variant <= 2; variant++) {
+        load(variant);
+        boardd_board_type = 28;
+        int asked = -1;
+        static int* asked_at = nullptr;
+        asked_at = &asked;
+        boardd_circuit_start = [](int32_t game, int32_t) {
+            *asked_at = game;
+            return 0;
+        };
+        testing::internal::CaptureStderr();
+        g80v_setup();
+        const std::string err = testing::internal::GetCapturedStderr();
+        boardd_circuit_start = gvnet48_init;
+        EXPECT_EQ(asked, variant);   // the circuit of the variant's own index
+        EXPECT_EQ(err, "G80 circuit audio initialization failed\n");
+        EXPECT_EQ(boardd_netlist_active, 0);
+        g80v_port_out(0x3E, 0xFF);
+        for (int i = 0; i < 64; i++) ASSERT_EQ(boardd_generate_sample(), 0) << variant << " " << i;
+        g80v_run_frame();
+        EXPECT_EQ(boardd_errors, 0u);
+    }
 }
 
 TEST_F(G80Vector, SpeechBoardFifoTimerAndCommand) {

@@ -2,6 +2,8 @@
 // the slice runners, the seven-segment digits and the WITCH NVRAM.
 #include <gtest/gtest.h>
 
+#include "board_fixture.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -22,29 +24,15 @@
 
 namespace {
 
-class DedicatedRunner : public testing::Test {
+class DedicatedRunner : public DedicatedBoardTest {
 protected:
-    dpk::Bytes packet;
-    void SetUp() override {
-        boards8_seam_init();
-        boardd_init();
-        emu_exit_init();
-    }
-    void TearDown() override {
-        boards8_seam_init();
-        boardd_init();
-        emu_exit_init();
-    }
     // A packet of the type whose main CPU runs `main` (and the second CPU `second`),
     // set up as the runner's first frame would.
     void board(int type, const dpk::Bytes& main, const dpk::Bytes& second = {}, int variant = 0) {
         packet = dpk::make(type, variant);
         dpk::put_program(packet, 0, main);
         if (!second.empty()) dpk::put_program(packet, 1, second);
-        boardd_board_type = type;
-        boardd_packet = packet.data();
-        boardd_packet_size = static_cast<uint32_t>(packet.size());
-        boardd_setup();
+        start();
     }
 };
 

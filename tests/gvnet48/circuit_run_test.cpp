@@ -60,7 +60,6 @@ TEST(CircuitRunBoard, RefusesBadArgumentsAndScripts) {
     EXPECT_EQ(run({"circuit_run", "--board", "nosuch", "--seconds", "1"}), 2);
     EXPECT_EQ(run({"circuit_run", "--board", "frogs", "--seconds", "0"}), 2);
     EXPECT_EQ(run({"circuit_run", "--board"}), 2);
-    EXPECT_EQ(run({"circuit_run", "--board", "spacfury", "--seconds", "0.01"}), 1);  // not described yet
     EXPECT_EQ(run({"circuit_run", "--board", "3", "--seconds", "0.01", "--script", tmp("missing.txt")}), 1);
 }
 

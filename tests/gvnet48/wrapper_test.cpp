@@ -284,7 +284,7 @@ TEST(Gvnet48Faults, AnErrorWhileRunningHoldsTheOutputAndStopsTheCircuit) {
     EXPECT_EQ(r.c->only("run").size(), 3u);  // nothing ran after the failure
 }
 
-TEST(Gvnet48Init, UnknownGamesAndUndescribedCircuitsAreRefused) {
+TEST(Gvnet48Init, UnknownGamesAreRefused) {
     struct Case {
         int game;
         const char *message;
@@ -292,7 +292,6 @@ TEST(Gvnet48Init, UnknownGamesAndUndescribedCircuitsAreRefused) {
     const Case cases[] = {
         {9, "GVNET INIT: no analog sound circuit for game 9\n"},
         {-1, "GVNET INIT: no analog sound circuit for game -1\n"},
-        {1, "GVNET INIT: unable to find spacfury in sources collection\n"},
     };
     for (const Case &k : cases) {
         ASSERT_EQ(gvnet48_init(5, 22050), 1);  // a live instance is replaced by nothing
@@ -305,7 +304,7 @@ TEST(Gvnet48Init, UnknownGamesAndUndescribedCircuitsAreRefused) {
 }
 
 TEST(Gvnet48Init, DescribedBoardsBuildAndRun) {
-    for (int game : {3, 4, 5}) {
+    for (int game : {1, 3, 4, 5}) {
         SCOPED_TRACE(game);
         testing::internal::CaptureStderr();
         ASSERT_EQ(gvnet48_init(game, 22050), 1);

@@ -220,6 +220,12 @@ inline Bytes demo(int type, int variant = 0) {
         }
         main.copy(0xE000, g80v_figure());
         put(p, 10, 0, g80v_sine_prom());
+        if (variant <= 2) {
+            // The circuit latches 0x3E/0x3F, every bit toggled about every 0.9 ms:
+            // LD C,0; loop: LD A,C; OUT (0x3E),A; OUT (0x3F),A; LD B,0; DJNZ $;
+            // LD A,C; CPL; LD C,A; JR loop
+            main.emit({0x0E, 0x00, 0x79, 0xD3, 0x3E, 0xD3, 0x3F, 0x06, 0x00, 0x10, 0xFE, 0x79, 0x2F, 0x4F, 0x18, 0xF2});
+        }
         break;
     }
     default: break;

@@ -6,6 +6,7 @@
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/g80v.h"
+#include "boards8/dedicated/vic.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/z80bus.h"
 #include "sound/psg_ay8910.h"
@@ -118,7 +119,7 @@ void t22_out(uint32_t port, uint32_t v) {
 const BoarddPortMap port_maps[DPACKET_TYPES + 1] = {
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},  // 0-12: no map here
     {t13_in, t13_out},                                   // 13
-    {},                                                  // 14: the VIC Dual board's
+    {boardd_vic_port_in, boardd_vic_port_out},           // 14 (vic.h)
     {boardd_t3_port_in, boardd_t3_port_out},             // 15 (turbo_family.h)
     {boardd_t3_port_in, boardd_t3_port_out},             // 16
     {unmapped_in, t17_out},                              // 17

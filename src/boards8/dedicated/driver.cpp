@@ -1,8 +1,10 @@
 // The start state of the whole dedicated-board driver (tests, and a new process).
+#include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
+#include "boards8/dedicated/eq50.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "boards8/dedicated/packet.h"
@@ -10,8 +12,10 @@
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/sound_chips.h"
 #include "boards8/dedicated/soundgen.h"
+#include "boards8/dedicated/ss50.h"
 #include "boards8/dedicated/video.h"
 #include "boards8/dedicated/z80bus.h"
+#include "cpu8/alpha83.h"
 
 void boardd_init() {
     boardd_state_init();
@@ -27,4 +31,8 @@ void boardd_init() {
     boardd_m68k_init();
     g80v_init();
     boardd_djboy_init();
+    boardd_board8080_init();
+    boardd_ss50_init();
+    boardd_eq50_init();
+    alpha83_init();
 }

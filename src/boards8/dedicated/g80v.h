@@ -18,9 +18,12 @@
 // g80v_transfer_frame, g80v_frame_width/height, g80v_report_head/tail,
 // g80v_write_dump, g80v_init.
 //
-// Not emulated: the analog circuits of variants 0-2 (their latch writes are kept as
-// time-stamped events for the circuit simulator; until it takes them those variants
-// are silent); beam intensity beyond the 6-bit colour of each vector.
+// The analog circuits of variants 0-2 run in the circuit wrapper (gvnet48.h): the latch
+// writes reach it stamped with the main CPU's cycle count and its samples make the
+// board's output. A circuit that cannot start (one not described yet) leaves the
+// board silent with "G80 circuit audio initialization failed"; the game runs on.
+//
+// Not emulated: beam intensity beyond the 6-bit colour of each vector.
 #pragma once
 
 #include <cstdint>
@@ -48,12 +51,6 @@ struct G80vVector {
     uint8_t last_slots[64];
 };
 
-struct G80vCircuitEvent {
-    uint64_t cycles;   // main-CPU cycle count of the write
-    uint8_t port;      // 0-3: the latch index the circuit binds
-    uint8_t value;
-};
-
 struct G80vBoard {
     uint32_t variant;
     uint8_t input_ports[5];       // g80v_input_ports A-E
@@ -73,8 +70,7 @@ struct G80vBoard {
     int32_t coin_hold[2];
     uint32_t usb_accumulator, speech_accumulator, cpu_accumulator;
     uint32_t audio_hash, clipped;
-    G80vCircuitEvent events[256]; // the most recent circuit latch writes
-    uint32_t event_count;         // all writes recorded
+    uint32_t circuit_writes;      // circuit latch writes (all variants 0-2)
 };
 
 extern G80vVector g80v_vector;

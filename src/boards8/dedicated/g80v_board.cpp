@@ -9,8 +9,10 @@
 #include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
+#include "boards8/dedicated/soundgen.h"
 #include "boards8/dedicated/z80bus.h"
 #include "core/emu_seams.h"
+#include "gvnet48/gvnet48.h"
 #include "platform/platform.h"
 
 G80vBoard g80v_board;
@@ -30,10 +32,10 @@ uint32_t vector_busy() {
     return 2ull * (main_cycles() - g80v_vector.draw_ticks) < 3ull * g80v_vector.drawclocks ? 1 : 0;
 }
 
+// A circuit latch write goes to the circuit at its main-CPU time.
 void circuit_write(uint32_t port, uint32_t value) {
-    G80vBoard& b = g80v_board;
-    b.events[b.event_count % 256] = {main_cycles(), static_cast<uint8_t>(port), static_cast<uint8_t>(value)};
-    b.event_count++;
+    g80v_board.circuit_writes++;
+    if (boardd_netlist_active) gvnet48_write(main_cycles(), static_cast<int32_t>(port), static_cast<int32_t>(value));
 }
 
 // The input trace of VLD_GV_INPUT_TRACE: one line on every frame whose system byte changed.

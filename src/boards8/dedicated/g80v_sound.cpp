@@ -6,7 +6,9 @@
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/packet.h"
+#include "boards8/dedicated/soundgen.h"
 #include "boards8/dedicated/z80bus.h"
+#include "gvnet48/gvnet48.h"
 
 UsbBoard g80v_usb;
 Mcs48Cpu g80v_speech_cpu;
@@ -60,12 +62,13 @@ int32_t share(uint32_t& accumulator, uint32_t clock) {
     return cycles;
 }
 
-// The analog circuit of variants 0-2: its output, 0 until a circuit is attached.
-float circuit_sample() { return 0.0f; }
+// The analog circuit of variants 0-2: its output, 0 when it could not start.
+float circuit_sample() { return boardd_netlist_active ? gvnet48_sample() : 0.0f; }
 
 }  // namespace
 
 void g80v_sound_setup() {
+    boardd_netlist_setup(28);   // variants 0-2: their circuit, or silence with a message
     const BoarddRegion& program = boardd_region[12];
     for (uint32_t i = 0; i < sizeof speech_program; i++) speech_program[i] = program.at(i);
     usb_init(&g80v_usb, boardd_g80v.extra_ram);

@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include "boards8/boards8.h"
+#include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/eq50.h"
 #include "boards8/dedicated/g80v.h"
+#include "boards8/dedicated/ss50.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/runner.h"
 #include "boards8/dedicated/turbo_family.h"
+#include "boards8/dedicated/vic.h"
 #include "boards8/dedicated/z80bus.h"
 #include "core/emu_seams.h"
 #include "platform/platform.h"
@@ -19,9 +23,8 @@ int32_t boardd_flower_coin_request = 0;
 
 namespace {
 
-// Control bits of the pressed (inverted) input bytes.
-enum : uint8_t { B1 = 0x01, B2 = 0x02, B3 = 0x04, B4 = 0x08, DOWN = 0x10, UP = 0x20, RIGHT = 0x40, LEFT = 0x80 };
-enum : uint8_t { COIN1 = 0x01, COIN2 = 0x02, SYS2 = 0x04, SYS3 = 0x08, START1 = 0x10, START2 = 0x20 };
+using namespace boardd_in;
+
 enum Source : uint8_t { P1 = 0, P2 = 1, SYS = 2 };
 
 // One wiring row: when (source AND source mask) is not 0 the port bit is driven.
@@ -150,13 +153,9 @@ void apply(const Wiring& w, const uint8_t src[3], uint32_t variant) {
     }
 }
 
-uint8_t pressed(uint32_t offset) { return static_cast<uint8_t>(~boards8_input_byte(offset)); }
+uint8_t pressed(uint32_t offset) { return boardd_pressed(offset); }
 
-int32_t scaled_mouse(int32_t d) {
-    if (!GameControls.mouse_enabled) return 0;
-    d = d < -1000 ? -1000 : d > 1000 ? 1000 : d;
-    return d * GameControls.mouse_gain / 100;
-}
+int32_t scaled_mouse(int32_t d) { return boardd_scaled_mouse(d); }
 
 // Stretched coins of types 1-11: a press holds for its frame and the two after it.
 uint8_t stretch_coins(uint8_t system) {
@@ -242,6 +241,16 @@ uint8_t previous_system = 0;
 
 }  // namespace
 
+int32_t boardd_scaled_mouse(int32_t d) {
+    if (!GameControls.mouse_enabled) return 0;
+    d = d < -1000 ? -1000 : d > 1000 ? 1000 : d;
+    return d * GameControls.mouse_gain / 100;
+}
+
+uint8_t boardd_pressed(uint32_t offset) { return static_cast<uint8_t>(~boards8_input_byte(offset)); }
+
+bool boardd_key_down(int32_t code) { return code >= 1 && code <= 127 && inp_key_state[code]; }
+
 void boardd_map_inputs() {
     const int32_t type = boardd_board_type;
     if (!boardd_packet) return;
@@ -262,6 +271,11 @@ void boardd_map_inputs() {
     }
     if (type == 13) boardd_input_ports[0] = 0xFF;
     if (type == 12) boardd_map_turbo_inputs();
+    if (type == 14) boardd_map_vic_inputs(p1, p2, system);
+    if (type == 29) boardd_b49_map_inputs(p1, p2, pressed(0x100B), system);
+    else if (type == 30) boardd_st50_map_inputs(p1, system);
+    else if (type == 31) boardd_ss50_map_inputs(p1, p2, system);
+    else if (type == 32) boardd_eq50_map_inputs(p1, p2, system);
     if (type == 15 || type == 16) t3_inputs(type, p1, system);
     else if (type == 19) kick48_inputs(p1, p2, system, variant);
     const uint8_t sources[3] = {p1, p2, system};

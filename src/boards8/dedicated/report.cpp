@@ -8,6 +8,7 @@
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/g80v.h"
+#include "boards8/dedicated/vic.h"
 #include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
@@ -15,6 +16,7 @@
 #include "boards8/dedicated/video.h"
 #include "boards8/dedicated/soundgen.h"
 #include "boards8/dedicated/z80bus.h"
+#include "cpu8/alpha83.h"
 #include "gvnet48/gvnet48.h"
 
 namespace {
@@ -104,7 +106,7 @@ void write_t3_state() {
 }
 
 void write_state_dump() {
-    std::FILE* f = std::fopen("DSTATE.BIN", "wb");
+    std::FILE* f = boards8_open_dump("DSTATE.BIN");
     if (!f) return;
     std::fwrite(boardd_main_image, 1, sizeof boardd_main_image, f);
     std::fwrite(boardd_opcode_image, 1, sizeof boardd_opcode_image, f);
@@ -117,7 +119,7 @@ void write_state_dump() {
     boards8_write_pens(f, boardd_frame, sizeof boardd_frame / sizeof boardd_frame[0]);   // little-endian cells
     if (boardd_board_type == 28) g80v_write_dump(f);
     if (boardd_board_type == 27) write_djboy_state(f);
-    std::fclose(f);
+    boards8_close_dump(f, "DSTATE.BIN");
 }
 
 }  // namespace
@@ -125,7 +127,11 @@ void write_state_dump() {
 void boardd_exit_report() {
     const int32_t type = boardd_board_type;
     const BoarddAudio& a = boardd_audio;
+    boardd_report_board50();
     if (type == 28) g80v_report_head(stderr);
+    if (type == 14)
+        std::fprintf(stderr, "VIC48 headerid=%u map=%u paletteflag=%u\n", boardd_hdr_u8(DPK_VARIANT),
+                     boardd_hdr_u8(DPK_OPTION_A), boardd_hdr_u8(DPK_OPTION_B));
     std::fprintf(stderr,
                  "DEDICATED profile=%d frames=%lu PC=%04x soundPC=%04x errors=%lu ticks=%lu,%lu writes=%lu "
                  "soundwrites=%lu banks=%lu control=%02x\n",
@@ -143,9 +149,12 @@ void boardd_exit_report() {
                      boardd_t3.triggers, boardd_t3.audible, boardd_t3.clipped);
     std::fprintf(stderr, "DEDICATED_AUDIO samples=%u underruns=%u queued=%u\n", a.produced, a.underruns,
                  (a.ring.write - a.ring.read) & (BOARD_RING_SIZE - 1));
-    if (boardd_netlist_active) gvnet48_print_stats();
+    if (boardd_netlist_active && type != 31) gvnet48_print_stats();
     switch (type) {
     case 28: g80v_report_tail(stderr); break;
+    case 14:
+        boardd_vic_report();
+        break;
     case 27:
         std::fprintf(stderr,
                      "DJBOY subPC=%04x subTicks=%lu beastPC=%04x beastErrors=%lu beastCycles=%lu replies=%u "
@@ -166,8 +175,9 @@ void boardd_exit_report() {
                      boardd_t25.commands, boardd_t25.starts);
         break;
     case 24:
-        std::fprintf(stderr, "ALPHA83 variant=%u PC=%04x errors=%u writes=%u bus=%u watchdog=%u\n", boardd_t24.variant, 0u,
-                     0u, boardd_t24.mcu_stores, 0u, 0u);
+        std::fprintf(stderr, "ALPHA83 variant=%u PC=%04x errors=%u writes=%u bus=%u watchdog=%u\n", boardd_t24.variant,
+                     static_cast<unsigned>(alpha83_state.pc), alpha83_state.errors, alpha83_state.writes,
+                     alpha83_state.bus, boardd_t24.status);
         break;
     case 19:
         std::fprintf(stderr, "KICK48 banksCopied=%u dial=%u,%u ppi=%02x,%02x variant=%u\n", boardd_t19.banks_copied,
@@ -194,5 +204,5 @@ void boardd_exit_report() {
     }
     default: break;
     }
-    if (std::getenv("VLD_UI_EVENTS")) write_state_dump();
+    write_state_dump();
 }

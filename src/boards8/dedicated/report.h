@@ -5,10 +5,13 @@
 // type 27 adds its third CPU and microcontroller), "TSTATE.BIN" (type 12) and
 // "T3STATE.BIN" (types 15 and 16).
 //
-// Public calls: boardd_exit_report.
+// Public calls: boardd_exit_report; boardd_report_board50 (report50.cpp: the lines and
+// dumps of types 29-32, "STATE50.BIN" and "CPU49.BIN"). A dump that cannot be written
+// gives one line on the error output.
 //
 // Not printed yet: the lines of the boards whose hardware is not built (types 14 and
-// 28-32); the ALPHA83 line carries 0 for its microcontroller's values.
+// 28).
 #pragma once
 
 void boardd_exit_report();
+void boardd_report_board50();

@@ -7,9 +7,12 @@
 
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
+#include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
+#include "boards8/dedicated/vic.h"
+#include "boards8/dedicated/eq50.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "boards8/dedicated/packet.h"
@@ -19,6 +22,7 @@
 #include "boards8/dedicated/sound_chips.h"
 #include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/soundgen.h"
+#include "boards8/dedicated/ss50.h"
 #include "boards8/dedicated/video.h"
 #include "boards8/dedicated/z80bus.h"
 #include "core/exit.h"
@@ -68,14 +72,7 @@ void reset_cpu(int32_t cpu) {
 }
 
 void prepare_cpu(int32_t cpu, uint8_t* memory, const BoarddBusLists& lists, uint32_t clock) {
-    DedicatedCpuSlot& s = boardd_cpus[cpu];
-    s = DedicatedCpuSlot{};
-    s.context.mem_base = memory;
-    s.context.mem_read = lists.read;
-    s.context.mem_write = lists.write;
-    s.context.port_in = lists.in;
-    s.context.port_out = lists.out;
-    s.clock = clock;
+    boardd_wire_cpu(cpu, memory, lists, clock);
     reset_cpu(cpu);
 }
 
@@ -130,6 +127,7 @@ uint32_t run_against_debt(DedicatedCpuSlot& s, int32_t budget) {
 }
 constexpr auto run_build2 = run_against_debt<z80b_exec, z80b_get_elapsed_ticks>;
 constexpr auto run_build5 = run_against_debt<z80e_exec, z80e_get_elapsed_ticks>;
+constexpr auto run_build4 = run_against_debt<z80d_exec, z80d_get_elapsed_ticks>;
 
 // Counts an invalid opcode; the first of the game is also reported with `format`.
 void invalid_opcode(uint32_t result, const char* format, int32_t cpu) {
@@ -353,7 +351,8 @@ void idle_frame(int32_t lines) {
 uint32_t divisor_lines(int32_t t) {
     switch (t) {
     case 13: case 24: case 26: case 27: case 28: return 256;
-    case 14: case 29: return 262;
+    case 14: case 29: case 30: return 262;
+    case 31: return 256;
     case 19: return 263;
     default: return 264;
     }
@@ -386,10 +385,11 @@ void type_setup(int32_t t) {
     case 12: boardd_turbo_sound_init(); break;
     case 15: case 16: boardd_t3_setup(); break;
     case 27: boardd_djboy_setup(); break;
-    case 32:
-        if (boardd_region[0].size >= 0x10000) boardd_m68k_load(boardd_region[0].data);
-        break;
-    case 14: case 31: boardd_netlist_setup(t); break;
+    case 29: boardd_b49_setup(); break;
+    case 30: boardd_st50_setup(); break;
+    case 31: boardd_ss50_setup(); break;
+    case 32: boardd_eq50_setup(); break;   // its own fixed line divisor
+    case 14: boardd_vic_init(); break;
     default: break;
     }
 }
@@ -472,6 +472,21 @@ void boardd_run_z80_steps(int32_t cpu) {
         r -= e;
     }
     save_build5(cpu);
+}
+
+void boardd_wire_cpu(int32_t cpu, uint8_t* memory, const BoarddBusLists& lists, uint32_t clock) {
+    DedicatedCpuSlot& s = boardd_cpus[cpu];
+    s = DedicatedCpuSlot{};
+    s.context.mem_base = memory;
+    s.context.mem_read = lists.read;
+    s.context.mem_write = lists.write;
+    s.context.port_in = lists.in;
+    s.context.port_out = lists.out;
+    s.clock = clock;
+}
+
+void boardd_run_build4_slice(int32_t budget) {
+    invalid_opcode(run_build4(boardd_cpus[0], budget), "VIC48 invalid opcode CPU%u PC=%04x\n", 0);
 }
 
 void boardd_run_t3_slice(int32_t cpu, int32_t budget) {
@@ -578,8 +593,13 @@ void boardd_run_frame(int32_t) {
     else if (t == 12) boardd_turbo_frame();
     else if (t == 13) boardd_bitmap_frame();
     else if (t == 15 || t == 16) boardd_t3_frame();
+    else if (t == 14) boardd_vic_frame();
     else if (t == 28) g80v_run_frame();
     else if (t == 27) boardd_djboy_frame();   // renders at line 240 itself
+    else if (t == 29) boardd_b49_frame();
+    else if (t == 30) boardd_st50_frame();
+    else if (t == 31) boardd_ss50_frame();
+    else if (t == 32) boardd_eq50_frame();
     else idle_frame(static_cast<int32_t>(divisor_lines(t)));
     if (t != 27) boardd_render_video();
 }

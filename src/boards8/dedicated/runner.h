@@ -11,16 +11,16 @@
 // boardd_load_witch_nvram, boardd_save_witch_nvram, boardd_runner_init.
 //
 // Schedules built: types 1-11 (two Z80s on build 2) and types 17-26 (build 5) here;
-// types 12, 15, 16 (turbo_family.h), 13 (boardd_bitmap_frame), 27 (djboy.h) and the
-// G-80 vector board, type 28 (g80v.h), with their boards.
-// Not emulated yet: the schedules of types 14 and 29-32 (their own boards: the frame
-// runs no CPU, produces silence and draws nothing); the type 24 microcontroller and
-// its watchdog reset.
+// types 12, 15, 16 (turbo_family.h), 13 (boardd_bitmap_frame), 14 (vic.h), 27 (djboy.h),
+// the G-80 vector board, type 28 (g80v.h), 29 and 30 (board8080.h), 31 (ss50.h) and 32
+// (eq50.h) with their boards.
+// Not emulated yet: the type 24 microcontroller and its watchdog reset.
 #pragma once
 
 #include <cstdint>
 
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/bus_t1_11.h"
 
 extern uint32_t boardd_line_divisor;   // scanlines per second x 256, rounded
 extern int32_t boardd_setup_done;
@@ -48,6 +48,11 @@ uint32_t boardd_run_z80_slice(int32_t cpu, int32_t budget);
 void boardd_run_z80_steps(int32_t cpu);
 // Slice runner of types 13, 15 and 16: the first invalid PC of the game is printed.
 void boardd_run_t3_slice(int32_t cpu, int32_t budget);
+// Clears a CPU slot and wires it to its memory image, bus lists and clock (no reset).
+void boardd_wire_cpu(int32_t cpu, uint8_t* memory, const BoarddBusLists& lists, uint32_t clock);
+// Slice runner of type 14 (build 4, CPU 0 made current by the caller): debt carry
+// and the count of invalid opcodes.
+void boardd_run_build4_slice(int32_t budget);
 // Makes a build-5 CPU current (context, IFF2, opcode offset) / saves it back.
 void boardd_load_cpu(int32_t cpu);
 void boardd_save_cpu(int32_t cpu);

@@ -56,6 +56,7 @@ void boardd_init_sound_chips() {
     case 20: chips = 3; clock = 1500000; break;
     case 8: case 9: chips = 2; clock = 2000000; break;
     case 10: case 11: case 24: chips = 2; clock = 1536000; break;
+    case 32: chips = 1; clock = 1536000; break;
     case 17: case 22: case 26: case 27: chips = 2; clock = 1500000; break;
     default: break;
     }

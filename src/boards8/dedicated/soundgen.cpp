@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "boards8/boards8.h"
+#include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
+#include "boards8/dedicated/vic.h"
 #include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/sound.h"
@@ -21,6 +23,7 @@
 const int32_t boardd_sn_attenuation[16] = {1024, 813, 646, 513, 407, 323, 257, 204, 162, 129, 102, 81, 64, 51, 41, 0};
 uint32_t boardd_sn_clock[4];
 uint8_t boardd_netlist_active;
+int (*boardd_circuit_start)(int32_t game, int32_t rate) = gvnet48_init;
 
 namespace {
 
@@ -305,19 +308,25 @@ void boardd_netlist_setup(int32_t type) {
     int32_t game = -1;
     if (type == 31) game = 5;
     if (type == 14) game = boardd_variant() == 1 ? 3 : (boardd_variant() == 17 || boardd_variant() == 20) ? 4 : -1;
+    if (type == 28) game = boardd_hdr_u8(DPK_VARIANT) <= 2 ? boardd_hdr_u8(DPK_VARIANT) : -1;
     if (game < 0) return;
-    boardd_netlist_active = gvnet48_init(game, 22050) ? 1 : 0;
+    boardd_netlist_active = boardd_circuit_start(game, 22050) ? 1 : 0;
+    // A circuit that cannot start leaves the board silent; the game runs on.
     if (!boardd_netlist_active && type == 14) std::fprintf(stderr, "VIC circuit audio initialization failed\n");
+    if (!boardd_netlist_active && type == 28) std::fprintf(stderr, "G80 circuit audio initialization failed\n");
+    if (!boardd_netlist_active && type == 31) std::fprintf(stderr, "SS50 circuit audio initialization failed\n");
 }
 
 int8_t boardd_generate_sample() {
     const int32_t type = boardd_board_type;
-    if (type == 14 || type == 31) {  // the circuit's volts, scaled to the 8-bit sample range
+    if (type == 14) return boardd_vic_sample();
+    if (type == 31) {  // the circuit's volts, scaled to the 8-bit sample range
         if (!boardd_netlist_active) return 0;
-        const float v = std::trunc(gvnet48_sample() * (type == 31 ? 127.0f : 128.0f));
+        const float v = std::trunc(gvnet48_sample() * 127.0f);
         return static_cast<int8_t>(v < -128 ? -128 : v > 127 ? 127 : v);
     }
     if (type == 12) return boardd_turbo_sample();
+    if (type == 29) return boardd_b49_sample();
     if (type == 15 || type == 16) return boardd_t3_sample();
     if (type == 18 && !boardd_latch_bits[0]) return 0;   // gated: no sample, the DC stage kept
     if (type == 28) return g80v_sound_sample();          // its own output stage

@@ -35,6 +35,8 @@ int32_t boardd_fm_sample(int32_t chip);
 extern uint8_t boardd_netlist_active;
 // Starts the analog circuit of the loaded board, when it has one.
 void boardd_netlist_setup(int32_t type);
+// What starts a circuit (gvnet48_init; tests put a failing start in its place).
+extern int (*boardd_circuit_start)(int32_t game, int32_t rate);
 
 // The Dialogic/OKI 4-bit ADPCM decoder state and one nibble's step.
 struct BoarddAdpcm {

@@ -4,6 +4,7 @@
 
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
+#include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
@@ -11,6 +12,7 @@
 #include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/render_t1_11.h"
 #include "boards8/dedicated/render_t17_27.h"
+#include "boards8/dedicated/ss50.h"
 #include "video/vid_rows.h"
 
 uint16_t boardd_frame[BOARDD_FRAME_HEIGHT * BOARDD_FRAME_WIDTH];
@@ -156,7 +158,8 @@ uint32_t colour_of(int32_t type, uint32_t p, int32_t& L) {
     }
     case 30: {
         const uint32_t a = prom(p);
-        return rgb(255 * bit(a, 0), 255 * bit(a, 1) + 52 * bit(a, 3), 255 * bit(a, 2));
+        const uint32_t green = 255 * bit(a, 1) + 52 * bit(a, 3);   // both bits: full green, not 51
+        return rgb(255 * bit(a, 0), green < 255 ? green : 255, 255 * bit(a, 2));
     }
     case 31: return rgb(p, p, p);
     case 32: {
@@ -174,7 +177,7 @@ void boardd_build_colours() {
     const int32_t type = boardd_board_type;
     for (uint32_t p = 0; p < 1024; p++) boardd_colours[p] = colour_of(type, p, boardd_pen_lookup[p]);
     if (type == 16) return;
-    if (type == 30) {
+    if (type == 30) {   // the panel's colours
         boardd_colours[1021] = rgb(255, 64, 32);
         boardd_colours[1022] = rgb(48, 48, 48);
     }
@@ -196,6 +199,8 @@ void boardd_render_video() {
         boardd_render_t1_11(type);
     } else if (type >= 17 && type <= 27) {
         boardd_render_t17_27(type);
+    } else if (type == 30) {
+        boardd_draw_st50();
     } else if (type == 12) {
         boardd_draw_turbo_panel();   // the picture itself is drawn line by line as the CPU runs
     }
@@ -238,9 +243,9 @@ struct FetchGeometry {
 } fetch;
 }  // namespace
 
-// Types 12, 15 and 16 put a panel beside their game picture; the vector frames and
-// the type 30 store come with their own runners and read 0 until those are built;
-// every other type reads the native frame by its layout.
+// Types 12, 15 and 16 put a panel beside their game picture; types 30 and 31 read
+// their boards' stores; the type 28 vector frame comes with its own runner and reads
+// 0 until that is built; every other type reads the native frame by its layout.
 uint16_t boardd_frame_pixel(int32_t x, int32_t y) {
     const uint16_t* f = boardd_frame;
     switch (fetch.type) {
@@ -253,7 +258,8 @@ uint16_t boardd_frame_pixel(int32_t x, int32_t y) {
     }
     case 16: return x < 128 ? boardd_t3_panel[y * 128 + x] : boardd_t3_game[(y / 2) * 512 + (x - 128)];
     case 28: return g80v_frame_pixel(x, y);
-    case 30: case 31: return 0;
+    case 30: return boardd_st50_store[y * ST50_WIDTH + x];
+    case 31: return boardd_ss50_cells[y * SS50_WIDTH + x];
     default: break;
     }
     if (fetch.layout == 3) return f[x * BOARDD_FRAME_WIDTH + (fetch.width - 1 - y)];

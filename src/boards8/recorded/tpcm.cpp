@@ -16,6 +16,8 @@ uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_
 TpcmLimits tpcm_turbo_limits() { return {"TURBO", 9, 4000000, 1000000, 0}; }
 TpcmLimits tpcm_t3_limits() { return {"T3", 11, 16000000, 0, 1}; }
 TpcmLimits tpcm_vic_limits(uint32_t count) { return {"VIC48", count, 16000000, 0, 1}; }
+TpcmLimits tpcm_board49_limits(uint32_t count) { return {"BOARD49", count, 16000000, 0, 1}; }
+TpcmLimits tpcm_eq50_limits() { return {"EQ50", 3, 1000000, 0, 1, 1}; }
 
 const char* tpcm_check(PcmContainer* c, const uint8_t* data, uint32_t size, const TpcmLimits& l) {
     const uint32_t head = 12 + 8 * l.count;
@@ -30,7 +32,7 @@ const char* tpcm_check(PcmContainer* c, const uint8_t* data, uint32_t size, cons
         if (off < head) return "entry inside the header";
         if (off > size) return "entry past the end of the file";
         if (l.even_offsets && (off & 1)) return "odd entry offset";
-        if (len == 0) return "empty entry";
+        if (len == 0 && !l.empty_ok) return "empty entry";
         if (l.max_length && len > l.max_length) return "entry too long";
         if (len > (size - off) / 2) return "entry past the end of the file";
         c->offset[k] = off;

@@ -11,7 +11,8 @@
 // line on the error output, and the board plays on without those sounds.
 //
 // Public calls: tpcm_check (a file image in memory), tpcm_load (samples folder +
-// name), tpcm_turbo_limits, tpcm_t3_limits, tpcm_vic_limits. The container record is
+// name), tpcm_turbo_limits, tpcm_t3_limits, tpcm_vic_limits, tpcm_board49_limits,
+// tpcm_eq50_limits. The container record is
 // the recorded-sound module's PcmContainer (pcm_container.h); pcm_sample reads it.
 #pragma once
 
@@ -25,11 +26,14 @@ struct TpcmLimits {
     uint32_t max_size;       // bytes
     uint32_t max_length;     // samples of one entry (0: only the file limits it)
     uint8_t even_offsets;    // 1: an odd offset refuses the file
+    uint8_t empty_ok = 0;    // 1: an entry of length 0 is accepted (it plays nothing)
 };
 
 TpcmLimits tpcm_turbo_limits();               // TURBO.PCM: 9 entries, 4,000,000 bytes, 1,000,000 samples
 TpcmLimits tpcm_t3_limits();                  // SUBROC3D.PCM / BUCKROG.PCM: 11 entries, 16,000,000 bytes, even
 TpcmLimits tpcm_vic_limits(uint32_t count);   // the VIC Dual sets: count entries, 16,000,000 bytes, even
+TpcmLimits tpcm_board49_limits(uint32_t count);   // B49DEPTH.PCM (5) / B49BOOM.PCM (1): 16,000,000 bytes, even
+TpcmLimits tpcm_eq50_limits();                // EQ50BONG.PCM: 3 entries, 1,000,000 bytes, even, empty entries allowed
 
 // Checks a whole file image. Returns null when it is usable, else a short reason;
 // copies the entry count, offsets and lengths into c (not the image).

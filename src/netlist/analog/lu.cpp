@@ -68,7 +68,7 @@ void lu_solver::finish() {
   m_rows.clear();
   m_cols.clear();
   m_upd.clear();
-  m_col_of.clear();
+  m_col_pos.clear();
   for (int k = 0; k < n; ++k) {
     int p = m_order[k];
     pivot_ops po;
@@ -85,7 +85,7 @@ void lu_solver::finish() {
     po.col_begin = static_cast<int>(m_cols.size());
     for (int c : pc) {
       m_cols.push_back(slot(p, c));
-      m_col_of.push_back(c);
+      m_col_pos.push_back(m_pos[c]);
     }
     po.col_end = static_cast<int>(m_cols.size());
     po.row_begin = static_cast<int>(m_rows.size());
@@ -93,6 +93,7 @@ void lu_solver::finish() {
       row_op ro;
       ro.ip = slot(r, p);
       ro.i = r;
+      ro.ipos = m_pos[r];
       ro.upd_begin = static_cast<int>(m_upd.size());
       for (int c : pc) {
         int s = slot(r, c);
@@ -147,29 +148,34 @@ bool lu_solver::fallback_factor(const double *a) {
   return false;
 }
 
+bool lu_solver::factor_into(const double *a, double *v) {
+  const std::size_t total = m_slot_rc.size();
+  std::copy(a, a + m_given, v);
+  std::fill(v + m_given, v + total, 0.0);
+  const int *cols = m_cols.data();
+  const int *upd = m_upd.data();
+  for (const pivot_ops &po : m_piv) {
+    const double piv = v[po.pp];
+    double rowmax = std::fabs(piv);
+    for (int c = po.col_begin; c < po.col_end; ++c) rowmax = std::max(rowmax, std::fabs(v[cols[c]]));
+    if (std::fabs(piv) < 1e-13 * rowmax || piv == 0.0) return fallback_factor(a);
+    for (int r = po.row_begin; r < po.row_end; ++r) {
+      const row_op &ro = m_rows[r];
+      const double l = v[ro.ip] / piv;
+      v[ro.ip] = l;
+      const int *u = upd + ro.upd_begin;
+      for (int c = po.col_begin; c < po.col_end; ++c, ++u) v[*u] -= l * v[cols[c]];
+    }
+  }
+  m_cur = v;
+  return true;
+}
+
 bool lu_solver::factor(const double *a, bool dense) {
   const int n = m_n;
   m_pivoted = false;
   auto tiny = [&](double piv, double rowmax) { return std::fabs(piv) < 1e-13 * rowmax || piv == 0.0; };
-  if (!dense) {
-    double *v = m_lu.data();
-    for (int s = 0; s < m_given; ++s) v[s] = a[s];
-    for (std::size_t s = m_given; s < m_lu.size(); ++s) v[s] = 0.0;
-    for (const pivot_ops &po : m_piv) {
-      double piv = v[po.pp];
-      double rowmax = std::fabs(piv);
-      for (int c = po.col_begin; c < po.col_end; ++c) rowmax = std::max(rowmax, std::fabs(v[m_cols[c]]));
-      if (tiny(piv, rowmax)) return fallback_factor(a);
-      for (int r = po.row_begin; r < po.row_end; ++r) {
-        const row_op &ro = m_rows[r];
-        double l = v[ro.ip] / piv;
-        v[ro.ip] = l;
-        int u = ro.upd_begin;
-        for (int c = po.col_begin; c < po.col_end; ++c, ++u) v[m_upd[u]] -= l * v[m_cols[c]];
-      }
-    }
-    return true;
-  }
+  if (!dense) return factor_into(a, m_lu.data());
   // Dense reference: the full matrix in elimination order, every product performed.
   double *d = m_dense.data();
   std::fill(m_dense.begin(), m_dense.end(), 0.0);
@@ -198,16 +204,12 @@ bool lu_solver::factor_cached(const double *a, bool dense, bool &fell_back) {
     cache_entry &c = m_cache[i];
     if (c.valid && std::memcmp(c.a.data(), a, bytes) == 0) {
       c.used = m_clock;
-      // Dense: the factors of the last matrix are still in place.
-      if (!dense) std::copy(c.lu.begin(), c.lu.end(), m_lu.begin());
+      // Prepared: solve() reads the entry's factors in place. Dense: the factors of the
+      // last matrix are still in place.
+      if (!dense) m_cur = c.lu.data();
       m_pivoted = false;
       return true;
     }
-  }
-  fell_back = !factor(a, dense);
-  if (fell_back) {
-    for (auto &c : m_cache) c.valid = false;
-    return false;
   }
   cache_entry *slot = &m_cache[0];
   if (!dense)
@@ -216,8 +218,14 @@ bool lu_solver::factor_cached(const double *a, bool dense, bool &fell_back) {
         slot = &m_cache[i];
         if (!slot->valid) break;
       }
+  // The prepared program factorises straight into the entry it will be kept in.
+  slot->valid = false;
+  fell_back = dense ? !factor(a, true) : (m_pivoted = false, !factor_into(a, slot->lu.data()));
+  if (fell_back) {
+    for (auto &c : m_cache) c.valid = false;
+    return false;
+  }
   std::copy(a, a + m_given, slot->a.begin());
-  if (!dense) std::copy(m_lu.begin(), m_lu.end(), slot->lu.begin());
   slot->used = m_clock;
   slot->valid = true;
   return false;
@@ -241,16 +249,19 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
   // y in elimination order.
   for (int k = 0; k < n; ++k) y[k] = b[m_order[k]];
   if (!dense) {
-    const double *v = m_lu.data();
+    const double *v = m_cur;
+    const row_op *rows = m_rows.data();
+    const int *cols = m_cols.data();
+    const int *cpos = m_col_pos.data();
     for (int k = 0; k < n; ++k) {
       const pivot_ops &po = m_piv[k];
-      double yk = y[k];
-      for (int r = po.row_begin; r < po.row_end; ++r) y[m_pos[m_rows[r].i]] -= v[m_rows[r].ip] * yk;
+      const double yk = y[k];
+      for (int r = po.row_begin; r < po.row_end; ++r) y[rows[r].ipos] -= v[rows[r].ip] * yk;
     }
     for (int k = n - 1; k >= 0; --k) {
       const pivot_ops &po = m_piv[k];
       double s = y[k];
-      for (int c = po.col_begin; c < po.col_end; ++c) s -= v[m_cols[c]] * y[m_pos[m_col_of[c]]];
+      for (int c = po.col_begin; c < po.col_end; ++c) s -= v[cols[c]] * y[cpos[c]];
       y[k] = s / v[po.pp];
     }
   } else {

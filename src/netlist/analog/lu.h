@@ -32,6 +32,7 @@ class lu_solver {
  private:
   int slot(int r, int c) const;
   bool fallback_factor(const double *a);
+  bool factor_into(const double *a, double *v);  // prepared program into v
 
   int m_n = 0;
   std::unordered_map<std::int64_t, int> m_slot_of;   // (r, c) -> slot
@@ -48,13 +49,15 @@ class lu_solver {
   struct row_op {
     int ip;                      // slot (i, p)
     int i;                       // row
+    int ipos;                    // position of row i in elimination order
     int upd_begin;               // into m_upd: one slot (i, j) per pivot-row column
   };
   std::vector<pivot_ops> m_piv;
   std::vector<row_op> m_rows;
   std::vector<int> m_cols, m_upd;
-  std::vector<int> m_col_of;     // column of each m_cols entry
+  std::vector<int> m_col_pos;    // position in elimination order of each m_cols entry's column
   std::vector<double> m_lu;      // factorised values (prepared path)
+  const double *m_cur = nullptr; // the factors solve() uses: m_lu or a cache entry's
   std::vector<double> m_dense;   // n*n factorised values in elimination order (dense path)
   // Pivoting fallback.
   bool m_pivoted = false;

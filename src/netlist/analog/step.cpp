@@ -3,7 +3,8 @@
 // a step (accepted at its end, back-dated to the interpolated time when no group or logic
 // device it can reach has moved past that time, or else counted late), settling after
 // jumps, and the coupling of groups through functions, frontier copies and fixed nets
-// (continuous changes force a step at their time; jumps first bring consumers up to it).
+// (continuous changes of functions force a step at their time, frontier copies are read at
+// the far group's own steps; jumps first bring consumers up to it).
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +18,13 @@ namespace netlist {
 namespace {
 
 bool moved(double a, double b) { return std::fabs(a - b) > 1e-12 + 1e-9 * std::fabs(b); }
+
+// A value a settled producer passes on jumped by more than a step's error tolerance: its
+// consumers treat it as a jump (sync, settle, restart). A smaller move is passed on as a
+// continuous change: restarting a consumer's steps for it (and the consumers of that
+// consumer) gains nothing the steps could resolve. A noise sample of 0.1 mV jumping the
+// noise amplifier's group would otherwise restart every group downstream of it.
+bool big_jump(double a, double b) { return std::fabs(a - b) > 1e-4 + 1e-4 * std::fabs(b); }
 
 }  // namespace
 
@@ -336,15 +344,17 @@ void engine_impl::emit(int gi, netlist_time t, bool jump) {
   for (int ai : g.afuncs) {
     double nv;
     eval_afunc(afuncs[ai], nv);
-    if (moved(nv, v[afuncs[ai].out_node])) set_afunc_output(ai, nv, t, jump);
-    else afuncs[ai].hold.set(v[afuncs[ai].out_node], t, jump);
+    const double old = v[afuncs[ai].out_node];
+    if (moved(nv, old)) set_afunc_output(ai, nv, t, jump && big_jump(nv, old));
+    else afuncs[ai].hold.set(old, t, false);
   }
   for (int fi : g.frontier_src) {
     frontier_link &f = frontiers[fi];
     if (f.elem_group < 0) continue;
     double nv = v[f.in_node] - v[f.g_node];
-    if (moved(nv, f.hold.latest())) set_frontier_copy(fi, nv, t, jump);
-    else f.hold.set(f.hold.latest(), t, jump);
+    const double old = f.hold.latest();
+    if (moved(nv, old)) set_frontier_copy(fi, nv, t, jump && big_jump(nv, old));
+    else f.hold.set(old, t, false);
   }
   now = saved;
   check_callbacks(t);
@@ -352,15 +362,18 @@ void engine_impl::emit(int gi, netlist_time t, bool jump) {
 }
 
 // A frontier's copy of its source takes a new value at t: its far group steps to t with
-// the old copy first when the source jumped, else steps at t with the new one.
+// the old copy first when the source jumped. A continuous change forces no step: the far
+// group reads the copy, interpolated between the source's solutions, at the ends of its own
+// steps, whose error control follows the copy (a frontier is one-way, so nothing on the far
+// side feeds back into the source). Forcing a step at every source step made a mixer fed by
+// four frontiers step at the union of its sources' steps: 3 to 10 times more often than
+// its own error asked.
 void engine_impl::set_frontier_copy(int fi, double value, netlist_time t, bool jump) {
   frontier_link &f = frontiers[fi];
   if (jump) sync_group(f.elem_group, t);
   f.hold.set(value, t, jump);
   groups[f.elem_group].el[f.elem_index].p[1] = value;
-  if (!jump) {
-    force(f.elem_group, t);
-  } else if (!groups[f.elem_group].jumped) {
+  if (jump && !groups[f.elem_group].jumped) {
     groups[f.elem_group].jumped = true;
     jumped_list.push_back(f.elem_group);
   }

@@ -1,6 +1,6 @@
-// Helpers of the Borderline board tests: the board built in the simulator as the wrapper
-// builds it (strict preparation, errors counted), a scripted run with latch writes and
-// recorded nets, and measures on a recorded net (AC rms, extremes, edges, tone power).
+// Helpers of the sound board tests: a board built in the simulator as the wrapper builds
+// it (strict preparation, errors counted), a scripted run with latch writes and recorded
+// nets, and measures on a recorded net (AC rms, extremes, edges, tone power).
 #pragma once
 
 #include <memory>
@@ -10,7 +10,7 @@
 
 #include "netlist/runtime/machine.h"
 
-namespace brdrline_test {
+namespace board_run {
 
 struct Log {
     int errors = 0;
@@ -18,7 +18,9 @@ struct Log {
     std::string texts;  // every warning and error, one a line
 };
 
-// A machine with the board registered as "brdrline" and included, not yet prepared.
+// A machine with the board registered under its name and included, not yet prepared.
+std::unique_ptr<netlist::machine> build_board(Log &log, const char *name, void (*proc)(netlist::builder &));
+// The Borderline board.
 std::unique_ptr<netlist::machine> build_board(Log &log);
 
 // A recorded net: its voltage after every solve of its group (analog nets) or at every
@@ -41,7 +43,8 @@ struct Trace {
     double tone_power(double hz, double t0, double t1) const;
 };
 
-// Latch writes: at `time`, bit `bit` set to `value`.
+// Latch writes: at `time`, input `bit` set to `value` (the input's name comes from the
+// bit: "I_SOUND_<bit>" unless run_board is given a naming function).
 struct Write {
     double time;
     int bit;
@@ -51,6 +54,6 @@ struct Write {
 // Runs the prepared and reset board to `seconds`, applying the writes in time order, and
 // returns one trace per net name.
 std::vector<Trace> run_board(netlist::machine &m, double seconds, const std::vector<Write> &writes,
-                             const std::vector<std::string> &nets);
+                             const std::vector<std::string> &nets, std::string (*input_name)(int bit) = nullptr);
 
-}  // namespace brdrline_test
+}  // namespace board_run

@@ -1,4 +1,4 @@
-#include "brdrline_board.h"
+#include "board_run.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "circuits/circuits.h"
 #include "netlist/analog/engine.h"
 
-namespace brdrline_test {
+namespace board_run {
 
 namespace {
 
@@ -23,12 +23,14 @@ constexpr double k_pi = 3.14159265358979323846;
 
 }  // namespace
 
-std::unique_ptr<netlist::machine> build_board(Log &log) {
-    auto m = std::make_unique<netlist::machine>("brdrline", &log_fn, &log);
-    m->setup().local_source("brdrline", &circuit_brdrline);
-    m->setup().include("brdrline");
+std::unique_ptr<netlist::machine> build_board(Log &log, const char *name, void (*proc)(netlist::builder &)) {
+    auto m = std::make_unique<netlist::machine>(name, &log_fn, &log);
+    m->setup().local_source(name, proc);
+    m->setup().include(name);
     return m;
 }
+
+std::unique_ptr<netlist::machine> build_board(Log &log) { return build_board(log, "brdrline", &circuit_brdrline); }
 
 double Trace::at(double t) const {
     auto it = std::upper_bound(pts.begin(), pts.end(), t, [](double x, const auto &p) { return x < p.first; });
@@ -105,7 +107,7 @@ double Trace::tone_power(double hz, double t0, double t1) const {
 }
 
 std::vector<Trace> run_board(netlist::machine &m, double seconds, const std::vector<Write> &writes0,
-                             const std::vector<std::string> &nets) {
+                             const std::vector<std::string> &nets, std::string (*input_name)(int bit)) {
     std::vector<Trace> out(nets.size());
     std::vector<std::vector<std::pair<netlist::netlist_time, double>>> rec(nets.size());
     for (std::size_t i = 0; i < nets.size(); i++) {
@@ -120,8 +122,9 @@ std::vector<Trace> run_board(netlist::machine &m, double seconds, const std::vec
     auto ticks = [](double s) { return static_cast<netlist::netlist_time>(std::llround(s * 1e10)); };
     for (const Write &w : writes) {
         m.run_to(ticks(w.time));
-        auto *p = netlist::param_cast<bool>(m.find_param("I_SOUND_" + std::to_string(w.bit) + ".IN"));
-        EXPECT_NE(p, nullptr);
+        const std::string input = input_name ? input_name(w.bit) : "I_SOUND_" + std::to_string(w.bit);
+        auto *p = netlist::param_cast<bool>(m.find_param(input + ".IN"));
+        EXPECT_NE(p, nullptr) << input;
         if (p) p->set(w.value != 0);
     }
     m.run_to(ticks(seconds));
@@ -131,4 +134,4 @@ std::vector<Trace> run_board(netlist::machine &m, double seconds, const std::vec
     return out;
 }
 
-}  // namespace brdrline_test
+}  // namespace board_run

@@ -1,0 +1,226 @@
+// The boards without a Z80 (types 29-32): the BOARD49 READY wait and its cell cache,
+// the BOARD49 tone, the ST50 motor speed and sight, the SS50 vector levels and its
+// sound lines into the analog-circuit wrapper, the EQ50 byte map and the 8155 timer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "boards8/boards8.h"
+#include "board_fixture.h"
+#include "boards8/dedicated/board8080.h"
+#include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/eq50.h"
+#include "boards8/dedicated/m68k_board.h"
+#include "boards8/dedicated/runner.h"
+#include "boards8/dedicated/sound.h"
+#include "boards8/dedicated/soundgen.h"
+#include "boards8/dedicated/ss50.h"
+#include "boards8/dedicated/video.h"
+#include "core/emu_seams.h"
+#include "core/exit.h"
+#include "cpu8/i8080.h"
+#include "gvnet48/gvnet48.h"
+#include "tools/dpacket_kit.h"
+
+namespace {
+
+class Boards50 : public DedicatedBoardTest {
+protected:
+    void TearDown() override {
+        gvnet48_shutdown();
+        DedicatedBoardTest::TearDown();
+    }
+    void board(int type, int variant = 0) {
+        packet = dpk::make(type, variant);
+        start();
+    }
+};
+
+TEST_F(Boards50, Board49VideoWriteHoldsThe8080OnlyDuringTheVisibleLines) {
+    board(29);
+    for (uint32_t line : {0u, 223u, 224u, 261u}) {
+        boardd_i8080_stop = 0;
+        boardd_b49.line = line;
+        boardd_i8080_write(0x8400, 0x12);
+        EXPECT_EQ(boardd_i8080_stop, line <= 223 ? 1 : 0) << "line " << line;
+        EXPECT_EQ(boardd_main_image[0x8000], 0x12);   // the write lands either way (0x8400 mirrors 0x8000)
+    }
+    EXPECT_EQ(boardd_b49.ready_waits, 2u);
+}
+
+TEST_F(Boards50, Board49UnchangedScreenReusesEveryCell) {
+    board(29);
+    // A program that parks the 8080 (JMP 0) leaves video RAM alone.
+    const uint8_t jmp0[3] = {0xC3, 0x00, 0x00};
+    std::memcpy(boardd_main_image, jmp0, 3);
+    boardd_b49_frame();
+    const uint32_t rendered = boardd_b49.rendered, reused = boardd_b49.reused;
+    EXPECT_EQ(rendered + reused, 224u * 32u);
+    boardd_b49_frame();
+    EXPECT_EQ(boardd_b49.rendered, rendered);
+    EXPECT_EQ(boardd_b49.reused - reused, 7168u);
+    // A changed code redraws the eight lines of its character row only.
+    boardd_main_image[0x8000 + 5] = 1;
+    for (uint32_t i = 0; i < 8; i++) dpk::region(packet, 3)[64 + i * 8 + 3] = 1;   // character 1: column 3 lit
+    boardd_b49_frame();
+    EXPECT_EQ(boardd_b49.rendered - rendered, 8u);
+    EXPECT_EQ(boardd_frame[0 * BOARDD_FRAME_WIDTH + 5 * 8 + 3], 1);
+}
+
+TEST_F(Boards50, Board49ToneFrequencyAndHeldLevel) {
+    board(29);
+    // Tone byte 0: a 93,681.5 / 256 / 2 Hz square wave through the high-pass.
+    boardd_b49.tone = 0;
+    int crossings = 0;
+    int8_t previous = boardd_b49_sample();
+    for (int i = 0; i < 22050; i++) {
+        const int8_t s = boardd_b49_sample();
+        crossings += (previous < 0) != (s < 0);
+        previous = s;
+    }
+    EXPECT_NEAR(crossings / 2.0, 93681.5 / 512.0, 2.0);
+    // Byte 255 stops the counter: the level holds and the high-pass decays to 0.
+    boardd_b49.tone = 0xFF;
+    for (int i = 0; i < 200; i++) boardd_b49_sample();
+    EXPECT_EQ(boardd_b49_sample(), 0);
+    // Variant 4 has no tone.
+    board(29, 4);
+    boardd_b49.tone = 0;
+    for (int i = 0; i < 100; i++) ASSERT_EQ(boardd_b49_sample(), 0);
+}
+
+TEST_F(Boards50, St50SpeedCountsRunsOfOnesAroundTheByte) {
+    board(30);
+    const struct {
+        uint8_t v;
+        uint32_t speed;
+    } cases[] = {{0x00, 0}, {0xFF, 0}, {0x55, 9}, {0x01, 2}, {0x0F, 2}, {0x81, 2}, {0x33, 4}};
+    for (const auto& c : cases) {
+        boardd_i8080_write(0x6030, c.v);
+        EXPECT_EQ(boardd_st50.speed, c.speed) << std::hex << int(c.v);
+    }
+}
+
+TEST_F(Boards50, St50SightClampsWithTheMotorAndCentresWithout) {
+    board(30);
+    BoarddSt50State& t = boardd_st50;
+    t.latch[1][6] = 1;
+    t.aim_x = -32;
+    t.aim_y = 32;
+    for (int f = 0; f < 10; f++) boardd_st50_frame();
+    EXPECT_EQ(t.x, 127);
+    EXPECT_EQ(t.y, 127);
+    t.latch[1][6] = 0;
+    boardd_st50_frame();
+    EXPECT_EQ(t.x, 126);
+    EXPECT_EQ(t.y, 126);
+}
+
+TEST_F(Boards50, Ss50PointLevelsAndLineWalk) {
+    board(31);
+    vcpu_draw_line(5, 5, 5, 5, 8);
+    EXPECT_EQ(boardd_ss50_cells[(767 - 5) * 1024 + 5], 255);
+    vcpu_draw_line(7, 5, 7, 5, 1);
+    EXPECT_EQ(boardd_ss50_cells[(767 - 5) * 1024 + 7], 63);
+    // Cells only grow; latch 6 halves the level of lines; off-screen points are skipped.
+    vcpu_write_latch(6, 1);
+    vcpu_draw_line(0, 5, 10, 5, 0);
+    EXPECT_EQ(boardd_ss50_cells[(767 - 5) * 1024 + 5], 255);
+    EXPECT_EQ(boardd_ss50_cells[(767 - 5) * 1024 + 6], 128);
+    vcpu_draw_line(-3, 767, 1030, 767, 0);
+    EXPECT_EQ(boardd_ss50_cells[1023], 128);
+    EXPECT_EQ(boardd_ss50.segments, 4u);
+}
+
+TEST_F(Boards50, Ss50SoundLinesReachTheCircuitWithCycleStamps) {
+    board(31);
+    BoarddSs50State& s = boardd_ss50;
+    ASSERT_EQ(boardd_netlist_active, 1);
+    gvnet48* g = gvnet48_instance();
+    ASSERT_NE(g, nullptr);
+    s.cycles = 5120;
+    vcpu_write_latch(2, 1);
+    vcpu_write_latch(2, 1);   // a repeat sends nothing
+    ASSERT_EQ(s.sound_events, 1u);
+    ASSERT_EQ(g->queue.size(), 1u);
+    EXPECT_EQ(s.event[0].value, 0x04);
+    EXPECT_EQ(g->queue[0].value, 0x04);
+    EXPECT_EQ(g->queue[0].port, 0);
+    EXPECT_EQ(g->last_cycles, s.event[0].cycle);
+    EXPECT_GE(s.event[0].cycle, 5120u);
+    EXPECT_DOUBLE_EQ(g->queue[0].time, s.event[0].cycle / 4980750.0);   // seconds at the vector CPU's clock
+    // The coin latch: a repeat does not clear the coin, a change does.
+    s.coin = 1;
+    vcpu_write_latch(5, 0);
+    EXPECT_EQ(s.coin, 1);
+    vcpu_write_latch(5, 1);
+    EXPECT_EQ(s.coin, 0);
+    EXPECT_EQ(g->queue.size(), 1u);   // latches 5-7 are not sound lines
+}
+
+TEST_F(Boards50, Ss50RingStartsWithSilenceQueuedAndTheCircuitFillsIt) {
+    board(31);
+    const BoarddAudio& a = boardd_audio;
+    EXPECT_EQ((a.ring.write - a.ring.read) & (BOARD_RING_SIZE - 1), 1102u);
+    boardd_run_frame(0);
+    // 22,050 / (4,980,750 / 131,072) samples a frame.
+    EXPECT_NEAR(static_cast<double>(a.produced), 22050.0 * 131072.0 / 4980750.0, 1.0);
+}
+
+TEST_F(Boards50, Ss50WithoutItsCircuitRunsSilentWithAMessage) {
+    boardd_circuit_start = [](int32_t, int32_t) { return 0; };
+    testing::internal::CaptureStderr();
+    board(31);
+    const std::string err = testing::internal::GetCapturedStderr();
+    boardd_circuit_start = gvnet48_init;
+    EXPECT_NE(err.find("SS50 circuit audio initialization failed"), std::string::npos);
+    EXPECT_EQ(boardd_netlist_active, 0);
+    vcpu_write_latch(0, 1);   // the sound lines are still recorded
+    EXPECT_EQ(boardd_ss50.sound_events, 1u);
+    boardd_run_frame(0);
+    const BoarddAudio& a = boardd_audio;
+    EXPECT_GT(a.produced, 500u);
+    for (uint32_t i = 1102; i < 1102 + a.produced; i++) ASSERT_EQ(a.ring.data[i & (BOARD_RING_SIZE - 1)], 0);
+}
+
+TEST_F(Boards50, Eq50ByteMapLongReadAndHandshake) {
+    board(32);
+    boardd_eq50.ram_b[0] = 0x12;
+    boardd_eq50.ram_b[1] = 0x34;
+    EXPECT_EQ(boardd_m68k_read(0x80000, 4), 0xFF12FF34u);
+    boardd_m68k_write(0x80003, 0x56, 1);
+    boardd_m68k_write(0x80002, 0x78, 1);   // even bytes are not there
+    EXPECT_EQ(boardd_eq50.ram_b[1], 0x56);
+    boardd_m68k_write(0x100000, 0x5555, 2);
+    EXPECT_EQ(boardd_m68k_read(0x100000, 2), 0u);   // the microcontroller's handshake
+    boardd_m68k_write(0x100000, 0x1234, 2);
+    EXPECT_EQ(boardd_m68k_read(0x100000, 2), 0x1234u);
+}
+
+TEST_F(Boards50, Eq50TimerZeroLengthCountsTwoAndReloadsInContinuousMode) {
+    board(32);
+    BoarddEq50State& e = boardd_eq50;
+    boardd_i8155_port_out(0xE4, 0);
+    boardd_i8155_port_out(0xE5, 0x40);   // continuous mode, length 0
+    boardd_i8155_port_out(0xE0, 0xC0);   // start
+    EXPECT_EQ(e.timer_count, 2u);
+    boardd_i8155_timer_step(1);
+    EXPECT_EQ(e.traps, 0u);
+    boardd_i8155_timer_step(5);          // 1 + 5 cycles: three terminal counts
+    EXPECT_EQ(e.traps, 3u);
+    EXPECT_NE(boardd_i8155_port_in(0xE0) & 0x40, 0);
+    EXPECT_EQ(boardd_i8155_port_in(0xE0) & 0x40, 0);   // the read clears it
+    // Stop after terminal count (command 10): one trap, then the timer stands.
+    boardd_i8155_port_out(0xE0, 0x40);
+    boardd_i8155_port_out(0xE0, 0xC0);
+    boardd_i8155_port_out(0xE0, 0x80);
+    boardd_i8155_timer_step(100);
+    EXPECT_EQ(e.traps, 4u);
+    EXPECT_EQ(e.timer_running, 0u);
+}
+
+}  // namespace
+
