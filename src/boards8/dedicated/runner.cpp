@@ -26,6 +26,7 @@
 #include "boards8/dedicated/video.h"
 #include "boards8/dedicated/z80bus.h"
 #include "core/exit.h"
+#include "cpu8/alpha83.h"
 #include "core/gcs/gcs.h"
 #include "core/state/nvram.h"
 
@@ -295,13 +296,36 @@ void two_cpu_frame() {
     }
 }
 
+// The board reset of type 24 (game start and the MCU watchdog): both Z80s, their
+// debts, requests and IFF2, the watchdog count, and with a microcontroller its start.
+void t24_board_reset() {
+    for (int32_t cpu : {0, 1}) {
+        reset_cpu(cpu);
+        boardd_cpus[cpu].debt = 0;
+        boardd_cpus[cpu].irq_pending = boardd_cpus[cpu].nmi_pending = 0;
+    }
+    boardd_t24.status = 0;
+    rs.mcu_accumulator = 0;
+    if (boardd_hdr_u8(DPK_VARIANT)) boardd_alpha83_start();
+}
+
 void t24_frame() {
+    BoarddT24State& t = boardd_t24;
+    const bool mcu = boardd_hdr_u8(DPK_VARIANT) != 0;
     for (int32_t n = 0; n < 256; n++) {
-        if (n == 240 && boardd_latch_bits[0]) boardd_t24.irq_line = 1;
+        if (n == 240) {
+            if (++t.status >= 16) t24_board_reset();   // the program stopped clearing it at 0xA0C0
+            if (boardd_latch_bits[0]) t.irq_line = 1;
+        }
         for (int pass = 0; pass < 8; pass++) {
-            boardd_cpus[0].irq_pending = boardd_t24.irq_line;
+            boardd_cpus[0].irq_pending = t.irq_line;
             boardd_run_z80_slice(0, 25);
             boardd_run_z80_slice(1, 25);
+            if (!mcu) continue;
+            for (rs.mcu_accumulator += 25; rs.mcu_accumulator >= 32; rs.mcu_accumulator -= 32) {
+                alpha83_state.budget++;   // a pattern read left it negative: this step is skipped
+                if (alpha83_state.budget > 0) alpha83_run();
+            }
         }
         boardd_sound_step();
     }
@@ -361,10 +385,13 @@ uint32_t divisor_lines(int32_t t) {
 void type_setup(int32_t t) {
     switch (t) {
     case 17: case 18: case 19: reset_cpu(0); boardd_cpus[0].debt = 0; break;
-    case 20: case 21: case 22: case 23: case 24:
+    case 20: case 21: case 22: case 23:
         reset_cpu(0);
         reset_cpu(1);
-        if (t == 24) boardd_t24.sound_level = 32;
+        break;
+    case 24:
+        t24_board_reset();
+        boardd_t24.sound_level = 32;
         break;
     case 25:
         reset_cpu(0);

@@ -13,8 +13,8 @@
 // Schedules built: types 1-11 (two Z80s on build 2) and types 17-26 (build 5) here;
 // types 12, 15, 16 (turbo_family.h), 13 (boardd_bitmap_frame), 14 (vic.h), 27 (djboy.h),
 // the G-80 vector board, type 28 (g80v.h), 29 and 30 (board8080.h), 31 (ss50.h) and 32
-// (eq50.h) with their boards.
-// Not emulated yet: the type 24 microcontroller and its watchdog reset.
+// (eq50.h) with their boards. Type 24 runs its ALPHA83 (variants above 0) between the
+// Z80 passes and resets the board when its watchdog count reaches 16.
 #pragma once
 
 #include <cstdint>
