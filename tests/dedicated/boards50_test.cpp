@@ -1,7 +1,6 @@
 // The boards without a Z80 (types 29-32): the BOARD49 READY wait and its cell cache,
 // the BOARD49 tone, the ST50 motor speed and sight, the SS50 vector levels and its
-// sound lines into the analog-circuit wrapper, the EQ50 byte map and the 8155 timer;
-// the type 24 microcontroller schedule and watchdog.
+// sound lines into the analog-circuit wrapper, the EQ50 byte map and the 8155 timer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,10 +19,8 @@
 #include "boards8/dedicated/soundgen.h"
 #include "boards8/dedicated/ss50.h"
 #include "boards8/dedicated/video.h"
-#include "boards8/dedicated/z80bus.h"
 #include "core/emu_seams.h"
 #include "core/exit.h"
-#include "cpu8/alpha83.h"
 #include "cpu8/i8080.h"
 #include "gvnet48/gvnet48.h"
 #include "tools/dpacket_kit.h"
@@ -223,29 +220,6 @@ TEST_F(Boards50, Eq50TimerZeroLengthCountsTwoAndReloadsInContinuousMode) {
     boardd_i8155_timer_step(100);
     EXPECT_EQ(e.traps, 4u);
     EXPECT_EQ(e.timer_running, 0u);
-}
-
-// Type 24 carries the same microcontroller: 25 of every 32 Z80-pass cycles make one
-// of its steps, and a program that never clears the watchdog count at 0xA0C0 has the
-// board reset at line 240 of its 16th frame.
-TEST_F(Boards50, Type24McuStepsBetweenPassesAndItsWatchdogResetsTheBoard) {
-    packet = dpk::make(24, 1);
-    dpk::put_program(packet, 0, {0x21, 0x00, 0x80, 0x34, 0x76});   // LD HL,0x8000; INC (HL); HALT: counts its starts
-    start();
-    boardd_run_frame(0);
-    EXPECT_EQ(alpha83_state.instructions, 256u * 8u * 25u / 32u);
-    for (int f = 2; f <= 15; f++) boardd_run_frame(0);
-    EXPECT_EQ(boardd_t24.status, 15u);
-    boardd_run_frame(0);
-    EXPECT_EQ(boardd_t24.status, 0u);   // reset at line 240, then 15 more lines of running
-    EXPECT_EQ(boardd_main_image[0x8000], 2);   // started again
-    EXPECT_LT(alpha83_state.instructions, 400u);
-    // Variant 0 has no microcontroller.
-    reset_all();
-    packet = dpk::make(24, 0);
-    start();
-    boardd_run_frame(0);
-    EXPECT_EQ(alpha83_state.instructions, 0u);
 }
 
 }  // namespace

@@ -23,14 +23,14 @@ endif()
 # the analog-circuit variants 0-2 of type 28 run 120 frames (their circuits are
 # simulated slower than real time).
 if(Python3_FOUND)
-  foreach(demo 17:0:600 18:0:600 19:0:600 20:0:600 21:0:600 22:0:600 23:0:600 24:0:600 25:0:600 26:0:600
+  foreach(demo 17:0:600 18:0:600 19:0:600 20:0:600 21:0:600 22:0:600 23:0:600 24:0:600 24:1:600 25:0:600 26:0:600
                28:0:120 28:1:120 28:2:120 28:3:600 28:4:600)
     string(REPLACE ":" ";" parts ${demo})
     list(GET parts 0 demo_type)
     list(GET parts 1 demo_variant)
     list(GET parts 2 demo_frames)
     set(demo_name dedicated_demo_type${demo_type})
-    if(demo_type EQUAL 28)
+    if(demo_type EQUAL 28 OR demo_variant GREATER 0)
       set(demo_name ${demo_name}_variant${demo_variant})
     endif()
     add_test(NAME ${demo_name}
