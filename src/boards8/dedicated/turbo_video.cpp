@@ -46,19 +46,22 @@ void render_line(const LineSources& s, int32_t L) {
     uint16_t* out = boardd_frame + L * BOARDD_FRAME_WIDTH;
     const uint32_t split = R[1] ^ 0xFFu;
     // The two halves' colour PROM bytes (left and right of the split).
-    uint32_t half_h[2], half_l[2];
+    // and the four road edges of this line (a pixel is past edge k when x + edge > 255).
+    uint32_t half_h[2], half_l[2], edge[2][4];
     for (uint32_t half = 0; half < 2; half++) {
-        const uint32_t n = half ? R[6] >> 4 : R[6] & 15u;
+        const uint32_t n = half ? R[6] >> 4 : R[6] & 15u, g = R[4 + half];
         half_h[half] = s.prom.at((R[14] & 0x10u) + n);
         half_l[half] = s.prom.at((R[14] & 0x10u) + n + 96);
+        edge[half][0] = s.road.at(row_index + 256 * (g & 15));
+        edge[half][1] = s.road.at(row_index + 256 * (g & 15) + 0x1000);
+        edge[half][2] = s.road.at(row_index + 256 * (g >> 4) + 0x2000);
+        edge[half][3] = s.road.at(row_index + 256 * (g >> 4) + 0x3000);
     }
     uint32_t collision = t.collision;   // kept in a register across the byte stores
     for (uint32_t x = 0; x < 256; x++) {
-        const uint32_t half = x > split ? 1 : 0, g = R[4 + half];
-        const uint32_t c0 = x + s.road.at(row_index + 256 * (g & 15)) > 255;
-        const uint32_t c1 = x + s.road.at(row_index + 256 * (g & 15) + 0x1000) > 255;
-        const uint32_t c2 = x + s.road.at(row_index + 256 * (g >> 4) + 0x2000) > 255;
-        const uint32_t c3 = x + s.road.at(row_index + 256 * (g >> 4) + 0x3000) > 255;
+        const uint32_t half = x > split ? 1 : 0;
+        const uint32_t* r = edge[half];
+        const uint32_t c0 = x + r[0] > 255, c1 = x + r[1] > 255, c2 = x + r[2] > 255, c3 = x + r[3] > 255;
         const uint32_t bg = (s.road.at(0x4000 + 32 * (R[2] & 0x3Fu) + (x >> 3)) >> (7 - (x & 7))) & 1;
         const uint32_t RB = s.prom.at(0x20 + 16 * bg + 8 * c3 + 4 * c2 + 2 * c1 + c0);
         if (RB & 0x20) road = true;
