@@ -48,6 +48,10 @@ CASES = {
                              r"^VIC48_SOUND musicCPU=000 instructions=0 failed=0 AYwrites=0 activeSamples=0 "
                              r"ports=[0-9a-f]{2},[0-9a-f]{2} events=[1-9]\d* coins=0$"],
                       dumps={"DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
+    # Head On: sound group 0, its bits rearranged, drives the discrete circuit.
+    "vic_headon": dict(type=14, variant=3, main="vic_main.bin", second=None, extra=[], audio=True,
+                       lines=[r"^HEADON48 writes=[1-9]\d* late=0 pending=\d+ samples48k=[1-9]\d* hash=[0-9a-f]{8}$"],
+                       dumps={"DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
     # Carnival's board: the music CPU sets the AY-3-8910 to a tone; no sample file.
     "vic_music": dict(type=14, variant=14, main="vic_main.bin", second="vic_music.bin", extra=[], audio=True,
                       lines=[r"^VIC48_PCM count=0 missing=1 triggers=0 activeSamples=0 clipped=0$",
