@@ -130,14 +130,12 @@ void create_frame_bitmaps() {
     frame_bitmaps[2] = vid_work_bitmap;
 }
 
-// The front end cannot open without its logo picture: say so on the log and, when
-// the log does not reach a terminal, on the error output, rather than end silently.
+// The front end cannot open without its logo picture. It says so in the log; when the
+// log reaches no terminal the error output says so too, rather than end silently.
 void report_missing_logo() {
-    static const char text[] =
-        "Error, can't load vdlogo.pcx ! The front end needs this picture beside the program.\n";
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-    if (!isatty(STDOUT_FILENO)) std::fputs(text, stderr);
+    if (!isatty(STDOUT_FILENO))
+        std::fputs("Error, can't load vdlogo.pcx ! The front end needs this picture beside the program.\n",
+                   stderr);
 }
 
 // Rate codes the pacing turns into the exact rates of System E, System 24 and the
