@@ -1,10 +1,12 @@
 ; VELDRANE demo game for the System E board (kind 2), written for this project.
 ;
-; Display processor A draws a landscape that scrolls to the left; processor B, laid
-; over it, holds the title and score text and the sprites: the player's ship, its
-; laser shot and four drifting orbs. Tone chip 0 plays a three-voice tune, tone
-; chip 1 the effects (laser, orb blown up, ship bumped). Player 1's stick or arrow
-; keys move the ship, button 1 fires.
+; Display processor A draws a landscape that scrolls to the left in three bands at
+; their own speeds (sky, mountains, hills and ground: the scroll register is set again
+; as the picture reaches each band); processor B, laid over it, holds the title and
+; score text and the sprites: the player's ship, its laser shot and four drifting orbs
+; that burst when shot. Tone chip 0 plays a three-voice tune, tone chip 1 the effects
+; (laser, orb blown up, ship bumped). Player 1's stick or arrow keys move the ship,
+; button 1 fires; left alone for three seconds, an autopilot flies the ship.
 ;
 ; The tables (palettes, tiles, map, font, sprites, tune) come from demo_data.asm,
 ; which tools/demo_gen.py makes out of graphics.txt and tune.txt.
@@ -16,17 +18,22 @@ DATA_B:     equ 0xbe
 PSG_MUSIC:  equ 0x7b            ; tone chip 0
 PSG_FX:     equ 0x7f            ; tone chip 1
 PLAYER1:    equ 0xe1            ; active low: up, down, left, right, button 1, 2
+LINE_PORT:  equ 0x7e            ; the line being drawn
+MOUNTAIN_LINE: equ 80           ; the landscape's bands: sky, mountains, hills and ground
+HILL_LINE:  equ 128
 
 NAME_TABLE: equ 0x3800
 SAT:        equ 0x3f00
 SPRITE_VRAM: equ 0x2000
 ORBS:       equ 4
+BURST_FRAMES: equ 16
+IDLE_FRAMES: equ 180            ; no input this long: the autopilot flies
+HOME_X:     equ 40              ; where the ship starts and the autopilot keeps it
 SLOTS:      equ 8               ; sprite slots in the table copied each frame
 
 ; ---- RAM ----------------------------------------------------------------------------
 vblank:     equ 0xc000          ; set by the frame interrupt
 frame:      equ 0xc001          ; 16-bit frame count
-scroll:     equ 0xc003
 player_x:   equ 0xc004
 player_y:   equ 0xc005
 shot_on:    equ 0xc006
@@ -43,6 +50,7 @@ fx_laser:   equ 0xc014          ; frames left of each effect
 fx_boom:    equ 0xc015
 fx_bump:    equ 0xc016
 input:      equ 0xc017          ; player 1, active high
+idle:       equ 0xc018          ; frames without input, up to IDLE_FRAMES
 orb_table:  equ 0xc020          ; ORBS records: x, y, dy, speed
 sat_y:      equ 0xc040          ; SLOTS sprite y values
 sat_xt:     equ 0xc050          ; SLOTS (x, tile) pairs
@@ -160,7 +168,7 @@ text_done:
     call title_row
 
     ; the game
-    ld a,40
+    ld a,HOME_X
     ld (player_x),a
     ld a,96
     ld (player_y),a
@@ -217,7 +225,48 @@ main:
     ld hl,(frame)
     inc hl
     ld (frame),hl
+    ld b,1                      ; mountains at half the ground's speed
+    call scroll_of
+    ld c,MOUNTAIN_LINE
+    call scroll_at_line
+    ld b,0                      ; hills and ground: one pixel a frame
+    call scroll_of
+    ld c,HILL_LINE
+    call scroll_at_line
     jr main
+
+; A = the scroll of a band moving one pixel every 2^B frames (to the left).
+scroll_of:
+    ld hl,(frame)
+    inc b
+    jr scroll_count
+scroll_halve:
+    srl h
+    rr l
+scroll_count:
+    djnz scroll_halve
+    ld a,l
+    neg
+    ret
+
+; A = horizontal scroll of processor A from the line C on: waits for the new frame,
+; then for that line (port 0x7e gives the line being drawn), then sets it.
+scroll_at_line:
+    ld b,a
+scroll_wait_frame:
+    in a,(LINE_PORT)
+    cp c
+    jr nc,scroll_wait_frame
+scroll_wait_line:
+    in a,(LINE_PORT)
+    cp c
+    jr c,scroll_wait_line
+    ld a,b
+set_scroll:
+    out (CTRL_A),a
+    ld a,0x88
+    out (CTRL_A),a
+    ret
 
 ; ---- display ------------------------------------------------------------------------
 
@@ -351,12 +400,9 @@ video_update:
     ld b,2*SLOTS
     dec c
     otir
-    ld hl,scroll
-    dec (hl)
-    ld a,(hl)
-    out (CTRL_A),a
-    ld a,0x88
-    out (CTRL_A),a
+    ld b,2                      ; the sky band: a quarter of the ground's speed
+    call scroll_of
+    call set_scroll
     ld a,1                      ; text colour 1 of processor B
     out (CTRL_B),a
     ld a,0xc0
@@ -402,8 +448,54 @@ put_digit:
 move_player:
     in a,(PLAYER1)
     cpl
+    and 0x3f
     ld (input),a
     ld b,a
+    ld hl,idle
+    or a
+    jr z,no_input
+    ld (hl),0
+    jr steer
+no_input:
+    ld a,(hl)
+    cp IDLE_FRAMES
+    jr nc,autopilot
+    inc (hl)
+    jr steer
+autopilot:                      ; back to x = HOME_X, follow orb 0 up and down,
+    ld a,(player_x)             ; fire when level with it
+    ld b,0
+    cp HOME_X
+    jr z,auto_level
+    ld b,4                      ; left
+    jr nc,auto_level
+    ld b,8                      ; right
+auto_level:
+    ld a,(orb_table+1)
+    ld c,a
+    ld a,(player_y)
+    sub c
+    jr z,steer_fire
+    ld c,1                      ; up
+    jr nc,auto_dir
+    ld c,2                      ; down
+auto_dir:
+    call absolute
+    ld e,a
+    ld a,b
+    or c
+    ld b,a
+    ld a,e
+    cp 8
+    jr nc,steer
+steer_fire:
+    ld a,(frame)                ; a press every 8 frames
+    and 4
+    rlca
+    rlca
+    or b
+    ld b,a
+steer:
     ld hl,player_y
     bit 0,b
     jr z,not_up
@@ -472,6 +564,9 @@ move_shot:
     ld ix,orb_table
     ld b,ORBS
 shot_test:
+    ld a,(ix+3)                 ; a bursting orb is not hit again
+    or a
+    jr z,shot_next
     ld a,(shot_x)
     sub (ix+0)
     call absolute
@@ -482,8 +577,8 @@ shot_test:
     call absolute
     cp 12
     jr nc,shot_next
-    ld (ix+0),248               ; the orb is blown up and a new one comes
-    call orb_new_course
+    ld (ix+3),0                 ; the orb bursts
+    ld (ix+2),BURST_FRAMES
     ld a,(score)
     add a,1
     daa
@@ -519,6 +614,15 @@ move_orbs:
     ld ix,orb_table
     ld b,ORBS
 orb_move:
+    ld a,(ix+3)                 ; speed 0: bursting, climb = frames left
+    or a
+    jr nz,orb_flying
+    dec (ix+2)
+    jr nz,orb_next
+    ld (ix+0),248               ; burst over: a new orb comes
+    call orb_new_course
+    jr orb_next
+orb_flying:
     ld a,(ix+0)
     sub (ix+3)
     ld (ix+0),a
@@ -632,7 +736,15 @@ orb_sprite:
     ld a,(ix+0)
     ld (de),a
     inc de
+    ld a,(ix+3)
+    or a
     ld a,c
+    jr nz,orb_whole
+    ld a,SPR_BURST              ; two pictures as the burst spreads
+    bit 3,(ix+2)
+    jr nz,orb_whole
+    ld a,SPR_BURST2
+orb_whole:
     ld (de),a
     inc de
     push de

@@ -9,7 +9,8 @@ benchmark reports one:
          "Minstr" (millions of instructions a second), else items or bytes a second;
   factor: the counter starting with "x" (xRT, xRealTime, x_realtime, x4MHz) or
          naming real time (realtime_x), or simulated seconds per host second.
-A benchmark that skipped itself shows its message.
+Arguments such as "min_time:2.000" are left out of the names and a benchmark's label
+is added to it. A benchmark that skipped itself is listed with its message below.
 
 Usage: bench_summary.py FILE.json...   (unreadable files are named and skipped)
 """
@@ -56,7 +57,7 @@ def factor_text(f):
     return ("%.0fx" if f >= 100 else "%.1fx" if f >= 1 else "%.3fx") % f
 
 
-def rows_of(path):
+def rows_of(path, notes):
     data = json.load(open(path))
     runs = data.get("benchmarks", [])
     means = {r.get("run_name") for r in runs if r.get("aggregate_name") == "mean"}
@@ -69,9 +70,13 @@ def rows_of(path):
             continue
         if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "mean":
             continue
-        name = r.get("run_name") or r.get("name", "?")
+        name = "/".join(p for p in (r.get("run_name") or r.get("name", "?")).split("/")
+                        if not p.startswith(("min_time:", "real_time", "repeats:", "iterations:")))
+        if r.get("label"):
+            name += " (%s)" % r["label"]
         if r.get("error_occurred") or r.get("skipped"):
-            out.append((binary, name, "skipped: %s" % r.get("error_message", r.get("skip_message", "")), ""))
+            notes.append("%s %s: %s" % (binary, name, r.get("error_message", r.get("skip_message", ""))))
+            out.append((binary, name, "skipped (below)", "-"))
             continue
         rate, unit = rate_of(r)
         factor = factor_of(r)
@@ -81,10 +86,10 @@ def rows_of(path):
 
 
 def main():
-    rows = []
+    rows, notes = [], []
     for path in sys.argv[1:]:
         try:
-            rows += rows_of(path)
+            rows += rows_of(path, notes)
         except (OSError, ValueError) as e:
             print("bench_summary: %s: %s" % (path, e), file=sys.stderr)
     if not rows:
@@ -101,6 +106,8 @@ def main():
     for r in rows:
         print(" " + fmt % r)
     print(line)
+    for n in notes:
+        print("skipped: " + n)
     return 0
 
 

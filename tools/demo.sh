@@ -5,7 +5,8 @@
 # The program goes to a folder of its own (bin/) beside the demo's GCS and ROMS
 # folders, where its settings file, log, snapshot and audio capture land; started
 # there with no game name it opens the game selector, which lists the demo under
-# System E. Headless, a short event script plays the demo (moves the ship, fires) and
+# System E. Headless, a short event script plays the demo (moves the ship, fires, then
+# leaves it to the demo's autopilot) and
 # the timed run leaves a snapshot (native-test.pcx) and an audio capture
 # (native-test.pcm, 22050 Hz signed 16-bit mono); their paths are printed at the end.
 # A VLD_TEST_SECONDS given by the caller makes a window run timed the same way.
@@ -50,26 +51,19 @@ else
       > events.txt
     export VLD_UI_EVENTS="$PWD/events.txt" VLD_UI_LOG="$PWD/ui.log" VLD_INPUT_EXTERNAL=1
   elif [ -z "${VLD_UI_EVENTS:-}" ]; then
-    # Milliseconds from start-up: up and right, a few shots, then down.
+    # Milliseconds from start-up: up and right, two shots, down; left idle from 4.6 s,
+    # the demo's autopilot takes the ship over three seconds later.
     cat > events.txt <<'EOF'
 1500 K 77 1
 1500 K 72 1
+2100 K 77 0
 2300 K 72 0
 3000 K 29 1
 3100 K 29 0
 3600 K 29 1
 3700 K 29 0
-4200 K 77 0
 4200 K 80 1
-5000 K 80 0
-5200 K 29 1
-5300 K 29 0
-6500 K 75 1
-7200 K 75 0
-7400 K 29 1
-7500 K 29 0
-8200 K 29 1
-8300 K 29 0
+4600 K 80 0
 EOF
     export VLD_UI_EVENTS="$PWD/events.txt" VLD_INPUT_EXTERNAL=1
   fi

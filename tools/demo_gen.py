@@ -33,6 +33,7 @@ SCRIPT = """!REM VELDRANE_demo_game
 .define iopl1 0x1003
 .define iopl2 0x1007
 .define iogen 0x1001
+.labeljoy FIRE _ _ _ _ _ _ _
 .boarde 2
 .edata DEMO.BIN
 .ym2151
