@@ -1,9 +1,11 @@
 // Dedicated boards with their own schedules: TURBO (type 12), the bitmap board (13),
 // VIC Dual (14: the music board with its AY-3-8910, and Frogs with its analog
-// circuit), T3 (15) and DJBOY (27). Emulated frames per host second of the whole frame
-// (CPUs on their schedules, sound step, renderer, transfer into output pens), headless
-// and without pacing, on the synthetic packets of the end-to-end runs (programs
-// assembled at build time). "realtime_x" is frames/s over the board's frame rate.
+// circuit), T3 (15), DJBOY (27) and the boards without a Z80: BOARD49 (29), ST50 (30),
+// SS50 (31, with its Space Wars circuit) and EQ50 (32). Emulated frames per host
+// second of the whole frame (CPUs on their schedules, sound step, renderer, transfer
+// into output pens), headless and without pacing, on the synthetic packets of the
+// end-to-end runs (programs assembled or generated at build time). "realtime_x" is
+// frames/s over the board's frame rate.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -15,6 +17,7 @@
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/packet.h"
 #include "core/exit.h"
+#include "cpu68k/m68k.h"
 
 namespace {
 
@@ -26,6 +29,8 @@ const Board boards[] = {
     {12, 0, "turbo_main", nullptr, nullptr},   {13, 0, "bitmap_main", nullptr, nullptr},
     {14, 14, "vic_main", "vic_music", nullptr}, {14, 1, "vic_main", nullptr, nullptr},
     {15, 0, "t15_main", nullptr, nullptr},     {27, 0, "djboy_main", nullptr, "djboy_sub"},
+    {29, 0, "b49_main", nullptr, nullptr},     {30, 0, "st50_main", nullptr, nullptr},
+    {31, 0, "ss50_main", nullptr, nullptr},    {32, 0, "eq50_main", nullptr, nullptr},
 };
 
 dpk::Bytes program(const char* stem) { return dpk::read_file(std::string(VLD_BENCH_PROGRAMS) + "/" + stem + ".bin"); }
@@ -42,6 +47,10 @@ void BM_OwnScheduleFrames(benchmark::State& state) {
     boards8_seam_init();
     boardd_init();
     emu_exit_init();
+    if (b.type == 32) {   // the 68000 core's tables, as the program's start-up builds them
+        m68k_memory_init();
+        m68k_init();
+    }
     boardd_board_type = b.type;
     boardd_packet = p.data();
     boardd_packet_size = static_cast<uint32_t>(p.size());
@@ -63,4 +72,4 @@ void BM_OwnScheduleFrames(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OwnScheduleFrames)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnScheduleFrames)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);

@@ -381,10 +381,7 @@ void type_setup(int32_t t) {
         break;
     case 24:
         boardd_t24.sound_level = 32;
-        alpha83_init();
-        alpha83_set_bus({[](uint32_t offset) { return boardd_main_image[0x6000 + (offset & 0x3FF)]; },
-                         [](uint32_t offset, uint8_t value) { boardd_ram_store(0x6000 + (offset & 0x3FF), value); }});
-        alpha83_load(boardd_region[13].data, boardd_region[13].size);
+        if (boardd_hdr_u8(DPK_VARIANT)) boardd_alpha83_start();   // variant 0 has no microcontroller
         boardd_type24_setup();
         break;
     case 25:

@@ -101,9 +101,10 @@ void render_line(const LineSources& s, int32_t L) {
             const uint32_t W[3] = {(S & 0xFF) + 256 * (F & 1) + 512 * (h & 0x1F),
                                    ((S >> 8) & 0xFF) + 256 * ((F >> 1) & 1) + 512 * ((h >> 5) & 7) + 4096 * (l & 3),
                                    ((S >> 16) & 0xFF) + 256 * ((F >> 2) & 1) + 512 * ((l >> 2) & 0x1F)};
-            uint32_t b[3];
-            for (int k = 0; k < 3; k++) b[k] = idx < 14 ? 1 - ((W[k] >> idx) & 1) : idx == 14 ? 0 : 1;
-            out[x] = static_cast<uint16_t>(s.prom.at(0x600 + 4 * (R[14] & 0x60u) + idx + 16 * b[0] + 32 * b[1] + 64 * b[2]));
+            // Bits 0-2: the three colour guns' selects, 1 where word k's bit idx is clear.
+            const uint32_t b = idx < 14 ? (~W[0] >> idx & 1) | (~W[1] >> idx & 1) << 1 | (~W[2] >> idx & 1) << 2
+                                        : idx == 14 ? 0 : 7;
+            out[x] = static_cast<uint16_t>(s.prom.at(0x600 + 4 * (R[14] & 0x60u) + idx + 16 * b));
         }
     }
     t.collision = static_cast<uint8_t>(collision);
