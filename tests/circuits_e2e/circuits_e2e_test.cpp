@@ -8,8 +8,8 @@
 //
 // The Z80 boards run the latch player (programs/latch_player.asm) with a table of timed
 // port writes; the vector-CPU board runs a small frame-counting program built below. The
-// player's inner pass is 26 cycles on the VIC Dual board; the G-80 vector board's CPU
-// takes 36 board cycles for it (measured: a write planned at 4 s lands at 4 s).
+// player's inner pass is 26 cycles on the VIC Dual board and 36 on the G-80 vector board,
+// whose CPU adds two wait cycles to each of the pass's five memory cycles.
 #include <gtest/gtest.h>
 
 #include <cmath>
