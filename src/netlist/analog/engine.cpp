@@ -17,7 +17,6 @@ namespace netlist {
 namespace {
 
 constexpr int k_settle_passes = 10;
-constexpr int k_settle_logic_rounds = 64;
 
 }  // namespace
 
@@ -79,19 +78,7 @@ void engine_impl::settle_now(int passes) {
       d.state = s;
       set_signal(d.signal, s, 0);
     }
-    for (std::size_t ld = 0; ld < ldevs.size(); ++ld) evaluate(static_cast<int>(ld), 0);
-    for (int round = 0; round < k_settle_logic_rounds && !dirty_list.empty(); ++round) {
-      std::vector<int> &dl = dirty_list;
-      int n = static_cast<int>(dl.size());
-      for (int k = 0; k < n; ++k) {
-        int ld = dl[k];
-        ldevs[ld].dirty = false;
-        evaluate(ld, 0);
-      }
-      dl.erase(dl.begin(), dl.begin() + n);
-    }
-    for (int ld : dirty_list) ldevs[ld].dirty = false;
-    dirty_list.clear();
+    logic_settle();
     if (pass > 0 && settle_changes == 0) break;
   }
   settling = false;

@@ -346,6 +346,8 @@ struct engine_impl {
   void schedule_timer(int ld, netlist_time t);
   void logic_reset();
   void logic_start();
+  void logic_settle();
+  void settle_follow(int o);
   void element_level(int gi, int ei, const logic_family &f, bool level);
   std::uint8_t digital_net_value(const lsignal &s) const;
   double noise_sample(noise_state &n);
