@@ -23,8 +23,13 @@ test: build
 demo: build
 	@bash tools/demo.sh $(BUILD)
 
+# Every benchmark binary (run in the build folder, where their fixtures are), each
+# writing its JSON results too; then one summary table.
 bench: build
-	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
+	@rm -rf $(BUILD)/bench/results && mkdir -p $(BUILD)/bench/results
+	@cd $(BUILD) && for b in bench/*_bench; do [ -x "$$b" ] && "./$$b" \
+	  --benchmark_out=bench/results/$$(basename $$b).json --benchmark_out_format=json; done; true
+	@python3 tools/bench_summary.py $(BUILD)/bench/results/*.json
 
 clean:
 	rm -rf $(BUILD)

@@ -86,6 +86,9 @@ int32_t ui_load_logo() {
     destroy(ui_logo_bitmap);
     ui_logo_bitmap = bmp_load_pcx(LOGO_FILE, ui_palette);
     if (!ui_logo_bitmap) {
+        // Without its logo the front end cannot draw a screen; say why the program stops.
+        std::printf("Error, can't load %s !\n", LOGO_FILE);
+        std::fflush(stdout);
         destroy(ui_screen);
         return 1;
     }

@@ -42,7 +42,8 @@ int32_t ui_menu_video_mode(int32_t menuvideomode);
 void ui_set_menu_display();
 
 // 0 with the screen, the logo and ui_palette ready (not installed); 1 when
-// "vdlogo.pcx" cannot be loaded (no front-end screen then).
+// "vdlogo.pcx" cannot be loaded (no front-end screen then; the log gets
+// "Error, can't load vdlogo.pcx !").
 int32_t ui_load_logo();
 
 // Nine copies of the text in the outline colour (offsets -1..+1 both ways, the middle

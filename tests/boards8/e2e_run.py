@@ -94,6 +94,18 @@ def pcx_pixels(path):
     return w, h, b"".join(rows), [tuple(pal[3 * k: 3 * k + 3]) for k in range(256)]
 
 
+def pcm_summary(path):
+    """Sample count of a 16-bit capture, and its second half's peak and sign changes
+    (printed too)."""
+    data = open(path, "rb").read()
+    s = struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
+    tail = s[len(s) // 2:]
+    peak = max((abs(x) for x in tail), default=0)
+    crossings = sum(1 for a, b in zip(tail, tail[1:]) if (a < 0) != (b < 0))
+    print("%s: %d samples, peak %d, %d sign changes in the second half" % (os.path.basename(path), len(s), peak, crossings))
+    return len(s), peak, crossings
+
+
 def check_timed(cfg, out, err, bindir):
     problems = []
     if "audio opened: 22050 Hz" not in out:
@@ -114,14 +126,9 @@ def check_timed(cfg, out, err, bindir):
     if not os.path.exists(pcm):
         problems.append("native-test.pcm missing")
     else:
-        data = open(pcm, "rb").read()
-        s = struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
-        tail = s[len(s) // 2:]
-        peak = max((abs(x) for x in tail), default=0)
-        crossings = sum(1 for a, b in zip(tail, tail[1:]) if (a < 0) != (b < 0))
-        print("native-test.pcm: %d samples, peak %d, %d sign changes in the second half" % (len(s), peak, crossings))
-        if len(s) < 22050 * 4:
-            problems.append("capture of %d samples, under 4 seconds" % len(s))
+        count, peak, crossings = pcm_summary(pcm)
+        if count < 22050 * 4:
+            problems.append("capture of %d samples, under 4 seconds" % count)
         if peak < 500 or crossings < 1000:
             problems.append("capture silent or flat: peak %d, %d sign changes" % (peak, crossings))
     return problems

@@ -48,11 +48,22 @@ CASES = {
                              r"^VIC48_SOUND musicCPU=000 instructions=0 failed=0 AYwrites=0 activeSamples=0 "
                              r"ports=[0-9a-f]{2},[0-9a-f]{2} events=[1-9]\d* coins=0$"],
                       dumps={"DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
+    # Head On: sound group 0, its bits rearranged, drives the discrete circuit.
+    "vic_headon": dict(type=14, variant=3, main="vic_main.bin", second=None, extra=[], audio=True,
+                       lines=[r"^HEADON48 writes=[1-9]\d* late=0 pending=\d+ samples48k=[1-9]\d* hash=[0-9a-f]{8}$"],
+                       dumps={"DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
     # Carnival's board: the music CPU sets the AY-3-8910 to a tone; no sample file.
     "vic_music": dict(type=14, variant=14, main="vic_main.bin", second="vic_music.bin", extra=[], audio=True,
                       lines=[r"^VIC48_PCM count=0 missing=1 triggers=0 activeSamples=0 clipped=0$",
                              r"^VIC48_SOUND musicCPU=[0-9a-f]{3} instructions=[1-9]\d* failed=0 AYwrites=3 "],
                       dumps={"DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
+    "djboy": dict(type=27, variant=0, main="djboy_main.bin", second=None, extra=[("12@0", "djboy_sub.bin")],
+                  lines=[r"^DJBOY subPC=[0-9a-f]{4} subTicks=[1-9]\d* beastPC=[0-9a-f]{4} beastErrors=\d+ "
+                         r"beastCycles=[1-9]\d* replies=\d+ soundCommands=\d+ samplesTriggered=\d+ bankCopies=\d+ "
+                         r"reset=\d+$"],
+                  # The third CPU's memory, the MCU's program and state, and the sub-CPU records follow.
+                  dumps={"DSTATE.BIN": DSTATE + 65536 + 4096 + 288 + 192 + 64 + 76},
+                  picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=4),
     "board49": dict(type=29, variant=0, main="b49_main.bin", second=None, extra=[], audio=True,
                     refs=["VLD_REFERENCE49"],
                     lines=[r"^BOARD49 variant=0 PC=[0-9a-f]{4} instructions=\d+ coins=0 READYwaits=120 samplesMissing=1 "

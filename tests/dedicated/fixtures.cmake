@@ -23,14 +23,14 @@ endif()
 # the analog-circuit variants 0-2 of type 28 run 120 frames (their circuits are
 # simulated slower than real time).
 if(Python3_FOUND)
-  foreach(demo 17:0:600 18:0:600 19:0:600 20:0:600 21:0:600 22:0:600 23:0:600 24:0:600 25:0:600 26:0:600
+  foreach(demo 17:0:600 18:0:600 19:0:600 20:0:600 21:0:600 22:0:600 23:0:600 24:0:600 24:1:600 25:0:600 26:0:600
                28:0:120 28:1:120 28:2:120 28:3:600 28:4:600)
     string(REPLACE ":" ";" parts ${demo})
     list(GET parts 0 demo_type)
     list(GET parts 1 demo_variant)
     list(GET parts 2 demo_frames)
     set(demo_name dedicated_demo_type${demo_type})
-    if(demo_type EQUAL 28)
+    if(demo_type EQUAL 28 OR demo_variant GREATER 0)
       set(demo_name ${demo_name}_variant${demo_variant})
     endif()
     add_test(NAME ${demo_name}
@@ -75,7 +75,7 @@ endif()
 
 # The boards with their own schedules, end to end (one CTest a board).
 if(Python3_FOUND)
-  foreach(board turbo bitmap t3 vic_frogs vic_music board49 st50 ss50 eq50)
+  foreach(board turbo bitmap t3 vic_frogs vic_headon vic_music djboy board49 st50 ss50 eq50)
     add_test(NAME dedicated_end_to_end_${board}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dedicated/e2e_boards.py
               $<TARGET_FILE:veldrane> $<TARGET_FILE:dpacket_tool> ${DEDICATED_PROG_DIR}
@@ -84,4 +84,14 @@ if(Python3_FOUND)
   endforeach()
   # The analog circuit runs slower than the other boards: two runs take over ten seconds.
   set_tests_properties(dedicated_end_to_end_vic_frogs PROPERTIES LABELS long)
+endif()
+
+# Every board type 1-32 for 60 frames: its exit report against the golden text and
+# its state dumps' sizes (about 20 s: labelled long).
+if(Python3_FOUND)
+  add_test(NAME dedicated_exit_reports_all_types
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dedicated/e2e_all_types.py
+            $<TARGET_FILE:veldrane> $<TARGET_FILE:dpacket_tool> ${CMAKE_CURRENT_BINARY_DIR}/dedicated_all_types
+            ${CMAKE_SOURCE_DIR}/tests/dedicated/golden/exit_reports.txt)
+  set_tests_properties(dedicated_exit_reports_all_types PROPERTIES TIMEOUT 300 LABELS "long;dedicated")
 endif()

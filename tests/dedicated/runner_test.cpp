@@ -20,6 +20,7 @@
 #include "core/config/settings.h"
 #include "core/emu_seams.h"
 #include "core/exit.h"
+#include "cpu8/alpha83.h"
 #include "tools/dpacket_kit.h"
 
 namespace {
@@ -139,6 +140,34 @@ TEST_F(DedicatedRunner, Type17ResetsAfterSixteenFramesWithoutWatchdogService) {
     board(17, {0x21, 0x00, 0x80, 0x34, 0x3A, 0x00, 0xB8, 0x18, 0xFB});
     for (int f = 0; f < 40; f++) boardd_run_frame(0);
     EXPECT_EQ(boardd_main_image[0x8000], 1);
+}
+
+// Type 24: the ALPHA83 (variants above 0) gets 25/32 of a step per pass, 1,600 steps a
+// frame; the watchdog count resets both Z80s and the microcontroller at 16 frames
+// unless the main CPU clears it with a write to 0xA0C0.
+TEST_F(DedicatedRunner, Type24MicrocontrollerStepsAndWatchdog) {
+    for (int variant : {0, 1}) {
+        boardd_init();
+        board(24, kSpin, kSpin, variant);
+        boardd_run_frame(0);
+        EXPECT_EQ(alpha83_state.instructions, variant ? 1600u : 0u) << variant;
+    }
+    // INC (0x8000) once, then spin: the count shows every start of the program.
+    boardd_init();
+    board(24, {0x21, 0x00, 0x80, 0x34, 0x18, 0xFE}, kSpin, 1);
+    for (int f = 0; f < 15; f++) boardd_run_frame(0);
+    alpha83_state.ram[0x42] = 9;
+    EXPECT_EQ(boardd_main_image[0x8000], 1);
+    EXPECT_EQ(boardd_t24.status, 15u);
+    boardd_run_frame(0);
+    EXPECT_EQ(boardd_main_image[0x8000], 2);
+    EXPECT_EQ(alpha83_state.ram[0x42], 0);   // the microcontroller was reset too
+    // Serviced (a write to 0xA0C0 every loop) it never resets.
+    boardd_init();
+    board(24, {0x21, 0x00, 0x80, 0x34, 0x32, 0xC0, 0xA0, 0x18, 0xFB}, kSpin, 1);
+    for (int f = 0; f < 40; f++) boardd_run_frame(0);
+    EXPECT_EQ(boardd_main_image[0x8000], 1);
+    EXPECT_LE(boardd_t24.status, 1u);
 }
 
 TEST_F(DedicatedRunner, FirstInvalidOpcodeIsPrintedOnceAndEveryOneCounted) {

@@ -13,11 +13,12 @@ if(Python3_FOUND)
   endforeach()
 endif()
 
-# "make demo" with no game named starts in the selector (run headless, as without a
-# display; its scratch folders go below the build folder).
+# "make demo"'s script asked for the selector (run headless, as without a display; its
+# scratch folders go below the build folder): the systems page, the System E list with
+# the bundled demo, and the demo started from it.
 set(DEMO_TMP ${CMAKE_CURRENT_BINARY_DIR}/demo_tmp)
 add_test(NAME frontend_demo_starts_in_selector
-  COMMAND sh -c "rm -rf '${DEMO_TMP}' && mkdir -p '${DEMO_TMP}' && env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR='${DEMO_TMP}' bash tools/demo.sh '${CMAKE_BINARY_DIR}'"
+  COMMAND sh -c "rm -rf '${DEMO_TMP}' && mkdir -p '${DEMO_TMP}' && env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR='${DEMO_TMP}' VLD_TEST_SECONDS=6 bash tools/demo.sh '${CMAKE_BINARY_DIR}' select"
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 set_tests_properties(frontend_demo_starts_in_selector PROPERTIES TIMEOUT 60 LABELS automation
-  PASS_REGULAR_EXPRESSION "front-end events ---\nSYSTEMS noname\n")
+  PASS_REGULAR_EXPRESSION "front-end events ---\nSYSTEMS noname\nSystem E noname\nSELECT_GAME noname\n")

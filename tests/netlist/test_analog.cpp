@@ -29,7 +29,7 @@ using trace = std::vector<std::pair<double, double>>;  // (seconds, volts)
 struct deck {
   std::string name;
   std::string nl;
-  deck_spec spec;
+  deck_plan plan;
 };
 
 const char *k_tight = "SOLVER(Solver, 100000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 1e-6)\n";
@@ -46,7 +46,7 @@ std::string read_file(const fs::path &p) {
 
 deck load_deck(const std::string &name) {
   deck d{name, read_file(k_decks / (name + ".nl")), {}};
-  d.spec = parse_deck_spec(d.nl);
+  d.plan = parse_deck_plan(d.nl);
   return d;
 }
 
@@ -68,14 +68,14 @@ std::vector<trace> run_ours(const deck &d, const char *solver, bool reference, s
   m.use_reference_path(reference);
   parse_nl_text(m.setup(), std::string(solver) + prefix + d.nl, d.name);
   m.prepare();
-  std::vector<std::vector<std::pair<netlist_time, double>>> raw(d.spec.probes.size());
-  for (std::size_t k = 0; k < d.spec.probes.size(); ++k) m.engine()->add_probe(m.netlist().find_net(d.spec.probes[k]), &raw[k]);
+  std::vector<std::vector<std::pair<netlist_time, double>>> raw(d.plan.probes.size());
+  for (std::size_t k = 0; k < d.plan.probes.size(); ++k) m.engine()->add_probe(m.netlist().find_net(d.plan.probes[k]), &raw[k]);
   m.reset();
-  for (const auto &c : d.spec.changes) {
+  for (const auto &c : d.plan.changes) {
     m.run_to(seconds_to_ticks(c.t));
     set_param(m, c.param, c.value);
   }
-  m.run_to(seconds_to_ticks(d.spec.tstop));
+  m.run_to(seconds_to_ticks(d.plan.tstop));
   m.engine()->solve_all_now();  // every probe ends with its value at tstop
   if (st) *st = m.statistics();
   std::vector<trace> out(raw.size());
@@ -87,7 +87,7 @@ std::vector<trace> run_ours(const deck &d, const char *solver, bool reference, s
 using nltest::have_ngspice;
 
 std::vector<trace> run_ngspice(const deck &d) {
-  std::vector<trace> out(d.spec.probes.size());
+  std::vector<trace> out(d.plan.probes.size());
   for (const auto &r : nltest::ngspice_rows(d.name))
     for (std::size_t k = 0; k < out.size() && 2 * k + 1 < r.size(); ++k) out[k].push_back({r[2 * k], r[2 * k + 1]});
   return out;
@@ -174,27 +174,27 @@ struct compare_result {
 // at least 1 ms (content below 2 kHz is placed to 5 us, 1 % of its shortest period).
 compare_result compare(const deck &d, const std::vector<trace> &ours, const std::vector<trace> &ref, bool filtered) {
   compare_result r;
-  const double dt = std::max(d.spec.step, 1e-6);
-  const double t_end = d.spec.wave_to > 0 ? d.spec.wave_to : d.spec.tstop;
+  const double dt = std::max(d.plan.step, 1e-6);
+  const double t_end = d.plan.wave_to > 0 ? d.plan.wave_to : d.plan.tstop;
   for (std::size_t k = 0; k < ref.size(); ++k) {
     const double range = range_of(ref[k]);
-    trace a = filtered ? lowpass(ours[k], d.spec.t_from, d.spec.tstop, dt) : ours[k];
-    trace b = filtered ? lowpass(ref[k], d.spec.t_from, d.spec.tstop, dt) : ref[k];
+    trace a = filtered ? lowpass(ours[k], d.plan.t_from, d.plan.tstop, dt) : ours[k];
+    trace b = filtered ? lowpass(ref[k], d.plan.t_from, d.plan.tstop, dt) : ref[k];
     for (auto [t, v] : b) {
-      if (t < d.spec.t_from || t > t_end) continue;
+      if (t < d.plan.t_from || t > t_end) continue;
       double e = std::fabs(interp(a, t) - v) / range;
       if (e > r.worst) {
         r.worst = e;
         r.worst_t = t;
       }
     }
-    if (k == 0 && d.spec.has_cross()) {
-      if (d.spec.period) {
-        double pa = mean_period(a, d.spec.cross, d.spec.t_ref), pb = mean_period(b, d.spec.cross, d.spec.t_ref);
+    if (k == 0 && d.plan.has_cross()) {
+      if (d.plan.period) {
+        double pa = mean_period(a, d.plan.cross, d.plan.t_ref), pb = mean_period(b, d.plan.cross, d.plan.t_ref);
         r.cross_err = std::isnan(pa) || std::isnan(pb) ? 1.0 : std::fabs(pa - pb) / pb;
       } else {
-        double ca = crossing(a, d.spec.cross, d.spec.t_ref), cb = crossing(b, d.spec.cross, d.spec.t_ref);
-        double span = filtered ? std::max(cb - d.spec.t_ref, 1e-3) : cb - d.spec.t_ref;
+        double ca = crossing(a, d.plan.cross, d.plan.t_ref), cb = crossing(b, d.plan.cross, d.plan.t_ref);
+        double span = filtered ? std::max(cb - d.plan.t_ref, 1e-3) : cb - d.plan.t_ref;
         r.cross_err = std::isnan(ca) || std::isnan(cb) ? 1.0 : std::fabs(ca - cb) / span;
       }
     }
@@ -209,7 +209,7 @@ void compare_all(const char *solver, bool filtered) {
   std::printf("%-22s %13s %10s %10s %8s\n", "deck", "worst|dv|/rng", "at (s)", "cross err", "steps");
   for (const deck &d : transient_decks()) {
     std::vector<trace> ref = run_ngspice(d);
-    ASSERT_EQ(ref.size(), d.spec.probes.size()) << d.name;
+    ASSERT_EQ(ref.size(), d.plan.probes.size()) << d.name;
     ASSERT_GT(ref[0].size(), 10u) << d.name << ": ngspice produced no data";
     stats st;
     std::vector<trace> ours = run_ours(d, solver, false, &st);
@@ -248,12 +248,12 @@ TEST(netlist_decks, sallen_key_gains) {
   for (int i = 0; i < 3; ++i) {
     const double f = freqs[i], amp = 0.02, dt = 0.25e-6;
     deck d = base;
-    d.spec.tstop = 10.0 / f + 4e-3;
-    for (double t = dt; t < d.spec.tstop; t += dt) d.spec.changes.push_back({t, "VIN.IN", 6 + amp * std::sin(2 * std::numbers::pi * f * t)});
+    d.plan.tstop = 10.0 / f + 4e-3;
+    for (double t = dt; t < d.plan.tstop; t += dt) d.plan.changes.push_back({t, "VIN.IN", 6 + amp * std::sin(2 * std::numbers::pi * f * t)});
     std::vector<trace> ours = run_ours(d, k_tight, false);
     double lo = 1e300, hi = -1e300;
     for (auto [t, v] : ours[0])
-      if (t >= d.spec.tstop - 2.0 / f) {
+      if (t >= d.plan.tstop - 2.0 / f) {
         lo = std::min(lo, v);
         hi = std::max(hi, v);
       }
@@ -285,8 +285,8 @@ TEST(netlist_decks, worked_figures) {
     EXPECT_NEAR((r1 - r0) / 20e-3, (5.0 - r0) / 0.94, 0.02 * (5.0 - r0) / 0.94);
     for (auto [ovh, rest] : {std::pair{0.4, 4.98}, std::pair{1.0, 4.46}, std::pair{1.5, 3.98}}) {
       deck lvl = g;
-      lvl.spec.tstop = 12.0;
-      lvl.spec.changes = {{10e-3, "VPRE.IN", 0}};
+      lvl.plan.tstop = 12.0;
+      lvl.plan.changes = {{10e-3, "VPRE.IN", 0}};
       char fam[160];
       std::snprintf(fam, sizeof fam, "NET_MODEL(\"TTL_DEFAULT FAMILY(TYPE=TTL IVL=0.16 IVH=0.4 OVL=0.1 OVH=%g ORL=10 ORH=130)\")\n", ovh);
       std::vector<trace> rest_tr = run_ours(lvl, k_board, false, nullptr, fam);
@@ -316,7 +316,7 @@ TEST(netlist_decks, worked_figures) {
       double jump = interp(tr[0], s.t + 1e-9) - interp(tr[0], s.t - 1e-9);
       EXPECT_NEAR(jump / src, s.weight, 1e-4) << s.t;
     }
-    for (int k = 1; k <= 4; ++k) EXPECT_EQ(interp(tr[k], 8.99e-3), interp(tr[k], 11.9e-3)) << mx.spec.probes[k];
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(interp(tr[k], 8.99e-3), interp(tr[k], 11.9e-3)) << mx.plan.probes[k];
   }
   // Frontier: a step on the far side leaves the source side exactly unchanged.
   std::vector<trace> fr = run_ours(load_deck("08b_frontier"), k_tight, false);

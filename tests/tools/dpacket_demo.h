@@ -178,6 +178,7 @@ inline Bytes demo(int type, int variant = 0) {
         wd = 'w', wd_address = 0xA080;
         break;
     case 24:
+        wd = 'w', wd_address = 0xA0C0;
         main.stack(0x8FF0);
         main.fill(0x8000, 0x800);
         main.poke(0xA003, 1);                     // Q3: the screen unflipped

@@ -5,6 +5,7 @@
 #include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/eq50.h"
+#include "boards8/dedicated/eq50_sound.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "boards8/dedicated/packet.h"
@@ -34,5 +35,6 @@ void boardd_init() {
     boardd_board8080_init();
     boardd_ss50_init();
     boardd_eq50_init();
+    boardd_eq50_sound_init();
     alpha83_init();
 }

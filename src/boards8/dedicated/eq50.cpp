@@ -183,13 +183,17 @@ void boardd_eq50_mcu_control(uint32_t a) {
     }
 }
 
-void boardd_eq50_setup() {
-    BoarddEq50State& e = boardd_eq50;
-    std::memset(boardd_main_image + 0x6000, 0, 0x400);
+void boardd_alpha83_start() {
     alpha83_init();
     alpha83_set_bus({mcu_read_shared, mcu_write_shared});
     alpha83_load(boardd_region[13].data, boardd_region[13].size);
     alpha83_reset();
+}
+
+void boardd_eq50_setup() {
+    BoarddEq50State& e = boardd_eq50;
+    std::memset(boardd_main_image + 0x6000, 0, 0x400);
+    boardd_alpha83_start();
     if (boardd_region[0].size >= 0x10000) boardd_m68k_load(boardd_region[0].data);
     i8085_init();
     i8085_set_bus({boardd_i8085_read, boardd_i8085_write, boardd_i8155_port_in, boardd_i8155_port_out,

@@ -14,7 +14,7 @@
 //
 // Public calls: boardd_eq50_setup, boardd_eq50_frame, boardd_eq50_map_inputs,
 // boardd_eq50_mcu_control, boardd_i8085_read/write, boardd_i8155_port_in/out,
-// boardd_i8155_timer_step, boardd_eq50_init.
+// boardd_i8155_timer_step, boardd_alpha83_start, boardd_eq50_init.
 //
 // Not emulated here: the picture (the renderer reads the RAMs, scroll, control and
 // flip registers and marks below) and the mix of the sound outputs (the sound step
@@ -77,6 +77,9 @@ void boardd_i8155_timer_step(int32_t cycles);
 // A 68000 byte write at 0x180000 + k x 0x4000 (k 0-15).
 void boardd_eq50_mcu_control(uint32_t address);
 
+// Starts the ALPHA83 of types 24 and 32: its program from packet region 13, the
+// shared RAM at 0x6000-0x63FF of the main images as its bus, its reset state.
+void boardd_alpha83_start();
 void boardd_eq50_setup();
 void boardd_eq50_frame();
 void boardd_eq50_map_inputs(uint8_t p1, uint8_t p2, uint8_t system);

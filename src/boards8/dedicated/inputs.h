@@ -11,9 +11,8 @@
 // dials, the FLOWER coin request, the WITCH first-run key), type 12 (the TURBO
 // wheel, gear and accelerator, turbo_family.h) and 28 (the G-80 vector board's ports,
 // dial and coin edges, g80v.h); types 29-32 map their own latches in their board
-// modules (board8080, ss50, eq50), called from here. Not emulated yet: the inputs of
-// type 14, which leave the ports at their
-// resting values.
+// modules (board8080, ss50, eq50), and type 14 its wiring table, coins and toggles
+// (vic.h), called from here.
 #pragma once
 
 #include <cstdint>

@@ -23,27 +23,15 @@ namespace {
 
 using ul = unsigned long;
 
-// Little-endian field packing of the dump records.
-struct Record {
-    uint8_t* p;
-    uint32_t size;
-    uint32_t at = 0;
-    void u8(uint32_t v) {
-        if (at < size) p[at++] = static_cast<uint8_t>(v);
-    }
-    void u16(uint32_t v) { u8(v); u8(v >> 8); }
-    void u32(uint32_t v) { u16(v); u16(v >> 16); }
-};
-
 // A Z80 slot: registers, then the runner's counters (64 + 12 bytes).
 void z80_slot_record(const DedicatedCpuSlot& s, uint8_t* reg64, uint8_t* counters) {
     const Z80Context& c = s.context;
-    Record r{reg64, 64};
+    BoarddRecord r{reg64, 64};
     for (uint32_t w : {c.af, c.bc, c.de, c.hl, c.af2, c.bc2, c.de2, c.hl2, c.ix, c.iy, c.sp, c.pc, c.nmi_addr, c.im01_addr}) r.u16(w);
     r.u8(c.i);
     r.u8(c.r);
     for (uint32_t v : {c.int_mode, c.iff1, s.iff2, c.halted, c.int_count}) r.u32(v);
-    Record k{counters, 76};
+    BoarddRecord k{counters, 76};
     for (uint32_t v : {s.ticks, static_cast<uint32_t>(s.debt), s.nmi_pending, s.irq_pending}) k.u32(v);
 }
 
@@ -56,14 +44,14 @@ void write_djboy_state(std::FILE* f) {
     std::fwrite(m.program, 1, sizeof m.program, f);
     uint8_t mcu[288] = {};
     std::memcpy(mcu, m.direct, 256);
-    Record r{mcu, sizeof mcu, 256};
+    BoarddRecord r{mcu, sizeof mcu, 256};
     r.u16(m.pc);
     r.u16(m.dptr);
     for (uint32_t v : {uint32_t(m.a), uint32_t(m.psw), uint32_t(m.b), uint32_t(m.sp), uint32_t(m.in_service), uint32_t(m.int0)}) r.u8(v);
     for (uint32_t v : {m.instructions, m.cycles, m.illegal, m.debt, 0u}) r.u32(v);
     std::fwrite(mcu, 1, sizeof mcu, f);
     uint8_t lines[192] = {};
-    Record l{lines, sizeof lines};
+    BoarddRecord l{lines, sizeof lines};
     for (uint32_t v : {uint32_t(d.command), d.command_pending, d.commands, uint32_t(d.mcu_command), d.mcu_command_pending,
                        uint32_t(d.reply), d.reply_pending, d.replies, d.int0_level, d.cpu2_held, d.cpu2_resets, d.triggers,
                        d.bank_copies, boardd_djboy_video.bank})
@@ -87,22 +75,59 @@ void write_djboy_state(std::FILE* f) {
 
 // TSTATE.BIN: the 16 video-register bytes, the 16 digit bytes, the dashboard.
 void write_turbo_state() {
-    std::FILE* f = std::fopen("TSTATE.BIN", "wb");
+    std::FILE* f = boards8_open_dump("TSTATE.BIN");
     if (!f) return;
     std::fwrite(boardd_turbo.ppi, 1, 16, f);
     std::fwrite(boardd_digit_ram.digits, 1, 16, f);
     boards8_write_pens(f, boardd_turbo.panel, 96 * 256);
-    std::fclose(f);
+    boards8_close_dump(f, "TSTATE.BIN");
 }
 
 // T3STATE.BIN: the game picture, the overlay bits, the two 8255 images.
 void write_t3_state() {
-    std::FILE* f = std::fopen("T3STATE.BIN", "wb");
+    std::FILE* f = boards8_open_dump("T3STATE.BIN");
     if (!f) return;
     boards8_write_pens(f, boardd_t3_game, 512 * 224);
     std::fwrite(boardd_t3.overlay, 1, sizeof boardd_t3.overlay, f);
     std::fwrite(boardd_t3.ppi, 1, sizeof boardd_t3.ppi, f);
-    std::fclose(f);
+    boards8_close_dump(f, "T3STATE.BIN");
+}
+
+// Type 25: the third CPU's memory, a 48-byte record of its registers and counters,
+// and the sound command and voice-start records (12 bytes each).
+void write_flower_state(std::FILE* f) {
+    std::fwrite(boardd_cpu3_image, 1, sizeof boardd_cpu3_image, f);
+    const DedicatedCpuSlot& s = boardd_cpus[2];
+    const Z80Context& c = s.context;
+    uint8_t cpu[48] = {};
+    BoarddRecord r{cpu, sizeof cpu};
+    for (uint32_t w : {c.af, c.bc, c.de, c.hl, c.af2, c.bc2, c.de2, c.hl2, c.ix, c.iy, c.sp, c.pc}) r.u16(w);
+    for (uint32_t v : {uint32_t(c.i), uint32_t(c.r), uint32_t(c.int_mode), uint32_t(c.iff1), s.iff2, uint32_t(c.halted), 0u, 0u})
+        r.u8(v);
+    for (uint32_t v : {s.ticks, static_cast<uint32_t>(s.debt), s.nmi_pending, s.irq_pending}) r.u32(v);
+    std::fwrite(cpu, 1, sizeof cpu, f);
+    const BoarddT25State& t = boardd_t25;
+    uint8_t triggers[24] = {};
+    BoarddRecord k{triggers, sizeof triggers};
+    for (uint32_t v : {uint32_t(t.command), t.commands, t.nmi_enable, t.starts, 0u, 0u}) k.u32(v);
+    std::fwrite(triggers, 1, sizeof triggers, f);
+}
+
+// Type 26: a 40-byte record of the bank, scroll and protection registers and a 24-byte
+// record of the sample trigger.
+void write_witch_state(std::FILE* f) {
+    const BoarddT26State& t = boardd_t26;
+    uint8_t regs[40] = {}, triggers[24] = {};
+    BoarddRecord r{regs, sizeof regs};
+    for (uint32_t v : {t.select[0], t.select[1], t.scroll_x, t.scroll_y, t.bank_register, t.bank, t.flag, t.counter,
+                       t.irq_latch[0], t.irq_latch[1]})
+        r.u32(v);
+    BoarddRecord k{triggers, sizeof triggers};
+    k.bytes(t.sample, sizeof t.sample);
+    k.u16(0);
+    for (uint32_t v : {t.playing, t.position, t.starts, t.bank_copies}) k.u32(v);
+    std::fwrite(regs, 1, sizeof regs, f);
+    std::fwrite(triggers, 1, sizeof triggers, f);
 }
 
 void write_state_dump() {
@@ -119,6 +144,8 @@ void write_state_dump() {
     boards8_write_pens(f, boardd_frame, sizeof boardd_frame / sizeof boardd_frame[0]);   // little-endian cells
     if (boardd_board_type == 28) g80v_write_dump(f);
     if (boardd_board_type == 27) write_djboy_state(f);
+    if (boardd_board_type == 25) write_flower_state(f);
+    if (boardd_board_type == 26) write_witch_state(f);
     boards8_close_dump(f, "DSTATE.BIN");
 }
 
@@ -128,7 +155,10 @@ void boardd_exit_report() {
     const int32_t type = boardd_board_type;
     const BoarddAudio& a = boardd_audio;
     boardd_report_board50();
-    if (type == 28) g80v_report_head(stderr);
+    if (type == 28) {
+        if (boardd_netlist_active) gvnet48_print_stats();
+        g80v_report_head(stderr);
+    }
     if (type == 14)
         std::fprintf(stderr, "VIC48 headerid=%u map=%u paletteflag=%u\n", boardd_hdr_u8(DPK_VARIANT),
                      boardd_hdr_u8(DPK_OPTION_A), boardd_hdr_u8(DPK_OPTION_B));
@@ -147,14 +177,14 @@ void boardd_exit_report() {
     if (type == 15 || type == 16)
         std::fprintf(stderr, "T3 PCM missing=%u triggers=%u audible=%u clipped=%u\n", boardd_t3.pcm.missing,
                      boardd_t3.triggers, boardd_t3.audible, boardd_t3.clipped);
+    if (type == 14) {
+        if (boardd_netlist_active) gvnet48_print_stats();
+        boardd_vic_report();
+    }
     std::fprintf(stderr, "DEDICATED_AUDIO samples=%u underruns=%u queued=%u\n", a.produced, a.underruns,
                  (a.ring.write - a.ring.read) & (BOARD_RING_SIZE - 1));
-    if (boardd_netlist_active && type != 31) gvnet48_print_stats();
     switch (type) {
     case 28: g80v_report_tail(stderr); break;
-    case 14:
-        boardd_vic_report();
-        break;
     case 27:
         std::fprintf(stderr,
                      "DJBOY subPC=%04x subTicks=%lu beastPC=%04x beastErrors=%lu beastCycles=%lu replies=%u "
@@ -188,7 +218,7 @@ void boardd_exit_report() {
         std::fprintf(stderr, "T3 commands=%lu stars=%lu spriteLines=%lu writes=%lu PPI=%02x,%02x,%02x,%02x\n",
                      static_cast<ul>(t.commands), static_cast<ul>(t.stars), static_cast<ul>(t.sprite_lines),
                      static_cast<ul>(t.writes), t.ppi[0], t.ppi[1], t.ppi[2], t.ppi[3]);
-        if (std::getenv("VLD_UI_EVENTS")) write_t3_state();
+        write_t3_state();
         break;
     }
     case 12: {
@@ -199,7 +229,7 @@ void boardd_exit_report() {
                      static_cast<ul>(t.dial_reads), static_cast<ul>(t.steer_frames), static_cast<ul>(t.gear_shifts),
                      static_cast<ul>(boardd_digit_ram.writes), static_cast<ul>(t.collision_lines), static_cast<ul>(t.clears),
                      static_cast<ul>(boardd_sound_writes), t.pcm.missing);
-        if (std::getenv("VLD_UI_EVENTS")) write_turbo_state();
+        write_turbo_state();
         break;
     }
     default: break;

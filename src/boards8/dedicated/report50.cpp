@@ -21,24 +21,9 @@
 
 namespace {
 
-// Little-endian fields into a fixed record.
-struct Packer {
-    uint8_t* p;
-    uint32_t size;
-    uint32_t at = 0;
-    void u8(uint32_t v) {
-        if (at < size) p[at++] = static_cast<uint8_t>(v);
-    }
-    void u16(uint32_t v) { u8(v), u8(v >> 8); }
-    void u32(uint32_t v) { u16(v), u16(v >> 16); }
-    void bytes(const uint8_t* b, uint32_t n) {
-        for (uint32_t i = 0; i < n; i++) u8(b[i]);
-    }
-};
-
 // The 128-byte head of STATE50.BIN: the board's processor and its own values.
 void state50_head(int32_t type, uint8_t* record) {
-    Packer r{record, 128};
+    BoarddRecord r{record, 128};
     if (type == 30) {
         I8080Snapshot s;
         i8080_snapshot(s);
@@ -74,7 +59,7 @@ void write_state50(int32_t type) {
         boards8_write_pens(f, boardd_st50_store, ST50_WIDTH * ST50_HEIGHT);
         const BoarddSt50State& t = boardd_st50;
         uint8_t regs[64] = {};
-        Packer p{regs, sizeof regs};
+        BoarddRecord p{regs, sizeof regs};
         p.bytes(&t.latch[0][0], sizeof t.latch);
         p.bytes(t.beam_reg, sizeof t.beam_reg);
         p.bytes(t.regs, sizeof t.regs);

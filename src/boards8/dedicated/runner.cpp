@@ -26,6 +26,7 @@
 #include "boards8/dedicated/video.h"
 #include "boards8/dedicated/z80bus.h"
 #include "core/exit.h"
+#include "cpu8/alpha83.h"
 #include "core/gcs/gcs.h"
 #include "core/state/nvram.h"
 
@@ -295,13 +296,26 @@ void two_cpu_frame() {
     }
 }
 
+// Type 24: 256 lines of 8 passes; the ALPHA83 (variants above 0) gets one step per 32
+// of the 25 it is owed each pass. The watchdog count (cleared by the main CPU's write
+// to 0xA0C0) resets the board when it reaches 16 frames.
 void t24_frame() {
+    BoarddT24State& t = boardd_t24;
     for (int32_t n = 0; n < 256; n++) {
-        if (n == 240 && boardd_latch_bits[0]) boardd_t24.irq_line = 1;
+        if (n == 240) {
+            t.status++;
+            if (t.status == 16) boardd_type24_setup();
+            if (boardd_latch_bits[0]) t.irq_line = 1;
+        }
         for (int pass = 0; pass < 8; pass++) {
-            boardd_cpus[0].irq_pending = boardd_t24.irq_line;
+            boardd_cpus[0].irq_pending = t.irq_line;
             boardd_run_z80_slice(0, 25);
             boardd_run_z80_slice(1, 25);
+            if (t.variant == 0) continue;
+            for (t.mcu_accumulator += 25; t.mcu_accumulator >= 32; t.mcu_accumulator -= 32) {
+                alpha83_state.budget++;   // a pattern read leaves it negative: the next step is skipped
+                if (alpha83_state.budget > 0) alpha83_run();
+            }
         }
         boardd_sound_step();
     }
@@ -361,10 +375,14 @@ uint32_t divisor_lines(int32_t t) {
 void type_setup(int32_t t) {
     switch (t) {
     case 17: case 18: case 19: reset_cpu(0); boardd_cpus[0].debt = 0; break;
-    case 20: case 21: case 22: case 23: case 24:
+    case 20: case 21: case 22: case 23:
         reset_cpu(0);
         reset_cpu(1);
-        if (t == 24) boardd_t24.sound_level = 32;
+        break;
+    case 24:
+        boardd_t24.sound_level = 32;
+        if (boardd_hdr_u8(DPK_VARIANT)) boardd_alpha83_start();   // variant 0 has no microcontroller
+        boardd_type24_setup();
         break;
     case 25:
         reset_cpu(0);
@@ -402,6 +420,15 @@ uint32_t boardd_line_budget(DedicatedCpuSlot& cpu, uint32_t clock_x256, uint32_t
     const uint32_t budget = cpu.accumulator / divisor;
     cpu.accumulator %= divisor;
     return budget;
+}
+
+void boardd_type24_setup() {
+    for (int32_t c = 0; c < 2; c++) {
+        reset_cpu(c);
+        boardd_cpus[c].debt = 0;
+        boardd_cpus[c].irq_pending = boardd_cpus[c].nmi_pending = 0;
+    }
+    if (boardd_t24.variant != 0) alpha83_reset();
 }
 
 void boardd_cpu_step(int32_t c, int32_t budget) {

@@ -7,14 +7,17 @@
 //
 // Public calls: boardd_run_frame (boards8.h), boardd_setup, boardd_cpu_step (build-2
 // boards, types 1-12), boardd_line_budget, boardd_run_z80_slice and
-// boardd_run_z80_steps (build-5 boards), boardd_run_t3_slice, boardd_draw_segment_digit,
+// boardd_run_z80_steps (build-5 boards), boardd_type24_setup (the type 24 board reset,
+// also its watchdog's), boardd_run_t3_slice, boardd_draw_segment_digit,
 // boardd_load_witch_nvram, boardd_save_witch_nvram, boardd_runner_init.
 //
 // Schedules built: types 1-11 (two Z80s on build 2) and types 17-26 (build 5) here;
 // types 12, 15, 16 (turbo_family.h), 13 (boardd_bitmap_frame), 14 (vic.h), 27 (djboy.h),
 // the G-80 vector board, type 28 (g80v.h), 29 and 30 (board8080.h), 31 (ss50.h) and 32
 // (eq50.h) with their boards.
-// Not emulated yet: the type 24 microcontroller and its watchdog reset.
+// Type 24's ALPHA83 microcontroller runs from region 13 on variants above 0; nothing
+// on that board drives its bus grant, so its own shared-RAM writes stay pending (the
+// main CPU's nibble writes reach the shared RAM, bus_t21_t27.cpp).
 #pragma once
 
 #include <cstdint>
@@ -46,6 +49,9 @@ void boardd_cpu_step(int32_t cpu, int32_t budget);
 // quantum with NMI (+11) and interrupt (+9 over the quantum) service.
 uint32_t boardd_run_z80_slice(int32_t cpu, int32_t budget);
 void boardd_run_z80_steps(int32_t cpu);
+// Type 24's board reset: both Z80s (debts and pending interrupts cleared) and, on
+// variants above 0, the ALPHA83.
+void boardd_type24_setup();
 // Slice runner of types 13, 15 and 16: the first invalid PC of the game is printed.
 void boardd_run_t3_slice(int32_t cpu, int32_t budget);
 // Clears a CPU slot and wires it to its memory image, bus lists and clock (no reset).

@@ -7,9 +7,9 @@
 // Public calls: boardd_sound_step, boardd_audio_pull, boardd_audio_pull_buses,
 // boardd_dc_stage, boardd_sound_init.
 //
-// Not emulated yet: the generators of the boards with their own output stages (types
-// 12, 14, 15, 16, 29, 31, 32) and of type 27: those types produce silence. Types 13
-// and 30 are silent boards.
+// The boards with their own output stages (types 12, 14, 15, 16, 27, 28, 29, 31, 32)
+// make their samples in their own modules (soundgen.h dispatches); types 13 and 30
+// are silent boards.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/g80v.h"
 #include "boards8/dedicated/djboy.h"
+#include "boards8/dedicated/eq50_sound.h"
 #include "boards8/dedicated/vic.h"
 #include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/packet.h"
@@ -327,6 +328,7 @@ int8_t boardd_generate_sample() {
     }
     if (type == 12) return boardd_turbo_sample();
     if (type == 29) return boardd_b49_sample();
+    if (type == 32) return boardd_eq50_sample();
     if (type == 15 || type == 16) return boardd_t3_sample();
     if (type == 18 && !boardd_latch_bits[0]) return 0;   // gated: no sample, the DC stage kept
     if (type == 28) return g80v_sound_sample();          // its own output stage

@@ -15,8 +15,8 @@
 // a circuit that cannot start leaves the board silent and the game running. The G-80
 // vector board's circuits are its own (g80v.h).
 //
-// Not emulated yet: the other own-stage generators of types 12, 14, 15, 16, 29, 32
-// (silence).
+// The other own-stage generators are their boards': types 12, 15, 16
+// (turbo_family.h), 27 (djboy.h), 29 (board8080.h) and 32 (eq50_sound.h).
 #pragma once
 
 #include <cstdint>

@@ -64,13 +64,13 @@ void render_line(int32_t y) {
         }
         for (uint32_t half = 0; half < 2; half++) {
             uint32_t W = 0, V = 0;
-            for (uint32_t s = 0; s < 8; s++)
-                if (E >> s & 1) {
-                    W |= t.slot[s].word;
-                    V |= t.slot[s].visible;
-                }
-            for (uint32_t s = 0; s < 8; s++) {
-                if (!(E >> s & 1)) continue;
+            for (uint32_t e = E & 0xFF; e; e &= e - 1) {
+                const BoarddT3Slot& slot = t.slot[__builtin_ctz(e)];
+                W |= slot.word;
+                V |= slot.visible;
+            }
+            for (uint32_t e = E & 0xFF; e; e &= e - 1) {
+                const uint32_t s = static_cast<uint32_t>(__builtin_ctz(e));
                 BoarddT3Slot& slot = t.slot[s];
                 slot.accumulator += slot.step;
                 while (slot.accumulator >= 0x800000) {
@@ -93,12 +93,7 @@ void render_line(int32_t y) {
                 const uint32_t n = (J & 8) ? nibble(W, J & 7) : D & 0x0F;
                 colour = q.at((t.ppi[2] & 0x0Fu) * 32 + (J & 8) * 2 + n);
             } else {
-                uint32_t s = 15;
-                for (uint32_t b = 0; b < 8; b++)
-                    if (V >> b & 1) {
-                        s = b;
-                        break;
-                    }
+                const uint32_t s = (V & 0xFF) ? static_cast<uint32_t>(__builtin_ctz(V & 0xFF)) : 15;
                 if (D < 0x80) colour = G;
                 else if (s < 8) colour = q.at(0x700 + (t.ppi[6] & 7u) * 128 + 16 * s + nibble(W, s));
                 else if (!(D & 0x40)) colour = G;

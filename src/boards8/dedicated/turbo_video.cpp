@@ -45,33 +45,40 @@ void render_line(const LineSources& s, int32_t L) {
     uint32_t E = 0;   // drawing channels
     uint16_t* out = boardd_frame + L * BOARDD_FRAME_WIDTH;
     const uint32_t split = R[1] ^ 0xFFu;
+    // The two halves' colour PROM bytes (left and right of the split).
+    // and the four road edges of this line (a pixel is past edge k when x + edge > 255).
+    uint32_t half_h[2], half_l[2], edge[2][4];
+    for (uint32_t half = 0; half < 2; half++) {
+        const uint32_t n = half ? R[6] >> 4 : R[6] & 15u, g = R[4 + half];
+        half_h[half] = s.prom.at((R[14] & 0x10u) + n);
+        half_l[half] = s.prom.at((R[14] & 0x10u) + n + 96);
+        edge[half][0] = s.road.at(row_index + 256 * (g & 15));
+        edge[half][1] = s.road.at(row_index + 256 * (g & 15) + 0x1000);
+        edge[half][2] = s.road.at(row_index + 256 * (g >> 4) + 0x2000);
+        edge[half][3] = s.road.at(row_index + 256 * (g >> 4) + 0x3000);
+    }
+    uint32_t collision = t.collision;   // kept in a register across the byte stores
     for (uint32_t x = 0; x < 256; x++) {
-        const uint32_t half = x > split ? 1 : 0, g = R[4 + half];
-        const uint32_t c0 = x + s.road.at(row_index + 256 * (g & 15)) > 255;
-        const uint32_t c1 = x + s.road.at(row_index + 256 * (g & 15) + 0x1000) > 255;
-        const uint32_t c2 = x + s.road.at(row_index + 256 * (g >> 4) + 0x2000) > 255;
-        const uint32_t c3 = x + s.road.at(row_index + 256 * (g >> 4) + 0x3000) > 255;
+        const uint32_t half = x > split ? 1 : 0;
+        const uint32_t* r = edge[half];
+        const uint32_t c0 = x + r[0] > 255, c1 = x + r[1] > 255, c2 = x + r[2] > 255, c3 = x + r[3] > 255;
         const uint32_t bg = (s.road.at(0x4000 + 32 * (R[2] & 0x3Fu) + (x >> 3)) >> (7 - (x & 7))) & 1;
         const uint32_t RB = s.prom.at(0x20 + 16 * bg + 8 * c3 + 4 * c2 + 2 * c1 + c0);
         if (RB & 0x20) road = true;
-        const uint32_t n = half ? R[6] >> 4 : R[6] & 15u;
-        const uint32_t h = s.prom.at((R[14] & 0x10u) + n), l = s.prom.at((R[14] & 0x10u) + n + 96);
+        const uint32_t h = half_h[half], l = half_l[half];
         uint32_t m = 0;
         if (x >= 8) {
             const uint32_t code = M[0xE000 + 32 * (L >> 3) + ((x - 8) >> 3)];
             m = s.chars.at(64 * code + 8 * (L & 7) + (x & 7)) | (code & 0xFC);
         }
         const uint32_t F = s.prom.at(0x100 + (m & 0xFF));
-        for (uint32_t c = 0; c < 8; c++)
-            if (((M[0xB000 + x] >> c & 1) && (active >> c & 1)) || ((M[0xB100 + x] >> c & 1) && (active >> (c + 8) & 1)))
-                E |= 1u << c;
+        E |= (M[0xB000 + x] & active & 0xFFu) | (M[0xB100 + x] & (active >> 8) & 0xFFu);
         for (int sub = 0; sub < 2; sub++) {
             const uint32_t D = road ? E : E & 7;
             uint32_t S = 0;
-            for (uint32_t k = 0; k < 8; k++)
-                if (D >> k & 1) S |= t.channel[k].word;
-            for (uint32_t k = 0; k < 8; k++) {
-                if (!(D >> k & 1)) continue;
+            for (uint32_t d = D; d; d &= d - 1) S |= t.channel[__builtin_ctz(d)].word;
+            for (uint32_t d = D; d; d &= d - 1) {
+                const uint32_t k = static_cast<uint32_t>(__builtin_ctz(d));
                 BoarddTurboChannel& ch = t.channel[k];
                 ch.accumulator += ch.step;
                 bool read = false;
@@ -86,7 +93,7 @@ void render_line(const LineSources& s, int32_t L) {
                 }
                 if (read) ch.word = ((N & 1) | (N >> 1 & 1) << 8 | (N >> 2 & 1) << 16 | (N >> 3 & 1) << 24) << k;
             }
-            t.collision |= static_cast<uint8_t>(s.prom.at(0x40 + ((RB >> 1) & 0x18) + ((S >> 24) & 7)));
+            collision |= s.prom.at(0x40 + ((RB >> 1) & 0x18) + ((S >> 24) & 7));
             if (sub) continue;
             const uint32_t P = s.prom.at(0x800 + 128 * (R[14] & 7u) + (S >> 25)) & 7;
             const uint32_t idx = s.prom.at(0xC00 + 64 * (R[14] & 8u) + ((S >> 21) & 8) + 16 * (m >> 7) + ((F << 2) & 0x20) +
@@ -94,11 +101,13 @@ void render_line(const LineSources& s, int32_t L) {
             const uint32_t W[3] = {(S & 0xFF) + 256 * (F & 1) + 512 * (h & 0x1F),
                                    ((S >> 8) & 0xFF) + 256 * ((F >> 1) & 1) + 512 * ((h >> 5) & 7) + 4096 * (l & 3),
                                    ((S >> 16) & 0xFF) + 256 * ((F >> 2) & 1) + 512 * ((l >> 2) & 0x1F)};
-            uint32_t b[3];
-            for (int k = 0; k < 3; k++) b[k] = idx < 14 ? 1 - ((W[k] >> idx) & 1) : idx == 14 ? 0 : 1;
-            out[x] = static_cast<uint16_t>(s.prom.at(0x600 + 4 * (R[14] & 0x60u) + idx + 16 * b[0] + 32 * b[1] + 64 * b[2]));
+            // Bits 0-2: the three colour guns' selects, 1 where word k's bit idx is clear.
+            const uint32_t b = idx < 14 ? (~W[0] >> idx & 1) | (~W[1] >> idx & 1) << 1 | (~W[2] >> idx & 1) << 2
+                                        : idx == 14 ? 0 : 7;
+            out[x] = static_cast<uint16_t>(s.prom.at(0x600 + 4 * (R[14] & 0x60u) + idx + 16 * b));
         }
     }
+    t.collision = static_cast<uint8_t>(collision);
     if (t.collision) t.collision_lines++;
 }
 

@@ -341,7 +341,7 @@ void boardd_vic_port_write(uint32_t value, int32_t port) {
         return;
     }
     if (variant() == 15) {
-        if (!(v.p2_control & 0x80) && (value & 0x80)) boardd_vic_pit_write(0, (value >> 5) & 3, v.music.p1);
+        if (!(v.p2_control & 0x80) && (value & 0x80)) boardd_vic_pit_write(0, (value >> 5) & 3, v.data_latch);
         v.p2_control = static_cast<uint8_t>(value);
         return;
     }

@@ -9,10 +9,9 @@
 // (boards8.h), boardd_video_setup, boardd_video_init.
 //
 // Drawn here: types 1-11 (render_t1_11), 17-27 (render_t17_27) and the TURBO
-// dashboard; types 12, 13, 15 and 16 draw their pictures line by line as their CPUs
-// run (turbo_family.h, boardd_bitmap_frame). Not emulated yet: the renderers of types
-// 30 and 32 and the frames of types 14, 28, 29 and 31 that their runners draw; those
-// types still get their colour tables.
+// dashboard; types 12, 13, 14, 15 and 16 draw their pictures line by line as their
+// CPUs run (turbo_family.h, boardd_bitmap_frame, vic.h), types 28-32 in their board
+// modules; those types still get their colour tables here.
 #pragma once
 
 #include <cstdint>

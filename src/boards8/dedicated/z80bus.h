@@ -148,6 +148,7 @@ struct BoarddT24State {
     uint32_t mcu_port;     // microcontroller output port (bits 2 and 3 enable a store)
     uint8_t mcu_nibble[4]; // its four nibble outputs
     uint32_t mcu_stores;
+    uint32_t mcu_accumulator;  // the ALPHA83's share of each pass, 25 per pass, 32 a step
 };
 extern BoarddT24State boardd_t24;
 void boardd_t24_write_byte(uint32_t address, uint32_t value);

@@ -158,8 +158,8 @@ void logic_output_deck(std::ostringstream &o, const std::string &nm, const std::
 
 }  // namespace
 
-deck_spec parse_deck_spec(const std::string &text) {
-  deck_spec d;
+deck_plan parse_deck_plan(const std::string &text) {
+  deck_plan d;
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
@@ -194,7 +194,7 @@ deck_spec parse_deck_spec(const std::string &text) {
   return d;
 }
 
-std::string dump_ngspice_deck(const machine &m, const deck_spec &d, const std::string &out_file) {
+std::string dump_ngspice_deck(const machine &m, const deck_plan &d, const std::string &out_file) {
   const prepared_netlist &nl = m.netlist();
   std::map<std::string, std::string> sources;
   std::map<std::string, std::vector<std::pair<double, double>>> steps;
@@ -363,7 +363,7 @@ int netlist_dump_main(int argc, char **argv) {
       std::string base = argv[1];
       base = base.substr(base.find_last_of('/') + 1);
       base = base.substr(0, base.rfind('.'));
-      std::fputs(dump_ngspice_deck(m, parse_deck_spec(ss.str()), base + ".txt").c_str(), stdout);
+      std::fputs(dump_ngspice_deck(m, parse_deck_plan(ss.str()), base + ".txt").c_str(), stdout);
     }
     else std::fputs((dump_devices(m.netlist()) + dump_nets(m.netlist())).c_str(), stdout);
   } catch (const std::exception &e) {

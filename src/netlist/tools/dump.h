@@ -36,19 +36,19 @@ struct deck_change {
   std::string param;
   double value;
 };
-struct deck_spec {
+struct deck_plan {
   double tstop = 1e-3, step = 1e-6, tmax = 1e-7, cross = -1e300, t_ref = 0, t_from = 0, wave_to = 0;
   bool period = false;
   std::vector<std::string> probes;
   std::vector<deck_change> changes;  // in time order
   bool has_cross() const { return cross > -1e299; }
 };
-deck_spec parse_deck_spec(const std::string &text);
+deck_plan parse_deck_plan(const std::string &text);
 
 // The ngspice deck of a deck file: ANALOG_INPUTs stepping as PWL sources, TTL_INPUT and
 // CLOCK outputs on analog nets as their family's levels through its output resistances
 // (switched by PWL or PULSE controls), written to out_file as wrdata of the probes.
-std::string dump_ngspice_deck(const machine &m, const deck_spec &d, const std::string &out_file);
+std::string dump_ngspice_deck(const machine &m, const deck_plan &d, const std::string &out_file);
 
 // The netlist_dump program: netlist_dump <file.nl> [--statements|--nets|--groups|--ngspice].
 int netlist_dump_main(int argc, char **argv);

@@ -1,0 +1,75 @@
+// Dedicated boards with their own schedules: TURBO (type 12), the bitmap board (13),
+// VIC Dual (14: the music board with its AY-3-8910, and Frogs with its analog
+// circuit), T3 (15), DJBOY (27) and the boards without a Z80: BOARD49 (29), ST50 (30),
+// SS50 (31, with its Space Wars circuit) and EQ50 (32). Emulated frames per host
+// second of the whole frame (CPUs on their schedules, sound step, renderer, transfer
+// into output pens), headless and without pacing, on the synthetic packets of the
+// end-to-end runs (programs assembled or generated at build time). "realtime_x" is
+// frames/s over the board's frame rate.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "../tests/tools/dpacket_kit.h"
+#include "boards8/boards8.h"
+#include "boards8/common/frame_transfer.h"
+#include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/packet.h"
+#include "core/exit.h"
+#include "cpu68k/m68k.h"
+
+namespace {
+
+struct Board {
+    int type, variant;
+    const char *main, *second, *sub;
+};
+const Board boards[] = {
+    {12, 0, "turbo_main", nullptr, nullptr},   {13, 0, "bitmap_main", nullptr, nullptr},
+    {14, 14, "vic_main", "vic_music", nullptr}, {14, 1, "vic_main", nullptr, nullptr},
+    {15, 0, "t15_main", nullptr, nullptr},     {27, 0, "djboy_main", nullptr, "djboy_sub"},
+    {29, 0, "b49_main", nullptr, nullptr},     {30, 0, "st50_main", nullptr, nullptr},
+    {31, 0, "ss50_main", nullptr, nullptr},    {32, 0, "eq50_main", nullptr, nullptr},
+};
+
+dpk::Bytes program(const char* stem) { return dpk::read_file(std::string(VLD_BENCH_PROGRAMS) + "/" + stem + ".bin"); }
+
+void BM_OwnScheduleFrames(benchmark::State& state) {
+    const Board& b = boards[state.range(0)];
+    dpk::Bytes p = dpk::make(b.type, b.variant);
+    for (int r : {3, 4, 5}) dpk::fill(p, r, [](uint32_t i) { return ((i >> 6) + (i & 7) + ((i >> 3) & 7)) & 15; });
+    for (int r : {6, 7}) dpk::fill(p, r, [](uint32_t i) { return ((i >> 8) + (i & 15)) % 13 == 0 ? 0 : (i >> 4) & 15; });
+    dpk::fill(p, 10, [](uint32_t i) { return i * 37 + 11; });
+    dpk::put_program(p, 0, program(b.main));
+    if (b.second) dpk::put_program(p, 1, program(b.second));
+    if (b.sub) dpk::put(p, 12, 0, program(b.sub));
+    boards8_seam_init();
+    boardd_init();
+    emu_exit_init();
+    if (b.type == 32) {   // the 68000 core's tables, as the program's start-up builds them
+        m68k_memory_init();
+        m68k_init();
+    }
+    boardd_board_type = b.type;
+    boardd_packet = p.data();
+    boardd_packet_size = static_cast<uint32_t>(p.size());
+    boardd_run_frame(0);
+    std::vector<uint16_t> out(static_cast<size_t>(boardd_screen_width()) * boardd_screen_height());
+    for (auto _ : state) {
+        boardd_run_frame(0);
+        boardd_transfer_frame(out.data(), 2);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel("type " + std::to_string(b.type) + "/" + std::to_string(b.variant));
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) / boardd_frame_rate(), benchmark::Counter::kIsRate);
+    emu_exit_init();
+    boards8_seam_init();
+    boardd_init();
+}
+
+}  // namespace
+
+BENCHMARK(BM_OwnScheduleFrames)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
