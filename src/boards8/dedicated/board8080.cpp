@@ -564,13 +564,6 @@ void boardd_st50_map_inputs(uint8_t p1, uint8_t system) {
     port[4] = buttons;
 }
 
-void boardd_draw_board49_bitmap(uint8_t* out, uint8_t off, uint8_t on) {
-    for (uint32_t r = 0; r < 224; r++) {
-        const uint16_t* row = boardd_frame + r * BOARDD_FRAME_WIDTH;
-        for (uint32_t c = 0; c < 256; c++) out[r * 256 + c] = row[c] ? on : off;
-    }
-}
-
 void boardd_board8080_init() {
     std::memset(boardd_st50_store, 0, sizeof boardd_st50_store);
     if (boardd_b49.samples.image) pcm_container_free(&boardd_b49.samples);

@@ -8,13 +8,13 @@
 // lines holds the 8080 until line 224) and coin one-shot, the ST50 dials, beam and
 // interrupt, both boards' memory and port handlers (boardd_i8080_*), their inputs
 // and input traces ("INPUT49.CSV", "INPUT50.CSV"), the BOARD49 line renderer with its
-// per-cell cache (VLD_REFERENCE49 redraws every cell) and the bitmap conversion of
-// its frame.
+// per-cell cache (VLD_REFERENCE49 redraws every cell) into the native frame (pens 0
+// and 1, which the frame transfer reads).
 //
 // Public calls: boardd_b49_setup, boardd_b49_frame, boardd_st50_setup,
 // boardd_st50_frame, boardd_b49_map_inputs, boardd_st50_map_inputs, boardd_b49_sample,
 // boardd_i8080_read/write/port_in/port_out, boardd_i8080_stop,
-// boardd_draw_board49_bitmap, boardd_board8080_init.
+// boardd_board8080_init.
 //
 // BOARD49's sound (boardd_b49_sample): its recorded voices from "B49DEPTH.PCM"
 // (variant 4, five entries) or "B49BOOM.PCM" (one entry) and, on every variant but 4,
@@ -91,9 +91,5 @@ void boardd_st50_setup();
 void boardd_st50_frame();
 void boardd_b49_map_inputs(uint8_t p1, uint8_t p2, uint8_t p3, uint8_t system);
 void boardd_st50_map_inputs(uint8_t p1, uint8_t system);
-
-// 224 rows of 256 pixels from the native frame (rows 288 cells apart): `off` for a
-// zero cell, `on` otherwise.
-void boardd_draw_board49_bitmap(uint8_t* out, uint8_t off, uint8_t on);
 
 void boardd_board8080_init();

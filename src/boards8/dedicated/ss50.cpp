@@ -143,10 +143,6 @@ void boardd_ss50_map_inputs(uint8_t p1, uint8_t p2, uint8_t system) {
     previous_system = system;
 }
 
-void boardd_draw_ss50_frame(uint8_t* out, const uint8_t* map) {
-    for (uint32_t i = 0; i < SS50_WIDTH * SS50_HEIGHT; i++) out[i] = map[boardd_ss50_cells[i] & 0xFF];
-}
-
 void boardd_ss50_init() {
     boardd_ss50 = BoarddSs50State{};
     boardd_ss50.switches = 0xFFFF;

@@ -7,13 +7,15 @@
 // What it models: the set-up (the audio ring starts with 1102 silent samples, the
 // Space Wars sound circuit is started through the analog-circuit wrapper), the frame,
 // the vector CPU's three handlers (vcpu_read_switch, vcpu_write_latch, vcpu_draw_line),
-// the inputs (switch words and the coin latch) and their trace ("INPUT50.CSV"), the
-// conversion of the frame into host pixels, and a record of the sound-line changes
-// with their cycle stamps (the same values the circuit receives).
+// the inputs (switch words and the coin latch) and their trace ("INPUT50.CSV"), and a
+// record of the sound-line changes with their cycle stamps (the same values the
+// circuit receives). A circuit that cannot start leaves the board silent with one
+// message; the board runs on.
 //
 // Public calls: boardd_ss50_setup, boardd_ss50_frame, boardd_ss50_map_inputs,
-// vcpu_read_switch, vcpu_write_latch, vcpu_draw_line, boardd_draw_ss50_frame,
-// boardd_ss50_init.
+// vcpu_read_switch, vcpu_write_latch, vcpu_draw_line, boardd_ss50_init.
+// The picture: the cells are pens 0-255 (grey levels) that the frame transfer reads
+// through boardd_frame_pixel.
 //
 // Not emulated: the beam's own persistence and bloom (a cell keeps its brightest
 // level of the frame and the frame is cleared before the next one).
@@ -50,6 +52,4 @@ void vcpu_draw_line(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t argu
 void boardd_ss50_setup();
 void boardd_ss50_frame();
 void boardd_ss50_map_inputs(uint8_t p1, uint8_t p2, uint8_t system);
-// Every cell, in order, replaced by map[cell] into out (1024 x 768 bytes).
-void boardd_draw_ss50_frame(uint8_t* out, const uint8_t* map);
 void boardd_ss50_init();
