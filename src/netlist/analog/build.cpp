@@ -239,7 +239,7 @@ void engine_impl::build() {
     for (int i = 0; i < e.t.k; ++i)
       for (int j = 0; j < e.t.k; ++j)
         e.t.slot[i * 6 + j] = (e.t.loc[i] >= 0 && e.t.loc[j] >= 0) ? g.lu.add_entry(e.t.loc[i], e.t.loc[j]) : -1;
-    if (e.kind == ek::diode || e.kind == ek::bjt || e.kind == ek::mos || e.kind == ek::opamp) g.nonlinear = true;
+    if (is_nonlinear(e.kind)) g.nonlinear = true;
     placed[pi] = {gi, static_cast<int>(g.el.size())};
     if (e.dev >= 0) dev_elems[e.dev].push_back(placed[pi]);
     if (e.kind == ek::norton && e.dev >= 0 && nl->devices[e.dev].type->kind == dev_kind::frontier)
@@ -260,6 +260,12 @@ void engine_impl::build() {
     g.x1.assign(n, 0.0);
     g.x2.assign(n, 0.0);
     g.x3.assign(n, 0.0);
+    if (g.nonlinear) {
+      g.a_lin.assign(ns, 0.0);
+      g.rhs_lin.assign(n, 0.0);
+      for (std::size_t ei = 0; ei < g.el.size(); ++ei)
+        if (is_nonlinear(g.el[ei].kind)) g.nl_el.push_back(static_cast<int>(ei));
+    }
   }
   // Task order: groups, functions and frontier copies in dependency order.
   const int ng = static_cast<int>(groups.size());

@@ -35,6 +35,9 @@ struct tmap {
 // open-collector output (p[2]) at level 1 (p[3]) stamps nothing.
 enum class ek : std::uint8_t { cond, cap, vccs, diode, bjt, mos, opamp, norton };
 
+// Kinds stamped anew at every Newton iteration; the others stamp once per solve.
+inline bool is_nonlinear(ek k) { return k == ek::diode || k == ek::bjt || k == ek::mos || k == ek::opamp; }
+
 struct element {
   ek kind;
   tmap t;
@@ -78,6 +81,8 @@ struct group {
   lu_solver lu;
   bool nonlinear = false;
   std::vector<double> a, rhs, x, x_prev, x1, x2, x3;  // x1..x3: the last three solutions
+  std::vector<double> a_lin, rhs_lin;  // nonlinear groups: the linear elements' stamps of this solve
+  std::vector<int> nl_el;              // nonlinear groups: their junction and op-amp elements
   int rank = 0;
   netlist_time t_last = 0;   // time of the last solution
   netlist_time t_next = 0;   // scheduled step end
@@ -306,7 +311,9 @@ struct engine_impl {
 
   // solve.cpp
   bool solve_group(group &g, double h, double alpha[3], bool settle);
-  void stamp_group(group &g, double h, double alpha[3], bool settle, bool &limited);
+  // Linear elements (with gmin) into (A, b), or only the nonlinear ones into g.a, g.rhs.
+  void stamp_group(group &g, double h, double alpha[3], bool settle, bool &limited, bool linear_part, double *A,
+                   double *b);
   bool attempt(group &g, netlist_time hs, bool check, double &err);
 
   // step.cpp

@@ -52,13 +52,14 @@ inline double sigmoid(double x) { return x > 30 ? 1.0 : 1.0 / (1.0 + std::exp(-x
 
 }  // namespace
 
-void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, bool &limited) {
-  std::fill(g.a.begin(), g.a.end(), 0.0);
-  std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
-  double *A = g.a.data();
-  double *b = g.rhs.data();
+void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, bool &limited, bool linear_part,
+                              double *A, double *b) {
   const int n = static_cast<int>(g.nodes.size());
-  for (int i = 0; i < n; ++i) A[i] += k_gmin;  // diagonal slots come first
+  if (linear_part) {
+    std::fill(A, A + g.a.size(), 0.0);
+    std::fill(b, b + n, 0.0);
+    for (int i = 0; i < n; ++i) A[i] += k_gmin;  // diagonal slots come first
+  }
   double J[36];
   double c[6];
   auto V = [&](const element &e, int i) { return e.t.loc[i] >= 0 ? g.x[e.t.loc[i]] : v[e.t.node[i]]; };
@@ -94,7 +95,10 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
       else b[l1] += gg * v[e.t.node[0]];
     }
   };
-  for (element &e : g.el) {
+  const std::size_t count = linear_part ? g.el.size() : g.nl_el.size();
+  for (std::size_t ei = 0; ei < count; ++ei) {
+    element &e = g.el[linear_part ? ei : static_cast<std::size_t>(g.nl_el[ei])];
+    if (linear_part && is_nonlinear(e.kind)) continue;
     if (e.kind != ek::cond && e.kind != ek::cap) {
       // Only the element's own k rows are read back: clearing the whole 6 x 6 block for
       // every element cost more than the stamps themselves on transistor-heavy groups.
@@ -323,7 +327,16 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   // Junction state starts from the previous solution.
   for (int it = 0; it < (g.nonlinear ? k_max_newton : 1); ++it) {
     bool limited = false;
-    stamp_group(g, h, alpha, settle, limited);
+    if (!g.nonlinear) {
+      stamp_group(g, h, alpha, settle, limited, true, g.a.data(), g.rhs.data());
+    } else {
+      // The linear elements stamp once per solve; each iteration adds the junctions and
+      // op-amps to a copy.
+      if (it == 0) stamp_group(g, h, alpha, settle, limited, true, g.a_lin.data(), g.rhs_lin.data());
+      std::copy(g.a_lin.begin(), g.a_lin.end(), g.a.begin());
+      std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
+      stamp_group(g, h, alpha, settle, limited, false, g.a.data(), g.rhs.data());
+    }
     ++st.newton;
     if (!g.nonlinear) {
       bool fell_back = false;
