@@ -12,6 +12,7 @@
 #include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/render_t1_11.h"
 #include "boards8/dedicated/render_t17_27.h"
+#include "boards8/dedicated/render_t32.h"
 #include "boards8/dedicated/ss50.h"
 #include "video/vid_rows.h"
 
@@ -199,6 +200,8 @@ void boardd_render_video() {
         boardd_render_t1_11(type);
     } else if (type >= 17 && type <= 27) {
         boardd_render_t17_27(type);
+    } else if (type == 32) {
+        boardd_render_type32();
     } else if (type == 30) {
         boardd_draw_st50();
     } else if (type == 12) {
