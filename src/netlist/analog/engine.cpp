@@ -175,7 +175,7 @@ void analog_engine::reset() {
   engine_impl &e = *m;
   e.now = 0;
   e.st = stats{};
-  e.heap.clear();
+  e.heap.clear(e.groups.size());
   std::fill(e.v.begin(), e.v.end(), 0.0);
   for (auto &g : e.groups) {
     std::fill(g.x.begin(), g.x.end(), 0.0);
