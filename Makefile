@@ -1,10 +1,15 @@
-# make test: install missing packages, configure, build, run every test.
+# make test: install missing packages, configure, build, run every test; then the
+#            sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer,
+#            libFuzzer instrumentation) runs the suite without the long tests, and
+#            every fuzz target runs a short fixed number of times on its seed corpus.
 # make demo: the same set-up, then run veldrane on its bundled demo.
-BUILD ?= build
-JOBS  ?= $(shell nproc)
+BUILD     ?= build
+SAN_BUILD ?= build-san
+JOBS      ?= $(shell nproc)
+FUZZ_RUNS ?= 2000
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test test-main test-san san-configure san-build fuzz-smoke demo bench clean
 
 all: build
 
@@ -17,8 +22,29 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: test-main test-san fuzz-smoke
+
+test-main: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# One clang build serves the sanitizer suite and the fuzz targets; no benchmarks.
+san-configure: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -DVLD_SANITIZE=ON -DVLD_FUZZ=ON \
+	  -DVLD_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+
+san-build: san-configure
+	@cmake --build $(SAN_BUILD) -j $(JOBS)
+
+# Undefined behaviour stops the program, so the test that meets it fails; the desktop
+# libraries' own allocations are not reported as leaks.
+SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+          LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp
+
+test-san: san-build
+	@cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -LE long
+
+fuzz-smoke: san-build
+	@$(SAN_ENV) bash fuzz/smoke.sh $(SAN_BUILD) $(FUZZ_RUNS)
 
 demo: build
 	@bash tools/demo.sh $(BUILD)
@@ -32,4 +58,4 @@ bench: build
 	@python3 tools/bench_summary.py $(BUILD)/bench/results/*.json
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD)

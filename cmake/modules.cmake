@@ -21,6 +21,11 @@ function(vld_test_dir dir)
   add_executable(test_${leaf} ${srcs})
   target_link_libraries(test_${leaf} PRIVATE vld_all GTest::gtest_main ZLIB::ZLIB)
   target_include_directories(test_${leaf} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  # The tests' own code is glue around the libraries, which keep their optimisation:
+  # -O1 builds it a fifth quicker.
+  if(NOT VLD_SANITIZE AND NOT VLD_FUZZ)
+    target_compile_options(test_${leaf} PRIVATE -O1)
+  endif()
   target_compile_definitions(test_${leaf} PRIVATE
     VLD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VLD_SHARED_TESTDATA="${CMAKE_SOURCE_DIR}/../shared/testdata"

@@ -4,7 +4,7 @@
 set -eu
 pkgs=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libgtest-dev googletest libgmock-dev
       libbenchmark-dev zlib1g-dev nlohmann-json3-dev binutils-m68k-linux-gnu z80asm as31
-      xvfb xauth ngspice sox imagemagick python3)
+      xvfb xauth ngspice sox imagemagick python3 clang libclang-rt-14-dev llvm-14)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

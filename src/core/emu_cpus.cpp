@@ -18,8 +18,9 @@ uint8_t emu_masked_irq_count = 0;
 void emu_open_log_and_allocate() {
     // The block every unmapped bank reads: 64 KB of 0xFF plus the padding that keeps
     // word and long accesses at the bank's end inside the allocation. It lives as long
-    // as the process.
-    uint8_t* block = new (std::nothrow) uint8_t[M68K_BANK_SIZE + M68K_BANK_PADDING];
+    // as the process; a second start-up in the same process (tests) reuses it.
+    static uint8_t* block = nullptr;
+    if (!block) block = new (std::nothrow) uint8_t[M68K_BANK_SIZE + M68K_BANK_PADDING];
     if (!block) {
         std::printf("Out of memory.\n");
         emu_exit(-1);

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -110,13 +111,31 @@ void emu_loop_pass() {
 namespace {
 
 // The start-up's bitmaps: the work bitmap, its visible view and, for vertical games,
-// the turned view.
+// the turned view. They live until the next start-up in the same process (tests run
+// the program several times), which frees them first.
+Bitmap* frame_bitmaps[3] = {};
+
 void create_frame_bitmaps() {
+    for (Bitmap*& b : frame_bitmaps) {
+        if (b) bmp_destroy(b);
+        b = nullptr;
+    }
     vid_work_bitmap = bmp_create(1024, 400);
     if (s24_board_kind) vid_view_bitmap = bmp_create_sub(vid_work_bitmap, 264, 8, 496, 384);
     else vid_view_bitmap = bmp_create_sub(vid_work_bitmap, 352, 88, 320, 224);
     vid_view_pixels = vid_view_bitmap->rows[0];
-    if (emu_vertical) vid_vertical_bitmap = bmp_create(224, 320);
+    vid_vertical_bitmap = emu_vertical ? bmp_create(224, 320) : nullptr;
+    frame_bitmaps[0] = vid_vertical_bitmap;
+    frame_bitmaps[1] = vid_view_bitmap;  // a view goes before the bitmap it shows
+    frame_bitmaps[2] = vid_work_bitmap;
+}
+
+// The front end cannot open without its logo picture. It says so in the log; when the
+// log reaches no terminal the error output says so too, rather than end silently.
+void report_missing_logo() {
+    if (!isatty(STDOUT_FILENO))
+        std::fputs("Error, can't load vdlogo.pcx ! The front end needs this picture beside the program.\n",
+                   stderr);
 }
 
 // Rate codes the pacing turns into the exact rates of System E, System 24 and the
@@ -205,10 +224,12 @@ int emu_main(int argc, char** argv) {
     win_set_frame_rate(s.frame_rate);
     if (!s.notitle && ui_title_screen() != 0) {
         win_shutdown();
+        report_missing_logo();
         emu_exit(-1);
     }
     if (std::strcmp(s.gcs_name, "select") == 0 && sel_run(s.gcs_name) == 0) {
         win_shutdown();
+        if (!ui_screen) report_missing_logo();  // the selector could not open
         std::printf("Back to dos !\n");
         emu_exit(0);
     }

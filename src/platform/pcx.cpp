@@ -28,8 +28,9 @@ int32_t bmp_save_pcx(const char* path, const Bitmap* bitmap, const PaletteEntry*
   const bool rgb = !win_menu_screen_up() && road_rgb_layer_valid && road_board_kind >= 8 &&
                    road_board_kind <= 18 && bmp_screen &&
                    (bitmap == bmp_screen || (vid_view_bitmap && bitmap == vid_view_bitmap));
-  FILE* f = file_open(path, "wb");
-  if (!f) return -1;
+  // The picture is built in memory and replaces the file whole: a full disk leaves no
+  // empty or cut picture behind.
+  std::vector<uint8_t> file;
   int32_t w = bitmap->width, h = bitmap->height;
   int32_t line = (w + 1) & ~1;  // bytes per plane line, even
   uint8_t header[128] = {};
@@ -42,16 +43,14 @@ int32_t bmp_save_pcx(const char* path, const Bitmap* bitmap, const PaletteEntry*
   header[65] = rgb ? 3 : 1;  // planes
   put16(header + 66, uint32_t(line));
   put16(header + 68, 1);
-  file_write(header, sizeof header, f);
+  file.insert(file.end(), header, header + sizeof header);
 
-  std::vector<uint8_t> out;
-  out.reserve(size_t(line) * 6);
+  std::vector<uint8_t>& out = file;
+  out.reserve(sizeof header + size_t(line) * size_t(h) * (rgb ? 3 : 1) + 769);
   if (!rgb) {
     for (int32_t y = 0; y < h; ++y) {
       if (y % 32 == 0) win_service_audio();  // keeps the sound fed during a long write
-      out.clear();
       for (int32_t x = 0; x < line; ++x) put_escaped(out, x < w ? bitmap->rows[y][x] : 0);
-      file_write(out.data(), out.size(), f);
     }
     uint8_t trailer[769];
     trailer[0] = 12;
@@ -60,7 +59,7 @@ int32_t bmp_save_pcx(const char* path, const Bitmap* bitmap, const PaletteEntry*
       trailer[2 + 3 * i] = uint8_t(bmp_component8(palette[i].g));
       trailer[3 + 3 * i] = uint8_t(bmp_component8(palette[i].b));
     }
-    file_write(trailer, sizeof trailer, f);
+    file.insert(file.end(), trailer, trailer + sizeof trailer);
   } else {
     // The screen bitmap shows the layer (at the view offset) where its index is 0; the
     // game view is the layer alone.
@@ -81,15 +80,12 @@ int32_t bmp_save_pcx(const char* path, const Bitmap* bitmap, const PaletteEntry*
         }
         colours[size_t(x)] = c;
       }
-      out.clear();
       for (int shift = 16; shift >= 0; shift -= 8)  // red, green, blue plane lines
         for (int32_t x = 0; x < line; ++x)
           put_escaped(out, x < w ? uint8_t(colours[size_t(x)] >> shift) : 0);
-      file_write(out.data(), out.size(), f);
     }
   }
-  file_close(f);
-  return 0;
+  return file_replace(path, file.data(), file.size()) == 0 ? 0 : -1;
 }
 
 // The largest picture the reader accepts, each side.
@@ -139,13 +135,10 @@ Bitmap* bmp_decode_pcx(const uint8_t* data, size_t size, PaletteEntry* palette) 
 }
 
 Bitmap* bmp_read_pcx(const char* path, PaletteEntry* palette) {
-  FILE* f = file_open(path, "rb");
-  if (!f) return nullptr;
+  // The largest picture the reader accepts, every value escaped, with its palette.
+  constexpr size_t largest = 128 + 2 * PCX_MAX_SIDE * PCX_MAX_SIDE + 769;
   std::vector<uint8_t> data;
-  uint8_t buf[65536];
-  size_t got;
-  while ((got = file_read(buf, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + got);
-  file_close(f);
+  if (file_read_regular(path, largest, data) != 0) return nullptr;
   return bmp_decode_pcx(data.data(), data.size(), palette);
 }
 

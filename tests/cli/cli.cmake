@@ -28,5 +28,5 @@ vld_cli_test(two_unknown ARGS -foo -BAR)
 vld_cli_test(name_too_long ARGS abcdefghijklmnopqrstu)
 vld_cli_test(name_with_path ARGS ../x)
 # No settings file, no game, no title picture: the default settings file is left
-# behind, and the title cannot start (exit code -1).
+# behind, and the title cannot start (exit code -1) and says which picture is missing.
 vld_cli_test(empty_folder ARGS "" INI)

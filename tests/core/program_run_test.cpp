@@ -108,3 +108,20 @@ TEST_F(ProgramRun, System24SubCpuAndUnchangedNvram) {
         EXPECT_FALSE(exists("bin/saves/S2404.NVR"));
     }
 }
+
+// Without the front end's logo picture beside the program neither the title nor the
+// selector can open: the run says which file is missing instead of ending silently.
+TEST_F(ProgramRun, MissingLogoIsReported) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {{{"veldrane", "select"}, -1}, {{"veldrane", "select", "-notitle"}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        ::testing::internal::CaptureStdout();
+        int code = run_again(c.args);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, c.code);
+        EXPECT_NE(out.find("Error, can't load vdlogo.pcx !"), std::string::npos) << out;
+    }
+}

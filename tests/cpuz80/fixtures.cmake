@@ -10,3 +10,11 @@ foreach(z80_build 1 2 3 4 5 6)
   set_tests_properties(z80_zexdoc_build${z80_build} PROPERTIES
                        LABELS long TIMEOUT 900 SKIP_REGULAR_EXPRESSION "SKIPPED:")
 endforeach()
+
+# The public single-step suite through every build: about 25 s in a Release build and
+# many minutes in the sanitizer build, so labelled long. The test is discovered when
+# ctest runs, so the label comes from a file ctest includes after the discovery.
+set(_z80_labels ${CMAKE_CURRENT_BINARY_DIR}/cpuz80_long_labels.cmake)
+file(WRITE ${_z80_labels}
+  "set_tests_properties(Z80JsonSuite.SingleStepTestsOnEveryBuild PROPERTIES LABELS \"cpuz80;long\")\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_z80_labels})

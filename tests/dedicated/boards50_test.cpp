@@ -1,11 +1,15 @@
 // The boards without a Z80 (types 29-32): the BOARD49 READY wait and its cell cache,
 // the BOARD49 tone, the ST50 motor speed and sight, the SS50 vector levels and its
-// sound lines into the analog-circuit wrapper, the EQ50 byte map and the 8155 timer.
+// sound lines into the analog-circuit wrapper, the EQ50 byte map and the 8155 timer;
+// the ST50 green saturation and a dump that cannot be written.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "boards8/boards8.h"
@@ -14,6 +18,7 @@
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/eq50.h"
 #include "boards8/dedicated/m68k_board.h"
+#include "boards8/dedicated/report.h"
 #include "boards8/dedicated/runner.h"
 #include "boards8/dedicated/sound.h"
 #include "boards8/dedicated/soundgen.h"
@@ -220,6 +225,42 @@ TEST_F(Boards50, Eq50TimerZeroLengthCountsTwoAndReloadsInContinuousMode) {
     boardd_i8155_timer_step(100);
     EXPECT_EQ(e.traps, 4u);
     EXPECT_EQ(e.timer_running, 0u);
+}
+
+TEST_F(Boards50, St50GreenOfBothBitsSaturates) {
+    packet = dpk::make(30);
+    uint8_t* prom = dpk::region(packet, 10);
+    prom[0] = 0x0A;   // green bit and the extra green bit: 255 + 52 is held at 255
+    prom[1] = 0x08;   // the extra green bit alone
+    prom[2] = 0x07;
+    start();
+    boardd_build_colours();
+    EXPECT_EQ(boardd_colours[0], 0x00FF00u);
+    EXPECT_EQ(boardd_colours[1], 0x003400u);
+    EXPECT_EQ(boardd_colours[2], 0xFFFFFFu);
+    EXPECT_EQ(boardd_colours[1021], 0xFF4020u);   // the panel's lit segments
+}
+
+// A dump whose file cannot be created (here a folder holds its name) gives one line on
+// the error output; the report goes on.
+TEST_F(Boards50, DumpThatCannotBeWrittenSaysSoOnce) {
+    char folder[] = "/tmp/vld_dump_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string blocked = std::string(folder) + "/STATE50.BIN";
+    ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(folder), 0);
+    setenv("VLD_UI_EVENTS", "events.txt", 1);
+    board(30);
+    testing::internal::CaptureStderr();
+    boardd_report_board50();
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("VLD_UI_EVENTS");
+    ASSERT_EQ(chdir(previous), 0);
+    rmdir(blocked.c_str());
+    rmdir(folder);
+    EXPECT_EQ(err, "ST50 irq=0 xy=0,0 beam=0 speed=0 motor=0 draws=0\ncannot write STATE50.BIN\n");
 }
 
 }  // namespace

@@ -336,3 +336,29 @@ TEST_F(TurboFamily, T3PictureBackgroundPrioritiesAndOverlay) {
     boardd_t3_line_step();
     EXPECT_EQ(boardd_t3_game[128 * 512 + 2 * 12], 0x33);   // now the sprite's colour shows
 }
+
+namespace {
+
+// The row fetch of the panel boards gives the pens of the per-pixel fetch, panel and
+// game side, reticle included.
+TEST_F(TurboFamily, RowFetchMatchesThePixelFetch) {
+    for (int type : {12, 15, 16}) {
+        SCOPED_TRACE(type);
+        board(type);
+        uint32_t seed = 12345;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u, static_cast<uint16_t>(seed >> 16); };
+        for (uint16_t& p : boardd_t3_game) p = next() & 0xFF;
+        for (uint16_t& p : boardd_t3_panel) p = next() & 0xFF;
+        for (uint8_t& m : boardd_t3.reticle_mask) m = (next() & 7) == 0;
+        for (uint16_t& p : boardd_turbo.panel) p = next() & 0xFF;
+        for (uint16_t& p : boardd_frame) p = next() & 0x3FF;
+        const int32_t w = boardd_screen_width(), h = boardd_screen_height();
+        std::vector<uint16_t> row(static_cast<size_t>(w));
+        for (int32_t y = 0; y < h; y++) {
+            boardd_frame_row(row.data(), y, w);
+            for (int32_t x = 0; x < w; x++) ASSERT_EQ(row[x], boardd_frame_pixel(x, y)) << x << "," << y;
+        }
+    }
+}
+
+}  // namespace

@@ -303,8 +303,8 @@ TEST_F(PcxTest, WriterEscapesPadsAndConvertsThePalette) {
   EXPECT_EQ(back[0].g, 32);
   EXPECT_EQ(back[0].b, 1);
   bmp_destroy(r);
-  bmp_destroy(b);
   EXPECT_EQ(bmp_save_pcx(path("no/such/X.PCX").c_str(), b, pal), -1);
+  bmp_destroy(b);
 }
 
 TEST_F(PcxTest, ReaderRefusesOtherKindsAndDropsOverlongRuns) {

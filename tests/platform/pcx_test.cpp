@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "boards68k/board16.h"
 #include "core/emu_seams.h"
 #include "platform/platform.h"
+#include "file_limit.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -102,6 +104,21 @@ TEST_F(PcxFileTest, WriterLayout) {
   EXPECT_EQ(win_audio_services, 3u);  // rows 0, 32 and 64
   EXPECT_EQ(bmp_save_pcx(path("no/such/folder.pcx").c_str(), tall, pal), -1);
   bmp_destroy(tall);
+}
+
+// A disk that fills up during a snapshot leaves neither an empty nor a cut picture.
+TEST_F(PcxFileTest, FullDiskLeavesNoPicture) {
+  Bitmap* b = bmp_create(320, 224);
+  for (int y = 0; y < 224; ++y)
+    for (int x = 0; x < 320; ++x) b->rows[y][x] = uint8_t(200 + (x + y) % 50);  // all escaped
+  PaletteEntry palette[256] = {};
+  {
+    FileSizeLimit full(4096);
+    EXPECT_EQ(bmp_save_pcx(path("native-test.pcx").c_str(), b, palette), -1);
+  }
+  EXPECT_EQ(read("native-test.pcx"), "<missing>");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);
+  bmp_destroy(b);
 }
 
 TEST_F(PcxFileTest, RoundTrip) {

@@ -74,6 +74,11 @@ void transfer_dedicated(uint16_t* dst) {
     if (ow <= 0 || oh <= 0 || !boardd_packet) return;
     const int32_t type = boardd_board_type;
     const bool fast_type = type == 13 || type == 14 || (type >= 17 && type <= 27);
+    const bool panel_type = type == 12 || type == 15 || type == 16;
+    if (panel_type && !switch_set("VLD_TRANSFER_REFERENCE48")) {
+        for (int32_t r = 0; r < oh; r++) boardd_frame_row(dst + r * ow, r, ow);
+        return;
+    }
     if (!f || !fast_type || switch_set("VLD_TRANSFER_REFERENCE48")) {
         per_pixel_dedicated(dst, ow, oh);
         return;

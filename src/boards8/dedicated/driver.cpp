@@ -6,6 +6,7 @@
 #include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/eq50.h"
 #include "boards8/dedicated/eq50_sound.h"
+#include "boards8/dedicated/render_t32.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "boards8/dedicated/packet.h"
@@ -36,5 +37,6 @@ void boardd_init() {
     boardd_ss50_init();
     boardd_eq50_init();
     boardd_eq50_sound_init();
+    boardd_render_t32_init();
     alpha83_init();
 }

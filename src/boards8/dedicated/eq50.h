@@ -16,9 +16,9 @@
 // boardd_eq50_mcu_control, boardd_i8085_read/write, boardd_i8155_port_in/out,
 // boardd_i8155_timer_step, boardd_alpha83_start, boardd_eq50_init.
 //
-// Not emulated here: the picture (the renderer reads the RAMs, scroll, control and
-// flip registers and marks below) and the mix of the sound outputs (the sound step
-// reads the sample channels, volumes and levels below).
+// Done elsewhere: the picture (render_t32.h reads the RAMs, scroll, control and flip
+// registers and marks below) and the mix of the sound outputs (eq50_sound.h reads the
+// sample channels, volumes and levels below).
 #pragma once
 
 #include <cstdint>

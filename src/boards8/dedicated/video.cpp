@@ -12,6 +12,7 @@
 #include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/render_t1_11.h"
 #include "boards8/dedicated/render_t17_27.h"
+#include "boards8/dedicated/render_t32.h"
 #include "boards8/dedicated/ss50.h"
 #include "video/vid_rows.h"
 
@@ -199,6 +200,8 @@ void boardd_render_video() {
         boardd_render_t1_11(type);
     } else if (type >= 17 && type <= 27) {
         boardd_render_t17_27(type);
+    } else if (type == 32) {
+        boardd_render_type32();
     } else if (type == 30) {
         boardd_draw_st50();
     } else if (type == 12) {
@@ -265,6 +268,26 @@ uint16_t boardd_frame_pixel(int32_t x, int32_t y) {
     if (fetch.layout == 3) return f[x * BOARDD_FRAME_WIDTH + (fetch.width - 1 - y)];
     if (fetch.layout == 1) return f[(fetch.height - 1 - x) * BOARDD_FRAME_WIDTH + y];
     return f[y * BOARDD_FRAME_WIDTH + x];
+}
+
+void boardd_frame_row(uint16_t* dst, int32_t y, int32_t width) {
+    const uint16_t* f = boardd_frame;
+    if (fetch.type == 12 && width == 320) {
+        std::memcpy(dst, boardd_turbo.panel + y * 96, 96 * sizeof *dst);
+        for (int32_t x = 96; x < 320; x++) dst[x] = f[(x - 96) * BOARDD_FRAME_WIDTH + (255 - y)];
+    } else if (fetch.type == 15 && width == 512 && y >= 64) {
+        const int32_t r = y - 64;
+        const uint16_t* game = boardd_t3_game + (r / 2) * 512;
+        const uint8_t* mask = boardd_t3.reticle_mask + r * 512;
+        for (int32_t x = 0; x < 512; x++) dst[x] = static_cast<uint16_t>(game[511 - x] + (mask[x] ? 256 : 0));
+    } else if (fetch.type == 15 && width == 512) {
+        std::memcpy(dst, boardd_t3_panel + y * 512, 512 * sizeof *dst);
+    } else if (fetch.type == 16 && width == 640) {
+        std::memcpy(dst, boardd_t3_panel + y * 128, 128 * sizeof *dst);
+        std::memcpy(dst + 128, boardd_t3_game + (y / 2) * 512, 512 * sizeof *dst);
+    } else {
+        for (int32_t x = 0; x < width; x++) dst[x] = boardd_frame_pixel(x, y);
+    }
 }
 
 void boardd_video_setup() {

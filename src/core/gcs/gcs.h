@@ -19,7 +19,8 @@
 //   gcs_check_command                                   "--check-gcs" / "--test-gcs"
 //   gcs_load_fingerprint                                FNV-1a over the loaded regions
 //   gcs_probe_missing_rom                               selector's ROM archive probe
-//   gcs_alloc, emu_alert, nvram_open_file, opt_to_lower small core services
+//   gcs_alloc, gcs_own, gcs_release_load, emu_alert,
+//   nvram_open_file, opt_to_lower                       small core services
 //   gcs_init                                            back to the start state (tests)
 //
 // The directive handlers live in gcs_cmd_*.cpp, one file per directive group.
@@ -195,6 +196,13 @@ int gcs_check_command(int argc, char** argv);
 uint32_t gcs_load_fingerprint();
 int gcs_probe_missing_rom(const char* name, char* message, size_t message_size);
 void* gcs_alloc(int64_t size);
+// A directive stores a block of its own (gcs_alloc, or a ROM image the loader read)
+// in a global slot: a block of its own that the slot held before is freed, so a
+// directive that runs again does not lose memory. The memory of a game otherwise
+// lives until the process ends; gcs_release_load frees every such block and clears
+// the slots that hold one (tests and fuzzing load many scripts in one process).
+void gcs_own(uint8_t** slot, uint8_t* block);
+void gcs_release_load();
 int emu_alert(const char* text);
 FILE* nvram_open_file(const char* name, const char* mode);
 void opt_to_lower(char* text);

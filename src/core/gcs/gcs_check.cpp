@@ -1,9 +1,11 @@
 // The script error report, the "--check-gcs" / "--test-gcs" modes, the ROM
 // presence probe of the selector and the small core services that sit with them.
 #include <cstdlib>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/exit.h"
 #include "core/gcs/gcs.h"
@@ -97,6 +99,34 @@ void* gcs_alloc(int64_t size) {
     void* block = std::calloc(1, static_cast<size_t>(size));
     if (!block) gcs_fail("MEMORY");
     return block;
+}
+
+namespace {
+// The global slots the directives filled with blocks of their own, and those blocks.
+std::vector<uint8_t**> owned_slots;
+std::vector<const uint8_t*> owned_blocks;
+
+bool owned(const uint8_t* p) {
+    return p && std::find(owned_blocks.begin(), owned_blocks.end(), p) != owned_blocks.end();
+}
+}  // namespace
+
+void gcs_own(uint8_t** slot, uint8_t* block) {
+    if (owned(*slot)) {
+        owned_blocks.erase(std::find(owned_blocks.begin(), owned_blocks.end(), *slot));
+        std::free(*slot);
+    }
+    *slot = block;
+    if (block) owned_blocks.push_back(block);
+    if (std::find(owned_slots.begin(), owned_slots.end(), slot) == owned_slots.end()) owned_slots.push_back(slot);
+}
+
+void gcs_release_load() {
+    for (uint8_t** slot : owned_slots)
+        if (owned(*slot)) *slot = nullptr;
+    for (const uint8_t* p : owned_blocks) std::free(const_cast<uint8_t*>(p));
+    owned_blocks.clear();
+    owned_slots.clear();
 }
 
 int emu_alert(const char* text) { return ui_message_box(text, 55, 48, 1, 2); }

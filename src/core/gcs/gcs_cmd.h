@@ -38,6 +38,10 @@ void gcs_cmd_boarde();
 void gcs_cmd_edata();
 void gcs_cmd_board1();
 void gcs_cmd_s1data();
+// The packet check of the G-80 ('g'), Zaxxon ('z'), System E ('e') and System 1/2
+// ('1') data lines on a packet in memory: null when the kind accepts it, else the
+// script error's token. The data lines apply it to the file they load.
+const char* gcs_packet8_check(char family, const uint8_t* p, uint32_t size, int32_t kind);
 
 // gcs_cmd_boards68k.cpp: System C/C2, Mega-Play, System 24 and road/X/Y board directives.
 void gcs_cmd_boardmp();

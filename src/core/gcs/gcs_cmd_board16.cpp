@@ -93,8 +93,7 @@ void gcs_cmd_b12profile() {
         }
         std::memset(wide, 0, 0x80000);
         if (snd_speech_data) std::memcpy(wide, snd_speech_data, snd_speech_size);
-        std::free(snd_speech_data);
-        snd_speech_data = wide;
+        gcs_own(&snd_speech_data, wide);
         snd_speech_size = 0x80000;
     }
 }
@@ -122,8 +121,7 @@ void gcs_cmd_board5358() {
         std::memset(moved, 0xFF, 0x40000);
         for (int32_t k = 0; k < chunks; k++)
             std::memcpy(moved + k * 0x10000, snd_speech_data + k * 0x8000, 0x8000);
-        std::free(snd_speech_data);
-        snd_speech_data = moved;
+        gcs_own(&snd_speech_data, moved);
         snd_speech_size = 0x40000;
     }
     board16_variant = variant;

@@ -41,7 +41,7 @@ void gcs_cmd_boardmp() {
     set_budget(mp_board_kind == 7 || mp_board_kind == 10 ? 40000 : 15000);
 }
 
-void gcs_cmd_mpbios() { mp_bios_rom = load_sized(gcs_params.text[0], 0x20000, "MP_BIOS_SIZE"); }
+void gcs_cmd_mpbios() { gcs_own(&mp_bios_rom, load_sized(gcs_params.text[0], 0x20000, "MP_BIOS_SIZE")); }
 
 void gcs_cmd_board24() { s24_init_board(kind_param()); }
 
@@ -54,7 +54,7 @@ void gcs_cmd_s24data() {
             std::free(data);
             gcs_fail("S24_DISK_SIZE");
         }
-        s24_disk_image = data;
+        gcs_own(&s24_disk_image, data);
         s24_disk_size = length;
         return;
     }
@@ -67,7 +67,7 @@ void gcs_cmd_s24data() {
         data[i] = data[i + 1];
         data[i + 1] = t;
     }
-    s24_rom = data;
+    gcs_own(&s24_rom, data);
     s24_rom_size = 0x400000;
 }
 
@@ -79,8 +79,8 @@ void gcs_cmd_hangboard() {
 }
 
 void gcs_cmd_hangdata() {
-    hang_zoom_rom = load_sized(gcs_params.text[0], 8192, "HANG_ZOOM_SIZE");
-    road_rom = load_sized(gcs_params.text[1], 0x8000, "HANG_ROAD_SIZE");
+    gcs_own(&hang_zoom_rom, load_sized(gcs_params.text[0], 8192, "HANG_ZOOM_SIZE"));
+    gcs_own(&road_rom, load_sized(gcs_params.text[1], 0x8000, "HANG_ROAD_SIZE"));
 }
 
 void gcs_cmd_outboard() {
@@ -93,19 +93,19 @@ void gcs_cmd_outboard() {
 }
 
 void gcs_cmd_outdata() {
-    uint8_t* first = load_sized(gcs_params.text[0], 0x8000, "OUT_ROAD_SIZE");
-    road_rom = first;
+    gcs_own(&road_rom, load_sized(gcs_params.text[0], 0x8000, "OUT_ROAD_SIZE"));
     road_rom_size = 0x8000;
     if (!gcs_param_present(1)) return;
     uint8_t* second = load_sized(gcs_params.text[1], 0x8000, "OUT_ROAD_SIZE");
-    uint8_t* whole = static_cast<uint8_t*>(std::realloc(first, 0x10000));
+    uint8_t* whole = static_cast<uint8_t*>(std::malloc(0x10000));
     if (!whole) {
         std::free(second);
         gcs_fail("OUT_MEMORY");
     }
+    std::memcpy(whole, road_rom, 0x8000);
     std::memcpy(whole + 0x8000, second, 0x8000);
     std::free(second);
-    road_rom = whole;
+    gcs_own(&road_rom, whole);
     road_rom_size = 0x10000;
 }
 
@@ -128,13 +128,13 @@ void gcs_cmd_xroad() {
             std::free(data);
             gcs_fail("X_ROAD_SIZE");
         }
-        road_rom = data;
+        gcs_own(&road_rom, data);
         road_rom_size = length;
         return;
     }
     uint8_t* block = static_cast<uint8_t*>(std::calloc(0x10000, 1));
     if (!block) gcs_fail("X_MEMORY");
-    road_rom = block;
+    gcs_own(&road_rom, block);
     road_rom_size = 0x10000;
 }
 
@@ -143,7 +143,7 @@ void gcs_cmd_ysize() {
     if (size < 1 || size > 0x7FFFFFFF) gcs_fail("ALLOCATION_SIZE");
     uint8_t* block = static_cast<uint8_t*>(gcs_alloc(size));
     std::memset(block, 0, static_cast<size_t>(size));
-    yboard_rom = block;
+    gcs_own(&yboard_rom, block);
     yboard_rom_size = static_cast<uint32_t>(size);
     rom_load_window = RomLoadWindow{block, static_cast<uint32_t>(size), 0};
 }

@@ -84,50 +84,90 @@ void gcs_cmd_ddata() {
         [](int64_t n) { return n >= 256 && n == static_cast<int64_t>(boardd_packet_length(boardd_board_type)); },
         "D_PACKET_INVALID", &size);
     if (!boardd_check_packet(p, size, boardd_board_type)) refuse(p, "D_PACKET_INVALID");
-    boardd_packet = p;
+    gcs_own(&boardd_packet, p);
     boardd_packet_size = size;
 }
 
-void gcs_cmd_gdata() {
+namespace {
+
+bool g80_length(int64_t n) { return n == G80_PACKET_SIZE; }
+bool zaxxon_length(int64_t n) { return n == ZAXXON_PACKET_SIZE; }
+bool syse_length(int64_t n) { return n == SYSE_PACKET_SIZE; }
+bool sys1_length(int64_t n) { return n == S1_FORM_A_SIZE || n == S1_FORM_B_SIZE || n == S1_FORM_C_SIZE; }
+
+const char* g80_check(const uint8_t* p, uint32_t, int32_t kind) {
     static const uint8_t byte8[7] = {0, 62, 70, 63, 82, 63, 0};
     static const uint32_t map_size[7] = {0, 0, 0, 0x4000, 0x2000, 0x4000, 0x8000};
-    int32_t kind = g80_board_kind;
-    if (kind < 1 || kind > 6) gcs_fail("G_BOARD_REQUIRED");
-    uint32_t size;
-    uint8_t* p = load_packet([](int64_t n) { return n == G80_PACKET_SIZE; }, "G_DATA_PROFILE_SIZE", &size);
+    if (kind < 1 || kind > 6) return "G_BOARD_REQUIRED";
     if (std::memcmp(p, "G833", 4) || p[4] != kind || p[5] != 3 || p[8] != byte8[kind] || p[9] != 1)
-        refuse(p, "G_DATA_PROFILE_SIZE");
-    if (le32(p + 12) != map_size[kind]) refuse(p, "G_MAP_SIZE");
-    if (!all_below(p, 0x24080, 0x6407F, kind == 3 ? 64 : 4)) refuse(p, "G_PIXEL_RANGE");
-    g80_packet = p;
+        return "G_DATA_PROFILE_SIZE";
+    if (le32(p + 12) != map_size[kind]) return "G_MAP_SIZE";
+    if (!all_below(p, 0x24080, 0x6407F, kind == 3 ? 64 : 4)) return "G_PIXEL_RANGE";
+    return nullptr;
 }
 
-void gcs_cmd_zdata() {
-    int32_t kind = zaxxon_board_kind;
-    uint32_t size;
-    uint8_t* p = load_packet([](int64_t n) { return n == ZAXXON_PACKET_SIZE; }, "Z_DATA_PROFILE_SIZE", &size);
+const char* zaxxon_check(const uint8_t* p, uint32_t, int32_t kind) {
     if (std::memcmp(p, "ZX32", 4) || p[4] != static_cast<uint8_t>(kind) || p[5] != (kind == 6 ? 3 : 1) ||
         p[8] != (kind == 3 || kind == 4 ? 128 : 64) || p[9] != 1)
-        refuse(p, "Z_DATA_PROFILE_SIZE");
-    if (!all_below(p, 0x24040, 0x2803F, 4) || !all_below(p, 0x28040, 0x5803F, 8)) refuse(p, "Z_PIXEL_RANGE");
-    zaxxon_packet = p;
+        return "Z_DATA_PROFILE_SIZE";
+    if (!all_below(p, 0x24040, 0x2803F, 4) || !all_below(p, 0x28040, 0x5803F, 8)) return "Z_PIXEL_RANGE";
+    return nullptr;
 }
 
-void gcs_cmd_edata() {
-    int32_t kind = syse_board_kind;
-    uint32_t size;
-    uint8_t* p = load_packet([](int64_t n) { return n == SYSE_PACKET_SIZE; }, "E_DATA_PROFILE_SIZE", &size);
+const char* syse_check(const uint8_t* p, uint32_t, int32_t kind) {
     if (std::memcmp(p, "SGE1", 4) || p[4] != static_cast<uint8_t>(kind) ||
         p[5] != (kind == 4 || kind == 8 ? 1 : 0) || p[8] != (kind >= 9 ? 1 : 0))
-        refuse(p, "E_DATA_PROFILE_SIZE");
-    syse_packet = p;
+        return "E_DATA_PROFILE_SIZE";
+    return nullptr;
 }
 
-void gcs_cmd_s1data() {
-    uint32_t size;
-    uint8_t* p = load_packet(
-        [](int64_t n) { return n == S1_FORM_A_SIZE || n == S1_FORM_B_SIZE || n == S1_FORM_C_SIZE; },
-        "S1_DATA_SIZE_PROFILE", &size);
-    if (!s1_form_matches(p, size, sys1_board_kind)) refuse(p, "S1_DATA_SIZE_PROFILE");
-    sys1_packet = p;
+const char* sys1_check(const uint8_t* p, uint32_t size, int32_t kind) {
+    return s1_form_matches(p, size, kind) ? nullptr : "S1_DATA_SIZE_PROFILE";
 }
+
+// The four families whose packet checks live here: the length gate (taken before
+// a loose file is read), its token, and the header and contents check.
+struct Packet8Family {
+    char letter;
+    bool (*length_ok)(int64_t);
+    const char* size_token;
+    const char* (*check)(const uint8_t*, uint32_t, int32_t);
+};
+const Packet8Family packet8_families[] = {
+    {'g', g80_length, "G_DATA_PROFILE_SIZE", g80_check},
+    {'z', zaxxon_length, "Z_DATA_PROFILE_SIZE", zaxxon_check},
+    {'e', syse_length, "E_DATA_PROFILE_SIZE", syse_check},
+    {'1', sys1_length, "S1_DATA_SIZE_PROFILE", sys1_check},
+};
+
+const Packet8Family& family_of(char letter) {
+    for (const Packet8Family& f : packet8_families)
+        if (f.letter == letter) return f;
+    return packet8_families[0];
+}
+
+// The data line of a family: the packet loaded and checked, or the run ended.
+uint8_t* load_checked(char letter, int32_t kind) {
+    const Packet8Family& f = family_of(letter);
+    uint32_t size;
+    uint8_t* p = load_packet(f.length_ok, f.size_token, &size);
+    if (const char* token = f.check(p, size, kind)) refuse(p, token);
+    return p;
+}
+
+}  // namespace
+
+const char* gcs_packet8_check(char family, const uint8_t* p, uint32_t size, int32_t kind) {
+    const Packet8Family& f = family_of(family);
+    if (!p || !f.length_ok(size)) return f.size_token;
+    return f.check(p, size, kind);
+}
+
+void gcs_cmd_gdata() {
+    if (g80_board_kind < 1 || g80_board_kind > 6) gcs_fail("G_BOARD_REQUIRED");
+    gcs_own(&g80_packet, load_checked('g', g80_board_kind));
+}
+
+void gcs_cmd_zdata() { gcs_own(&zaxxon_packet, load_checked('z', zaxxon_board_kind)); }
+void gcs_cmd_edata() { gcs_own(&syse_packet, load_checked('e', syse_board_kind)); }
+void gcs_cmd_s1data() { gcs_own(&sys1_packet, load_checked('1', sys1_board_kind)); }

@@ -20,7 +20,7 @@ void gcs_cmd_scrsize() {
     if (block == 0 || block > 0x7FFFFFFF) gcs_fail("ALLOCATION_SIZE");
     uint8_t* p = static_cast<uint8_t*>(gcs_alloc(static_cast<int64_t>(block)));
     std::memset(p, 0, block);
-    vid_tile_rom = p;
+    gcs_own(&vid_tile_rom, p);
     vid_tile_flags = p + s / 2;
     vid_tile_copy = gcs_board18_high_profile ? p : p + s / 2 + s / 32;
     vid_tile_block_size = static_cast<uint32_t>(block);
@@ -84,7 +84,7 @@ void gcs_cmd_objsize() {
     if (size < 1 || size > 0x7FFFFFFF) gcs_fail("ALLOCATION_SIZE");
     uint8_t* p = static_cast<uint8_t*>(gcs_alloc(size));
     std::memset(p, 0, static_cast<size_t>(size));
-    vid_sprite_rom = p;
+    gcs_own(&vid_sprite_rom, p);
     vid_sprite_rom_size = static_cast<int32_t>(size);
     rom_load_window = RomLoadWindow{p, static_cast<uint32_t>(size), 0};
 }
@@ -221,7 +221,7 @@ void gcs_cmd_grscrload() {
     }
     std::free(pixels);
     std::free(data);
-    vid_ground_bitmap = bitmap;
+    gcs_own(&vid_ground_bitmap, bitmap);
     int32_t shift = 1;
     while ((1u << shift) < n) shift++;
     vid_ground_line_shift = shift;

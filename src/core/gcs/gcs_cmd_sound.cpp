@@ -77,8 +77,7 @@ void gcs_cmd_z80data() {
     if (static_cast<int32_t>(size) < 1) gcs_fail("ALLOCATION_SIZE");
     uint8_t* block = static_cast<uint8_t*>(gcs_alloc(size));
     std::memset(block, 0xFF, size);
-    std::free(snd_rom_data);
-    snd_rom_data = block;
+    gcs_own(&snd_rom_data, block);
     snd_rom_size = size;
     uint32_t placed = 0;
     for (int i = 1; i < 10 && has_param(i); i++) {
@@ -124,7 +123,7 @@ void gcs_cmd_c2samples() {
         std::free(data);
         gcs_fail("C2_SAMPLE_SIZE");
     }
-    c2_sample_rom = data;
+    gcs_own(&c2_sample_rom, data);
     c2_sample_rom_size = size;
 }
 
@@ -136,8 +135,7 @@ void gcs_cmd_s18sound() {
         std::free(data);
         gcs_fail("S18_SOUND_SIZE");
     }
-    std::free(snd_rom_data);
-    snd_rom_data = data;
+    gcs_own(&snd_rom_data, data);
     snd_rom_size = size;
     std::memcpy(snd_z80_ram, data, 0xA000);
     snd_z80_present = 1;
@@ -147,8 +145,7 @@ void gcs_cmd_s18sound() {
 void gcs_cmd_speech() {
     uint8_t* block = static_cast<uint8_t*>(gcs_alloc(SPEECH_BLOCK));
     std::memset(block, 0xFF, SPEECH_BLOCK);
-    std::free(snd_speech_data);
-    snd_speech_data = block;
+    gcs_own(&snd_speech_data, block);
     snd_speech_size = 0;
     snd_speech_upd7759 = strcasecmp(gcs_params.text[0], "uPD7759") == 0;
     snd_speech_upd7751 = strcasecmp(gcs_params.text[0], "uPD7751") == 0;

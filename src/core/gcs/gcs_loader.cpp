@@ -141,6 +141,7 @@ int gcs_read_system_kind(const char* path) {
 }
 
 void gcs_init() {
+    gcs_release_load();
     gcs_free_script(&gcs_current_script);
     std::memset(&gcs_current_script, 0, sizeof gcs_current_script);
     std::memset(&gcs_current_line, 0, sizeof gcs_current_line);

@@ -1,0 +1,141 @@
+// A small System 16-type machine for the fuzz targets of the machine's files (save
+// states, input movies, SRAM and NVRAM): one 64 KB code bank, plain banks for work
+// RAM (0xFF), I/O (0xC4), tile map (0x40), text (0x41), sprites (0x44) and palette
+// (0x84), the define values that name them, and every module in its start state.
+// Its files live in a fresh folder of their own under /tmp. Program exits become a
+// thrown FuzzExit.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "boards68k/board16.h"
+#include "core/config/settings.h"
+#include "core/emu_seams.h"
+#include "core/exit.h"
+#include "core/gcs/gcs.h"
+#include "cpu68k/m68k.h"
+#include "../tests/module_reset.h"
+
+struct FuzzExit {
+    int code;
+};
+
+struct FuzzMachine {
+    static constexpr size_t BANK = M68K_BANK_SIZE + M68K_BANK_PADDING;
+    std::vector<uint8_t> code, work, io, vid, pal, txt, spr, unmapped;
+    std::string folder;  // ends in "/"
+
+    FuzzMachine() {
+        char tmpl[] = "/tmp/vld_fuzz_XXXXXX";
+        if (!mkdtemp(tmpl)) std::abort();
+        folder = std::string(tmpl) + "/";
+        reset();
+    }
+
+    // The machine as a fresh start-up leaves it, with deterministic contents.
+    void reset() {
+        emu_exit_hook = [](int c) { throw FuzzExit{c}; };
+        reset_machine_modules();
+        gcs_check_mode = 0;
+        code.assign(BANK, 0xFF);
+        for (auto* b : {&work, &io, &vid, &pal, &txt, &spr}) b->assign(BANK, 0);
+        unmapped.assign(BANK, 0xFF);
+        m68k_memory_init();
+        m68k_unmapped_block = unmapped.data();
+        for (uint32_t e = 0; e < 65536; e++) m68k_bank_ptr[e] = m68k_unmapped_block;
+        m68k_code_base = code.data();
+        m68k_fetch_base[0] = code.data();
+        m68k_bank_ptr[0] = code.data();
+        m68k_read_byte_table[0] = m68k_image_read_byte;
+        m68k_read_word_table[0] = m68k_image_read_word;
+        m68k_read_long_table[0] = m68k_image_read_long;
+        map(0xFF, work);
+        map(0xC4, io);
+        map(0x40, vid);
+        map(0x84, pal);
+        map(0x41, txt);
+        map(0x44, spr);
+        gcs_load_state.cpu_code_size[0] = 0x10000;
+        gcs_def_io = 0xC4;
+        gcs_def_io_defined = 1;
+        gcs_def_vid = 0x40;
+        gcs_def_pal = 0x84;
+        gcs_def_txt = 0x41;
+        gcs_def_spr = 0x44;
+        m68k_init();
+        std::memset(&m68k_ctx, 0, sizeof m68k_ctx);
+        m68k_ctx.status = M68K_STATUS_S;
+        for (size_t i = 0; i < 0x10000; i++) {
+            work[i] = static_cast<uint8_t>(i * 7);
+            vid[i] = static_cast<uint8_t>(i * 3);
+            pal[i] = static_cast<uint8_t>(i);
+        }
+        for (char* f : {PathSettings.save_folder, PathSettings.ram_folder, PathSettings.pcx_folder,
+                        PathSettings.movie_folder})
+            std::snprintf(f, 80, "%s", folder.c_str());
+    }
+
+    // n CPUs sharing the code bank, each with its own stack.
+    void use_cpus(int32_t n) {
+        board16_cpu_count = n;
+        board16_current_cpu = 0;
+        for (int32_t i = 0; i < n; i++) {
+            CpuSlot& s = board16_cpu_slots[i];
+            s = CpuSlot{};
+            s.code = code.data();
+            s.code_banks = 1;
+            s.regs[15] = 0xFF8000 - 0x1000 * static_cast<uint32_t>(i);
+            s.pc = 0x400;
+        }
+    }
+
+    void map(uint32_t bank, std::vector<uint8_t>& mem) {
+        m68k_bank_ptr[bank] = mem.data();
+        m68k_read_byte_table[bank] = m68k_bank_read_byte;
+        m68k_read_word_table[bank] = m68k_bank_read_word;
+        m68k_read_long_table[bank] = m68k_bank_read_long;
+        m68k_write_byte_table[bank] = m68k_bank_write_byte;
+        m68k_write_word_table[bank] = m68k_bank_write_word;
+        m68k_write_long_table[bank] = m68k_bank_write_long;
+    }
+
+    std::string path(const char* name) const { return folder + name; }
+
+    std::vector<uint8_t> read(const char* name) const {
+        std::vector<uint8_t> out;
+        if (FILE* f = std::fopen(path(name).c_str(), "rb")) {
+            uint8_t buf[65536];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+            std::fclose(f);
+        }
+        return out;
+    }
+    void write(const char* name, const std::vector<uint8_t>& data) const {
+        FILE* f = std::fopen(path(name).c_str(), "wb");
+        if (!f) std::abort();
+        if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+    }
+};
+
+// The edits a fuzz input makes to a valid file: 4-byte groups (offset high, middle
+// and low byte, modulo the file's length, then the new value); a final group of one
+// to three bytes shortens the file by one, lengthens it by one, or by its last byte.
+inline std::vector<uint8_t> fuzz_apply_edits(std::vector<uint8_t> file, const uint8_t* data, size_t size) {
+    size_t i = 0;
+    for (; i + 4 <= size && !file.empty(); i += 4) {
+        size_t at = (static_cast<size_t>(data[i]) << 16 | data[i + 1] << 8 | data[i + 2]) % file.size();
+        file[at] = data[i + 3];
+    }
+    size_t rest = size - i;
+    if (rest == 1 && !file.empty()) file.pop_back();
+    if (rest == 2) file.push_back(data[size - 1]);
+    if (rest == 3) file.resize(file.size() + data[size - 1]);
+    return file;
+}
