@@ -17,7 +17,6 @@ namespace netlist {
 namespace {
 
 constexpr int k_settle_passes = 10;
-constexpr int k_settle_logic_rounds = 64;
 
 }  // namespace
 
@@ -33,13 +32,9 @@ bool engine_impl::stale(const event &e) const {
 }
 
 void engine_impl::push(netlist_time t, std::uint8_t phase, int rank, evk kind, int index, std::uint32_t version) {
-  if (heap.size() == heap.capacity()) {
-    // Drop entries that can no longer fire before the vector would have to grow.
-    heap.erase(std::remove_if(heap.begin(), heap.end(), [&](const event &e) { return stale(e); }), heap.end());
-    std::make_heap(heap.begin(), heap.end(), std::greater<event>());
-  }
-  heap.push_back({t, phase, rank, seq++, kind, index, version});
-  std::push_heap(heap.begin(), heap.end(), std::greater<event>());
+  // Drop entries that can no longer fire before the storage would have to grow.
+  if (heap.size() == heap.capacity()) heap.drop_if([&](const event &e) { return stale(e); });
+  heap.push(t, phase, rank, kind, index, version);
 }
 
 // The zero-delay fixed point at t = 0: groups solved from the all-zero state with their
@@ -79,19 +74,7 @@ void engine_impl::settle_now(int passes) {
       d.state = s;
       set_signal(d.signal, s, 0);
     }
-    for (std::size_t ld = 0; ld < ldevs.size(); ++ld) evaluate(static_cast<int>(ld), 0);
-    for (int round = 0; round < k_settle_logic_rounds && !dirty_list.empty(); ++round) {
-      std::vector<int> &dl = dirty_list;
-      int n = static_cast<int>(dl.size());
-      for (int k = 0; k < n; ++k) {
-        int ld = dl[k];
-        ldevs[ld].dirty = false;
-        evaluate(ld, 0);
-      }
-      dl.erase(dl.begin(), dl.begin() + n);
-    }
-    for (int ld : dirty_list) ldevs[ld].dirty = false;
-    dirty_list.clear();
+    logic_settle();
     if (pass > 0 && settle_changes == 0) break;
   }
   settling = false;
@@ -139,10 +122,7 @@ void engine_impl::apply_param(int dv, netlist_time t) {
 void engine_impl::run_to(netlist_time t) {
   if (t <= now) return;
   auto top = [&]() -> const event * {
-    while (!heap.empty() && stale(heap.front())) {
-      std::pop_heap(heap.begin(), heap.end(), std::greater<event>());
-      heap.pop_back();
-    }
+    while (!heap.empty() && stale(heap.front())) heap.pop();
     return heap.empty() ? nullptr : &heap.front();
   };
   for (;;) {
@@ -158,8 +138,7 @@ void engine_impl::run_to(netlist_time t) {
       break;
     }
     const event ev = *tp;
-    std::pop_heap(heap.begin(), heap.end(), std::greater<event>());
-    heap.pop_back();
+    heap.pop();
     now = ev.t;
     switch (ev.kind) {
       case evk::step: {
@@ -180,7 +159,7 @@ void engine_impl::run_to(netlist_time t) {
     }
     // Changes at one time are batched: devices and jumped groups settle after the last of them.
     const event *nx = top();
-    if (!nx || nx->t != ev.t || nx->phase != 0) flush(ev.t);
+    if (!nx || nx->t != ev.t || nx->phase() != 0) flush(ev.t);
   }
   now = t;
 }
@@ -196,8 +175,7 @@ void analog_engine::reset() {
   engine_impl &e = *m;
   e.now = 0;
   e.st = stats{};
-  e.heap.clear();
-  e.seq = 0;
+  e.heap.clear(e.groups.size());
   std::fill(e.v.begin(), e.v.end(), 0.0);
   for (auto &g : e.groups) {
     std::fill(g.x.begin(), g.x.end(), 0.0);

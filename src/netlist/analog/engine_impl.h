@@ -12,6 +12,7 @@
 #include "netlist/analog/engine.h"
 #include "netlist/analog/lu.h"
 #include "netlist/prepare/prepare.h"
+#include "netlist/runtime/event_queue.h"
 
 namespace netlist {
 
@@ -104,24 +105,6 @@ struct group {
   std::vector<int> dets;          // detectors reading this group
   std::vector<int> infl_groups;   // groups a crossing here can jump (through logic), itself excluded
   std::vector<int> infl_ldevs;    // logic devices a crossing here can reach
-};
-
-// Heap entries, ordered by (time, phase, rank, sequence); stale ones are skipped by version.
-enum class evk : std::uint8_t { output, timer, param, step };
-struct event {
-  netlist_time t;
-  std::uint8_t phase;  // 0 logic and parameters, 1 group steps
-  int rank;
-  std::uint64_t seq;
-  evk kind;
-  int index;
-  std::uint32_t version;
-  bool operator>(const event &o) const {
-    if (t != o.t) return t > o.t;
-    if (phase != o.phase) return phase > o.phase;
-    if (rank != o.rank) return rank > o.rank;
-    return seq > o.seq;
-  }
 };
 
 // A value one group produces for another (a function output, a frontier copy), held
@@ -266,8 +249,7 @@ struct engine_impl {
   std::vector<std::vector<std::pair<int, int>>> dev_elems;  // device -> (group, element)
   std::vector<int> fixed_source_node;                       // ANALOG_INPUT device -> node
   std::vector<std::vector<int>> fixed_groups, fixed_afuncs, fixed_dets;  // consumers of fixed nodes
-  std::vector<event> heap;
-  std::uint64_t seq = 0;
+  event_queue heap;
   double h_max = 1.0 / 48000, h_min = 1.0 / 48000;
   netlist_time h_min_ticks = 10, h_max_ticks = 10;
   int depth = 0;                 // propagation depth guard (lagged cycles)
@@ -353,6 +335,8 @@ struct engine_impl {
   void schedule_timer(int ld, netlist_time t);
   void logic_reset();
   void logic_start();
+  void logic_settle();
+  void settle_follow(int o);
   void element_level(int gi, int ei, const logic_family &f, bool level);
   std::uint8_t digital_net_value(const lsignal &s) const;
   double noise_sample(noise_state &n);

@@ -62,16 +62,11 @@ void engine_impl::element_level(int gi, int ei, const logic_family &f, bool leve
 }
 
 // Requests the value v for output o at time t; it takes effect after the output's delay
-// unless the device asks for the present value again before then (inertial delay).
+// unless the device asks for the present value again before then (inertial delay). While
+// settling at t = 0 the change waits for logic_settle, which applies pending changes one at
+// a time.
 void engine_impl::set_output(int o, std::uint8_t value, netlist_time t) {
   loutput &O = outs[o];
-  if (settling) {
-    if (O.cur == value && !O.has_pend) return;
-    O.pend = value;
-    O.has_pend = true;
-    apply_output(o, t);
-    return;
-  }
   if (O.has_pend) {
     if (value == O.pend) return;
     O.has_pend = false;  // back to the present value: the pending change is dropped
@@ -84,7 +79,7 @@ void engine_impl::set_output(int o, std::uint8_t value, netlist_time t) {
   O.pend_t = t + O.delay;
   ++O.version;
   if (O.delay == 0) apply_output(o, t);
-  else push(O.pend_t, 0, 0, evk::output, o, O.version);
+  else if (!settling) push(O.pend_t, 0, 0, evk::output, o, O.version);
 }
 
 // The pending value of output o becomes its value at t and reaches the circuit.
@@ -312,6 +307,69 @@ void engine_impl::logic_reset() {
   dirty_list.clear();
   jumped_list.clear();
   for (auto &g : groups) g.jumped = false;
+}
+
+// One pass of zero-delay logic at t = 0. Every device is evaluated, then the pending output
+// changes are applied one at a time: each change re-solves the group it drives (capacitors
+// held as in the settle) and re-reads that group's detectors before any other change is
+// applied, so a device whose inputs moved meanwhile cancels its own pending change. Applying
+// them all at once would flip every member of a loop through analog nets together: a
+// one-shot of two CMOS gates and a capacitor (a NAND, an inverter, the capacitor from the
+// inverter's output back to the NAND) then alternates between two states that are both
+// inconsistent, pass after pass, and after the settle its two gates keep toggling each other
+// every gate delay forever. One change at a time reaches one of the loop's stable states.
+void engine_impl::logic_settle() {
+  for (std::size_t ld = 0; ld < ldevs.size(); ++ld) evaluate(static_cast<int>(ld), 0);
+  const std::size_t n = outs.size();
+  // A ring with an odd number of inversions has no stable state: stop after a while and
+  // leave the rest to the settle's passes.
+  std::size_t budget = 64 * (n + 1), next = 0;
+  for (;;) {
+    while (!dirty_list.empty()) {
+      const int ld = dirty_list.back();
+      dirty_list.pop_back();
+      ldevs[ld].dirty = false;
+      evaluate(ld, 0);
+    }
+    std::size_t k = 0;
+    while (k < n && !outs[(next + k) % n].has_pend) ++k;
+    if (k == n) break;
+    const int o = static_cast<int>((next + k) % n);
+    next = (next + k + 1) % n;
+    apply_output(o, 0);
+    if (budget-- == 0) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (outs[i].has_pend) apply_output(static_cast<int>(i), 0);
+      break;
+    }
+    settle_follow(o);
+  }
+  for (int ld : dirty_list) ldevs[ld].dirty = false;
+  dirty_list.clear();
+}
+
+// While settling: the group or fixed net that output o drives follows its new level at once,
+// and the detectors reading it take their values (from the middle of their thresholds, as
+// the settle reads every detector).
+void engine_impl::settle_follow(int o) {
+  const loutput &O = outs[o];
+  auto read = [&](detector &d) {
+    double on, off;
+    const double f = det_value(d, nullptr, false, on, off);
+    d.f_last = d.f_prev = f;
+    d.state = f >= (on + off) / 2 ? 1 : 0;
+    set_signal(d.signal, d.state, 0);
+  };
+  if (O.kind == outk::da || O.kind == outk::sw) {
+    group &g = groups[O.group];
+    double alpha[3] = {1, 1, 0};
+    solve_group(g, 1e-10, alpha, true);
+    g.x1 = g.x;
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
+    for (int di : g.dets) read(dets[di]);
+  } else if (O.kind == outk::trivial) {
+    for (int di : fixed_dets[O.net]) read(dets[di]);
+  }
 }
 
 // After the settle at t = 0: inputs start from their settled values without edges, and the
