@@ -1,7 +1,7 @@
 // Dedicated boards with their own schedules: TURBO (type 12), the bitmap board (13),
 // VIC Dual (14: the music board with its AY-3-8910, and Frogs with its analog
 // circuit), T3 (15), DJBOY (27) and the boards without a Z80: BOARD49 (29), ST50 (30),
-// SS50 (31, with its Space Wars circuit) and EQ50 (32). Emulated frames per host
+// SS50 (31, with its Space Wars circuit, and once without it) and EQ50 (32). Emulated frames per host
 // second of the whole frame (CPUs on their schedules, sound step, renderer, transfer
 // into output pens), headless and without pacing, on the synthetic packets of the
 // end-to-end runs (programs assembled or generated at build time). "realtime_x" is
@@ -16,14 +16,17 @@
 #include "boards8/common/frame_transfer.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/packet.h"
+#include "boards8/dedicated/soundgen.h"
 #include "core/exit.h"
 #include "cpu68k/m68k.h"
+#include "gvnet48/gvnet48.h"
 
 namespace {
 
 struct Board {
     int type, variant;
     const char *main, *second, *sub;
+    bool silent = false;   // the board's analog circuit left out (it starts as if absent)
 };
 const Board boards[] = {
     {12, 0, "turbo_main", nullptr, nullptr},   {13, 0, "bitmap_main", nullptr, nullptr},
@@ -31,7 +34,10 @@ const Board boards[] = {
     {15, 0, "t15_main", nullptr, nullptr},     {27, 0, "djboy_main", nullptr, "djboy_sub"},
     {29, 0, "b49_main", nullptr, nullptr},     {30, 0, "st50_main", nullptr, nullptr},
     {31, 0, "ss50_main", nullptr, nullptr},    {32, 0, "eq50_main", nullptr, nullptr},
+    {31, 0, "ss50_main", nullptr, nullptr, true},
 };
+
+int no_circuit(int32_t, int32_t) { return 0; }
 
 dpk::Bytes program(const char* stem) { return dpk::read_file(std::string(VLD_BENCH_PROGRAMS) + "/" + stem + ".bin"); }
 
@@ -51,6 +57,7 @@ void BM_OwnScheduleFrames(benchmark::State& state) {
         m68k_memory_init();
         m68k_init();
     }
+    if (b.silent) boardd_circuit_start = no_circuit;
     boardd_board_type = b.type;
     boardd_packet = p.data();
     boardd_packet_size = static_cast<uint32_t>(p.size());
@@ -61,7 +68,8 @@ void BM_OwnScheduleFrames(benchmark::State& state) {
         boardd_transfer_frame(out.data(), 2);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetLabel("type " + std::to_string(b.type) + "/" + std::to_string(b.variant));
+    state.SetLabel("type " + std::to_string(b.type) + "/" + std::to_string(b.variant) + (b.silent ? " without its circuit" : ""));
+    boardd_circuit_start = gvnet48_init;
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["realtime_x"] =
         benchmark::Counter(static_cast<double>(state.iterations()) / boardd_frame_rate(), benchmark::Counter::kIsRate);
@@ -72,4 +80,4 @@ void BM_OwnScheduleFrames(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OwnScheduleFrames)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnScheduleFrames)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);

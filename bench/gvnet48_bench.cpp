@@ -4,15 +4,23 @@
 // after its power-on time: one second, five for Borderline, whose envelopes take two and
 // a half seconds to close after power-on; Space Fury gets 0xFF on both latches first, as a
 // game's first writes, and two seconds for its power-on sounds to fade) and busy (its
-// inputs retriggered every 40 ms).
-// Target: at least 3x real time on one core.
+// inputs retriggered every 40 ms), and the worst thread CPU time of one 20 ms block.
+// Targets: at least 3x real time on one core; every 20 ms block below 20 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
 
 #include "gvnet48/gvnet48.h"
 
 namespace {
+
+double thread_cpu_ms() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return 1e3 * static_cast<double>(ts.tv_sec) + 1e-6 * static_cast<double>(ts.tv_nsec);
+}
 
 // Busy patterns: successive latch values, one every 40 ms.
 const uint8_t k_spacewar_busy[] = {0x00, 0x03, 0x01, 0x0C, 0x02, 0x08, 0x07, 0x04, 0x00, 0x13, 0x0F, 0x00};
@@ -44,9 +52,11 @@ void run_board(benchmark::State &state, int game, const uint8_t *busy, int busy_
     for (; sample < 22050u * warm_seconds; sample++) gvnet48_sample();
     const bool busy_on = state.range(0) != 0;
     int step = 0;
-    double simulated = 0;
+    double simulated = 0, worst_ms = 0;
     for (auto _ : state) {
-        // One 20 ms block of 441 samples per iteration.
+        // One 20 ms block of 441 samples per iteration; its thread CPU time is the block's cost
+        // (wall time on a shared machine would count other processes' turns).
+        const double block_start = thread_cpu_ms();
         for (int i = 0; i < 441; i++, sample++) {
             if (busy_on && sample % 882 == 0) {  // every 40 ms
                 const double t = static_cast<double>(sample) / 22050;
@@ -58,8 +68,10 @@ void run_board(benchmark::State &state, int game, const uint8_t *busy, int busy_
             benchmark::DoNotOptimize(gvnet48_sample());
         }
         simulated += 441.0 / 22050;
+        worst_ms = std::max(worst_ms, thread_cpu_ms() - block_start);
     }
     state.counters["realtime_x"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+    state.counters["worst_block_ms"] = worst_ms;
     state.SetLabel(busy_on ? "busy" : "idle");
     gvnet48_shutdown();
 }

@@ -50,8 +50,9 @@ void sys1_run_frame(int32_t budget);
 int32_t boardd_screen_width();
 int32_t boardd_screen_height();
 uint16_t boardd_frame_pixel(int32_t x, int32_t y);  // packet boards: pen at output column x, row y
-// Output row y of the boards with a panel beside the game (types 12, 15, 16), width
-// pens; the same pens as boardd_frame_pixel, a row at a time.
+// Output row y of the boards with a panel beside the game (types 12, 15, 16) or a
+// store of their own (types 30, 31), width pens; the same pens as boardd_frame_pixel,
+// a row at a time.
 void boardd_frame_row(uint16_t* dst, int32_t y, int32_t width);
 int32_t g80_screen_width();          // 224
 int32_t g80_screen_height();         // 256

@@ -74,7 +74,9 @@ void transfer_dedicated(uint16_t* dst) {
     if (ow <= 0 || oh <= 0 || !boardd_packet) return;
     const int32_t type = boardd_board_type;
     const bool fast_type = type == 13 || type == 14 || (type >= 17 && type <= 27);
-    const bool panel_type = type == 12 || type == 15 || type == 16;
+    // Boards whose output rows come from stores of their own (panels, the ST50 and SS50
+    // frames) are handed over a row at a time.
+    const bool panel_type = type == 12 || type == 15 || type == 16 || type == 30 || type == 31;
     if (panel_type && !switch_set("VLD_TRANSFER_REFERENCE48")) {
         for (int32_t r = 0; r < oh; r++) boardd_frame_row(dst + r * ow, r, ow);
         return;

@@ -285,6 +285,10 @@ void boardd_frame_row(uint16_t* dst, int32_t y, int32_t width) {
     } else if (fetch.type == 16 && width == 640) {
         std::memcpy(dst, boardd_t3_panel + y * 128, 128 * sizeof *dst);
         std::memcpy(dst + 128, boardd_t3_game + (y / 2) * 512, 512 * sizeof *dst);
+    } else if (fetch.type == 30 && width <= ST50_WIDTH) {
+        std::memcpy(dst, boardd_st50_store + y * ST50_WIDTH, static_cast<size_t>(width) * sizeof *dst);
+    } else if (fetch.type == 31 && width <= SS50_WIDTH) {
+        std::memcpy(dst, boardd_ss50_cells + y * SS50_WIDTH, static_cast<size_t>(width) * sizeof *dst);
     } else {
         for (int32_t x = 0; x < width; x++) dst[x] = boardd_frame_pixel(x, y);
     }
