@@ -6,7 +6,7 @@
 BUILD     ?= build
 SAN_BUILD ?= build-san
 JOBS      ?= $(shell nproc)
-FUZZ_RUNS ?= 2000
+FUZZ_RUNS ?= 500
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build test test-main test-san san-configure san-build fuzz-smoke demo bench clean

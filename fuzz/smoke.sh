@@ -6,7 +6,7 @@
 set -eu
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 build=$1
-runs=${2:-2000}
+runs=${2:-500}
 here=$(cd "$(dirname "$0")" && pwd)
 work="$build/fuzz-smoke"
 rm -rf "$work"

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "boards8/boards8.h"
+#include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/eq50.h"
 #include "boards8/dedicated/inputs.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/runner.h"
+#include "boards8/dedicated/ss50.h"
 #include "boards8/dedicated/z80bus.h"
 #include "cpu68k/m68k.h"
 #include "tools/dpacket_kit.h"
@@ -158,4 +161,39 @@ TEST(DedicatedRegions, EveryMaskFitsItsRegion) {
     for (const Reach& r : reaches)
         EXPECT_LT(r.largest, boardd_type_region_sizes[r.type - 1][r.region])
             << "type " << r.type << " region " << r.region << " " << r.what;
+}
+
+// The boards without a Z80 keep their own latches: the SS50 switch words (active low)
+// and coin latch, the EQ50 player and coin words (active high), and the BOARD49
+// four-way directions (up beats the sideways ones, left beats right).
+TEST_F(DedicatedInputs, Boards29To32MapTheirOwnLatches) {
+    using namespace boardd_in;
+    load(31);
+    press(0, LEFT | B1, UP);
+    boardd_map_inputs();
+    EXPECT_EQ(boardd_ss50.switches, 0xFFFFu & ~(1u << 8) & ~(1u << 9));
+    EXPECT_EQ(boardd_ss50.options & 0xFC, 0xECu);
+    press(COIN1);
+    boardd_map_inputs();
+    EXPECT_EQ(boardd_ss50.coin, 1);
+    boardd_ss50.coin = 0;   // the CPU side takes it; a held coin is not a new one
+    boardd_map_inputs();
+    EXPECT_EQ(boardd_ss50.coin, 0);
+
+    load(32);
+    press(COIN1 | START2, UP | B1, LEFT);
+    boardd_map_inputs();
+    EXPECT_EQ(boardd_eq50.player_word, 0x11u | (0x08u | 0x80u) << 8);
+    EXPECT_EQ(boardd_eq50.coin_word & 0x300, 0x100u);
+
+    const struct {
+        uint8_t p1;
+        uint8_t port1;   // variant 0: player 1 up, right, down, left in bits 4-7, active low
+    } four_way[] = {{UP | LEFT, 0xEF}, {LEFT | RIGHT, 0x7F}, {UP | DOWN, 0xEF}, {DOWN | RIGHT, 0xBF}};
+    for (const auto& c : four_way) {
+        load(29);
+        press(0, c.p1);
+        boardd_map_inputs();
+        EXPECT_EQ(boardd_input_ports[1], c.port1) << std::hex << int(c.p1);
+    }
 }
