@@ -44,7 +44,7 @@ test-san: san-build
 	@cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -LE long
 
 fuzz-smoke: san-build
-	@$(SAN_ENV) bash fuzz/smoke.sh $(SAN_BUILD) $(FUZZ_RUNS)
+	@$(SAN_ENV) FUZZ_JOBS=$(JOBS) bash fuzz/smoke.sh $(SAN_BUILD) $(FUZZ_RUNS)
 
 demo: build
 	@bash tools/demo.sh $(BUILD)
