@@ -107,6 +107,10 @@ struct LogTee {
   int terminal;
 };
 
+// The one tee of the process: the standard output stream it serves is flushed at exit
+// but never closed, so it lives in static storage rather than on the heap.
+LogTee log_tee;
+
 ssize_t tee_write(void* cookie, const char* buf, size_t size) {
   LogTee* t = static_cast<LogTee*>(cookie);
   size_t logged = fwrite(buf, 1, size, t->log);
@@ -129,7 +133,8 @@ int tee_close(void* cookie) {
   LogTee* t = static_cast<LogTee*>(cookie);
   int r = fclose(t->log);
   if (t->terminal >= 0) close(t->terminal);
-  delete t;
+  t->log = nullptr;
+  t->terminal = -1;
   return r;
 }
 
@@ -145,13 +150,13 @@ void win_redirect_log() {
     if (log && terminal >= 0) {
       fcntl(terminal, F_SETFD, FD_CLOEXEC);
       cookie_io_functions_t io = {nullptr, tee_write, nullptr, tee_close};
-      LogTee* tee = new LogTee{log, terminal};
-      if (FILE* f = fopencookie(tee, "w", io)) {
+      log_tee = LogTee{log, terminal};
+      if (FILE* f = fopencookie(&log_tee, "w", io)) {
         fflush(stdout);
         stdout = f;
         return;
       }
-      delete tee;
+      log_tee = LogTee{nullptr, -1};
     }
     if (terminal >= 0) close(terminal);
     if (log) fclose(log);

@@ -8,6 +8,7 @@
 
 #include "boards68k/board16.h"
 #include "core/exit.h"
+#include "core/gcs/gcs.h"
 #include "core/hash.h"
 #include "cpuz80/z80.h"
 #include "platform/platform.h"
@@ -179,7 +180,8 @@ void map_write(uint32_t a, uint32_t value, Z80MemRange*) {
     else if (a >= 0xF800) snd_z80_ram[a] = v;
 }
 
-// Replaces the sound ROM by a new image of `size` bytes filled with `fill`.
+// A new sound-ROM image of `size` bytes filled with `fill`; it replaces the loaded ROM
+// through gcs_own, which frees the old block and releases the new one with the load.
 uint8_t* new_rom_image(uint32_t size, uint8_t fill) {
     uint8_t* image = static_cast<uint8_t*>(std::malloc(size));
     if (!image) {
@@ -202,8 +204,7 @@ void relayout_rom() {
         uint8_t* image = new_rom_image(0x20000, 0);
         copy_piece(image, 0, 0, 0x8000);
         copy_piece(image, 0x10000, 0x8000, 0x8000);
-        std::free(snd_rom_data);
-        snd_rom_data = image;
+        gcs_own(&snd_rom_data, image);
         snd_rom_size = 0x20000;
     } else if (k > 4 && k != 17 && snd_rom_size < 0x60000) {
         uint8_t* image = new_rom_image(0x80000, 0xFF);
@@ -212,8 +213,7 @@ void relayout_rom() {
             copy_piece(image, 0x10000 * p, 0x8000 * p, 0x8000);
             copy_piece(image, 0x10000 * p + 0x8000, 0x8000 * p, 0x8000);
         }
-        std::free(snd_rom_data);
-        snd_rom_data = image;
+        gcs_own(&snd_rom_data, image);
         snd_rom_size = 0x80000;
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "asan_build.h"
 #include "core/exit.h"
 #include "core/gcs/gcs.h"
 #include "core/gcs/gcs_fingerprint.h"
@@ -290,7 +291,7 @@ TEST_F(GcsCheck, AllocationGuard) {
         return 0;
     });
     EXPECT_EQ(r.err, "GCS ?:0 .: ALLOCATION_SIZE\n");
-#ifndef __SANITIZE_ADDRESS__  // the sanitizer aborts on an impossible request instead of failing it
+#if !VLD_ASAN_BUILD  // the sanitizer aborts on an impossible request instead of failing it
     r = capture([] {
         gcs_alloc(INT64_MAX);
         return 0;

@@ -13,6 +13,7 @@
 #include "netlist/runtime/nl_logs.h"
 #include "netlist/tools/run.h"
 #include "netlist/nl_test_util.h"
+#include "asan_build.h"
 
 using namespace netlist;
 using nltest::log_capture;
@@ -39,7 +40,7 @@ double at(machine &m, double seconds, const char *net) {
 
 // Counting global allocator (malloc/free underneath; the compiler cannot see the pairing).
 // The address sanitizer owns the allocator in its builds: there the count is not taken.
-#if !defined(__SANITIZE_ADDRESS__)
+#if !VLD_ASAN_BUILD
 #define NL_COUNT_ALLOCS 1
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void *operator new(std::size_t n) {

@@ -320,13 +320,19 @@ TEST(Process, RestartKeepsTheOptionsButNotTheGameName) {
   EXPECT_EQ(win_restart_args(), (std::vector<std::string>{"./veldrane", "select", "-notitle"}));
 }
 
+// A write through a null pointer that the undefined-behaviour sanitizer lets happen, so
+// the crash handler, not the sanitizer, meets the fault.
+__attribute__((noinline, no_sanitize("undefined"))) void write_through_null() {
+  volatile int* volatile p = nullptr;
+  *p = 1;
+}
+
 TEST(ProcessDeathTest, CrashReportLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         host_install_crash_handler();
-        int* volatile p = nullptr;
-        *p = 1;
+        write_through_null();
       },
       ::testing::KilledBySignal(SIGSEGV),
       "EXCEPTION c0000005 at 0x[0-9a-f]+ base=0x[0-9a-f]+ write=1 address=0000000000000000 "
