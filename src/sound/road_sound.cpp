@@ -8,6 +8,7 @@
 
 #include "boards68k/board16.h"
 #include "core/exit.h"
+#include "core/gcs/gcs.h"
 #include "core/hash.h"
 #include "cpuz80/z80.h"
 #include "platform/platform.h"
@@ -196,15 +197,20 @@ void copy_piece(uint8_t* image, uint32_t to, uint32_t from, uint32_t length) {
     std::memcpy(image + to, snd_rom_data + from, std::min(length, snd_rom_size - from));
 }
 
+// The relaid-out image becomes the load's sound ROM block: the load frees the block it
+// replaces and releases the image with the load's other blocks.
+void adopt_image(uint8_t* image, uint32_t size) {
+    gcs_own(&snd_rom_data, image);
+    snd_rom_size = size;
+}
+
 void relayout_rom() {
     const int32_t k = road_board_kind;
     if (k == 3) {
         uint8_t* image = new_rom_image(0x20000, 0);
         copy_piece(image, 0, 0, 0x8000);
         copy_piece(image, 0x10000, 0x8000, 0x8000);
-        std::free(snd_rom_data);
-        snd_rom_data = image;
-        snd_rom_size = 0x20000;
+        adopt_image(image, 0x20000);
     } else if (k > 4 && k != 17 && snd_rom_size < 0x60000) {
         uint8_t* image = new_rom_image(0x80000, 0xFF);
         uint32_t pieces = (snd_rom_size + 0x7FFF) / 0x8000;
@@ -212,9 +218,7 @@ void relayout_rom() {
             copy_piece(image, 0x10000 * p, 0x8000 * p, 0x8000);
             copy_piece(image, 0x10000 * p + 0x8000, 0x8000 * p, 0x8000);
         }
-        std::free(snd_rom_data);
-        snd_rom_data = image;
-        snd_rom_size = 0x80000;
+        adopt_image(image, 0x80000);
     }
 }
 

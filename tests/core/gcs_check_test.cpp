@@ -295,7 +295,8 @@ TEST_F(GcsCheck, AllocationGuard) {
         gcs_alloc(INT64_MAX);
         return 0;
     });
-    EXPECT_EQ(r.err, "GCS ?:0 .: MEMORY\n");
+    // (a sanitizer that lets the request fail prints its own warning first)
+    EXPECT_TRUE(r.err.ends_with("GCS ?:0 .: MEMORY\n")) << r.err;
 #endif
     auto* block = static_cast<uint8_t*>(gcs_alloc(100));
     ASSERT_NE(block, nullptr);
