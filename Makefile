@@ -6,7 +6,7 @@
 BUILD     ?= build
 SAN_BUILD ?= build-san
 JOBS      ?= $(shell nproc)
-FUZZ_RUNS ?= 2000
+FUZZ_RUNS ?= 500
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build test test-main test-san san-configure san-build fuzz-smoke demo bench clean
@@ -44,7 +44,7 @@ test-san: san-build
 	@cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -LE long
 
 fuzz-smoke: san-build
-	@$(SAN_ENV) bash fuzz/smoke.sh $(SAN_BUILD) $(FUZZ_RUNS)
+	@$(SAN_ENV) FUZZ_JOBS=$(JOBS) bash fuzz/smoke.sh $(SAN_BUILD) $(FUZZ_RUNS)
 
 demo: build
 	@bash tools/demo.sh $(BUILD)

@@ -20,14 +20,13 @@
 #include "core/gcs/gcs.h"
 #include "cpu68k/m68k.h"
 #include "../tests/module_reset.h"
+#include "../tests/small_machine.h"
 
 struct FuzzExit {
     int code;
 };
 
-struct FuzzMachine {
-    static constexpr size_t BANK = M68K_BANK_SIZE + M68K_BANK_PADDING;
-    std::vector<uint8_t> code, work, io, vid, pal, txt, spr, unmapped;
+struct FuzzMachine : SmallMachine {
     std::string folder;  // ends in "/"
 
     FuzzMachine() {
@@ -42,34 +41,7 @@ struct FuzzMachine {
         emu_exit_hook = [](int c) { throw FuzzExit{c}; };
         reset_machine_modules();
         gcs_check_mode = 0;
-        code.assign(BANK, 0xFF);
-        for (auto* b : {&work, &io, &vid, &pal, &txt, &spr}) b->assign(BANK, 0);
-        unmapped.assign(BANK, 0xFF);
-        m68k_memory_init();
-        m68k_unmapped_block = unmapped.data();
-        for (uint32_t e = 0; e < 65536; e++) m68k_bank_ptr[e] = m68k_unmapped_block;
-        m68k_code_base = code.data();
-        m68k_fetch_base[0] = code.data();
-        m68k_bank_ptr[0] = code.data();
-        m68k_read_byte_table[0] = m68k_image_read_byte;
-        m68k_read_word_table[0] = m68k_image_read_word;
-        m68k_read_long_table[0] = m68k_image_read_long;
-        map(0xFF, work);
-        map(0xC4, io);
-        map(0x40, vid);
-        map(0x84, pal);
-        map(0x41, txt);
-        map(0x44, spr);
-        gcs_load_state.cpu_code_size[0] = 0x10000;
-        gcs_def_io = 0xC4;
-        gcs_def_io_defined = 1;
-        gcs_def_vid = 0x40;
-        gcs_def_pal = 0x84;
-        gcs_def_txt = 0x41;
-        gcs_def_spr = 0x44;
-        m68k_init();
-        std::memset(&m68k_ctx, 0, sizeof m68k_ctx);
-        m68k_ctx.status = M68K_STATUS_S;
+        build_map(0);
         for (size_t i = 0; i < 0x10000; i++) {
             work[i] = static_cast<uint8_t>(i * 7);
             vid[i] = static_cast<uint8_t>(i * 3);
@@ -92,16 +64,6 @@ struct FuzzMachine {
             s.regs[15] = 0xFF8000 - 0x1000 * static_cast<uint32_t>(i);
             s.pc = 0x400;
         }
-    }
-
-    void map(uint32_t bank, std::vector<uint8_t>& mem) {
-        m68k_bank_ptr[bank] = mem.data();
-        m68k_read_byte_table[bank] = m68k_bank_read_byte;
-        m68k_read_word_table[bank] = m68k_bank_read_word;
-        m68k_read_long_table[bank] = m68k_bank_read_long;
-        m68k_write_byte_table[bank] = m68k_bank_write_byte;
-        m68k_write_word_table[bank] = m68k_bank_write_word;
-        m68k_write_long_table[bank] = m68k_bank_write_long;
     }
 
     std::string path(const char* name) const { return folder + name; }

@@ -910,7 +910,6 @@ constexpr uint32_t MEMALT = bit(AI) | bit(PI) | bit(PD) | bit(DI) | bit(IX) | bi
 constexpr uint32_t DATAALT = MEMALT | bit(DN);
 constexpr uint32_t CONTROL = bit(AI) | bit(DI) | bit(IX) | bit(AW) | bit(AL) | bit(PCD) | bit(PCX);
 inline bool in(int m, uint32_t set) { return m >= 0 && (set & bit(m)); }
-inline int size_of(uint32_t f) { return f == 0 ? 1 : f == 1 ? 2 : 4; }
 inline int size_idx(uint32_t f) { return (int)f; }  // 0 byte, 1 word, 2 long
 
 H decode_line0(uint32_t op) {

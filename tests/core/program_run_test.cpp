@@ -110,7 +110,8 @@ TEST_F(ProgramRun, System24SubCpuAndUnchangedNvram) {
 }
 
 // Without the front end's logo picture beside the program neither the title nor the
-// selector can open: the run says which file is missing instead of ending silently.
+// selector can open: the run says which file is missing instead of ending silently, in
+// the log and, as the log reaches no terminal here, on the error output.
 TEST_F(ProgramRun, MissingLogoIsReported) {
     struct Case {
         std::vector<std::string> args;
@@ -119,9 +120,12 @@ TEST_F(ProgramRun, MissingLogoIsReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.size());
         ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         int code = run_again(c.args);
+        std::string err = ::testing::internal::GetCapturedStderr();
         std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, c.code);
         EXPECT_NE(out.find("Error, can't load vdlogo.pcx !"), std::string::npos) << out;
+        EXPECT_NE(err.find("Error, can't load vdlogo.pcx !"), std::string::npos) << err;
     }
 }

@@ -405,8 +405,8 @@ TEST_F(DedicatedBus, Type26WitchMap) {
     boardd_cpus[1].irq_pending = 1;
     run({W(1, 0xA008, 0x00, [] { return boardd_cpus[1].irq_pending; }, 0)});
     // Scrolled window: scroll X 0x48 moves 9 columns, scroll Y 0x10 moves 2 rows (x 32).
-    const uint32_t x = 0xC869;   // row 2, column 9, plus one row of 32
-    run({W(0, 0xC800, 0x5D, [x] { return M(x) & S(x); }, 0x5D), R(0, 0xC800, 0x5D)});
+    constexpr uint32_t x = 0xC869;  // row 2, column 9, plus one row of 32
+    run({W(0, 0xC800, 0x5D, [] { return M(x) & S(x); }, 0x5D), R(0, 0xC800, 0x5D)});
 }
 
 TEST_F(DedicatedBus, Type26SampleStartByWord) {

@@ -33,15 +33,14 @@
 #include "sound/sound_seam.h"
 #include "video/video.h"
 #include "module_reset.h"
+#include "small_machine.h"
 
 struct MachineExit {
     int code;
 };
 
-class Machine : public ::testing::Test {
+class Machine : public ::testing::Test, protected SmallMachine {
 protected:
-    static constexpr size_t BANK = M68K_BANK_SIZE + M68K_BANK_PADDING;
-    std::vector<uint8_t> code, work, io, vid, pal, txt, spr;
     std::filesystem::path dir;  // a fresh folder for the files a test writes
 
     void SetUp() override {
@@ -49,34 +48,7 @@ protected:
         reset_machine_modules();
         movie_init();
 
-        code.assign(BANK, 0xFF);
-        for (auto* b : {&work, &io, &vid, &pal, &txt, &spr}) b->assign(BANK, 0);
-        std::fill(io.begin(), io.end(), 0xFF);
-        m68k_memory_init();
-        m68k_unmapped_block = unmapped();
-        for (uint32_t e = 0; e < 65536; e++) m68k_bank_ptr[e] = m68k_unmapped_block;
-        m68k_code_base = code.data();
-        m68k_fetch_base[0] = code.data();
-        m68k_bank_ptr[0] = code.data();
-        m68k_read_byte_table[0] = m68k_image_read_byte;
-        m68k_read_word_table[0] = m68k_image_read_word;
-        m68k_read_long_table[0] = m68k_image_read_long;
-        map(0xFF, work);
-        map(0xC4, io);
-        map(0x40, vid);
-        map(0x84, pal);
-        map(0x41, txt);
-        map(0x44, spr);
-        gcs_load_state.cpu_code_size[0] = 0x10000;
-        gcs_def_io = 0xC4;
-        gcs_def_io_defined = 1;
-        gcs_def_vid = 0x40;
-        gcs_def_pal = 0x84;
-        gcs_def_txt = 0x41;
-        gcs_def_spr = 0x44;
-        m68k_init();
-        std::memset(&m68k_ctx, 0, sizeof m68k_ctx);
-        m68k_ctx.status = M68K_STATUS_S;
+        build_map(0xFF);
 
         dir = std::filesystem::temp_directory_path() /
               ("vld_runners_" + std::to_string(::getpid()) + "_" +
@@ -98,19 +70,6 @@ protected:
         std::filesystem::remove_all(dir);
     }
 
-    static uint8_t* unmapped() {
-        static std::vector<uint8_t> block(BANK, 0xFF);
-        return block.data();
-    }
-    void map(uint32_t bank, std::vector<uint8_t>& mem) {
-        m68k_bank_ptr[bank] = mem.data();
-        m68k_read_byte_table[bank] = m68k_bank_read_byte;
-        m68k_read_word_table[bank] = m68k_bank_read_word;
-        m68k_read_long_table[bank] = m68k_bank_read_long;
-        m68k_write_byte_table[bank] = m68k_bank_write_byte;
-        m68k_write_word_table[bank] = m68k_bank_write_word;
-        m68k_write_long_table[bank] = m68k_bank_write_long;
-    }
     // n CPUs sharing the code bank, each with its own stack, all at pc, supervisor,
     // mask 0; the live context is CPU 0's.
     void use_cpus(int32_t n, uint32_t pc) {

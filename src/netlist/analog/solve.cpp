@@ -13,7 +13,10 @@ namespace {
 
 constexpr double k_rel_tol = 1e-3;
 constexpr double k_abs_tol = 1e-6;
-constexpr int k_max_newton = 30;
+// Newton iterations before a solve gives up and its step is halved. Solves that converge
+// at all converge within a handful of iterations; at 30, the transistor-level amplifiers of
+// Space Fury spent most of their time in iterations 13 to 30 of solves that then failed.
+constexpr int k_max_newton = 12;
 // Local truncation error per step: 0.1 mV + 1e-4 of the value. At ten times more, the
 // errors of the boards' long steps add up along a ramp: a 555 astable at 1 ms / 20 us
 // steps ran 0.65 % fast against ngspice (0.2 % at this tolerance, for about 20 % more steps).

@@ -18,6 +18,24 @@ namespace {
 
 constexpr std::uint32_t k_mm5837_mask = 0x1FFFF;  // 17 stages
 
+std::uint32_t mm5837_shift(std::uint32_t r) {
+  const std::uint32_t fb = ((r >> 13) ^ (r >> 16)) & 1;  // stage 14 XOR stage 17
+  return ((r << 1) | fb) & k_mm5837_mask;
+}
+
+// Shifts from register r until the output (stage 17) changes: a shift that leaves the
+// output as it was changes nothing outside the register, so it needs no event. Runs of
+// equal bits are at most 17 long; about half the shifts are skipped.
+std::uint32_t mm5837_shifts_to_change(std::uint32_t r) {
+  const std::uint32_t out = (r >> 16) & 1;
+  std::uint32_t k = 0;
+  do {
+    r = mm5837_shift(r);
+    ++k;
+  } while (((r >> 16) & 1) == out && k < 32);
+  return k;
+}
+
 }  // namespace
 
 void engine_impl::set_signal(int s, std::uint8_t value, netlist_time t) {
@@ -261,11 +279,13 @@ void engine_impl::fire_timer(int ld, netlist_time t) {
       break;
     }
     case dev_kind::mm5837: {
+      // st[0]: the register, st[1]: the shifts this event stands for (the output changes at
+      // the last of them).
       std::uint32_t &r = L.st[0];
-      const std::uint32_t fb = ((r >> 13) ^ (r >> 16)) & 1;  // stage 14 XOR stage 17
-      r = ((r << 1) | fb) & k_mm5837_mask;
+      for (std::uint32_t k = 0; k < L.st[1]; ++k) r = mm5837_shift(r);
       set_output(o, static_cast<std::uint8_t>((r >> 16) & 1), t);
-      schedule_timer(ld, t + L.period);
+      L.st[1] = mm5837_shifts_to_change(r);
+      schedule_timer(ld, t + L.period * L.st[1]);
       break;
     }
     default: break;
@@ -383,8 +403,11 @@ void engine_impl::logic_start() {
     ldevice &L = ldevs[ld];
     L.last_event = -1;
     switch (L.kind) {
-      case dev_kind::clock:
-      case dev_kind::mm5837: schedule_timer(static_cast<int>(ld), L.period); break;
+      case dev_kind::clock: schedule_timer(static_cast<int>(ld), L.period); break;
+      case dev_kind::mm5837:
+        L.st[1] = mm5837_shifts_to_change(L.st[0]);
+        schedule_timer(static_cast<int>(ld), L.period * L.st[1]);
+        break;
       case dev_kind::varclock: {
         for (std::size_t i = 0; i < L.analog_in.size(); ++i) L.inbuf[i] = L.analog_in[i] >= 0 ? v[L.analog_in[i]] : 0.0;
         double s = nl->devices[L.dev].func.evaluate(L.inbuf.data(), 0.0);
