@@ -36,9 +36,11 @@ san-build: san-configure
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 
 # Undefined behaviour stops the program, so the test that meets it fails; the desktop
-# libraries' own allocations are not reported as leaks.
+# libraries' own allocations are not reported as leaks; an impossible allocation fails
+# (null) as it does outside the sanitizer, so the program's own refusal is what runs.
 SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-          LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp
+          LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp \
+          ASAN_OPTIONS=allocator_may_return_null=1
 
 test-san: san-build
 	@cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -LE long

@@ -232,6 +232,7 @@ int32_t win_startup() {
   }
   inp_script_init();
   if (events) inp_script_load_file(events);
+  inp_script_virtual = events != nullptr;  // a scripted run is the same under any load
   printf("Veldrane 1.0 Linux native %s - %s\n", win_build_tag,
          host_backend == HOST_BACKEND_SDL ? "SDL2 / SDL audio / monotonic clock"
                                           : "headless / virtual audio / monotonic clock");

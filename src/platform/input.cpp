@@ -6,6 +6,7 @@
 #include "core/emu_main.h"
 #include "platform/host/host_clock.h"
 #include "platform/platform.h"
+#include "platform/ui_events.h"
 #include "platform/window_internal.h"
 
 uint8_t inp_key_state[256];
@@ -82,14 +83,14 @@ void inp_clear_keybuf() { inp_last_key = 0; }
 
 int32_t inp_keypressed() {
   win_pump_messages();
-  host_sleep_ms(1);
+  inp_script_idle(1);
   return inp_last_key != 0;
 }
 
 int32_t inp_readkey() {
   while (inp_last_key == 0 && !emu_quit) {
     win_pump_messages();
-    host_sleep_ms(1);
+    inp_script_idle(1);
   }
   int32_t k = inp_last_key;
   inp_last_key = 0;

@@ -96,6 +96,7 @@ void win_wait_frame() {
 void win_frame_tick() {
   win_prof_frame_interval();
   ++win_frame_event_count;
+  inp_script_advance_us(uint64_t(1e6 / win_fps));
   if (win_frame_events) inp_script_play();
 }
 
@@ -113,11 +114,12 @@ uint32_t win_timestamp_delta() {
 
 void win_yield() {
   win_pump_messages();
-  host_sleep_ms(1);
+  inp_script_idle(1);
 }
 
 void win_rest(int32_t ms) {
   uint32_t start = host_ticks_ms();
+  inp_script_advance_us(uint64_t(ms > 0 ? ms : 0) * 1000);
   do {
     win_pump_messages();
     host_sleep_ms(1);

@@ -11,6 +11,7 @@
 #include "core/emu_main.h"
 #include "frontend/frontend.h"
 #include "platform/bmp_file.h"
+#include "platform/ui_events.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_font.h"
 #include "platform/host/host_window.h"
@@ -230,7 +231,7 @@ int32_t win_splash() {
     uint32_t elapsed = host_ticks_ms() - t0;
     if (elapsed >= SPLASH_MS) break;
     win_pump_messages();
-    host_sleep_ms(1);
+    inp_script_idle(1);
     if (emu_quit) break;  // a closed window (or a scripted quit) ends it at once, reason 0
     int32_t buttons = pointer_buttons();
     if (elapsed < SPLASH_DEAF_MS) {
@@ -255,7 +256,7 @@ int32_t win_splash() {
     // The key, button or click that ended the splash must not reach the next screen.
     while (!emu_quit && any_input_held()) {
       win_pump_messages();
-      host_sleep_ms(1);
+      inp_script_idle(1);
     }
   }
   fprintf(stderr, "ANNIVERSARY30 duration_ms=%lu reason=%d\n", (unsigned long)(host_ticks_ms() - t0),

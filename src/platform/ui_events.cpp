@@ -18,14 +18,25 @@ UiEvent inp_script_events[UI_EVENT_MAX];
 int32_t inp_script_count;
 int32_t inp_script_pos;
 uint32_t inp_script_start_tick;
+int32_t inp_script_virtual;
 
 static int32_t scroll_lock_prev;  // last scripted state of scan code 70
+static uint64_t script_clock_us;  // the virtual clock: waits and emulated frames
 
 void inp_script_init() {
   memset(inp_script_events, 0, sizeof inp_script_events);
   inp_script_count = 0;
   inp_script_pos = 0;
   scroll_lock_prev = 0;
+  inp_script_virtual = 0;
+  script_clock_us = 0;
+}
+
+void inp_script_advance_us(uint64_t us) { script_clock_us += us; }
+
+void inp_script_idle(uint32_t ms) {
+  host_sleep_ms(ms);
+  script_clock_us += uint64_t(ms) * 1000;
 }
 
 // ---- Reading -----------------------------------------------------------------------
@@ -209,7 +220,9 @@ void inp_script_perform(const UiEvent& ev) {
 
 void inp_script_play() {
   if (inp_script_pos >= inp_script_count) return;
-  uint32_t now = win_frame_events ? win_frame_event_count : host_ticks_ms() - inp_script_start_tick;
+  uint32_t now = win_frame_events     ? win_frame_event_count
+                 : inp_script_virtual ? uint32_t(script_clock_us / 1000)
+                                      : host_ticks_ms() - inp_script_start_tick;
   while (inp_script_pos < inp_script_count && inp_script_events[inp_script_pos].time <= now) {
     const UiEvent& ev = inp_script_events[inp_script_pos++];
     inp_script_perform(ev);

@@ -6,7 +6,11 @@
 // presses and typed keys, mouse motion, pointer positions and wheel steps, virtual
 // controller input (VLD_PAD_TEST), mouse-capture toggles, picture captures, the
 // memory dumps of the 68000 boards and the quit request. Times count milliseconds
-// since start-up, or emulated frames when VLD_FRAME_EVENTS is set.
+// since start-up, or emulated frames when VLD_FRAME_EVENTS is set. In the program's
+// own scripted runs the milliseconds are those of a virtual clock, so one script gives
+// one run whatever the machine's load: it advances only by the waits for input (the
+// 1 ms idle steps of menus, prompts and banners, the rests of message boxes) and by one
+// frame period per emulated frame; loading, drawing and a slow host add nothing.
 //
 // Script lines: "TIME KIND [values]", TIME an unsigned decimal, KIND one character.
 // K, A, T, W take two signed values, J, M, P three, C a file name (at most 95
@@ -14,8 +18,8 @@
 // the player stops at the first event whose time has not come.
 //
 // Public calls: inp_script_init, inp_script_parse_line, inp_script_load,
-// inp_script_load_file, inp_script_play, inp_script_perform, inp_bank_memory,
-// inp_work_ram.
+// inp_script_load_file, inp_script_play, inp_script_perform, inp_script_idle,
+// inp_script_advance_us, inp_bank_memory, inp_work_ram.
 //
 // Dumps on boards without the memory they name: a bank with no host memory of its
 // own (null, or the shared block every unmapped bank reads) writes no file, and no
@@ -41,8 +45,10 @@ extern UiEvent inp_script_events[UI_EVENT_MAX];
 extern int32_t inp_script_count;      // events loaded
 extern int32_t inp_script_pos;        // next event to play
 extern uint32_t inp_script_start_tick;  // host tick at start-up: the origin of event times
+extern int32_t inp_script_virtual;      // 1: event times read the virtual clock, not the host's
 
-// Empties the table and forgets the scripted Scroll Lock state (tests, start-up).
+// Empties the table, forgets the scripted Scroll Lock state and sets the virtual clock
+// back to 0 and off (tests, start-up).
 void inp_script_init();
 // One line into ev: 1 when it is an event, 0 when it is skipped.
 int32_t inp_script_parse_line(const char* line, UiEvent* ev);
@@ -50,6 +56,11 @@ int32_t inp_script_parse_line(const char* line, UiEvent* ev);
 int32_t inp_script_load(FILE* f);
 // Loads the named script; a file that does not open means no script. Returns the count.
 int32_t inp_script_load_file(const char* path);
+// One idle step of a wait for input: sleeps ms on the host and advances the virtual
+// clock by ms.
+void inp_script_idle(uint32_t ms);
+// Advances the virtual clock (an emulated frame, a rest of a message box).
+void inp_script_advance_us(uint64_t us);
 // Performs every event whose time has come, in table order.
 void inp_script_play();
 // Performs one event now (the player calls it; tests too).

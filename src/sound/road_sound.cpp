@@ -180,8 +180,7 @@ void map_write(uint32_t a, uint32_t value, Z80MemRange*) {
     else if (a >= 0xF800) snd_z80_ram[a] = v;
 }
 
-// A new sound-ROM image of `size` bytes filled with `fill`; it replaces the loaded ROM
-// through gcs_own, which frees the old block and releases the new one with the load.
+// Replaces the sound ROM by a new image of `size` bytes filled with `fill`.
 uint8_t* new_rom_image(uint32_t size, uint8_t fill) {
     uint8_t* image = static_cast<uint8_t*>(std::malloc(size));
     if (!image) {
@@ -198,14 +197,20 @@ void copy_piece(uint8_t* image, uint32_t to, uint32_t from, uint32_t length) {
     std::memcpy(image + to, snd_rom_data + from, std::min(length, snd_rom_size - from));
 }
 
+// The relaid-out image becomes the load's sound ROM block: the load frees the block it
+// replaces and releases the image with the load's other blocks.
+void adopt_image(uint8_t* image, uint32_t size) {
+    gcs_own(&snd_rom_data, image);
+    snd_rom_size = size;
+}
+
 void relayout_rom() {
     const int32_t k = road_board_kind;
     if (k == 3) {
         uint8_t* image = new_rom_image(0x20000, 0);
         copy_piece(image, 0, 0, 0x8000);
         copy_piece(image, 0x10000, 0x8000, 0x8000);
-        gcs_own(&snd_rom_data, image);
-        snd_rom_size = 0x20000;
+        adopt_image(image, 0x20000);
     } else if (k > 4 && k != 17 && snd_rom_size < 0x60000) {
         uint8_t* image = new_rom_image(0x80000, 0xFF);
         uint32_t pieces = (snd_rom_size + 0x7FFF) / 0x8000;
@@ -213,8 +218,7 @@ void relayout_rom() {
             copy_piece(image, 0x10000 * p, 0x8000 * p, 0x8000);
             copy_piece(image, 0x10000 * p + 0x8000, 0x8000 * p, 0x8000);
         }
-        gcs_own(&snd_rom_data, image);
-        snd_rom_size = 0x80000;
+        adopt_image(image, 0x80000);
     }
 }
 

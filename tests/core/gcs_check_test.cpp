@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "asan_build.h"
 #include "core/exit.h"
 #include "core/gcs/gcs.h"
 #include "core/gcs/gcs_fingerprint.h"
@@ -291,12 +290,13 @@ TEST_F(GcsCheck, AllocationGuard) {
         return 0;
     });
     EXPECT_EQ(r.err, "GCS ?:0 .: ALLOCATION_SIZE\n");
-#if !VLD_ASAN_BUILD  // the sanitizer aborts on an impossible request instead of failing it
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer aborts on an impossible request instead of failing it
     r = capture([] {
         gcs_alloc(INT64_MAX);
         return 0;
     });
-    EXPECT_EQ(r.err, "GCS ?:0 .: MEMORY\n");
+    // (a sanitizer that lets the request fail prints its own warning first)
+    EXPECT_TRUE(r.err.ends_with("GCS ?:0 .: MEMORY\n")) << r.err;
 #endif
     auto* block = static_cast<uint8_t*>(gcs_alloc(100));
     ASSERT_NE(block, nullptr);

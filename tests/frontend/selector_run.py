@@ -13,7 +13,9 @@ selector:  a GCS folder of 30 synthetic scripts (28 of System 16A, one of System
 restart:   the same start, but in the game Esc asks and "Y" ends it: the program
            restarts itself into the selector, which opens on the remembered game
            (the restarted process replays the event script; it is stopped once the
-           log shows the restart).
+           log shows the restart). Event times read the program's virtual clock (waits
+           for input and emulated frames), so both runs are the same on a busy machine;
+           the time-outs only catch a hang.
 list:      "veldrane -list" prints "Super Game" for a script whose game line names
            Super_Game, and exits with 0.
 
@@ -24,6 +26,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 PLAYABLE = """!REM Row_Twenty_Five
 .romsize 1
@@ -160,6 +163,25 @@ def scripted_run(exe, bindir, env, work, events, timeout):
     return p, lines
 
 
+def run_until(exe, bindir, env, work, events, count, timeout):
+    """Runs the program with the event script until its UI log holds count lines (then
+    stops it) or timeout seconds pass; returns the log lines."""
+    path = os.path.join(work, "events.txt")
+    write(path, events)
+    log = os.path.join(work, "ui.log")
+    env.update(VLD_UI_EVENTS=path, VLD_UI_LOG=log)
+    lines = []
+    with subprocess.Popen([exe], cwd=bindir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as p:
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            lines = open(log).read().splitlines() if os.path.exists(log) else []
+            if len(lines) >= count or p.poll() is not None:
+                break
+            time.sleep(0.1)
+        p.kill()
+    return open(log).read().splitlines() if os.path.exists(log) else lines
+
+
 def selector(program, logo, work):
     exe, bindir, env = selector_folder(program, logo, work)
     p, lines = scripted_run(exe, bindir, env, work, EVENTS, 100)
@@ -192,10 +214,10 @@ def restart(program, logo, work):
     exe, bindir, env = selector_folder(program, logo, work)
     # Up to the game's start as in EVENTS, then Esc and "Y" (scan code 21).
     events = EVENTS[:EVENTS.index("4600")] + "4600 K 1 1\n4700 K 1 0\n5000 K 21 1\n5010 K 21 0\n"
-    p, lines = scripted_run(exe, bindir, env, work, events, 9)
     wanted = ["SYSTEMS noname", "System 16A noname", "SELECT_GAME noname", "GAME_INFO g25",
               "END THIS GAME AND RETURN TO SELECTION? g25", "END THIS GAME AND RETURN TO SELECTION? g25",
               "SYSTEMS noname", "RESTORE_LAST_GAME noname"]
+    lines = run_until(exe, bindir, env, work, events, len(wanted), 100)
     if lines[:len(wanted)] != wanted:
         return ["UI log %r" % lines], ""
     return [], ""
