@@ -129,7 +129,8 @@ int tee_close(void* cookie) {
   LogTee* t = static_cast<LogTee*>(cookie);
   int r = fclose(t->log);
   if (t->terminal >= 0) close(t->terminal);
-  delete t;
+  t->log = nullptr;
+  t->terminal = -1;
   return r;
 }
 
@@ -145,13 +146,15 @@ void win_redirect_log() {
     if (log && terminal >= 0) {
       fcntl(terminal, F_SETFD, FD_CLOEXEC);
       cookie_io_functions_t io = {nullptr, tee_write, nullptr, tee_close};
-      LogTee* tee = new LogTee{log, terminal};
-      if (FILE* f = fopencookie(tee, "w", io)) {
+      // One tee for the whole run, in static storage: it lives as long as the stream
+      // (which the C library never closes at exit).
+      static LogTee tee;
+      tee = LogTee{log, terminal};
+      if (FILE* f = fopencookie(&tee, "w", io)) {
         fflush(stdout);
         stdout = f;
         return;
       }
-      delete tee;
     }
     if (terminal >= 0) close(terminal);
     if (log) fclose(log);
