@@ -4,6 +4,7 @@
 
 #include "snd_fixture.h"
 
+#include "core/gcs/gcs.h"
 #include "cpu68k/m68k.h"
 #include "sound/c2_sound.h"
 #include "sound/c2_upd7759.h"
@@ -136,9 +137,10 @@ protected:
     void board(int32_t kind, size_t rom_size = 0x80000) {
         road_board_kind = kind;
         rom.assign(rom_size, 0x80);
-        std::free(snd_rom_data);
-        snd_rom_data = static_cast<uint8_t*>(std::malloc(rom_size));
-        std::memcpy(snd_rom_data, rom.data(), rom_size);
+        // The sound ROM is a block of the load, as the sound directives leave it.
+        auto* block = static_cast<uint8_t*>(std::malloc(rom_size));
+        std::memcpy(block, rom.data(), rom_size);
+        gcs_own(&snd_rom_data, block);
         snd_rom_size = static_cast<uint32_t>(rom_size);
         snd_use_ym2151 = kind == 3 || kind > 4;
         snd_use_ym2203 = !snd_use_ym2151;
@@ -146,7 +148,7 @@ protected:
         snd_subboard_init(0);
     }
     void TearDown() override {
-        std::free(snd_rom_data);
+        gcs_release_load();  // the ROM block and any relaid-out image
         snd_rom_data = nullptr;
         SndTest::TearDown();
     }
