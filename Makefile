@@ -42,8 +42,10 @@ SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
           LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp \
           ASAN_OPTIONS=allocator_may_return_null=1
 
+# The sanitizer suite leaves out the long tests and the runs paced by the host clock
+# (label paced), whose checks need a host that keeps up with real time.
 test-san: san-build
-	@cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -LE long
+	@cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -LE "long|paced"
 
 fuzz-smoke: san-build
 	@$(SAN_ENV) FUZZ_JOBS=$(JOBS) bash fuzz/smoke.sh $(SAN_BUILD) $(FUZZ_RUNS)

@@ -18,6 +18,6 @@ if(Python3_FOUND)
     add_test(NAME boards8_end_to_end_${family}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/boards8/e2e_run.py ${family}
               $<TARGET_FILE:veldrane> ${S1E_PACKET_DIR} ${CMAKE_CURRENT_BINARY_DIR}/boards8_e2e_${family})
-    set_tests_properties(boards8_end_to_end_${family} PROPERTIES TIMEOUT 120 LABELS boards8)
+    set_tests_properties(boards8_end_to_end_${family} PROPERTIES TIMEOUT 120 LABELS "boards8;paced")
   endforeach()
 endif()

@@ -12,5 +12,7 @@ target_compile_definitions(test_circuits_e2e PRIVATE
 set(_circuits_e2e_labels ${CMAKE_CURRENT_BINARY_DIR}/circuits_e2e_long_labels.cmake)
 file(WRITE ${_circuits_e2e_labels}
   "set_tests_properties(CircuitEndToEnd.Frogs CircuitEndToEnd.Borderline CircuitEndToEnd.Eliminator\n"
-  "  CircuitEndToEnd.Zektor CircuitEndToEnd.SpaceWars CircuitEndToEnd.SpaceFury PROPERTIES LABELS \"circuits_e2e;long\")\n")
+  "  CircuitEndToEnd.Zektor CircuitEndToEnd.SpaceWars CircuitEndToEnd.SpaceFury PROPERTIES LABELS \"circuits_e2e;long\")\n"
+  # Paced by the host clock: its sample count needs a host that keeps up with real time.
+  "set_tests_properties(CircuitEndToEnd.FrogsReachesTheOutputDriver PROPERTIES LABELS \"circuits_e2e;paced\")\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_circuits_e2e_labels})

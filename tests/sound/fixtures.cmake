@@ -22,6 +22,6 @@ if(Python3_FOUND)
     add_test(NAME sound_end_to_end_${board}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/sound/e2e_sound.py ${board}
               $<TARGET_FILE:veldrane> ${SOUND_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/sound_e2e_${board})
-    set_tests_properties(sound_end_to_end_${board} PROPERTIES LABELS sound TIMEOUT 120)
+    set_tests_properties(sound_end_to_end_${board} PROPERTIES LABELS "sound;paced" TIMEOUT 120)
   endforeach()
 endif()
