@@ -70,6 +70,34 @@ struct Xvfb {
   }
 };
 
+// A test's own X server as its display: DISPLAY points at it (and VLD_HEADLESS is
+// cleared) until the object goes, when DISPLAY and the renderer choice are put back,
+// however the test ends.
+struct XvfbDisplay {
+  Xvfb server;
+  bool started = false, software = false;
+  std::string old_display;
+  bool start(bool software_renderer) {
+    if (!server.start()) return false;
+    keep_x_libraries_loaded();
+    old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    software = software_renderer;
+    if (software) setenv("SDL_RENDER_DRIVER", "software", 1);
+    unsetenv("VLD_HEADLESS");
+    started = true;
+    return true;
+  }
+  ~XvfbDisplay() {
+    if (!started) return;
+    if (software) unsetenv("SDL_RENDER_DRIVER");
+    if (old_display.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", old_display.c_str(), 1);
+  }
+};
+
 // The screen of the X server as 0x00RRGGBB pixels (ImageMagick's import); empty when
 // it cannot be taken.
 inline std::vector<uint32_t> x_screenshot(const std::string& display, int32_t w, int32_t h) {

@@ -49,13 +49,8 @@ TEST_F(SelectorWindow, ScreenshotOfTheSdlWindowEqualsTheHeadlessFrame) {
 
   if (std::system("import -version > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "ImageMagick's import is not installed: no screenshot can be taken";
-  Xvfb x;
-  if (!x.start()) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
-  keep_x_libraries_loaded();
-  std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-  setenv("DISPLAY", x.display.c_str(), 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  unsetenv("VLD_HEADLESS");
+  XvfbDisplay x;
+  if (!x.start(true)) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
   host_select_backend(0);
   ASSERT_EQ(host_backend, HOST_BACKEND_SDL);
   win_headless = 0;  // a window that is shown
@@ -65,15 +60,10 @@ TEST_F(SelectorWindow, ScreenshotOfTheSdlWindowEqualsTheHeadlessFrame) {
     win_pump_messages();
     std::vector<uint32_t> sdl = back_buffer();
     EXPECT_EQ(sdl, headless);
-    std::vector<uint32_t> shot = x_screenshot(x.display, 1280, 1024);
+    std::vector<uint32_t> shot = x_screenshot(x.server.display, 1280, 1024);
     ASSERT_FALSE(shot.empty()) << "the screenshot could not be read";
     found = find_in_screen(shot, 1280, 1024, headless, 960, 720);
   }
   EXPECT_TRUE(found) << "the selector in the SDL window differs from the headless frame";
   close_display();
-  unsetenv("SDL_RENDER_DRIVER");
-  if (old_display.empty())
-    unsetenv("DISPLAY");
-  else
-    setenv("DISPLAY", old_display.c_str(), 1);
 }

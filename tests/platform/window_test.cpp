@@ -214,12 +214,8 @@ TEST_F(WindowTest, SdlWindowShowsTheSameBackBuffer) {
   bmp_destroy(bmp_screen);
   bmp_init();
 
-  Xvfb x;
-  if (!x.start()) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
-  keep_x_libraries_loaded();
-  std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-  setenv("DISPLAY", x.display.c_str(), 1);
-  unsetenv("VLD_HEADLESS");
+  XvfbDisplay x;
+  if (!x.start(false)) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
   host_select_backend(0);
   ASSERT_EQ(host_backend, HOST_BACKEND_SDL);
   win_headless = 1;  // keep the window hidden
@@ -250,10 +246,6 @@ TEST_F(WindowTest, SdlWindowShowsTheSameBackBuffer) {
   EXPECT_EQ(inp_joy_update(), -1);
   win_shutdown();
   EXPECT_FALSE(host_window_is_open());
-  if (old_display.empty())
-    unsetenv("DISPLAY");
-  else
-    setenv("DISPLAY", old_display.c_str(), 1);
 }
 
 TEST_F(WindowTest, ScreenshotOfTheSdlWindowMatchesTheHeadlessPicture) {
@@ -269,13 +261,8 @@ TEST_F(WindowTest, ScreenshotOfTheSdlWindowMatchesTheHeadlessPicture) {
   bmp_init();
   if (std::system("import -version > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "ImageMagick's import is not installed: no screenshot can be taken";
-  Xvfb x;
-  if (!x.start()) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
-  keep_x_libraries_loaded();
-  std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-  setenv("DISPLAY", x.display.c_str(), 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  unsetenv("VLD_HEADLESS");
+  XvfbDisplay x;
+  if (!x.start(true)) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
   host_select_backend(0);
   win_headless = 0;  // a window that is shown
   std::vector<uint32_t> sdl = present_test_picture();
@@ -283,17 +270,12 @@ TEST_F(WindowTest, ScreenshotOfTheSdlWindowMatchesTheHeadlessPicture) {
   for (int attempt = 0; attempt < 5 && !found; ++attempt) {
     win_pump_messages();
     win_present(1);
-    std::vector<uint32_t> shot = x_screenshot(x.display, 1280, 1024);
+    std::vector<uint32_t> shot = x_screenshot(x.server.display, 1280, 1024);
     ASSERT_FALSE(shot.empty()) << "the screenshot could not be read";
     found = find_in_screen(shot, 1280, 1024, headless, 960, 720);
   }
   EXPECT_TRUE(found) << "the window on the screen differs from the headless picture";
   win_shutdown();
-  unsetenv("SDL_RENDER_DRIVER");
-  if (old_display.empty())
-    unsetenv("DISPLAY");
-  else
-    setenv("DISPLAY", old_display.c_str(), 1);
 }
 
 TEST(Process, ExecutableFolder) {
