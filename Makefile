@@ -16,8 +16,12 @@ all: build
 deps:
 	@bash tools/install-deps.sh
 
+# Ninja when it is installed (it keeps both cores busy across the many small targets);
+# a build folder keeps the generator it was first configured with.
+GENERATOR = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
+
 configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(call GENERATOR,$(BUILD)) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -29,8 +33,8 @@ test-main: build
 
 # One clang build serves the sanitizer suite and the fuzz targets; no benchmarks.
 san-configure: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -DVLD_SANITIZE=ON -DVLD_FUZZ=ON \
-	  -DVLD_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) $(call GENERATOR,$(SAN_BUILD)) -DVLD_SANITIZE=ON \
+	  -DVLD_FUZZ=ON -DVLD_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 
 san-build: san-configure
 	@cmake --build $(SAN_BUILD) -j $(JOBS)

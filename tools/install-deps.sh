@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need.
 # As root it installs what is missing; otherwise it prints the one apt-get line to run.
 set -eu
-pkgs=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libgtest-dev googletest libgmock-dev
+pkgs=(cmake ninja-build lld g++ make pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libgtest-dev googletest libgmock-dev
       libbenchmark-dev zlib1g-dev nlohmann-json3-dev binutils-m68k-linux-gnu z80asm as31
       xvfb xauth ngspice sox imagemagick python3 clang libclang-rt-14-dev llvm-14)
 missing=()

@@ -3,4 +3,4 @@
 add_test(NAME demo
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/demo_run.py $<TARGET_FILE:veldrane> ${VLD_DEMO_DIR}
           ${CMAKE_CURRENT_BINARY_DIR}/demo_run)
-set_tests_properties(demo PROPERTIES TIMEOUT 120 LABELS demo)
+set_tests_properties(demo PROPERTIES TIMEOUT 120 LABELS "demo;paced")

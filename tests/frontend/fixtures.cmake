@@ -20,5 +20,5 @@ set(DEMO_TMP ${CMAKE_CURRENT_BINARY_DIR}/demo_tmp)
 add_test(NAME frontend_demo_starts_in_selector
   COMMAND sh -c "rm -rf '${DEMO_TMP}' && mkdir -p '${DEMO_TMP}' && env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR='${DEMO_TMP}' VLD_TEST_SECONDS=6 bash tools/demo.sh '${CMAKE_BINARY_DIR}' select"
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-set_tests_properties(frontend_demo_starts_in_selector PROPERTIES TIMEOUT 60 LABELS automation
+set_tests_properties(frontend_demo_starts_in_selector PROPERTIES TIMEOUT 60 LABELS "automation;paced"
   PASS_REGULAR_EXPRESSION "front-end events ---\nSYSTEMS noname\nSystem E noname\nSELECT_GAME noname\n")
