@@ -77,7 +77,9 @@ CASES = {
                  lines=[r"^GVNET48 writes=[1-9]\d* ", r"^SS50 segments=80 coin=0 netlist=1$"],
                  dumps={"STATE50.BIN": 128 + 1024 * 768 * 2, "DSTATE.BIN": DSTATE},
                  picture=("STATE50.BIN", 128, 128 + 1024 * 768 * 2), pens=2),
-    "eq50": dict(type=32, variant=0, main="eq50_main.bin", second=None, extra=[], refs=["VLD_VIDEO_REFERENCE50"],
+    # The 8085's program sets every register of the mix: the board is heard.
+    "eq50": dict(type=32, variant=0, main="eq50_main.bin", second="eq50_sound.bin", extra=[], audio=True,
+                 refs=["VLD_VIDEO_REFERENCE50"],
                  lines=[r"^EQ50 samplesMissing=1 bongoTriggers=0$",
                         r"^EQ50 irq=120,120 MCU=[0-9a-f]{4} errors=0 writes=0 bus=0 commands=1\d\d traps=0 "],
                  dumps={"STATE50.BIN": 128 + 4096 + 4096 + 2048 + 512, "DSTATE.BIN": DSTATE},
