@@ -19,14 +19,8 @@ inline uint32_t nibble(uint32_t w, uint32_t s) {
     return (w & 1) | (w >> 7 & 2) | (w >> 14 & 4) | (w >> 21 & 8);
 }
 
-struct Checked {
-    const BoarddRegion& r;
-    uint8_t operator[](uint32_t i) const { return r.at(i); }
-};
-struct Plain {
-    const uint8_t* p;
-    uint8_t operator[](uint32_t i) const { return p[i]; }
-};
+using Checked = BoarddCheckedRead;
+using Plain = BoarddPlainRead;
 
 // The board's addresses and tables of one line.
 struct LineSetup {

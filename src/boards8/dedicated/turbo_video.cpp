@@ -17,16 +17,8 @@ struct LineSources {
     BoarddRegion prom, road, chars, sprites;
 };
 
-// Reads of the lookup tables: checked against the region's size (the reference
-// path) or plain, where the regions are known to hold every byte the line can reach.
-struct Checked {
-    const BoarddRegion& r;
-    uint8_t operator[](uint32_t i) const { return r.at(i); }
-};
-struct Plain {
-    const uint8_t* p;
-    uint8_t operator[](uint32_t i) const { return p[i]; }
-};
+using Checked = BoarddCheckedRead;
+using Plain = BoarddPlainRead;
 
 // Sprite selection of line L: loads the channels of the active entries (advancing
 // their addresses in both images) and returns the set of active entries.
@@ -97,6 +89,22 @@ inline uint16_t pixel_pen(const Prom& prom, const uint8_t* R, uint32_t S, uint32
     return prom[0x600 + 4 * (R[14] & 0x60u) + idx + 16 * b];
 }
 
+// A pixel's two sub-steps of the channels of E within `mask` (all eight once the
+// road flag is set, else 0-2): the collision bits they meet and the pixel's pen.
+template <class Prom, class Sprites>
+inline uint16_t drawn_pixel(const Prom& prom, const Sprites& sprites, const uint8_t* R, uint32_t mask, uint32_t& E,
+                            uint32_t& collision, uint32_t m, uint32_t F, uint32_t RB, uint32_t h, uint32_t l) {
+    uint16_t pen = 0;
+    for (int sub = 0; sub < 2; sub++) {
+        const uint32_t D = E & mask;
+        const uint32_t S = channel_words(D);
+        step_channels(D, E, sprites);
+        collision |= prom[0x40 + ((RB >> 1) & 0x18) + ((S >> 24) & 7)];
+        if (!sub) pen = pixel_pen(prom, R, S, m, F, RB, h, l);
+    }
+    return pen;
+}
+
 // The line's constants: the road row and, per half of the line (left and right of
 // the split), the colour PROM bytes and the four road edges (a pixel is past edge k
 // when x + edge > 255).
@@ -148,13 +156,7 @@ void render_line(const LineSources& s, int32_t L) {
         }
         const uint32_t F = prom[0x100 + (m & 0xFF)];
         E |= (M[0xB000 + x] & active & 0xFFu) | (M[0xB100 + x] & (active >> 8) & 0xFFu);
-        for (int sub = 0; sub < 2; sub++) {
-            const uint32_t D = road ? E : E & 7;
-            const uint32_t S = channel_words(D);
-            step_channels(D, E, sprites);
-            collision |= prom[0x40 + ((RB >> 1) & 0x18) + ((S >> 24) & 7)];
-            if (!sub) out[x] = pixel_pen(prom, R, S, m, F, RB, u.half_h[half], u.half_l[half]);
-        }
+        out[x] = drawn_pixel(prom, sprites, R, road ? 0xFFu : 7u, E, collision, m, F, RB, u.half_h[half], u.half_l[half]);
     }
     t.collision = static_cast<uint8_t>(collision);
     if (t.collision) t.collision_lines++;
@@ -212,13 +214,7 @@ void render_line_fast(const LineSources& s, int32_t L) {
             out[x] = pens_s0.pen[key];
             continue;
         }
-        for (int sub = 0; sub < 2; sub++) {
-            const uint32_t D = E & mask;
-            const uint32_t S = channel_words(D);
-            step_channels(D, E, sprites);
-            collision |= prom[0x40 + ((RB >> 1) & 0x18) + ((S >> 24) & 7)];
-            if (!sub) out[x] = pixel_pen(prom, R, S, m, F, RB, u.half_h[half], u.half_l[half]);
-        }
+        out[x] = drawn_pixel(prom, sprites, R, mask, E, collision, m, F, RB, u.half_h[half], u.half_l[half]);
     }
     t.collision = static_cast<uint8_t>(collision);
     if (t.collision) t.collision_lines++;
