@@ -90,6 +90,9 @@ int8_t boardd_turbo_sample();
 void boardd_turbo_frame();
 // Renders every line the beam has passed since the last call (up to line 223).
 void boardd_turbo_line_step();
+// Drops the pens the renderer keeps between lines (each frame does; so must a caller
+// that changes the packet's PROM bytes between line steps).
+void boardd_turbo_pens_forget();
 void boardd_draw_turbo_panel();
 void boardd_draw_turbo_digit(int32_t row, int32_t column, uint32_t value);
 void boardd_map_turbo_inputs();
