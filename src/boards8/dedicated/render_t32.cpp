@@ -1,8 +1,7 @@
 // The EQ50 renderer: tile caches, playfield, sprites and text.
 #include "boards8/dedicated/render_t32.h"
 
-#include <algorithm>
-#include <iterator>
+#include <cstring>
 
 #include "boards8/dedicated/eq50.h"
 #include "boards8/dedicated/packet.h"
@@ -132,6 +131,9 @@ void boardd_render_type32() {
 }
 
 void boardd_render_t32_init() {
-    std::fill(std::begin(boardd_type32_playfield_cache), std::end(boardd_type32_playfield_cache), EMPTY);
-    std::fill(std::begin(boardd_type32_text_cache), std::end(boardd_type32_text_cache), EMPTY);
+    // Every byte of EMPTY is 0xFF: memset stays fast in the unoptimised sanitizer build,
+    // where every machine reset of the tests and fuzz targets clears these caches.
+    static_assert(EMPTY == 0xFFFF);
+    std::memset(boardd_type32_playfield_cache, 0xFF, sizeof boardd_type32_playfield_cache);
+    std::memset(boardd_type32_text_cache, 0xFF, sizeof boardd_type32_text_cache);
 }
