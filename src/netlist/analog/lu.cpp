@@ -28,29 +28,28 @@ int lu_solver::slot(int r, int c) const {
   return it == m_slot_of.end() ? -1 : it->second;
 }
 
-void lu_solver::finish() {
-  const int n = m_n;
-  m_given = static_cast<int>(m_slot_rc.size());
-  // Minimum degree on the symmetric pattern.
+namespace {
+
+// Minimum degree on the symmetric pattern; constrained: the rows not in tail first.
+std::vector<int> min_degree(int n, const std::vector<std::pair<int, int>> &rc, const std::vector<bool> &tail,
+                            bool constrained) {
   std::vector<std::set<int>> adj(n);
-  for (auto [r, c] : m_slot_rc)
+  for (auto [r, c] : rc)
     if (r != c) {
       adj[r].insert(c);
       adj[c].insert(r);
     }
+  const int heads = constrained ? n - static_cast<int>(std::count(tail.begin(), tail.end(), true)) : 0;
   std::vector<bool> done(n, false);
-  std::vector<bool> tail(n, false);
-  for (int r : m_tail_rows) tail[r] = true;
-  m_split = n - static_cast<int>(std::count(tail.begin(), tail.end(), true));
-  m_order.clear();
+  std::vector<int> order;
   for (int step = 0; step < n; ++step) {
     int best = -1;
-    // The head first (minimum degree among its rows), then the tail.
-    const bool in_tail = step >= m_split;
+    const bool in_tail = step >= heads;
     for (int i = 0; i < n; ++i)
-      if (!done[i] && tail[i] == in_tail && (best < 0 || adj[i].size() < adj[best].size())) best = i;
+      if (!done[i] && (!constrained || tail[i] == in_tail) && (best < 0 || adj[i].size() < adj[best].size()))
+        best = i;
     done[best] = true;
-    m_order.push_back(best);
+    order.push_back(best);
     std::vector<int> nb(adj[best].begin(), adj[best].end());
     for (int a : nb) adj[a].erase(best);
     for (std::size_t x = 0; x < nb.size(); ++x)
@@ -58,6 +57,63 @@ void lu_solver::finish() {
         adj[nb[x]].insert(nb[y]);
         adj[nb[y]].insert(nb[x]);
       }
+  }
+  return order;
+}
+
+// Pivots before the first tail row of an order.
+int head_length(const std::vector<int> &order, const std::vector<bool> &tail) {
+  int k = 0;
+  while (k < static_cast<int>(order.size()) && !tail[order[k]]) ++k;
+  return k;
+}
+
+// Multiply-adds of one solve over an order: the head's once, the tail's at each of about
+// three Newton iterations.
+double solve_cost(int n, const std::vector<std::pair<int, int>> &rc, const std::vector<int> &order, int split) {
+  std::vector<int> pos(n);
+  for (int k = 0; k < n; ++k) pos[order[k]] = k;
+  std::vector<std::set<int>> rows(n), cols(n);  // in positions
+  for (auto [r, c] : rc) {
+    rows[pos[r]].insert(pos[c]);
+    cols[pos[c]].insert(pos[r]);
+  }
+  double cost = 0;
+  for (int k = 0; k < n; ++k) {
+    std::vector<int> pc, pr;
+    for (int c : rows[k])
+      if (c > k) pc.push_back(c);
+    for (int r : cols[k])
+      if (r > k) pr.push_back(r);
+    for (int r : pr)
+      for (int c : pc) {
+        rows[r].insert(c);
+        cols[c].insert(r);
+      }
+    cost += static_cast<double>(pr.size() * (pc.size() + 1) + pc.size() + pr.size()) * (k < split ? 1.0 : 3.0);
+  }
+  return cost;
+}
+
+}  // namespace
+
+void lu_solver::finish() {
+  const int n = m_n;
+  m_given = static_cast<int>(m_slot_rc.size());
+  // Two orderings: minimum degree over all rows, and minimum degree over the head rows
+  // (only linear elements) before the tail. The head of an order is its pivots before the
+  // first tail row; the one that costs less per solve wins (the constrained one can fill more).
+  std::vector<bool> tail(n, false);
+  for (int r : m_tail_rows) tail[r] = true;
+  m_order = min_degree(n, m_slot_rc, tail, false);
+  m_split = head_length(m_order, tail);
+  if (!m_tail_rows.empty()) {
+    std::vector<int> constrained = min_degree(n, m_slot_rc, tail, true);
+    const int split = head_length(constrained, tail);
+    if (solve_cost(n, m_slot_rc, constrained, split) < solve_cost(n, m_slot_rc, m_order, m_split)) {
+      m_order = constrained;
+      m_split = split;
+    }
   }
   m_pos.assign(n, 0);
   for (int k = 0; k < n; ++k) m_pos[m_order[k]] = k;
