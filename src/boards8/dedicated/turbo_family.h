@@ -63,6 +63,7 @@ struct BoarddTurboState {
     uint8_t last_buttons;       // player-1 buttons of the previous frame
     int32_t line_marker;        // last line rendered this frame, -1 at frame start
     int32_t line;               // the runner's current scanline
+    uint8_t video_reference;    // VLD_VIDEO_REFERENCE48 read this frame: checked reads, every pixel stepped
     uint32_t steps[256];        // sprite horizontal steps
     BoarddTurboChannel channel[8];
     BoarddTurboVoice voice[6];
@@ -89,6 +90,9 @@ int8_t boardd_turbo_sample();
 void boardd_turbo_frame();
 // Renders every line the beam has passed since the last call (up to line 223).
 void boardd_turbo_line_step();
+// Drops the pens the renderer keeps between lines (each frame does; so must a caller
+// that changes the packet's PROM bytes between line steps).
+void boardd_turbo_pens_forget();
 void boardd_draw_turbo_panel();
 void boardd_draw_turbo_digit(int32_t row, int32_t column, uint32_t value);
 void boardd_map_turbo_inputs();
@@ -120,6 +124,7 @@ struct BoarddT3State {
     BoarddT3Slot slot[8];
     int32_t line_marker;          // last game line rendered, -1 at frame start
     int32_t line;                 // the runner's current scanline
+    uint8_t video_reference;      // VLD_VIDEO_REFERENCE48 read this frame: checked reads, every cell stepped
     BoarddT3Voice voice[8];
     uint32_t active;              // bit v: voice v sounding
     uint32_t triggers, audible, clipped;
@@ -144,6 +149,9 @@ void boardd_t3_sound_port(uint32_t value, uint32_t reg, uint32_t old);
 uint32_t boardd_t3_port_in(uint32_t port);
 void boardd_t3_port_out(uint32_t port, uint32_t value);
 void boardd_t3_line_step();
+// Drops the colours the renderer keeps between lines (each frame does; so must a
+// caller that changes the packet's PROM bytes between line steps).
+void boardd_t3_colours_forget();
 void boardd_t3_setup();
 void boardd_t3_frame();
 void boardd_t3_draw_panel();
