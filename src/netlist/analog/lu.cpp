@@ -276,21 +276,20 @@ bool lu_solver::factor(const double *a, bool dense) {
   return true;
 }
 
-bool lu_solver::factor_head(const double *a, bool dense, bool &hit) {
-  m_pivoted = false;
-  hit = false;
+lu_solver::cache_entry *lu_solver::cache_lookup(const double *a, bool dense, bool &hit) {
   const std::size_t bytes = static_cast<std::size_t>(m_given) * sizeof(double);
   ++m_clock;
   const std::size_t entries = dense ? 1 : m_cache.size();
+  hit = false;
   for (std::size_t i = 0; i < entries; ++i) {
     cache_entry &c = m_cache[i];
     if (c.valid && std::memcmp(c.a.data(), a, bytes) == 0) {
       c.used = m_clock;
-      m_head = c.lu.data();
       hit = true;
-      return true;
+      return &c;
     }
   }
+  // The least recently used entry (dense: the only one) receives the new factors.
   cache_entry *slot = &m_cache[0];
   if (!dense)
     for (std::size_t i = 0; i < entries; ++i)
@@ -299,6 +298,27 @@ bool lu_solver::factor_head(const double *a, bool dense, bool &hit) {
         if (!slot->valid) break;
       }
   slot->valid = false;
+  return slot;
+}
+
+bool lu_solver::cache_keep(cache_entry &slot, const double *a, bool ok) {
+  if (!ok) {
+    for (auto &c : m_cache) c.valid = false;
+    return false;
+  }
+  std::copy(a, a + m_given, slot.a.begin());
+  slot.used = m_clock;
+  slot.valid = true;
+  return true;
+}
+
+bool lu_solver::factor_head(const double *a, bool dense, bool &hit) {
+  m_pivoted = false;
+  cache_entry *slot = cache_lookup(a, dense, hit);
+  if (hit) {
+    m_head = slot->lu.data();
+    return true;
+  }
   bool ok;
   if (dense) {
     load_dense(a);
@@ -311,14 +331,7 @@ bool lu_solver::factor_head(const double *a, bool dense, bool &hit) {
     ok = eliminate(v, 0, m_split);
     m_head = v;
   }
-  if (!ok) {
-    for (auto &c : m_cache) c.valid = false;
-    return false;
-  }
-  std::copy(a, a + m_given, slot->a.begin());
-  slot->used = m_clock;
-  slot->valid = true;
-  return true;
+  return cache_keep(*slot, a, ok);
 }
 
 double *lu_solver::begin_tail(bool dense) {
@@ -345,37 +358,18 @@ bool lu_solver::factor_tail(bool dense) {
 
 bool lu_solver::factor_cached(const double *a, bool dense, bool &fell_back) {
   fell_back = false;
-  const std::size_t bytes = static_cast<std::size_t>(m_given) * sizeof(double);
-  ++m_clock;
-  const std::size_t entries = dense ? 1 : m_cache.size();
-  for (std::size_t i = 0; i < entries; ++i) {
-    cache_entry &c = m_cache[i];
-    if (c.valid && std::memcmp(c.a.data(), a, bytes) == 0) {
-      c.used = m_clock;
-      // Prepared: solve() reads the entry's factors in place. Dense: the factors of the
-      // last matrix are still in place.
-      if (!dense) m_cur = c.lu.data();
-      m_pivoted = false;
-      return true;
-    }
+  bool hit;
+  cache_entry *slot = cache_lookup(a, dense, hit);
+  if (hit) {
+    // Prepared: solve() reads the entry's factors in place. Dense: the factors of the
+    // last matrix are still in place.
+    if (!dense) m_cur = slot->lu.data();
+    m_pivoted = false;
+    return true;
   }
-  cache_entry *slot = &m_cache[0];
-  if (!dense)
-    for (std::size_t i = 0; i < entries; ++i)
-      if (!m_cache[i].valid || m_cache[i].used < slot->used) {
-        slot = &m_cache[i];
-        if (!slot->valid) break;
-      }
   // The prepared program factorises straight into the entry it will be kept in.
-  slot->valid = false;
   fell_back = dense ? !factor(a, true) : (m_pivoted = false, !factor_into(a, slot->lu.data()));
-  if (fell_back) {
-    for (auto &c : m_cache) c.valid = false;
-    return false;
-  }
-  std::copy(a, a + m_given, slot->a.begin());
-  slot->used = m_clock;
-  slot->valid = true;
+  cache_keep(*slot, a, !fell_back);
   return false;
 }
 

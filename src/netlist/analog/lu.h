@@ -89,6 +89,10 @@ class lu_solver {
   };
   std::vector<cache_entry> m_cache;
   std::uint64_t m_clock = 0;
+  // The entry holding a's factors (hit), else the one to factorise a into; keep: records a
+  // in it after a factorisation (ok) or forgets every entry (a pivoting fallback).
+  cache_entry *cache_lookup(const double *a, bool dense, bool &hit);
+  bool cache_keep(cache_entry &slot, const double *a, bool ok);
   // Split factorisation.
   std::vector<int> m_tail_rows;  // as given to set_tail
   int m_split = 0;               // pivots before the tail
