@@ -443,6 +443,7 @@ void mcs51_reset(Mcs51Cpu& c) {
 
 void mcs51_timer_step(Mcs51Cpu& c, uint32_t count) {
     uint8_t* d = c.direct;
+    if (!(d[MCS51_TCON] & 0x50)) return;   // TR0 and TR1 both off: nothing counts
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t tcon = d[MCS51_TCON], tmod = d[MCS51_TMOD];
         const uint32_t mode0 = tmod & 3, mode1 = (tmod >> 4) & 3;

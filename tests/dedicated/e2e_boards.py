@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """End-to-end runs of veldrane on synthetic packets of the boards with their own
-schedules (TURBO, the bitmap board, T3, VIC Dual, DJBOY, and the boards without a
+schedules (TURBO, the bitmap board, both T3 boards, VIC Dual, DJBOY, and the boards without a
 Z80: BOARD49, ST50, SS50, EQ50), headless.
 
 Each case builds its packet with the packet tool from programs assembled at build
@@ -41,6 +41,12 @@ CASES = {
                       r"^T3 commands=0 stars=0 spriteLines=\d+ writes=\d+ PPI=[0-9a-f]{2},[0-9a-f]{2},[0-9a-f]{2},80$"],
                dumps={"T3STATE.BIN": 0x1C000 * 2 + 0xE000 + 8, "DSTATE.BIN": DSTATE},
                picture=("T3STATE.BIN", 0, 0x1C000 * 2), pens=4),
+    # The second variant: the second CPU takes the main CPU's commands and sets overlay bits.
+    "t3_16": dict(type=16, variant=0, main="t16_main.bin", second="t16_second.bin", extra=[],
+                  lines=[r"^T3 PCM missing=1 triggers=\d+ audible=0 clipped=0$",
+                         r"^T3 commands=120 stars=120 spriteLines=[1-9]\d* writes=\d+ PPI=78,00,80,c0$"],
+                  dumps={"T3STATE.BIN": 0x1C000 * 2 + 0xE000 + 8, "DSTATE.BIN": DSTATE},
+                  picture=("T3STATE.BIN", 0, 0x1C000 * 2), pens=4),
     # Frogs: the sound group 1 writes reach the analog circuit, whose output is heard.
     "vic_frogs": dict(type=14, variant=1, main="vic_main.bin", second=None, extra=[], audio=True,
                       lines=[r"^VIC48 init id=1 map=0$", r"^VIC48 headerid=1 map=0 paletteflag=0$",

@@ -14,8 +14,8 @@
 //   - the three bongo samples of "EQ50BONG.PCM" at their 2-bit volumes.
 //
 // Public calls: boardd_eq50_sample (the type's sample of the sound step),
-// boardd_eq50_mix_registers (the register values the mix reads, for tests and the
-// exit report), boardd_eq50_sound_init.
+// boardd_eq50_mix_registers (the register values the mix reads, gathered from the
+// board's state), boardd_eq50_sound_init.
 #pragma once
 
 #include <cstdint>

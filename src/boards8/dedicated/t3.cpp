@@ -65,6 +65,7 @@ void boardd_t3_frame() {
     boardd_slice_keep = !t16 && !std::getenv("VLD_CPU_REFERENCE48");
     if (boardd_slice_keep) boardd_load_cpu(0);
     t.line_marker = -1;
+    t.video_reference = std::getenv("VLD_VIDEO_REFERENCE48") != nullptr;
     for (int32_t n = 0; n < 264; n++) {
         t.line = n;
         if (n == 224) boardd_cpus[0].irq_pending = 1;

@@ -233,6 +233,7 @@ void boardd_map_turbo_inputs() {
 void boardd_turbo_frame() {
     BoarddTurboState& t = boardd_turbo;
     t.line_marker = -1;
+    t.video_reference = std::getenv("VLD_VIDEO_REFERENCE48") != nullptr;
     for (int32_t n = 0; n < 264; n++) {
         t.line = n;
         if (n == 224) boardd_cpus[0].irq_pending = 1;

@@ -63,6 +63,7 @@ struct BoarddTurboState {
     uint8_t last_buttons;       // player-1 buttons of the previous frame
     int32_t line_marker;        // last line rendered this frame, -1 at frame start
     int32_t line;               // the runner's current scanline
+    uint8_t video_reference;    // VLD_VIDEO_REFERENCE48 read this frame: checked reads, every pixel stepped
     uint32_t steps[256];        // sprite horizontal steps
     BoarddTurboChannel channel[8];
     BoarddTurboVoice voice[6];
@@ -120,6 +121,7 @@ struct BoarddT3State {
     BoarddT3Slot slot[8];
     int32_t line_marker;          // last game line rendered, -1 at frame start
     int32_t line;                 // the runner's current scanline
+    uint8_t video_reference;      // VLD_VIDEO_REFERENCE48 read this frame: checked reads, every cell stepped
     BoarddT3Voice voice[8];
     uint32_t active;              // bit v: voice v sounding
     uint32_t triggers, audible, clipped;
