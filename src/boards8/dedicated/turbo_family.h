@@ -90,6 +90,9 @@ int8_t boardd_turbo_sample();
 void boardd_turbo_frame();
 // Renders every line the beam has passed since the last call (up to line 223).
 void boardd_turbo_line_step();
+// Drops the pens the renderer keeps between lines (each frame does; so must a caller
+// that changes the packet's PROM bytes between line steps).
+void boardd_turbo_pens_forget();
 void boardd_draw_turbo_panel();
 void boardd_draw_turbo_digit(int32_t row, int32_t column, uint32_t value);
 void boardd_map_turbo_inputs();
@@ -146,6 +149,9 @@ void boardd_t3_sound_port(uint32_t value, uint32_t reg, uint32_t old);
 uint32_t boardd_t3_port_in(uint32_t port);
 void boardd_t3_port_out(uint32_t port, uint32_t value);
 void boardd_t3_line_step();
+// Drops the colours the renderer keeps between lines (each frame does; so must a
+// caller that changes the packet's PROM bytes between line steps).
+void boardd_t3_colours_forget();
 void boardd_t3_setup();
 void boardd_t3_frame();
 void boardd_t3_draw_panel();
