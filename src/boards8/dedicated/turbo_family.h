@@ -17,6 +17,10 @@
 //     samples, reticle), the frame schedule and the score panel drawn with the
 //     built-in font and seven-segment digits, the eight sample voices on two buses.
 //
+// Both line renderers have a plain path (VLD_VIDEO_REFERENCE48, read each frame:
+// every table read checked, every pixel stepped) and a fast one with the same output
+// (plain reads, the pixels no sprite draws taken from colours kept between lines).
+//
 // Public calls: see each section. Not emulated: the analog sound circuits these
 // samples stand in for; the digit controller's keyboard scanning (sensor reads
 // return the board's idle value).
