@@ -1,6 +1,7 @@
 // Byte maps of board types 21 to 27 (two or three Z80s each).
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/packet.h"
+#include "boards8/dedicated/runner.h"
 #include "boards8/dedicated/z80bus.h"
 #include "sound/fm_opn.h"
 #include "sound/psg_ay8910.h"
@@ -416,7 +417,10 @@ uint32_t boardd_t25_bus_read(uint32_t a) {
         return a == 0x6000 ? boardd_t25.command : 0xFF;
     }
     if (a < 0x8000) return boardd_cpu_index == 0 ? boardd_main_image[a] : boardd_cpu3_image[a];
-    if (t25_shared(a)) return boardd_main_image[a];
+    if (t25_shared(a)) {
+        boardd_t25_sync(a, false);
+        return boardd_main_image[a];
+    }
     if (a >= 0xA100 && a <= 0xA103) return boardd_input_ports[a & 3];
     return 0xFF;
 }
@@ -427,6 +431,7 @@ void boardd_t25_bus_write(uint32_t a, uint32_t v) {
         return;
     }
     v &= 0xFF;
+    if (t25_shared(a) || (a >= 0xA000 && a <= 0xA007) || a == 0xA400) boardd_t25_sync(a, true);
     if (t25_shared(a)) {
         boardd_ram_store(a, v);
         boardd_cpu3_image[a] = b8(v);

@@ -49,6 +49,11 @@ void boardd_cpu_step(int32_t cpu, int32_t budget);
 // quantum with NMI (+11) and interrupt (+9 over the quantum) service.
 uint32_t boardd_run_z80_slice(int32_t cpu, int32_t budget);
 void boardd_run_z80_steps(int32_t cpu);
+// Type 25's fast schedule: called by the board's bus handlers before an access the
+// other CPUs could see (shared RAM, latches, the sound command), it first runs the
+// CPUs that come later in the pass order up to the running CPU's pass. Nothing while
+// the reference schedule (VLD_CPU_REFERENCE48) runs.
+void boardd_t25_sync(uint32_t address, bool write);
 // Type 24's board reset: both Z80s (debts and pending interrupts cleared) and, on
 // variants above 0, the ALPHA83.
 void boardd_type24_setup();
