@@ -15,9 +15,8 @@
 // types 12, 15, 16 (turbo_family.h), 13 (boardd_bitmap_frame), 14 (vic.h), 27 (djboy.h),
 // the G-80 vector board, type 28 (g80v.h), 29 and 30 (board8080.h), 31 (ss50.h) and 32
 // (eq50.h) with their boards.
-// Type 24's ALPHA83 microcontroller runs from region 13 on variants above 0; nothing
-// on that board drives its bus grant, so its own shared-RAM writes stay pending (the
-// main CPU's nibble writes reach the shared RAM, bus_t21_t27.cpp).
+// Type 24's ALPHA83 microcontroller runs from region 13 on variants above 0; the main
+// CPU's output latch 7 grants it the shared-RAM bus (bus_t21_t27.cpp).
 #pragma once
 
 #include <cstdint>
