@@ -293,9 +293,11 @@ struct engine_impl {
 
   // solve.cpp
   bool solve_group(group &g, double h, double alpha[3], bool settle);
-  // Linear elements (with gmin) into (A, b), or only the nonlinear ones into g.a, g.rhs.
-  void stamp_group(group &g, double h, double alpha[3], bool settle, bool &limited, bool linear_part, double *A,
-                   double *b);
+  // Linear elements (with gmin) into (A, b); the nonlinear ones' companions at g.x (false:
+  // all kept from the last evaluation), then into (A, b).
+  void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b);
+  bool eval_nonlinear(group &g, bool &limited);
+  void stamp_nonlinear(group &g, double *A, double *b);
   bool attempt(group &g, netlist_time hs, bool check, double &err);
 
   // step.cpp
