@@ -401,9 +401,12 @@ TEST_F(TurboFamily, FastLineRenderersMatchTheReference) {
                 std::copy(main.begin(), main.end(), boardd_main_image);
                 std::copy(main.begin(), main.end(), boardd_opcode_image);
                 boardd_turbo.video_reference = boardd_t3.video_reference = reference;
+                uint32_t change = 99;   // the colour registers change between calls
                 for (int32_t line = 0; line < 224; line += 37) {   // several lines per call
                     boardd_turbo.line = boardd_t3.line = line;
                     type == 12 ? boardd_turbo_line_step() : boardd_t3_line_step();
+                    change = change * 69069u + 1u;
+                    for (int r : {0, 2, 6, 14}) ppi[r & (type == 12 ? 15 : 7)] ^= static_cast<uint8_t>(change >> (r + 8));
                 }
                 boardd_turbo.line = boardd_t3.line = 223;
                 type == 12 ? boardd_turbo_line_step() : boardd_t3_line_step();

@@ -81,7 +81,7 @@ inline TilePixel tile_pixel(const LineSetup& u, const Q& q, const Tiles& tile_ro
 // One half-pixel step of the slots in E: returns their words W and visibility V as
 // they stood before the step; a slot reading an end marker leaves E.
 template <class Rom>
-inline void step_slots(const LineSetup& u, const Rom& rom, uint32_t& E, uint32_t& W, uint32_t& V) {
+[[gnu::always_inline]] inline void step_slots(const LineSetup& u, const Rom& rom, uint32_t& E, uint32_t& W, uint32_t& V) {
     BoarddT3State& t = boardd_t3;
     W = V = 0;
     for (uint32_t e = E & 0xFF; e; e &= e - 1) {
@@ -107,8 +107,8 @@ inline void step_slots(const LineSetup& u, const Rom& rom, uint32_t& E, uint32_t
 
 // The colour of a cell from the tile and the slots' words W and visibility V.
 template <class Q>
-inline uint16_t cell_colour(const LineSetup& u, const Q& q, const TilePixel& p, uint32_t W, uint32_t V, uint32_t Y,
-                            uint32_t x) {
+[[gnu::always_inline]] inline uint16_t cell_colour(const LineSetup& u, const Q& q, const TilePixel& p, uint32_t W,
+                                                   uint32_t V, uint32_t Y, uint32_t x) {
     const BoarddT3State& t = boardd_t3;
     uint32_t colour;
     if (u.t15) {
@@ -154,8 +154,26 @@ void render_line(int32_t y) {
     }
 }
 
+// Type 15's colours of the cells no slot draws, by tile byte C; they hold while the
+// 8255 bits they read do (and the packet's PROM bytes: see boardd_t3_colours_forget).
+struct EmptyColours {
+    uint32_t inputs;   // bit 31: valid; PPI 0 port A bits 0-1, port C bits 0-3
+    uint16_t colour[256];
+} empty15;
+
+void refresh_empty15(const LineSetup& u, const Plain& q) {
+    const BoarddT3State& t = boardd_t3;
+    const uint32_t inputs = 0x80000000u | (t.ppi[0] & 3u) | (t.ppi[2] & 15u) << 2;
+    if (inputs == empty15.inputs) return;
+    empty15.inputs = inputs;
+    for (uint32_t C = 0; C < 256; C++) {
+        const uint32_t D = q[0x200 + C];
+        empty15.colour[C] = cell_colour(u, q, TilePixel{D, 0, C > 127 || (D & 0x0F) == 0}, 0, 0, 0, 0);
+    }
+}
+
 // The same line with plain table reads, the tile code fetched once per 8 pixels, and
-// the pixels no slot draws coloured once for both cells.
+// the cells no slot draws coloured once for both halves (type 15 from its table).
 void render_line_fast(int32_t y) {
     const BoarddT3State& t = boardd_t3;
     const LineSetup u = line_setup();
@@ -168,6 +186,10 @@ void render_line_fast(int32_t y) {
     const uint8_t* tile_row = boardd_region[3].data + (Y & 7) * 8;
     const uint8_t* codes = M + u.tiles + (Y & ~7u) * 4;
     const uint8_t* background = q + (u.t15 ? 0x200 : 0x500 + (t.ppi[2] & 3u) * 128);
+    if (u.t15) refresh_empty15(u, qp);
+    const uint32_t L = u.t15 ? 0 : boardd_region[11].at((t.ppi[1] & 0x1Fu) * 256 + Y);
+    const uint16_t line_colour = static_cast<uint16_t>(((L & 0x30) << 4) | (L & 0xC0) | ((L & 0x0F) << 2));
+    const uint8_t* overlay = t.overlay + Y * 256;
     uint32_t P = 0;
     for (uint32_t group = 0; group < 32; group++) {
         uint32_t column = group;   // the tile column shown by these 8 pixels
@@ -176,10 +198,16 @@ void render_line_fast(int32_t y) {
         const uint32_t k = codes[column & 31];
         const uint8_t* pixels = tile_row + k * 64;
         for (uint32_t x = 8 * group; x < 8 * group + 8; x++) {
-            uint32_t E = (M[u.columns + 2 * x] & A) | P | (M[u.columns + 2 * x + 1] & (A >> 8));
+            // Without active entries no slot draws on this line.
+            uint32_t E = A ? (M[u.columns + 2 * x] & A) | P | (M[u.columns + 2 * x + 1] & (A >> 8)) : 0;
             const uint32_t B = pixels[x & 7], C = (k & 0xFC) | B;
             TilePixel p;
             if (u.t15) {
+                if (!(E & 0xFF)) {
+                    out[2 * x] = out[2 * x + 1] = empty15.colour[C];
+                    P = E;
+                    continue;
+                }
                 p.D = background[C];
                 p.G = 0;
                 p.may_show = C > 127 || (p.D & 0x0F) == 0;
@@ -187,11 +215,14 @@ void render_line_fast(int32_t y) {
                 p.D = background[(C >> 3) * 4 + (B & 3)];
                 p.G = (p.D & 1) + 2 * (p.D & 6) + 4 * (p.D & 0x3C);
                 p.may_show = true;
-            }
-            if (!(E & 0xFF)) {
-                out[2 * x] = out[2 * x + 1] = cell_colour(u, qp, p, 0, 0, Y, x);
-                P = E;
-                continue;
+                if (!(E & 0xFF)) {
+                    const uint16_t colour = (p.D & 0xC0) != 0xC0 ? static_cast<uint16_t>(p.G)
+                                            : overlay[x]         ? uint16_t{0xFF}
+                                                                 : line_colour;
+                    out[2 * x] = out[2 * x + 1] = colour;
+                    P = E;
+                    continue;
+                }
             }
             for (uint32_t half = 0; half < 2; half++) {
                 uint32_t W, V;
@@ -204,6 +235,8 @@ void render_line_fast(int32_t y) {
 }
 
 }  // namespace
+
+void boardd_t3_colours_forget() { empty15.inputs = 0; }
 
 void boardd_t3_line_step() {
     BoarddT3State& t = boardd_t3;

@@ -162,8 +162,11 @@ void render_line(const LineSources& s, int32_t L) {
     if (t.collision) t.collision_lines++;
 }
 
+// Pens of the pixels no channel draws, by key; an entry is valid while its stamp is the
+// current one.
 struct PenCache {
-    uint32_t line;   // the stamp of the current line
+    uint32_t line;       // the current stamp
+    uint64_t inputs;     // R[14] and the halves' colour bytes the entries were made with
     uint32_t stamp[512];
     uint16_t pen[512];
 } pens_s0;
@@ -177,45 +180,67 @@ void render_line_fast(const LineSources& s, int32_t L) {
     const uint32_t active = select_sprites(s, L);
     const LineSetup u = line_setup(s, L);
     const Plain prom{s.prom.data}, sprites{s.sprites.data};
+    // The pens kept from earlier lines hold while R[14] and the halves' colour bytes do.
+    const uint64_t inputs = uint64_t{R[14]} << 32 | u.half_h[0] << 24 | u.half_l[0] << 16 | u.half_h[1] << 8 | u.half_l[1];
+    if (inputs != pens_s0.inputs) {
+        pens_s0.inputs = inputs;
+        boardd_turbo_pens_forget();
+    }
+    // The road edges each pixel is past, a half at a time.
+    uint8_t edges[256];
+    for (uint32_t half = 0, x = 0; half < 2; half++) {
+        const uint32_t r0 = u.edge[half][0], r1 = u.edge[half][1], r2 = u.edge[half][2], r3 = u.edge[half][3];
+        for (const uint32_t end = half ? 256 : u.split + 1; x < end; x++)
+            edges[x] = static_cast<uint8_t>((x + r0 > 255) | (x + r1 > 255) << 1 | (x + r2 > 255) << 2 | (x + r3 > 255) << 3);
+    }
+    // Every pixel drawn as if no channel drew it (its pen depends on half, RB AND 7,
+    // m >> 7 and F AND 15 only), keeping its road byte and foreground for the channels.
     uint8_t rb[256], mm[256];
-    const uint8_t* bg_row = s.road.data + 0x4000 + 32 * (R[2] & 0x3Fu);
-    uint32_t road_from = 256;   // the first pixel whose road byte sets the road flag
-    for (uint32_t x = 0; x < 256; x++) {
-        const uint32_t* r = u.edge[x > u.split ? 1 : 0];
-        const uint32_t c = (x + r[0] > 255) | (x + r[1] > 255) << 1 | (x + r[2] > 255) << 2 | (x + r[3] > 255) << 3;
-        const uint32_t bg = (bg_row[x >> 3] >> (7 - (x & 7))) & 1;
-        rb[x] = prom[0x20 + 16 * bg + c];
-        if ((rb[x] & 0x20) && road_from == 256) road_from = x;
-    }
-    std::memset(mm, 0, 8);
-    const uint8_t* codes = M + 0xE000 + 32 * (L >> 3);
-    for (uint32_t g = 1; g < 32; g++) {
-        const uint32_t code = codes[g - 1];
-        const uint8_t* pixels = s.chars.data + 64 * code + 8 * (L & 7);
-        for (uint32_t i = 0; i < 8; i++) mm[8 * g + i] = static_cast<uint8_t>(pixels[i] | (code & 0xFC));
-    }
-    uint32_t E = 0;
     uint16_t* out = boardd_frame + L * BOARDD_FRAME_WIDTH;
-    uint32_t collision = t.collision;
-    // Pens of the pixels no channel draws, by half, RB AND 7, m >> 7 and F AND 15 (all
-    // that such a pen depends on within the line), filled as they are met.
-    if (++pens_s0.line == 0) std::memset(pens_s0.stamp, 0, sizeof pens_s0.stamp), pens_s0.line = 1;
-    for (uint32_t x = 0; x < 256; x++) {
-        const uint32_t half = x > u.split ? 1 : 0, RB = rb[x], m = mm[x], F = prom[0x100 + m];
-        E |= (M[0xB000 + x] & active & 0xFFu) | (M[0xB100 + x] & (active >> 8) & 0xFFu);
-        const uint32_t mask = x >= road_from ? 0xFFu : 7u;
-        if (!(E & mask)) {   // no channel draws: both sub-steps see S = 0
-            collision |= prom[0x40 + ((RB >> 1) & 0x18)];
-            const uint32_t key = half << 8 | (RB & 7) << 5 | (m >> 7) << 4 | (F & 15);
-            if (pens_s0.stamp[key] != pens_s0.line) {
-                pens_s0.stamp[key] = pens_s0.line;
-                pens_s0.pen[key] = pixel_pen(prom, R, 0, m, F, RB, u.half_h[half], u.half_l[half]);
+    const uint8_t* bg_row = s.road.data + 0x4000 + 32 * (R[2] & 0x3Fu);
+    const uint8_t* codes = M + 0xE000 + 32 * (L >> 3);
+    const uint8_t* road_bytes = s.prom.data + 0x20;
+    const uint8_t* foreground = s.prom.data + 0x100;
+    uint32_t rows = 0;   // bit q: a pixel's road byte had (RB >> 3) AND 3 = q
+    for (uint32_t g = 0; g < 32; g++) {
+        const uint32_t code = g ? codes[g - 1] : 0, bg = bg_row[g];
+        const uint8_t* pixels = s.chars.data + 64 * code + 8 * (L & 7);
+        for (uint32_t i = 0; i < 8; i++) {
+            const uint32_t x = 8 * g + i;
+            const uint32_t RB = road_bytes[16 * ((bg >> (7 - i)) & 1) + edges[x]];
+            const uint32_t m = g ? pixels[i] | (code & 0xFC) : 0;
+            rb[x] = static_cast<uint8_t>(RB);
+            mm[x] = static_cast<uint8_t>(m);
+            rows |= 1u << ((RB >> 3) & 3);
+            const uint32_t half = x > u.split ? 1 : 0;
+            const uint32_t k = half << 8 | (RB & 7) << 5 | (m >> 7) << 4 | (foreground[m] & 15);
+            if (pens_s0.stamp[k] != pens_s0.line) {
+                pens_s0.stamp[k] = pens_s0.line;
+                pens_s0.pen[k] = pixel_pen(prom, R, 0, m, foreground[m], RB, u.half_h[half], u.half_l[half]);
             }
-            out[x] = pens_s0.pen[key];
-            continue;
+            out[x] = pens_s0.pen[k];
         }
-        out[x] = drawn_pixel(prom, sprites, R, mask, E, collision, m, F, RB, u.half_h[half], u.half_l[half]);
     }
+    uint32_t collision = t.collision;
+    if (active) {   // the channels: their pixels drawn again, the others' road rows
+        uint32_t road_from = 0;   // the first pixel whose road byte sets the road flag
+        while (road_from < 256 && !(rb[road_from] & 0x20)) road_from++;
+        const uint32_t low = active & 0xFF, high = (active >> 8) & 0xFF;
+        uint32_t E = 0;
+        rows = 0;
+        for (uint32_t x = 0; x < 256; x++) {
+            E |= (M[0xB000 + x] & low) | (M[0xB100 + x] & high);
+            const uint32_t mask = x >= road_from ? 0xFFu : 7u, RB = rb[x], m = mm[x];
+            if (!(E & mask)) {   // no channel draws: both sub-steps see S = 0
+                rows |= 1u << ((RB >> 3) & 3);
+                continue;
+            }
+            const uint32_t half = x > u.split ? 1 : 0;
+            out[x] = drawn_pixel(prom, sprites, R, mask, E, collision, m, foreground[m], RB, u.half_h[half], u.half_l[half]);
+        }
+    }
+    for (uint32_t q = 0; q < 4; q++)
+        if (rows >> q & 1) collision |= prom[0x40 + 8 * q];
     t.collision = static_cast<uint8_t>(collision);
     if (t.collision) t.collision_lines++;
 }
@@ -225,6 +250,13 @@ void draw_bar(uint16_t* panel, int32_t row, int32_t length, uint16_t pen) {
 }
 
 }  // namespace
+
+void boardd_turbo_pens_forget() {
+    if (++pens_s0.line == 0) {
+        std::memset(pens_s0.stamp, 0, sizeof pens_s0.stamp);
+        pens_s0.line = 1;
+    }
+}
 
 void boardd_turbo_line_step() {
     BoarddTurboState& t = boardd_turbo;
