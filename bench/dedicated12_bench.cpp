@@ -1,6 +1,6 @@
 // Dedicated boards with their own schedules: TURBO (type 12), the bitmap board (13),
 // VIC Dual (14: the music board with its AY-3-8910, and Frogs with its analog
-// circuit), T3 (15), DJBOY (27) and the boards without a Z80: BOARD49 (29), ST50 (30),
+// circuit), T3 (15 and 16), DJBOY (27) and the boards without a Z80: BOARD49 (29, variants 0 and 4), ST50 (30),
 // SS50 (31, with its Space Wars circuit, and once without it) and EQ50 (32). Emulated frames per host
 // second of the whole frame (CPUs on their schedules, sound step, renderer, transfer
 // into output pens), headless and without pacing, on the synthetic packets of the
@@ -8,6 +8,7 @@
 // frames/s over the board's frame rate.
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,11 @@ struct Board {
 const Board boards[] = {
     {12, 0, "turbo_main", nullptr, nullptr},   {13, 0, "bitmap_main", nullptr, nullptr},
     {14, 14, "vic_main", "vic_music", nullptr}, {14, 1, "vic_main", nullptr, nullptr},
-    {15, 0, "t15_main", nullptr, nullptr},     {27, 0, "djboy_main", nullptr, "djboy_sub"},
+    {15, 0, "t15_main", nullptr, nullptr},     {16, 0, "t16_main", "t16_second", nullptr},
+    {27, 0, "djboy_main", nullptr, "djboy_sub"},
     {29, 0, "b49_main", nullptr, nullptr},     {30, 0, "st50_main", nullptr, nullptr},
-    {31, 0, "ss50_main", nullptr, nullptr},    {32, 0, "eq50_main", nullptr, nullptr},
-    {31, 0, "ss50_main", nullptr, nullptr, true},
+    {31, 0, "ss50_main", nullptr, nullptr},    {32, 0, "eq50_main", "eq50_sound", nullptr},
+    {31, 0, "ss50_main", nullptr, nullptr, true}, {29, 4, "b49v4_main", nullptr, nullptr},
 };
 
 int no_circuit(int32_t, int32_t) { return 0; }
@@ -80,4 +82,4 @@ void BM_OwnScheduleFrames(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OwnScheduleFrames)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnScheduleFrames)->DenseRange(0, static_cast<int64_t>(std::size(boards)) - 1)->Unit(benchmark::kMillisecond);

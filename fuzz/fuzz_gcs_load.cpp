@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "core/rom/zip.h"
 #include "cpu68k/m68k.h"
 #include "frontend/frontend.h"
+#include "fuzz_m68k_tables.h"
 #include "platform/files.h"
 #include "video/video.h"
 
@@ -60,7 +62,14 @@ void reset_all() {
     rom_init();
     zip_reader_init();
     vid_seam_init();
-    m68k_memory_init();
+    static std::unique_ptr<FuzzM68kMap> empty_map;
+    if (!empty_map) {
+        m68k_memory_init();
+        empty_map = std::make_unique<FuzzM68kMap>();
+        empty_map->keep();
+    } else {
+        empty_map->restore();  // what m68k_memory_init makes, copied
+    }
     m68k_code_base = nullptr;
     gcs_check_mode = 1;
     const std::string& f = folder();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "core/exit.h"
 #include "core/gcs/gcs.h"
 #include "cpu68k/m68k.h"
+#include "fuzz_m68k_tables.h"
 #include "../tests/module_reset.h"
 #include "../tests/small_machine.h"
 
@@ -36,16 +38,28 @@ struct FuzzMachine : SmallMachine {
         reset();
     }
 
-    // The machine as a fresh start-up leaves it, with deterministic contents.
+    // The machine as a fresh start-up leaves it, with deterministic contents. The first
+    // call builds it and keeps a copy of the 68000's tables and the banks; later calls
+    // put that copy back (rebuilding the tables took most of each input's time).
     void reset() {
         emu_exit_hook = [](int c) { throw FuzzExit{c}; };
         reset_machine_modules();
         gcs_check_mode = 0;
-        build_map(0);
-        for (size_t i = 0; i < 0x10000; i++) {
-            work[i] = static_cast<uint8_t>(i * 7);
-            vid[i] = static_cast<uint8_t>(i * 3);
-            pal[i] = static_cast<uint8_t>(i);
+        if (banks.empty()) {
+            build_map(0);
+            for (size_t i = 0; i < 0x10000; i++) {
+                work[i] = static_cast<uint8_t>(i * 7);
+                vid[i] = static_cast<uint8_t>(i * 3);
+                pal[i] = static_cast<uint8_t>(i);
+            }
+            for (auto* b : bank_list()) banks.push_back(*b);
+            tables = std::make_unique<Tables>();
+            tables->keep();
+        } else {
+            // Same sizes, so the copies keep the blocks the tables point at.
+            for (size_t i = 0; i < banks.size(); i++) *bank_list()[i] = banks[i];
+            tables->restore();
+            name_banks();
         }
         for (char* f : {PathSettings.save_folder, PathSettings.ram_folder, PathSettings.pcx_folder,
                         PathSettings.movie_folder})
@@ -67,6 +81,33 @@ struct FuzzMachine : SmallMachine {
     }
 
     std::string path(const char* name) const { return folder + name; }
+
+    // The 68000's memory map, opcode table and registers as build_map leaves them.
+    struct Tables {
+        FuzzM68kMap map;
+        M68kOpHandler dispatch[65536], saved_cmpi, saved_rte;
+        uint8_t *code_base, *unmapped;
+        M68kContext ctx;
+
+        void keep() {
+            map.keep();
+            FuzzM68kMap::copy(dispatch, m68k_dispatch);
+            saved_cmpi = m68k_fd1094_saved_cmpi, saved_rte = m68k_fd1094_saved_rte;
+            code_base = m68k_code_base, unmapped = m68k_unmapped_block;
+            ctx = m68k_ctx;
+        }
+        void restore() const {
+            map.restore();
+            FuzzM68kMap::copy(m68k_dispatch, dispatch);
+            m68k_fd1094_saved_cmpi = saved_cmpi, m68k_fd1094_saved_rte = saved_rte;
+            m68k_code_base = code_base, m68k_unmapped_block = unmapped;
+            m68k_ctx = ctx;
+        }
+    };
+    std::vector<std::vector<uint8_t>*> bank_list() { return {&code, &work, &io, &vid, &pal, &txt, &spr}; }
+    std::vector<std::vector<uint8_t>> banks;  // their start contents
+    std::unique_ptr<Tables> tables;
+
 
     std::vector<uint8_t> read(const char* name) const {
         std::vector<uint8_t> out;

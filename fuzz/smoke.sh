@@ -5,31 +5,21 @@
 # FUZZ_JOBS targets (default 2) run at once.
 # Usage: fuzz/smoke.sh BUILD_DIR [RUNS]
 set -eu
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+source "$(dirname "$0")/common.sh"
 build=$1
 runs=${2:-500}
-here=$(cd "$(dirname "$0")" && pwd)
 work="$build/fuzz-smoke"
 rm -rf "$work"
 mkdir -p "$work"
-shopt -s nullglob
-targets=("$build"/fuzz_*)
-if [ ${#targets[@]} -eq 0 ]; then
-  echo "fuzz smoke: no fuzz targets in $build" >&2
-  exit 1
-fi
+fuzz_targets "$build"
 
 # One target: prints its line, and its log's tail when it fails; the status says which.
 run_one() {
-  local bin=$1 name seeds start
+  local bin=$1 name start
   name=$(basename "$bin")
-  seeds="$here/corpus/${name#fuzz_}"
-  mkdir -p "$work/$name"
-  local args=("$work/$name")
-  [ -d "$seeds" ] && args+=("$seeds")
   start=$(date +%s)
-  if "$bin" -runs="$runs" -timeout=20 -rss_limit_mb=4096 -close_fd_mask=3 \
-       -artifact_prefix="$work/$name-" "${args[@]}" > "$work/$name.log" 2>&1; then
+  if fuzz_run "$bin" "$work/$name" "$work/$name-" -runs="$runs" -timeout=20 \
+       -rss_limit_mb=4096 > "$work/$name.log" 2>&1; then
     echo "fuzz smoke: $name ok ($(( $(date +%s) - start )) s)"
   else
     echo "fuzz smoke: $name FAILED, see $work/$name.log"
@@ -37,10 +27,10 @@ run_one() {
     return 1
   fi
 }
-export -f run_one
-export here work runs
+export -f run_one fuzz_run
+export work runs fuzz_dir
 
 status=0
-for bin in "${targets[@]}"; do [ -x "$bin" ] && printf '%s\0' "$bin"; done |
+printf '%s\0' "${targets[@]}" |
   xargs -0 -P "${FUZZ_JOBS:-2}" -I{} bash -c 'run_one "$1"' _ {} || status=1
 exit $status

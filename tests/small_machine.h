@@ -50,6 +50,13 @@ struct SmallMachine {
         map(0x84, pal);
         map(0x41, txt);
         map(0x44, spr);
+        name_banks();
+        m68k_init();
+        std::memset(&m68k_ctx, 0, sizeof m68k_ctx);
+        m68k_ctx.status = M68K_STATUS_S;
+    }
+    // The define values that name the banks, as a script would set them.
+    static void name_banks() {
         gcs_load_state.cpu_code_size[0] = 0x10000;
         gcs_def_io = 0xC4;
         gcs_def_io_defined = 1;
@@ -57,8 +64,5 @@ struct SmallMachine {
         gcs_def_pal = 0x84;
         gcs_def_txt = 0x41;
         gcs_def_spr = 0x44;
-        m68k_init();
-        std::memset(&m68k_ctx, 0, sizeof m68k_ctx);
-        m68k_ctx.status = M68K_STATUS_S;
     }
 };

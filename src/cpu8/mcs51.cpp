@@ -147,6 +147,12 @@ uint32_t count_once(uint8_t& tl, uint8_t& th, uint32_t mode) {
     }
 }
 
+// The interrupt sources requesting, in IE's bit order (INT0, T0, INT1, T1, serial).
+inline uint32_t requests(const Mcs51Cpu& c) {
+    const uint32_t tcon = c.direct[MCS51_TCON];
+    return (tcon >> 1 & 1) | (tcon >> 4 & 2) | (tcon >> 1 & 4) | (tcon >> 4 & 8) | ((c.direct[MCS51_SCON] & 3) ? 16 : 0);
+}
+
 bool accept_interrupt(Mcs51Cpu& c) {
     uint8_t* d = c.direct;
     const uint8_t tcon = d[MCS51_TCON], ie = d[MCS51_IE], ip = d[MCS51_IP];
@@ -443,6 +449,7 @@ void mcs51_reset(Mcs51Cpu& c) {
 
 void mcs51_timer_step(Mcs51Cpu& c, uint32_t count) {
     uint8_t* d = c.direct;
+    if (!(d[MCS51_TCON] & 0x50)) return;   // TR0 and TR1 both off: nothing counts
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t tcon = d[MCS51_TCON], tmod = d[MCS51_TMOD];
         const uint32_t mode0 = tmod & 3, mode1 = (tmod >> 4) & 3;
@@ -471,7 +478,8 @@ void mcs51_run(Mcs51Cpu& c, int32_t n) {
         return;
     }
     while (budget > 0) {
-        if ((c.direct[MCS51_IE] & 0x80) && accept_interrupt(c)) {
+        const uint32_t ie = c.direct[MCS51_IE];
+        if ((ie & 0x80) && (ie & requests(c)) && accept_interrupt(c)) {
             timers(c, 2);
             c.cycles += 2;
             budget -= 2;

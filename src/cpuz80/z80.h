@@ -16,11 +16,25 @@
 // The builds are instantiations of one template over build options (z80_engine.h);
 // nothing is copied per build.
 //
-// Public calls per build (prefix P): P_exec(budget), P_int(data), P_nmi(), P_reset(),
+// Public calls per build (prefix P): P_exec(budget), P_exec_quanta (below), P_int(data),
+// P_nmi(), P_reset(),
 // P_get_context(buf), P_set_context(buf), P_get_context_size(),
 // P_get_elapsed_ticks(reset), P_release_timeslice(); the state names P_context,
 // P_iff2_ptr, P_elapsed, P_cycles_left, P_m1_count, P_opcode_offset, ... are
-// references into the build's instance record. P_init() puts the build in its start
+// references into the build's instance record.
+//
+// P_exec_quanta(&quanta, quantum, &remainder, stop_on_iff1) runs a CPU the way a
+// runner that calls it once per quantum would, without leaving the interpreter at the
+// quantum edges: each quantum offers (quantum - remainder) cycles; when that is 0 or
+// less nothing runs and the remainder drops by the quantum, else the CPU runs as
+// P_exec would with that budget (a halted CPU spends it whole) and the remainder
+// becomes what ran less the budget (taken-branch extras included, as P_exec reports
+// them). The run ends when the quanta are spent, when a quantum that offers cycles
+// starts while stop_on_iff1 is set and IFF1 is 1 (that quantum is left unrun, for the
+// caller's interrupt service), or on an invalid opcode (its quantum counted as run).
+// It returns what P_exec returns, leaves the cycles run in P_elapsed and the quanta
+// not run in `quanta`; during the run the instance's quanta_left holds the quanta
+// still to come after the current one (0 outside quantum runs). P_init() puts the build in its start
 // state (all zero, no lists, no word handlers, registers as after reset; build 1 also
 // clears its two switches); a board installs its lists and word handlers after it.
 //
@@ -119,6 +133,17 @@ struct Z80Instance {
   int32_t ld_nn_a_pc;         // builds 3, 6: LD (nn),A address during its write, else -1
   Z80ReadWordFn read_word;    // builds 4-6: board word handlers (null: the data image)
   Z80WriteWordFn write_word;
+  // Quantum runs (P_exec_quanta): the quantum length, the quanta still to run after
+  // the current one, the stop-on-IFF1 switch and the remainder at the end of a run.
+  uint32_t quantum;
+  uint32_t quanta_left;
+  uint32_t quantum_stop;
+  int32_t quantum_rem;
+  // The PC watch: the board hook is called (with the whole state current, as around
+  // a list handler) in a quantum run when a quantum starts at or above pc_watch, and
+  // on build 5 also when a jump lands there. 0x10000 (the start state) watches nothing.
+  uint32_t pc_watch;
+  void (*pc_hook)();
 };
 
 inline constexpr uint32_t Z80_OUT_OF_CYCLES = 0x80000000u;
@@ -131,6 +156,8 @@ inline constexpr uint32_t Z80_OUT_OF_CYCLES = 0x80000000u;
   extern uint32_t& P##cycles_left;                                  \
   extern uint16_t& P##index_address;                                \
   uint32_t P##exec(int32_t cycles);                                 \
+  uint32_t P##exec_quanta(uint32_t* quanta, uint32_t quantum, int32_t* remainder, \
+                          uint32_t stop_on_iff1);                   \
   uint32_t P##int(uint32_t data);                                   \
   uint32_t P##nmi();                                                \
   uint32_t P##reset();                                              \

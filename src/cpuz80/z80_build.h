@@ -23,10 +23,11 @@ struct Z80PlainOptions {
   static constexpr bool publish_ld_nn_a = false;
   static constexpr uint32_t halt_m1_div = 0;
   static constexpr bool halt_m1_carry = false;
+  static constexpr bool pc_watch = false;
 };
 
 #define VLD_Z80_DEFINE_BUILD(P, OPTS)                                               \
-  Z80Instance P##instance = [] { Z80Instance s{}; s.ld_nn_a_pc = -1;                \
+  Z80Instance P##instance = [] { Z80Instance s{}; s.ld_nn_a_pc = -1; s.pc_watch = 0x10000; \
                                  s.context.ix = s.context.iy = 0xFFFF;              \
                                  s.context.nmi_addr = 0x66; s.context.im01_addr = 0x38; \
                                  return s; }();                                     \
@@ -36,7 +37,9 @@ struct Z80PlainOptions {
   uint32_t& P##elapsed = P##instance.elapsed;                                       \
   uint32_t& P##cycles_left = P##instance.cycles_left;                               \
   uint16_t& P##index_address = P##instance.index_address;                           \
-  uint32_t P##exec(int32_t cycles) { return P##engine::exec(cycles); }              \
+  uint32_t P##exec(int32_t cycles) { return P##engine::run(cycles); }              \
+  uint32_t P##exec_quanta(uint32_t* n, uint32_t q, int32_t* r, uint32_t stop) {       \
+    return P##engine::exec_quanta(n, q, r, stop); }                                 \
   uint32_t P##int(uint32_t data) { return P##engine::int_(data); }                  \
   uint32_t P##nmi() { return P##engine::nmi(); }                                    \
   uint32_t P##reset() { return P##engine::reset(); }                                \

@@ -40,6 +40,7 @@ enum RMode { R_PSEUDO, R_SWITCHED, R_EXACT };
 //   publish_ld_nn_a  LD (nn),A publishes its address to its write handler
 //   halt_m1_div      halted time counts one M1 per this many T-states (0: none)
 //   halt_m1_carry    keep the remainder of that division for the next halted run
+//   pc_watch         jumps landing at or above the instance's pc_watch call its hook
 
 template <class O, Z80Instance* S>
 struct Engine {
@@ -156,11 +157,73 @@ struct Engine {
   static void init() {
     std::memset(S, 0, sizeof(Z80Instance));
     S->ld_nn_a_pc = -1;
+    S->pc_watch = 0x10000;
     if constexpr (requires { O::on_init(); }) O::on_init();
     reset();
   }
 
+  // A halted CPU given `budget` cycles spends them all (and counts its M1 cycles
+  // where R is exact).
+  static void halted_run(uint32_t budget) {
+    if constexpr (O::halt_m1_div != 0) {
+      if (r_exact()) {
+        if constexpr (O::halt_m1_carry) {
+          uint32_t n = budget + S->halt_m1_carry;
+          S->m1_count += n / O::halt_m1_div;
+          S->halt_m1_carry = n % O::halt_m1_div;
+        } else {
+          S->m1_count += budget / O::halt_m1_div;
+        }
+      }
+    }
+  }
+
   static uint32_t exec(int32_t budget);
+  // P_exec: one run, never continued into further quanta (a board callback may run
+  // another CPU's quantum run on this instance and put the record back).
+  static uint32_t run(int32_t budget) {
+    S->quanta_left = 0;
+    return exec(budget);
+  }
+
+  // See z80.h. The quanta after the first that a running CPU reaches are started
+  // inside exec (at its out-of-cycles exit); this loop serves the quanta that offer
+  // no cycles, a halted CPU and the stop condition between those runs.
+  static uint32_t exec_quanta(uint32_t* quanta_io, uint32_t quantum, int32_t* remainder, uint32_t stop_on_iff1) {
+    uint32_t quanta = *quanta_io;
+    int32_t r = *remainder;
+    uint32_t total = 0, result = Z80_OUT_OF_CYCLES;
+    S->quantum = quantum;
+    S->quantum_stop = stop_on_iff1;
+    while (quanta) {
+      const int32_t b = int32_t(quantum) - r;
+      if (b <= 0) {
+        r = -b;
+        quanta--;
+        continue;
+      }
+      if (stop_on_iff1 && S->context.iff1) break;
+      quanta--;
+      if (S->context.halted) {
+        halted_run(uint32_t(b));
+        total += uint32_t(b);
+        r = 0;
+        continue;
+      }
+      S->quanta_left = quanta;
+      result = exec(b);
+      total += S->elapsed;
+      r = S->quantum_rem;
+      quanta = S->quanta_left;
+      if (result != Z80_OUT_OF_CYCLES) break;
+    }
+    S->quanta_left = 0;
+    S->quantum = 0;
+    S->elapsed = total;
+    *quanta_io = quanta;
+    *remainder = r;
+    return result;
+  }
 };
 
 // Flag helpers shared by every build.

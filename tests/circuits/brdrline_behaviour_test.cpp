@@ -57,7 +57,10 @@ void silent_at_rest(const ChannelRun &tr) {
 }
 
 // The gun's one-shot opens the amplifier fully at once; the gain then falls as C45
-// recharges and reaches exactly 0 a little over two seconds after the trigger.
+// recharges and reaches exactly 0 a little over two seconds after the trigger. Full gain
+// lasts about 24 ms, not 0.14 s: D1 empties C45 only to a diode drop above QQ's low level
+// (about 0.63 V), just under the 0.68 V at which the gain is 1, and ngspice gives the same
+// on this stretch of the board (tests/netlist deck 22_gun_gain_window).
 void gun_opens_at_once_and_fades_out(const ChannelRun &tr) {
     const Trace &con = tr("IC20.A.CON");
     const Trace &gun = tr("GUN_SOUND");

@@ -80,7 +80,11 @@ TEST(SpacfuryShootClock, HalfPeriodFollowsTheControlVoltage) {
 // Moving: while its bit is 0 the three ~106 Hz square waves reach MOVING_SUM through the
 // band-pass chain, whose strongest harmonics lie near 2 kHz and whose low harmonics are
 // gone. Crafts scale: the timer starts with its control pin high (slow), passes 312 Hz as
-// the pin crosses two thirds of the supply, and keeps rising.
+// the pin crosses two thirds of the supply, and keeps rising. While the bit is 1, R132
+// and D11 hold the pin near 10.07 V, so the first full cycle runs near 220 Hz, not 312 Hz;
+// ngspice gives the same on this stretch of the board (tests/netlist deck 23_scale_timer).
+// (The first period after the reset is released, which charges C52 from 0 V, is longer
+// still: about 170 Hz.)
 TEST(SpacfuryBoardRun, MovingBandPassAndCraftsScale) {
     Log log;
     auto m = running_board(log);

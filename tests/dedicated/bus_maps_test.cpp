@@ -4,6 +4,8 @@
 #include "bus_fixture.h"
 
 #include "boards8/dedicated/bus_t1_11.h"
+#include "boards8/dedicated/eq50.h"
+#include "cpu8/alpha83.h"
 
 namespace {
 
@@ -303,6 +305,7 @@ TEST_F(DedicatedBus, Type23) {
 
 TEST_F(DedicatedBus, Type24) {
     board(24, 1);
+    boardd_alpha83_start();
     boardd_t24.status = 0x04;
     run({R(0, 0x5FFF, mpat(0x5FFF)), R(0, 0x6000, mpat(0x6000)), R(0, 0x6400, 0xFF), R(0, 0x7000, 0xFF),
          R(0, 0x7800, mpat(0x7800)), R(0, 0x8000, mpat(0x8000)), R(0, 0xA000, 0x10), R(0, 0xA001, 0xFF),
@@ -320,10 +323,11 @@ TEST_F(DedicatedBus, Type24) {
     // Latch 6 rising with flag B clear starts the microcontroller's handshake.
     boardd_t24.counter = 9;
     run({W(0, 0xA006, 0x01, [] { return boardd_t24.flag_a | boardd_t24.flag_b << 1 | boardd_t24.counter << 2; }, 3)});
-    // Latch 7 = 1 with output bits 2 and 3 set stores the nibble-built byte.
-    boardd_t24.mcu_port = 0x0E;
+    // Latch 7 = 1 with the microcontroller's D bits 2 and 3 set stores the byte its
+    // output registers build (R0:R1 at (D & 3):R2:R3).
+    alpha83_state.D = 0xFFFE;
     const uint8_t nib[4] = {0xA, 0x5, 0x3, 0xC};
-    std::copy(nib, nib + 4, boardd_t24.mcu_nibble);
+    std::copy(nib, nib + 4, alpha83_state.R);
     run({W(0, 0xA007, 0x01, [] { return M(0x623C) | O(0x623C) << 8 | boardd_t24.mcu_stores << 16; }, 0x1A5A5)});
     // Second CPU.
     run({R(1, 0x5FFF, spat(0x5FFF)), R(1, 0x6000, 0x66), R(1, 0x8000, 0xFF), R(1, 0xE405, spat(0xE005)),
@@ -339,8 +343,53 @@ TEST_F(DedicatedBus, Type24Variant0) {
     board(24, 0);
     run({R(0, 0x6000, 0xFF), R(0, 0x7800, 0xFF), W(0, 0x6000, 0x01, [] { return M(0x6000); }, mpat(0x6000)),
          W(0, 0x7801, 0x02, [] { return boardd_t24.select; }, 2)});
-    boardd_t24.mcu_port = 0x0C;
-    run({W(0, 0xA007, 0x01, [] { return boardd_t24.mcu_stores; }, 0)});   // no microcontroller on variant 0
+    alpha83_init();
+    alpha83_state.D = 0xFFFF;
+    run({W(0, 0xA007, 0x01, [] { return boardd_t24.mcu_stores | alpha83_state.bus << 8; }, 0)});   // no microcontroller on variant 0
+}
+
+// The main CPU's output latch 7 grants the microcontroller the shared-RAM bus: while
+// it is 1 the microcontroller's write strobes reach the shared RAM (both copies) and
+// its shared-RAM inputs read it; at 0 they write nothing and read 0.
+TEST_F(DedicatedBus, Type24LatchSevenGrantsTheMicrocontrollerTheBus) {
+    board(24, 1);
+    boardd_alpha83_start();
+    Alpha83State& m = alpha83_state;
+    m.D = 0xFFFD;   // bits 2 and 3 set, page 1
+    const uint8_t nib[4] = {0x3, 0xC, 0x4, 0x2};
+    std::copy(nib, nib + 4, m.R);
+    boardd_main_image[0x6142] = 0x00;
+    // A strobe of the microcontroller's own (R1 = A, opcode 0x2C1) and an input read
+    // (A = input(0) AND R0, opcode 0x0C0), run from where the processor stands.
+    auto execute = [&](uint16_t op) {
+        alpha83_rom[m.pc & 0x7FF] = op;
+        m.budget = 1;
+        alpha83_run();
+    };
+    m.A = 0xC;
+    execute(0x2C1);
+    EXPECT_EQ(M(0x6142), 0x00) << "no bus: the strobe writes nothing";
+    boardd_t24_write_byte(0xA007, 1);
+    EXPECT_EQ(m.bus, 1u);
+    EXPECT_EQ(M(0x6142), 0x3C) << "the grant performs the pending store";
+    EXPECT_EQ(O(0x6142), 0x3C);
+    m.A = 0x7;
+    execute(0x2C1);
+    EXPECT_EQ(M(0x6142), 0x37) << "granted: its own strobes write";
+    m.D = 0xFFF9;   // D bit 2 clear: the input reads the shared byte
+    m.R[0] = 0xF;
+    execute(0x0C0);
+    EXPECT_EQ(m.A, 0x3);
+    EXPECT_EQ(m.writes, 2u);
+    EXPECT_EQ(boardd_t24.mcu_stores, 1u);
+    boardd_t24_write_byte(0xA007, 0);
+    EXPECT_EQ(m.bus, 0u);
+    execute(0x0C0);
+    EXPECT_EQ(m.A, 0x0) << "no bus: the input reads 0";
+    m.D = 0xFFFD;
+    m.A = 0x1;
+    execute(0x2C1);
+    EXPECT_EQ(M(0x6142), 0x37) << "taken back: the strobe writes nothing";
 }
 
 TEST_F(DedicatedBus, Type25ThreeCpus) {

@@ -18,6 +18,7 @@
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/runner.h"
 #include "boards8/dedicated/sound.h"
+#include "boards8/dedicated/video.h"
 #include "core/exit.h"
 #include "tools/dpacket_kit.h"
 
@@ -128,7 +129,9 @@ TEST_F(Djboy, SpriteChainsWrapAtNineBitsAndClipAtMinus15) {
         EXPECT_EQ(layer(0, 0xA0), 0x100 + 5);
         EXPECT_EQ(layer(1, 0xA0), 0);
     }
-    // Random lists: the row writer and the pixel path agree.
+    // Random lists over tiles with transparent pixels: the row writer and the pixel
+    // path agree, flipped and clipped sprites included.
+    dpk::fill(packet, 6, [](uint32_t i) { return (i * 2654435761u >> 24) % 3 ? i * 7 + (i >> 8) : 0; });
     std::mt19937 rng(27);
     for (uint32_t i = 0; i < 512 * 8; i++) boardd_cpu3_image[DJBOY_SPRITE_RAM + i] = static_cast<uint8_t>(rng());
     std::vector<uint16_t> fast(256 * 256), plain(256 * 256);
@@ -138,6 +141,26 @@ TEST_F(Djboy, SpriteChainsWrapAtNineBitsAndClipAtMinus15) {
         std::memcpy((rows ? fast : plain).data(), boardd_djboy_video.sprite_layer[boardd_djboy_video.bank], 2 * 256 * 256);
     }
     EXPECT_EQ(fast, plain);
+}
+
+// The shown sprite layer goes over the frame where its cells are not 0, clipped to
+// windows whose edges fall inside the 8-cell groups.
+TEST_F(Djboy, SpriteLayerOverlaysTheWindow) {
+    board();
+    std::mt19937 rng(5);
+    for (uint16_t& c : boardd_djboy_video.sprite_layer[boardd_djboy_video.bank & 1])
+        c = (rng() & 3) ? 0 : static_cast<uint16_t>(rng() & 0xFFF);
+    for (const BoarddWindow w : {BoarddWindow{0, 16, 255, 239}, BoarddWindow{3, 20, 250, 200}}) {
+        boardd_window = w;
+        for (uint16_t& p : boardd_frame) p = 0x7777;
+        boardd_djboy_overlay_sprites(16, 239);
+        for (int32_t y = w.y0; y <= w.y1; y++)
+            for (int32_t x = w.x0; x <= w.x1; x++) {
+                const uint16_t c = boardd_djboy_video.sprite_layer[boardd_djboy_video.bank & 1][256 * y + x];
+                ASSERT_EQ(boardd_frame[(y - w.y0) * BOARDD_FRAME_WIDTH + x - w.x0], c ? (c & 0x3FF) : 0x7777) << x << "," << y;
+            }
+        EXPECT_EQ(boardd_frame[(w.y1 - w.y0 + 1) * BOARDD_FRAME_WIDTH], 0x7777);   // the row below the window
+    }
 }
 
 TEST_F(Djboy, VoicePortsStartStopAndTheNibbleClock) {

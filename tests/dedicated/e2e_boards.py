@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end runs of veldrane on synthetic packets of the boards with their own
-schedules (TURBO, the bitmap board, T3, VIC Dual, DJBOY, and the boards without a
+schedules (TURBO, the bitmap board, both T3 boards, VIC Dual, DJBOY, and the boards without a
 Z80: BOARD49, ST50, SS50, EQ50), headless.
 
 Each case builds its packet with the packet tool from programs assembled at build
-time, runs 120 frames (or the case's own count) with scripted events (a screen
+time (and, where it names one, a generated sample container in the samples folder), runs 120 frames (or the case's own count) with scripted events (a screen
 capture on the frame before the last, quit on the last, the state dumps of
 VLD_UI_EVENTS at exit), and checks: exit code 0; the "DEDICATED profile=T frames=N
 ... errors=0" line and the case's own exit lines; the sizes of the state dumps; a
@@ -41,6 +41,12 @@ CASES = {
                       r"^T3 commands=0 stars=0 spriteLines=\d+ writes=\d+ PPI=[0-9a-f]{2},[0-9a-f]{2},[0-9a-f]{2},80$"],
                dumps={"T3STATE.BIN": 0x1C000 * 2 + 0xE000 + 8, "DSTATE.BIN": DSTATE},
                picture=("T3STATE.BIN", 0, 0x1C000 * 2), pens=4),
+    # The second variant: the second CPU takes the main CPU's commands and sets overlay bits.
+    "t3_16": dict(type=16, variant=0, main="t16_main.bin", second="t16_second.bin", extra=[],
+                  lines=[r"^T3 PCM missing=1 triggers=\d+ audible=0 clipped=0$",
+                         r"^T3 commands=120 stars=120 spriteLines=[1-9]\d* writes=\d+ PPI=78,00,80,c0$"],
+                  dumps={"T3STATE.BIN": 0x1C000 * 2 + 0xE000 + 8, "DSTATE.BIN": DSTATE},
+                  picture=("T3STATE.BIN", 0, 0x1C000 * 2), pens=4),
     # Frogs: the sound group 1 writes reach the analog circuit, whose output is heard.
     "vic_frogs": dict(type=14, variant=1, main="vic_main.bin", second=None, extra=[], audio=True,
                       lines=[r"^VIC48 init id=1 map=0$", r"^VIC48 headerid=1 map=0 paletteflag=0$",
@@ -69,6 +75,15 @@ CASES = {
                     lines=[r"^BOARD49 variant=0 PC=[0-9a-f]{4} instructions=\d+ coins=0 READYwaits=120 samplesMissing=1 "
                            r"soundTriggers=0 audioHash=[0-9a-f]{8} rendered=\d+ reused=\d+$"],
                     dumps={"CPU49.BIN": 32, "DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE), pens=2),
+    # Variant 4: characters in RAM, no READY wait, five recorded voices from a
+    # generated B49DEPTH.PCM started by the sample port.
+    "board49_v4": dict(type=29, variant=4, main="b49v4_main.bin", second=None, extra=[], audio=True,
+                       samples=("B49DEPTH.PCM", 5), refs=["VLD_REFERENCE49"],
+                       lines=[r"^BOARD49 variant=4 PC=[0-9a-f]{4} instructions=[1-9]\d* coins=0 READYwaits=0 "
+                              r"samplesMissing=0 soundTriggers=[1-9]\d* audioHash=[0-9a-f]{8} rendered=\d+ "
+                              r"reused=[1-9]\d*$"],
+                       dumps={"CPU49.BIN": 32, "DSTATE.BIN": DSTATE}, picture=("DSTATE.BIN", 3 * 65536 + 40, DSTATE),
+                       pens=2),
     "st50": dict(type=30, variant=0, main="st50_main.bin", second=None, extra=[],
                  lines=[r"^ST50 irq=11[89] xy=0,0 beam=\d+ speed=9 motor=1 draws=120$", r"^AUDIO50 hash=[0-9a-f]{8}$"],
                  dumps={"STATE50.BIN": 128 + 0x23000 + 64, "DSTATE.BIN": DSTATE},
@@ -77,12 +92,30 @@ CASES = {
                  lines=[r"^GVNET48 writes=[1-9]\d* ", r"^SS50 segments=80 coin=0 netlist=1$"],
                  dumps={"STATE50.BIN": 128 + 1024 * 768 * 2, "DSTATE.BIN": DSTATE},
                  picture=("STATE50.BIN", 128, 128 + 1024 * 768 * 2), pens=2),
-    "eq50": dict(type=32, variant=0, main="eq50_main.bin", second=None, extra=[], refs=["VLD_VIDEO_REFERENCE50"],
+    # The 8085's program sets every register of the mix: the board is heard.
+    "eq50": dict(type=32, variant=0, main="eq50_main.bin", second="eq50_sound.bin", extra=[], audio=True,
+                 refs=["VLD_VIDEO_REFERENCE50"],
                  lines=[r"^EQ50 samplesMissing=1 bongoTriggers=0$",
                         r"^EQ50 irq=120,120 MCU=[0-9a-f]{4} errors=0 writes=0 bus=0 commands=1\d\d traps=0 "],
                  dumps={"STATE50.BIN": 128 + 4096 + 4096 + 2048 + 512, "DSTATE.BIN": DSTATE},
                  picture=("STATE50.BIN", 128 + 4096, 128 + 4096 + 4096), pens=2),
 }
+
+
+def write_samples(folder, name, count):
+    """A "TPCM" container of `count` entries, entry k a square wave of period 20 + 4k
+    samples, 2,000 + 500k samples long."""
+    import struct
+    waves = [[9000 if (i // (10 + 2 * k)) % 2 else -9000 for i in range(2000 + 500 * k)] for k in range(count)]
+    offset = 12 + 8 * count
+    table = b""
+    for w in waves:
+        table += struct.pack("<II", offset, len(w))
+        offset += 2 * len(w)
+    data = b"".join(struct.pack("<%dh" % len(w), *w) for w in waves)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(b"TPCM" + struct.pack("<II", 22050, count) + table + data)
 
 
 def event_script(case):
@@ -102,6 +135,8 @@ def run(program, tool, programs, work, case, reference):
         args.append(os.path.join(programs, case["second"]) if case["second"] else os.devnull)
     args += ["%s=%s" % (place, os.path.join(programs, name)) for place, name in case["extra"]]
     subprocess.run(args, check=True)
+    if case.get("samples"):
+        write_samples(os.path.join(work, "bin", "zipsampl"), *case["samples"])
     events = os.path.join(work, "events.txt")
     open(events, "w").write(event_script(case))
     env = dict(os.environ, VLD_HEADLESS="1", VLD_SKIP_INFO="1", VLD_UI_EVENTS=events, VLD_FRAME_EVENTS="1")

@@ -1,5 +1,5 @@
-// The EQ50 (type 32) sound output: the DC tracker, the group volumes over the tone
-// generator, the noise offset, and the bongo samples with their volumes.
+// The EQ50 (type 32) sound output: the DC tracker, every register term of the mix as
+// the 8085's handlers set it, and the bongo samples with their volumes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,36 +41,84 @@ protected:
 
 }  // namespace
 
-// A silent board: the counter term (-63 / 180) starts at -44 and the tracker takes it
-// away within a few thousand samples.
-TEST_F(Eq50Sound, SilentBoardSettlesToZero) {
-    boardd_board_type = 32;
-    EXPECT_EQ(boardd_generate_sample(), -44);
-    int last = 0;
-    for (int i = 0; i < 5000; i++) last = boardd_eq50_sample();
-    EXPECT_EQ(last, 0);
+// A silent board: the level of the two 6-bit tone-group volumes ((c1 + c2 - 63) / 180)
+// is the first sample, and the tracker takes it away within a few thousand samples.
+// The volumes reach the mix through the 8085's writes: the 8155's port B picks the
+// groups the volume byte at 0xC0D0 goes to.
+TEST_F(Eq50Sound, ToneGroupVolumesGiveALevelTheTrackerRemoves) {
+    struct Row {
+        uint8_t select, volume;
+        int first;
+    };
+    for (const Row& row : {Row{0, 63, -44}, Row{1, 63, 0}, Row{3, 63, 44}, Row{3, 0x7F, 44}}) {
+        SCOPED_TRACE(testing::Message() << "select " << int(row.select) << " volume " << int(row.volume));
+        reset_all();
+        start();
+        boardd_i8155_port_out(0xE2, row.select);
+        boardd_i8085_write(0xC0D0, row.volume);
+        boardd_board_type = 32;
+        EXPECT_EQ(boardd_generate_sample(), row.first);
+        int last = 0;
+        for (int i = 0; i < 5000; i++) last = boardd_eq50_sample();
+        EXPECT_EQ(last, 0);
+    }
 }
 
-// A keyed tone is heard through its group's volume only; the noise output follows the
-// offset the 8085's port B sets.
-TEST_F(Eq50Sound, GroupVolumesAndNoiseOffset) {
-    tonegen_write(12, 0x1F);   // group 0: all four octave sums, the envelope held
-    tonegen_write(0, 0x80 | 40);
-    boardd_eq50.volume_a = 0;
-    const double quiet = energy(6000, 4410);
-    boardd_eq50.volume_a = 15;
-    const double loud = energy(6000, 4410);
-    EXPECT_EQ(quiet, 0.0);
-    EXPECT_GT(loud, 4410.0 * 4);    // an rms above 2 steps
-    tonegen_write(0, 0x00);         // key off
-    boardd_eq50.volume_a = 0;
-    tonegen_write(0, 0x80 | 0x7F);
-    tonegen_write(0, 0xD8);         // voice 0 on noise
-    boardd_eq50.offset = 0.0;
-    const double no_offset = energy(6000, 4410);
-    boardd_eq50.offset = 0.8;
-    const double with_offset = energy(100, 4410);
-    EXPECT_GT(with_offset, no_offset);
+// Each register the mix reads, set through the 8085's handlers (memory writes, or 8155
+// port writes where `port` is set): after the `common` writes, the `on` writes make the
+// board louder than the `off` writes (silent ones where `off_silent`).
+TEST_F(Eq50Sound, EachMixRegisterIsHeardThroughThe8085Handlers) {
+    struct Write {
+        bool port;
+        uint16_t address;
+        uint8_t value;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Write> common, off, on;
+        bool off_silent;
+    };
+    const std::vector<Write> group0 = {{false, 0xC08C, 0x1F}, {false, 0xC080, 0x80 | 40}};
+    const std::vector<Write> group1 = {{false, 0xC08D, 0x1F}, {false, 0xC084, 0x80 | 40}};
+    const std::vector<Write> ay_tone = {{false, 0xC0A1, 7}, {false, 0xC0A0, 0x3E}, {false, 0xC0A1, 0},
+                                        {false, 0xC0A0, 0x80}, {false, 0xC0A1, 8}};
+    const Row rows[] = {
+        {"gain high nibble: group 0", group0, {{true, 0xE1, 0x0F}}, {{true, 0xE1, 0xF0}}, true},
+        {"gain low nibble: group 1", group1, {{true, 0xE1, 0xF0}}, {{true, 0xE1, 0x0F}}, true},
+        {"control low nibble: voice 7 solo", {{false, 0xC087, 0x80 | 52}}, {{true, 0xE3, 0x00}},
+         {{true, 0xE3, 0x0F}}, true},
+        {"control bit 5: the second solo output", {{false, 0xC087, 0x80 | 52}}, {{true, 0xE3, 0x0F}},
+         {{true, 0xE3, 0x2F}}, false},
+        // AY port B: bit 3 restarts the noise level; bits 0-1 weigh it.
+        {"noise control bits 0-1", {{false, 0xC0A1, 15}}, {{false, 0xC0A0, 0x08}}, {{false, 0xC0A0, 0x0B}}, true},
+        {"noise offset (port B bit 6, with bit 2 rising)", {{false, 0xC0A1, 15}}, {{false, 0xC0A0, 0x00}}, {{false, 0xC0A0, 0x44}},
+         true},
+        {"DAC: the AY's own tone", ay_tone, {{false, 0xC0A0, 0}}, {{false, 0xC0A0, 15}}, true},
+    };
+    auto apply = [](const std::vector<Write>& writes) {
+        for (const Write& w : writes) {
+            if (w.port) {
+                boardd_i8155_port_out(static_cast<uint8_t>(w.address), w.value);
+            } else {
+                boardd_i8085_write(w.address, w.value);
+            }
+        }
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        reset_all();
+        start();
+        apply(row.common);
+        apply(row.off);
+        const double off = energy(6000, 4410);
+        apply(row.on);
+        const double on = energy(100, 4410);
+        if (row.off_silent) {
+            EXPECT_EQ(off, 0.0);
+        }
+        EXPECT_GT(on, 4410.0);   // an rms above 1 step
+        EXPECT_GT(on, off * 1.5);
+    }
 }
 
 // Bongo k plays its entry once at volume/3 of 0.0693 of full scale, then stops.

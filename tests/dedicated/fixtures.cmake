@@ -75,7 +75,7 @@ endif()
 
 # The boards with their own schedules, end to end (one CTest a board).
 if(Python3_FOUND)
-  foreach(board turbo bitmap t3 vic_frogs vic_headon vic_music djboy board49 st50 ss50 eq50)
+  foreach(board turbo bitmap t3 t3_16 vic_frogs vic_headon vic_music djboy board49 board49_v4 st50 ss50 eq50)
     add_test(NAME dedicated_end_to_end_${board}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dedicated/e2e_boards.py
               $<TARGET_FILE:veldrane> $<TARGET_FILE:dpacket_tool> ${DEDICATED_PROG_DIR}

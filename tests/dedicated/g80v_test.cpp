@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -352,4 +353,45 @@ TEST_F(G80Vector, InputsCoinEdgesAndVariantWiring) {
     EXPECT_EQ(g80v_board.dial, 127);
     g80v_map_inputs(0x01 | 0x02, 0, 0x10);
     EXPECT_EQ(g80v_board.input_ports[4], boardd_hdr_u8(DPK_PORTS + 4) | 0x01 | 0x04 | 0x08);
+}
+
+// Every control of every panel wiring alone: which port bit it moves, and which way.
+TEST_F(G80Vector, InputsPanelWiringOfEachVariant) {
+    struct Case {
+        int variant;
+        int source;       // 0 system, 1 player 1, 2 player 2
+        uint8_t control;
+        int port;
+        uint8_t bit;
+        bool high;
+    };
+    const Case cases[] = {
+        {0, 0, 0x10, 1, 0x02, false}, {0, 0, 0x20, 1, 0x20, false}, {0, 1, 0x40, 1, 0x04, false},
+        {0, 1, 0x01, 1, 0x08, false}, {0, 1, 0x02, 1, 0x40, false}, {0, 2, 0x80, 1, 0x80, false},
+        {0, 2, 0x01, 4, 0x01, true},  {0, 2, 0x02, 4, 0x02, true},  {0, 2, 0x40, 4, 0x04, true},
+        {0, 1, 0x80, 0, 0x40, false},
+        {1, 0, 0x10, 1, 0x02, false}, {1, 0, 0x20, 1, 0x20, false}, {1, 1, 0x80, 1, 0x04, false},
+        {1, 1, 0x40, 1, 0x40, false}, {1, 1, 0x01, 1, 0x08, false}, {1, 1, 0x02, 1, 0x80, false},
+        {1, 2, 0x80, 4, 0x40, false}, {1, 2, 0x40, 4, 0x80, false}, {1, 2, 0x01, 4, 0x20, false},
+        {1, 2, 0x02, 4, 0x10, true},
+        {3, 0, 0x10, 4, 0x01, true},  {3, 0, 0x20, 4, 0x02, true},  {3, 1, 0x01, 4, 0x04, true},
+        {3, 1, 0x02, 4, 0x08, true},  {3, 1, 0x04, 4, 0x10, true},  {3, 1, 0x08, 4, 0x20, true},
+        {4, 1, 0x01, 4, 0x08, true},  {4, 1, 0x02, 4, 0x04, true},  {4, 1, 0x04, 4, 0x10, true},
+        {4, 0, 0x20, 4, 0x02, true},
+    };
+    for (const Case& c : cases) {
+        load(c.variant);
+        g80v_map_inputs(0, 0, 0);
+        uint8_t before[5];
+        std::memcpy(before, g80v_board.input_ports, 5);
+        uint8_t in[3] = {0, 0, 0};
+        in[c.source] = c.control;
+        g80v_map_inputs(in[1], in[2], in[0]);
+        for (int port = 0; port < 5; port++) {
+            uint8_t expected = before[port];
+            if (port == c.port) expected = c.high ? (expected | c.bit) : (expected & ~c.bit);
+            EXPECT_EQ(g80v_board.input_ports[port], expected)
+                << "variant " << c.variant << " source " << c.source << " control " << int(c.control) << " port " << port;
+        }
+    }
 }

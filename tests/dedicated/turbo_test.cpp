@@ -362,3 +362,67 @@ TEST_F(TurboFamily, RowFetchMatchesThePixelFetch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fast line renderers draw what the checked, pixel-by-pixel reference draws, on
+// random boards: sprite entries starting and ending on the picture's lines, channels
+// that end on a marker nibble, the road flag set part-way along a line (type 12), the
+// column remap (types 15 and 16) and the overlay and line colours (type 16).
+TEST_F(TurboFamily, FastLineRenderersMatchTheReference) {
+    for (int type : {12, 15, 16}) {
+        for (uint32_t seed0 : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " seed " << seed0);
+            boardd_init();
+            board(type);
+            uint32_t seed = seed0 * 7919u;
+            auto next = [&seed] { return seed = seed * 1103515245u + 12345u, static_cast<uint8_t>(seed >> 16); };
+            for (int r : {3, 4, 9, 10, 11})
+                for (uint32_t i = 0, n = dpk::region_size(packet, r); i < n; i++) dpk::region(packet, r)[i] = next();
+            for (uint32_t a = 0x8000; a < 0x10000; a++) boardd_ram_store(a, next());
+            const uint32_t table = type == 12 ? 0xA000 : type == 15 ? 0xA400 : 0xE400;
+            // Entries on lines a to a + n: start 256 - a and end 255 - a - n (stored
+            // inverted on type 12), a = 1-223, n = 1-64.
+            const uint32_t invert = type == 12 ? 0xFF : 0;
+            for (uint32_t e = 0; e < 16; e++) {
+                const uint32_t a = 1 + next() % 223, n = 1 + next() % 64;
+                boardd_ram_store(table + 8 * e, ((256 - a) ^ invert) & 0xFF);
+                boardd_ram_store(table + 8 * e + 1, ((255 - a - n) ^ invert) & 0xFF);
+            }
+            uint8_t* ppi = type == 12 ? boardd_turbo.ppi : boardd_t3.ppi;
+            for (int i = 0; i < (type == 12 ? 16 : 8); i++) ppi[i] = next();
+            for (uint8_t& o : boardd_t3.overlay) o = (next() & 3) == 0;
+            const BoarddTurboState turbo = boardd_turbo;
+            const BoarddT3State t3 = boardd_t3;
+            const std::vector<uint8_t> main(boardd_main_image, boardd_main_image + 0x10000);
+            auto draw = [&](bool reference) {
+                boardd_turbo = turbo;
+                boardd_t3 = t3;
+                std::copy(main.begin(), main.end(), boardd_main_image);
+                std::copy(main.begin(), main.end(), boardd_opcode_image);
+                boardd_turbo.video_reference = boardd_t3.video_reference = reference;
+                uint32_t change = 99;   // the colour registers change between calls
+                for (int32_t line = 0; line < 224; line += 37) {   // several lines per call
+                    boardd_turbo.line = boardd_t3.line = line;
+                    type == 12 ? boardd_turbo_line_step() : boardd_t3_line_step();
+                    change = change * 69069u + 1u;
+                    for (int r : {0, 2, 6, 14}) ppi[r & (type == 12 ? 15 : 7)] ^= static_cast<uint8_t>(change >> (r + 8));
+                }
+                boardd_turbo.line = boardd_t3.line = 223;
+                type == 12 ? boardd_turbo_line_step() : boardd_t3_line_step();
+                std::vector<uint16_t> picture = type == 12 ? std::vector<uint16_t>(boardd_frame, boardd_frame + 224 * BOARDD_FRAME_WIDTH)
+                                                           : std::vector<uint16_t>(boardd_t3_game, boardd_t3_game + 512 * 224);
+                picture.insert(picture.end(), boardd_main_image + table, boardd_main_image + table + 128);
+                picture.insert(picture.end(), boardd_opcode_image + table, boardd_opcode_image + table + 128);
+                picture.push_back(static_cast<uint16_t>(boardd_turbo.collision));
+                for (uint32_t n : {boardd_turbo.collision_lines, boardd_t3.sprite_lines}) picture.push_back(static_cast<uint16_t>(n));
+                return picture;
+            };
+            const std::vector<uint16_t> reference = draw(true), fast = draw(false);
+            ASSERT_EQ(reference.size(), fast.size());
+            EXPECT_EQ(reference, fast);
+        }
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 set(_nl_labels ${CMAKE_CURRENT_BINARY_DIR}/netlist_long_labels.cmake)
 file(WRITE ${_nl_labels}
   "set_tests_properties(netlist_decks.tight_against_ngspice netlist_decks.board_settings_against_ngspice\n"
+  "  netlist_decks.board_figures_against_ngspice\n"
   "  netlist_headon.whole_network_against_ngspice\n"
   "  netlist_board_paths.reference_path_gives_the_same_samples_on_every_board\n"
   "  PROPERTIES LABELS long)\n")

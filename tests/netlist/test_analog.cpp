@@ -103,13 +103,19 @@ double interp(const trace &tr, double t) {
   return lo->second + (it->second - lo->second) * (t - lo->first) / (it->first - lo->first);
 }
 
-// Mean period of the rising crossings through level after a time (NAN with fewer than 3).
-double mean_period(const trace &tr, double level, double after) {
+// Times of the rising crossings through level after a time.
+std::vector<double> rising_crossings(const trace &tr, double level, double after) {
   std::vector<double> r;
   for (std::size_t i = 1; i < tr.size(); ++i) {
     double a = tr[i - 1].second - level, b = tr[i].second - level;
     if (tr[i].first > after && a < 0 && b >= 0) r.push_back(tr[i - 1].first + (tr[i].first - tr[i - 1].first) * a / (a - b));
   }
+  return r;
+}
+
+// Mean period of the rising crossings through level after a time (NAN with fewer than 3).
+double mean_period(const trace &tr, double level, double after) {
+  std::vector<double> r = rising_crossings(tr, level, after);
   return r.size() < 3 ? NAN : (r.back() - r.front()) / static_cast<double>(r.size() - 1);
 }
 
@@ -368,6 +374,62 @@ TEST(netlist_decks, worked_figures) {
   // the card's series 0.568 ohm.
   EXPECT_NEAR(run_ours(load_deck("14_diode_1ma"), k_tight, false)[0].back().second,
               1.752 * (1.380649e-23 * 300.15 / 1.602176634e-19) * std::log(1e-3 / 2.52e-9 + 1) + 0.568e-3, 1e-4);
+}
+
+// Two sound-board figures that the board's circuit itself decides, from our engine and
+// from ngspice on the same extract of the board (the decks list the parts).
+// Borderline's gun: C45 empties only to a diode drop above QQ's low level (0.625 V, not
+// 0 V), just under the 0.68 V of full gain, so full gain ends 24.4 ms after the trigger
+// (not 0.14 s, which C45 emptied to 0 V would give) and the gain reaches 0 at 2.09 s.
+// Space Fury's crafts scale: its control input rests near 10.07 V while the bit is 1, so
+// the tone starts near 220 Hz and passes 311 Hz (the two-thirds-of-supply figure) only as
+// the control input falls through 8 V, about 0.18 s later.
+TEST(netlist_decks, board_figures_against_ngspice) {
+  struct gun_figures {
+    double floor, unity_end, silent;
+  };
+  auto gun = [](const std::vector<trace> &tr) {
+    const double t_trig = 40e-3;
+    double floor = 1e9;
+    for (auto [t, v] : tr[0])
+      if (t > t_trig) floor = std::min(floor, v);
+    return gun_figures{floor, crossing(tr[1], 2.839579, t_trig + 15e-3) - t_trig, crossing(tr[1], 4.759384, 0.1) - t_trig};
+  };
+  struct scale_figures {
+    double first, cont_first, at8;
+  };
+  auto scale = [](const std::vector<trace> &tr) {
+    const std::vector<double> r = rising_crossings(tr[0], 6.0, 1.0);
+    scale_figures f{NAN, NAN, NAN};
+    if (r.size() < 3) return f;
+    f.first = 1 / (r[1] - r[0]);
+    f.cont_first = interp(tr[1], r[1]);
+    for (std::size_t i = 1; i < r.size() && std::isnan(f.at8); ++i)
+      if (interp(tr[1], r[i]) < 8.0) f.at8 = 1 / (r[i] - r[i - 1]);
+    return f;
+  };
+  const deck dg = load_deck("22_gun_gain_window"), ds = load_deck("23_scale_timer");
+  const gun_figures g = gun(run_ours(dg, k_tight, false));
+  const scale_figures s = scale(run_ours(ds, k_tight, false));
+  std::printf("gun: C45 floor %.4f V, full gain to %.2f ms, silent at %.4f s\n", g.floor, g.unity_end * 1e3, g.silent);
+  std::printf("scale: first cycle %.2f Hz (control %.3f V), %.2f Hz at 8 V\n", s.first, s.cont_first, s.at8);
+  EXPECT_NEAR(g.floor, 0.625, 0.01);
+  EXPECT_NEAR(g.unity_end, 24.4e-3, 1e-3);
+  EXPECT_NEAR(g.silent, 2.09, 0.02);
+  EXPECT_NEAR(s.first, 219, 4);
+  EXPECT_NEAR(s.cont_first, 9.97, 0.05);
+  EXPECT_NEAR(s.at8, 311, 4);
+  NEED_NGSPICE();
+  const gun_figures rg = gun(run_ngspice(dg));
+  const scale_figures rs = scale(run_ngspice(ds));
+  std::printf("ngspice gun: C45 floor %.4f V, full gain to %.2f ms, silent at %.4f s\n", rg.floor, rg.unity_end * 1e3, rg.silent);
+  std::printf("ngspice scale: first cycle %.2f Hz (control %.3f V), %.2f Hz at 8 V\n", rs.first, rs.cont_first, rs.at8);
+  EXPECT_NEAR(g.floor, rg.floor, 2e-3);
+  EXPECT_NEAR(g.unity_end, rg.unity_end, 0.3e-3);
+  EXPECT_NEAR(g.silent, rg.silent, 5e-3);
+  EXPECT_NEAR(s.first, rs.first, 0.005 * rs.first);
+  EXPECT_NEAR(s.cont_first, rs.cont_first, 0.01);
+  EXPECT_NEAR(s.at8, rs.at8, 0.005 * rs.at8);
 }
 
 TEST(netlist_decks, dense_reference_matches_prepared_path) {

@@ -73,7 +73,7 @@ void transfer_dedicated(uint16_t* dst) {
     const int32_t ow = boardd_screen_width(), oh = boardd_screen_height();
     if (ow <= 0 || oh <= 0 || !boardd_packet) return;
     const int32_t type = boardd_board_type;
-    const bool fast_type = type == 13 || type == 14 || (type >= 17 && type <= 27);
+    const bool fast_type = type == 13 || type == 14 || (type >= 17 && type <= 27) || type == 29 || type == 32;
     // Boards whose output rows come from stores of their own (panels, the ST50 and SS50
     // frames) are handed over a row at a time.
     const bool panel_type = type == 12 || type == 15 || type == 16 || type == 30 || type == 31;

@@ -1,7 +1,9 @@
 // Byte maps of board types 21 to 27 (two or three Z80s each).
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/packet.h"
+#include "boards8/dedicated/runner.h"
 #include "boards8/dedicated/z80bus.h"
+#include "cpu8/alpha83.h"
 #include "sound/fm_opn.h"
 #include "sound/psg_ay8910.h"
 
@@ -282,13 +284,15 @@ void boardd_t23_bus_write(uint32_t a, uint32_t v) {
 }
 
 // --- type 24 (ALPHA83) ---
+// Output latch 7 is the microcontroller's bus grant: at 1 the shared RAM is its (its
+// write strobes and shared-RAM inputs reach it), and the store it left pending (the
+// byte of its nibble outputs R0:R1 at (D & 3):R2:R3, D bits 2 and 3 set) is made.
 void boardd_t24_mcu_store() {
     BoarddT24State& t = boardd_t24;
-    if (t.last_latch7 != 1 || (t.mcu_port & 0x0C) != 0x0C) return;
-    const uint32_t value = (t.mcu_nibble[0] & 0xF) << 4 | (t.mcu_nibble[1] & 0xF);
-    const uint32_t address = 0x6000 + (((t.mcu_port & 3) << 8) | (t.mcu_nibble[2] & 0xF) << 4 | (t.mcu_nibble[3] & 0xF));
-    boardd_ram_store(address, value);
-    t.mcu_stores++;
+    alpha83_state.bus = t.last_latch7;
+    const uint32_t before = alpha83_state.writes;
+    if (t.last_latch7) alpha83_write_strobe();
+    t.mcu_stores += alpha83_state.writes - before;
 }
 
 void boardd_t24_write_byte(uint32_t a, uint32_t v) {
@@ -416,7 +420,10 @@ uint32_t boardd_t25_bus_read(uint32_t a) {
         return a == 0x6000 ? boardd_t25.command : 0xFF;
     }
     if (a < 0x8000) return boardd_cpu_index == 0 ? boardd_main_image[a] : boardd_cpu3_image[a];
-    if (t25_shared(a)) return boardd_main_image[a];
+    if (t25_shared(a)) {
+        boardd_t25_sync(a, false);
+        return boardd_main_image[a];
+    }
     if (a >= 0xA100 && a <= 0xA103) return boardd_input_ports[a & 3];
     return 0xFF;
 }
@@ -427,6 +434,7 @@ void boardd_t25_bus_write(uint32_t a, uint32_t v) {
         return;
     }
     v &= 0xFF;
+    if (t25_shared(a) || (a >= 0xA000 && a <= 0xA007) || a == 0xA400) boardd_t25_sync(a, true);
     if (t25_shared(a)) {
         boardd_ram_store(a, v);
         boardd_cpu3_image[a] = b8(v);

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
@@ -92,6 +95,39 @@ void voice_port(uint32_t group, uint32_t v) {
     }
 }
 
+// A whole 16-pixel sprite row: dst[i] = (pixel + base) AND 0x3FF where the pixel (read
+// from the right end when flipped) is not 0. Rows of sixteen transparent pixels are
+// skipped whole.
+void copy_row16(uint16_t* dst, const uint8_t* src, bool flip_x, uint32_t base) {
+    uint64_t half[2];
+    std::memcpy(half, src, 16);
+    if ((half[0] | half[1]) == 0) return;
+    if (flip_x) {
+        const uint64_t left = __builtin_bswap64(half[1]);
+        half[1] = __builtin_bswap64(half[0]);
+        half[0] = left;
+    }
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), pen_base = _mm_set1_epi16(static_cast<int16_t>(base)),
+                  pen_mask = _mm_set1_epi16(0x3FF);
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(half));
+    const __m128i clear = _mm_cmpeq_epi8(pixels, zero);
+    for (int part = 0; part < 2; part++) {
+        const __m128i wide = part ? _mm_unpackhi_epi8(pixels, zero) : _mm_unpacklo_epi8(pixels, zero);
+        const __m128i keep = part ? _mm_unpackhi_epi8(clear, clear) : _mm_unpacklo_epi8(clear, clear);
+        const __m128i pens = _mm_and_si128(_mm_add_epi16(wide, pen_base), pen_mask);
+        __m128i* out = reinterpret_cast<__m128i*>(dst + 8 * part);
+        const __m128i old = _mm_loadu_si128(out);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, pens)));
+    }
+#else
+    uint8_t pixels[16];
+    std::memcpy(pixels, half, 16);
+    for (int i = 0; i < 16; i++)
+        if (pixels[i]) dst[i] = static_cast<uint16_t>((pixels[i] + base) & 0x3FF);
+#endif
+}
+
 // Sprite list drawing: one sprite of 16 x 16 at (x, y).
 void draw_sprite(uint16_t* layer, const uint8_t* tile, int32_t x, int32_t y, uint32_t attr, uint32_t base, bool rows) {
     const bool flip_y = attr & 0x40, flip_x = attr & 0x80;
@@ -101,6 +137,10 @@ void draw_sprite(uint16_t* layer, const uint8_t* tile, int32_t x, int32_t y, uin
         const uint8_t* src = tile + 16 * (flip_y ? 15 - k : k);
         uint16_t* dst = layer + 256 * row;
         const int32_t first = x < 0 ? -x : 0, last = x + 15 > 255 ? 255 - x : 15;
+        if (rows && first == 0 && last == 15) {
+            copy_row16(dst + x, src, flip_x, base);
+            continue;
+        }
         if (rows) {
             // Columns first..last; flipped rows read the tile from its right end.
             const uint8_t* s = flip_x ? src + 15 - first : src + first;
@@ -171,7 +211,7 @@ void boardd_djboy_z80_slice(int32_t cpu, int32_t budget) {
             z80e_nmi();
             budget -= 11;
             s.ticks += 11;
-        } else if (s.irq_pending && z80e_context.iff1) {
+        } else if (s.irq_pending && s.context.iff1) {   // the context just installed
             z80e_int(cpu == 0 ? boardd_djboy.vector : 0xFF);
             const int32_t cost = cpu == 0 ? 19 : 13;
             budget -= cost;
@@ -248,6 +288,29 @@ void boardd_djboy_draw_sprites(bool rows) {
         if (px < -15 || py < -15 || tiles == 0) continue;
         const uint32_t tile = (((s[4] & 0x3Fu) << 8) | s[3]) % tiles;
         draw_sprite(layer, gfx.data + 256 * tile, px, py, s[4], (flags & 0xF0) | 0x100, rows);
+    }
+}
+
+void boardd_djboy_overlay_sprites(int32_t y0, int32_t y1) {
+    const BoarddDjboyVideo& v = boardd_djboy_video;
+    const BoarddWindow& w = boardd_window;
+    const int32_t x0 = w.x0 > 0 ? w.x0 : 0, x1 = w.x1 < 255 ? w.x1 : 255;
+    for (int32_t y = y0 < w.y0 ? w.y0 : y0; y <= y1 && y <= w.y1; y++) {
+        const uint16_t* src = v.sprite_layer[v.bank & 1] + 256 * y;
+        uint16_t* dst = boardd_frame + (y - w.y0) * BOARDD_FRAME_WIDTH - w.x0;
+        int32_t x = x0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), pen_mask = _mm_set1_epi16(0x3FF);
+        for (; x + 7 <= x1; x += 8) {
+            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+            const __m128i keep = _mm_cmpeq_epi16(cells, zero);
+            __m128i* out = reinterpret_cast<__m128i*>(dst + x);
+            const __m128i old = _mm_loadu_si128(out);
+            _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, _mm_and_si128(cells, pen_mask))));
+        }
+#endif
+        for (; x <= x1; x++)
+            if (src[x]) dst[x] = static_cast<uint16_t>(src[x] & 0x3FF);
     }
 }
 

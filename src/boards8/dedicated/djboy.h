@@ -15,7 +15,8 @@
 // Public calls: boardd_djboy_setup, boardd_djboy_frame, boardd_djboy_z80_slice,
 // boardd_djboy_mcu_sfr_read/_write (the microcontroller's board hooks; its timers are
 // the MCS-51 core's, gated by the INT0 level kept in the core's int0),
-// boardd_djboy_port_in/_out, boardd_djboy_draw_sprites, boardd_djboy_generate,
+// boardd_djboy_port_in/_out, boardd_djboy_draw_sprites, boardd_djboy_overlay_sprites,
+// boardd_djboy_generate,
 // boardd_djboy_init.
 //
 // Memory the board keeps in CPU 2's image: the sprite list at 0xC000-0xCFFF and the
@@ -89,6 +90,9 @@ void boardd_djboy_port_out(uint32_t port, uint32_t value);
 // 240 the renderer has just shown the buffer drawn a frame before; the bank then flips
 // and the new list goes into the other buffer).
 void boardd_djboy_draw_sprites(bool rows);
+// Puts the shown sprite layer's non-zero cells of rows y0..y1 over the frame (within
+// the window).
+void boardd_djboy_overlay_sprites(int32_t y0, int32_t y1);
 // One output sample's g of the board's sound (voices + YM2203 chip 0); sets the
 // pending bus values 0 and 1.
 int32_t boardd_djboy_generate();

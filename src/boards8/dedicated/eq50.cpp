@@ -208,6 +208,7 @@ void boardd_eq50_setup() {
     std::memset(e.dirty_b, 1, sizeof e.dirty_b);
     std::memset(e.dirty_c, 1, sizeof e.dirty_c);
     e.level = 1.0;
+    e.timer_value = 0x7FF;   // the board's timer word until the program starts the 8155's timer
 }
 
 void boardd_eq50_frame() {

@@ -18,7 +18,8 @@
 //
 // Done elsewhere: the picture (render_t32.h reads the RAMs, scroll, control and flip
 // registers and marks below) and the mix of the sound outputs (eq50_sound.h reads the
-// sample channels, volumes and levels below).
+// 8155's gain and control ports, the AY's port B, the tone-group volumes, the sample
+// channels and the noise level and offset below).
 #pragma once
 
 #include <cstdint>
@@ -47,16 +48,16 @@ struct BoarddEq50State {
     uint32_t reference;          // 1 when VLD_VIDEO_REFERENCE50 is not set (tile caches in use)
     uint32_t tiles_drawn, tiles_reused;   // the renderer's cache counts
     // 8085 side.
-    uint8_t i8155[8];            // last values written: command, ports A-C, timer low/high
+    uint8_t i8155[8];            // last values written: command, ports A (tone gain), B, C (solo control), timer low/high
     uint8_t i8155_status;        // bit 6: terminal count reached
     uint32_t timer_running;
     uint32_t timer_value;        // registers 5:4 at the start (mode in bits 14-15)
     uint32_t timer_count;        // cycles left to the terminal count
     uint32_t ay_select;          // 4 bits
-    uint32_t ay_port[2];         // last values of AY registers 14 and 15
+    uint32_t ay_port[2];         // last values of AY registers 14 and 15 (15: also the noise control)
     BoarddEq50Bongo bongo[3];
     uint32_t tone_volume;        // the last tone-volume byte
-    uint32_t volume_a, volume_b; // tone-group volumes (6 bits)
+    uint32_t volume_a, volume_b; // tone-group volumes (6 bits), a level in the mix
     double level;                // noise level: 1.0 at a port B bit-3 edge, decays per frame
     double offset;               // 0.8 or 0.0 from port B bit 6, decays per frame
     // Counters.

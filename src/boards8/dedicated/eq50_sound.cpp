@@ -9,21 +9,31 @@
 
 BoarddEq50Mix boardd_eq50_mix;
 
+Eq50MixRegisters boardd_eq50_mix_registers() {
+    const BoarddEq50State& e = boardd_eq50;
+    Eq50MixRegisters r;
+    r.gain = e.i8155[1];
+    r.control = e.i8155[3];
+    r.noise_control = static_cast<uint8_t>(e.ay_port[1]);
+    r.dac = (psg_chip_count > 0 && psg_chips[0].buffer) ? psg_chips[0].buffer[0] : 0;
+    r.c1 = static_cast<uint8_t>(e.volume_a);
+    r.c2 = static_cast<uint8_t>(e.volume_b);
+    return r;
+}
+
 int8_t boardd_eq50_sample() {
     BoarddEq50State& e = boardd_eq50;
     if (psg_chip_count > 0 && psg_chips[0].buffer) psg_update(0, 1);
     float o[11];
     tonegen_step(o);
-    // Registers the board's handlers do not keep (see the header): taken as 0.
-    const uint32_t control = 0, noise_control = 0, c1 = 0, c2 = 0;
-    const int8_t dac = 0;
+    const Eq50MixRegisters r = boardd_eq50_mix_registers();
     static constexpr double weight[4] = {7.0 / 22.0, 7.0 / 15.0, 0.7, 0.7};
-    const double a = (e.volume_a & 15) / 15.0, b = (e.volume_b & 15) / 15.0;
-    double v = dac / 128.0 * 0.105;
+    const double a = (r.gain >> 4) / 15.0, b = (r.gain & 15) / 15.0;
+    double v = r.dac / 128.0 * 0.105;
     for (int i = 0; i < 4; i++) v += a * weight[i] * o[i] + b * weight[i] * o[4 + i];
-    v += ((control & 15) * 0.7 / 15.0) * (o[8] + ((control & 0x20) ? o[9] : 0.0f));
-    v += ((noise_control & 3) * e.level * 0.33 + e.offset) * o[10] * 0.084;
-    v += (static_cast<double>(c1) + c2 - 63.0) / 180.0;
+    v += ((r.control & 15) * 0.7 / 15.0) * (o[8] + ((r.control & 0x20) ? o[9] : 0.0f));
+    v += ((r.noise_control & 3) * e.level * 0.33 + e.offset) * o[10] * 0.084;
+    v += (static_cast<double>(r.c1) + r.c2 - 63.0) / 180.0;
     const PcmContainer& pcm = e.bongos;
     if (pcm.image) {
         for (uint32_t k = 0; k < 3 && k < static_cast<uint32_t>(pcm.entries); k++) {

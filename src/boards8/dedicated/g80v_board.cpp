@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
@@ -145,45 +146,47 @@ void g80v_map_inputs(uint8_t p1, uint8_t p2, uint8_t system) {
         port[0] &= c ? ~0x10 : ~0x01;   // this frame and the next
     }
     if (system & 0x08) port[1] &= ~0x01;
-    auto clear = [](uint8_t& p, bool pressed, uint8_t mask) {
-        if (pressed) p &= static_cast<uint8_t>(~mask);
+    // The panel wiring of each variant: a pressed control clears (active low) or sets
+    // (active high) its bit of an input port. Variants 2-4 share one wiring; variant 4
+    // swaps the port bits of the first two buttons.
+    struct Wire {
+        uint8_t source;   // 0 system, 1 player 1, 2 player 2
+        uint8_t control;  // bit of the source
+        uint8_t port;
+        uint8_t bit;
+        bool high;        // set the bit when pressed (else clear it)
     };
-    auto set = [](uint8_t& p, bool pressed, uint8_t mask) {
-        if (pressed) p |= mask;
+    static const Wire variant0[] = {
+        {0, 0x10, 1, 0x02, false}, {0, 0x20, 1, 0x20, false}, {1, RIGHT, 1, 0x04, false},
+        {1, B1, 1, 0x08, false},   {1, B2, 1, 0x40, false},   {2, LEFT, 1, 0x80, false},
+        {2, B1, 4, 0x01, true},    {2, B2, 4, 0x02, true},    {2, RIGHT, 4, 0x04, true},
+        {1, LEFT, 0, 0x40, false},
     };
-    switch (b.variant) {
-    case 0:
-        clear(port[1], system & 0x10, 0x02);
-        clear(port[1], system & 0x20, 0x20);
-        clear(port[1], p1 & RIGHT, 0x04);
-        clear(port[1], p1 & B1, 0x08);
-        clear(port[1], p1 & B2, 0x40);
-        clear(port[1], p2 & LEFT, 0x80);
-        set(port[4], p2 & B1, 0x01);
-        set(port[4], p2 & B2, 0x02);
-        set(port[4], p2 & RIGHT, 0x04);
-        clear(port[0], p1 & LEFT, 0x40);
-        break;
-    case 1:
-        clear(port[1], system & 0x10, 0x02);
-        clear(port[1], system & 0x20, 0x20);
-        clear(port[1], p1 & LEFT, 0x04);
-        clear(port[1], p1 & RIGHT, 0x40);
-        clear(port[1], p1 & B1, 0x08);
-        clear(port[1], p1 & B2, 0x80);
-        clear(port[4], p2 & LEFT, 0x40);
-        clear(port[4], p2 & RIGHT, 0x80);
-        clear(port[4], p2 & B1, 0x20);
-        set(port[4], p2 & B2, 0x10);
-        break;
-    default:
-        set(port[4], system & 0x10, 0x01);
-        set(port[4], system & 0x20, 0x02);
-        set(port[4], p1 & B1, b.variant == 4 ? 0x08 : 0x04);
-        set(port[4], p1 & B2, b.variant == 4 ? 0x04 : 0x08);
-        set(port[4], p1 & B3, 0x10);
-        set(port[4], p1 & B4, 0x20);
-        break;
+    static const Wire variant1[] = {
+        {0, 0x10, 1, 0x02, false}, {0, 0x20, 1, 0x20, false}, {1, LEFT, 1, 0x04, false},
+        {1, RIGHT, 1, 0x40, false}, {1, B1, 1, 0x08, false},  {1, B2, 1, 0x80, false},
+        {2, LEFT, 4, 0x40, false},  {2, RIGHT, 4, 0x80, false}, {2, B1, 4, 0x20, false},
+        {2, B2, 4, 0x10, true},
+    };
+    static const Wire upright[] = {
+        {0, 0x10, 4, 0x01, true}, {0, 0x20, 4, 0x02, true}, {1, B1, 4, 0x04, true},
+        {1, B2, 4, 0x08, true},   {1, B3, 4, 0x10, true},   {1, B4, 4, 0x20, true},
+    };
+    struct Wiring {
+        const Wire* wires;
+        size_t count;
+    };
+    const Wiring wiring = b.variant == 0   ? Wiring{variant0, std::size(variant0)}
+                          : b.variant == 1 ? Wiring{variant1, std::size(variant1)}
+                                           : Wiring{upright, std::size(upright)};
+    const uint8_t swap = b.variant == 4 ? 0x0C : 0;   // port 4 bits of the first two buttons
+    const uint8_t sources[3] = {system, p1, p2};
+    for (size_t i = 0; i < wiring.count; i++) {
+        const Wire& w = wiring.wires[i];
+        if (!(sources[w.source] & w.control)) continue;
+        const uint8_t bit = (w.source == 1 && (w.control & (B1 | B2))) ? static_cast<uint8_t>(w.bit ^ swap) : w.bit;
+        if (w.high) port[w.port] |= bit;
+        else port[w.port] &= static_cast<uint8_t>(~bit);
     }
     if (rising & 0x04) boardd_cpus[0].nmi_pending = 1;
     b.previous_system = system;

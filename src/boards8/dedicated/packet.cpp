@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "boards8/boards8.h"
+#include "core/bytes_below.h"
 
 const DPacketTypeHeader boardd_type_headers[DPACKET_TYPES] = {
     {256, 224, 0, 16, 3072000, 1789772, 60606061, 1000000},   // 1
@@ -186,12 +187,6 @@ DPacketTypeHeader expected_header(int32_t type, int32_t variant) {
     return h;
 }
 
-bool pixels_in_range(const uint8_t* p, uint32_t size) {
-    for (uint32_t i = 0; i < size; i++)
-        if (p[i] > 15) return false;
-    return true;
-}
-
 }  // namespace
 
 uint32_t boardd_packet_length(int32_t board_type) {
@@ -244,7 +239,7 @@ int32_t boardd_check_packet(const uint8_t* data, uint32_t length, int32_t board_
         if (offset > length || size > length - offset) return 0;
         end = offset + size;
         const bool pixels = i >= 3 && i <= 8 && !(board_type == 12 && i == 4);
-        if (pixels && (size % 64 != 0 || !pixels_in_range(data + offset, size))) return 0;
+        if (pixels && (size % 64 != 0 || !bytes_below_pow2(data + offset, size, 16))) return 0;
     }
     // 7. Nothing after region 13.
     if (end != length) return 0;

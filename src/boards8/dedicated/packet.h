@@ -72,6 +72,17 @@ struct BoarddRegion {
     uint32_t size;
     uint8_t at(uint32_t i) const { return i < size ? data[i] : 0; }
 };
+// Table reads of a renderer written once for both paths: checked against the region's
+// size (the reference path) or plain, where the region is known to hold every byte
+// the caller can reach.
+struct BoarddCheckedRead {
+    const BoarddRegion& r;
+    uint8_t operator[](uint32_t i) const { return r.at(i); }
+};
+struct BoarddPlainRead {
+    const uint8_t* p;
+    uint8_t operator[](uint32_t i) const { return p[i]; }
+};
 // The view of region r of a packet the check accepted (empty for r out of range).
 BoarddRegion boardd_region_view(const uint8_t* packet, int32_t r);
 // Views of the loaded packet's regions (empty until boardd_packet_bind).

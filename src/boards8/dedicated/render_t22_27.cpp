@@ -6,6 +6,7 @@
 
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/djboy.h"
 #include "boards8/dedicated/render_kit.h"
 #include "boards8/dedicated/render_parts.h"
 #include "boards8/dedicated/render_t17_27.h"
@@ -286,12 +287,7 @@ void draw_type27() {
             return boardd_tile16_run(boardd_region[3], code, yp & 15, false, a & 0xF0, BOARDD_OPAQUE);
         });
     }
-    const uint16_t* layer = v.sprite_layer[v.bank & 1];
-    for (int32_t y = boardd_row_first(16); y <= boardd_row_last(239); y++) {
-        const uint16_t* src = layer + 256 * y;
-        for (int32_t x = 0; x < 256; x++)
-            if (src[x]) boardd_put_pixel(x, y, src[x]);
-    }
+    boardd_djboy_overlay_sprites(boardd_row_first(16), boardd_row_last(239));
 }
 
 }  // namespace

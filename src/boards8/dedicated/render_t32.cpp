@@ -1,8 +1,7 @@
 // The EQ50 renderer: tile caches, playfield, sprites and text.
 #include "boards8/dedicated/render_t32.h"
 
-#include <algorithm>
-#include <iterator>
+#include <cstring>
 
 #include "boards8/dedicated/eq50.h"
 #include "boards8/dedicated/packet.h"
@@ -60,14 +59,26 @@ void text_tiles() {
     }
 }
 
+// Columns 0-255 clipped to the window (the cached tiles' pens are below 1024).
+struct Span {
+    int32_t first, last;
+};
+Span window_columns() {
+    const BoarddWindow& w = boardd_window;
+    return {w.x0 > 0 ? w.x0 : 0, w.x1 < 255 ? w.x1 : 255};
+}
+
 void playfield(bool flip) {
     const BoarddEq50State& e = boardd_eq50;
     const uint32_t sx = e.scroll[0], sy = e.scroll[1];
+    const uint16_t fill = static_cast<uint16_t>(e.control & 0x3FF);
+    const Span span = window_columns();
     for (int32_t y = boardd_row_first(FIRST_ROW); y <= boardd_row_last(LAST_ROW); y++) {
         const uint16_t* row = boardd_type32_playfield_cache + ((flip ? sy + 255 - y : sy + y) & 255) * 256;
-        for (int32_t x = 0; x < 256; x++) {
+        uint16_t* out = boardd_frame_at(span.first, y);
+        for (int32_t x = span.first; x <= span.last; x++) {
             const uint16_t cell = row[(flip ? sx + 9 - x : sx + x) & 255];
-            boardd_put_pixel(x, y, cell == EMPTY ? e.control : cell);
+            out[x - span.first] = cell == EMPTY ? fill : cell;
         }
     }
 }
@@ -95,11 +106,13 @@ void sprite(uint32_t n, bool flip) {
 }
 
 void text(bool flip) {
+    const Span span = window_columns();
     for (int32_t y = boardd_row_first(FIRST_ROW); y <= boardd_row_last(LAST_ROW); y++) {
         const uint16_t* row = boardd_type32_text_cache + (flip ? 255 - y : y) * 256;
-        for (int32_t x = 0; x < 256; x++) {
+        uint16_t* out = boardd_frame_at(span.first, y);
+        for (int32_t x = span.first; x <= span.last; x++) {
             const uint16_t cell = row[flip ? 255 - x : x];
-            if (cell != EMPTY) boardd_put_pixel(x, y, cell);
+            if (cell != EMPTY) out[x - span.first] = cell;
         }
     }
 }
@@ -118,6 +131,9 @@ void boardd_render_type32() {
 }
 
 void boardd_render_t32_init() {
-    std::fill(std::begin(boardd_type32_playfield_cache), std::end(boardd_type32_playfield_cache), EMPTY);
-    std::fill(std::begin(boardd_type32_text_cache), std::end(boardd_type32_text_cache), EMPTY);
+    // Every byte of EMPTY is 0xFF: memset stays fast in the unoptimised sanitizer build,
+    // where every machine reset of the tests and fuzz targets clears these caches.
+    static_assert(EMPTY == 0xFFFF);
+    std::memset(boardd_type32_playfield_cache, 0xFF, sizeof boardd_type32_playfield_cache);
+    std::memset(boardd_type32_text_cache, 0xFF, sizeof boardd_type32_text_cache);
 }

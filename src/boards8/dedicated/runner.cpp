@@ -149,6 +149,154 @@ void accept_irq_build5(DedicatedCpuSlot& s, uint32_t data) {
     s.ticks += 13;
 }
 
+// One 4-cycle quantum of the loaded CPU: NMI (+11) or interrupt (+13) service when
+// its remainder r is at most 3, then a run of what the quantum offers (4 - r, less
+// the service) with the remainder carried.
+void quantum_step(int32_t cpu) {
+    DedicatedCpuSlot& s = boardd_cpus[cpu];
+    int32_t& r = rs.steps_remainder[cpu];
+    int32_t e = 4;
+    if (r <= 3) {
+        if (s.nmi_pending) {
+            s.nmi_pending = 0;
+            z80e_nmi();
+            s.ticks += 11;
+            e = 4 - 11;
+        } else if (s.irq_pending && z80e_context.iff1) {
+            z80e_int(0xFF);
+            s.ticks += 13;
+            e = 4 - 13;
+            if (cpu == 1) s.irq_pending = 0;
+        }
+    }
+    if (e - r > 0) {
+        const uint32_t result = z80e_exec(e - r);
+        const uint32_t ran = z80e_get_elapsed_ticks(1);
+        s.ticks += ran;
+        if (result != Z80_OUT_OF_CYCLES) boardd_errors++;
+        r = static_cast<int32_t>(ran) - (e - r);
+    } else {
+        r -= e;
+    }
+}
+
+// --- type 25's schedule ----------------------------------------------------------------
+//
+// The line is 72 passes of one quantum each for CPU 0, CPU 2 and CPU 1, in that
+// order (t25_reference_line). The fast schedule gives the same result with far fewer
+// switches: each CPU runs many quanta in one quantum run, and a CPU is brought up to
+// date only where another could see the difference.
+// - CPU 0 leads: it runs its whole line; before each of its accesses to what CPU 2
+//   shares (RAM, latches, which also acknowledge interrupts) CPU 2 runs the passes
+//   before CPU 0's current one, and before a sound command both CPU 2 and CPU 1 do.
+// - CPU 2 follows CPU 0 (it never gets ahead of it; what CPU 0 did since the last
+//   such access touched nothing CPU 2 sees) and leads CPU 1 the same way: before its
+//   sound command CPU 1 runs the passes before CPU 2's current one.
+// - CPU 1 sees the others only through the command and its NMI; nobody sees it
+//   inside the line (its voices are read by the sound step after the line).
+// - Interrupts are taken by the quantum step, at the quantum the reference takes them:
+//   a quantum run stops where one could be taken; CPU 0's pending interrupt can be
+//   acknowledged by CPU 2, which is brought up to date before CPU 0 looks at it.
+// - Code CPU 0 fetches from RAM is shared too: jumps landing at or above 0x7FF0 and
+//   quanta starting there bring CPU 2 up to date first (calls, returns and restarts go
+//   through the stack, which is an access). A quantum offers at most 26 cycles, too
+//   few to run on from below 0x7FF0 past 0x7FFF.
+constexpr int32_t T25_PASSES = 72;
+constexpr uint32_t T25_WATCH = 0x7FF0;
+
+struct T25Schedule {
+    int32_t active;    // the fast schedule is running this line
+    int32_t done[3];   // passes of the line each CPU has completed
+    int32_t end[3];    // the pass at which the CPU's current run ends
+    int32_t loaded;    // CPU whose state is in the interpreter, -1 none
+} t25s;
+
+// The pass the running CPU is in (its handlers and the watch hook ask).
+int32_t t25_pass(int32_t cpu) { return t25s.end[cpu] - 1 - static_cast<int32_t>(z80e_instance.quanta_left); }
+
+void t25_run_to(int32_t cpu, int32_t pass);
+
+// Runs the loaded CPU from its completed passes to `pass`.
+void t25_advance(int32_t cpu, int32_t pass) {
+    DedicatedCpuSlot& s = boardd_cpus[cpu];
+    int32_t& r = rs.steps_remainder[cpu];
+    while (t25s.done[cpu] < pass) {
+        const int32_t q = t25s.done[cpu];
+        if (s.nmi_pending || (s.irq_pending && z80e_context.iff1 && r <= 3)) {
+            if (cpu == 0 && !s.nmi_pending) {
+                t25_run_to(2, q);   // its writes up to this pass may acknowledge the interrupt
+                if (!s.irq_pending) continue;
+            }
+            t25s.end[cpu] = q + 1;
+            quantum_step(cpu);
+            t25s.done[cpu] = q + 1;
+            continue;
+        }
+        uint32_t n = static_cast<uint32_t>(pass - q);
+        t25s.end[cpu] = pass;
+        const uint32_t result = z80e_exec_quanta(&n, 4, &r, s.irq_pending);
+        s.ticks += z80e_get_elapsed_ticks(1);
+        t25s.done[cpu] = pass - static_cast<int32_t>(n);
+        if (result != Z80_OUT_OF_CYCLES) boardd_errors++;
+    }
+}
+
+// Brings a CPU to the end of pass - 1 (from inside another CPU's run too: that CPU's
+// whole interpreter state is kept aside meanwhile).
+void t25_run_to(int32_t cpu, int32_t pass) {
+    if (t25s.done[cpu] >= pass) return;
+    const int32_t outer = t25s.loaded;
+    Z80Instance kept;
+    if (outer >= 0) std::memcpy(&kept, &z80e_instance, sizeof kept);
+    load_build5(cpu);
+    t25s.loaded = cpu;
+    t25_advance(cpu, pass);
+    save_build5(cpu);
+    t25s.loaded = outer;
+    if (outer >= 0) {
+        std::memcpy(&z80e_instance, &kept, sizeof kept);
+        boardd_cpu_index = outer;
+    }
+}
+
+void t25_pc_hook() {
+    if (boardd_cpu_index == 0) t25_run_to(2, t25_pass(0));
+}
+
+void t25_reference_line() {
+    for (int pass = 0; pass < T25_PASSES; pass++) {
+        for (int32_t cpu : {0, 2, 1}) boardd_run_z80_steps(cpu);
+    }
+}
+
+void t25_fast_line() {
+    t25s.done[0] = t25s.done[1] = t25s.done[2] = 0;
+    t25s.loaded = -1;
+    t25s.active = 1;
+    z80e_instance.pc_watch = T25_WATCH;
+    z80e_instance.pc_hook = t25_pc_hook;
+    for (int32_t cpu : {0, 2, 1}) t25_run_to(cpu, T25_PASSES);
+    z80e_instance.pc_watch = 0x10000;
+    t25s.active = 0;
+}
+
+}  // namespace
+
+void boardd_t25_sync(uint32_t address, bool write) {
+    if (!t25s.active) return;
+    const int32_t cpu = boardd_cpu_index;
+    if (write && address == 0xA400) {   // the sound command
+        if (cpu == 1) return;
+        const int32_t q = t25_pass(cpu);
+        if (cpu == 0) t25_run_to(2, q);
+        t25_run_to(1, q);
+    } else if (cpu == 0) {
+        t25_run_to(2, t25_pass(0));
+    }
+}
+
+namespace {
+
 // --- schedules ---------------------------------------------------------------------
 
 void default_frame() {
@@ -330,13 +478,8 @@ void t25_frame() {
             rs.timer -= 16000;
             boardd_cpus[1].irq_pending = 1;
         }
-        for (int pass = 0; pass < 72; pass++) {
-            for (int32_t cpu : {0, 2, 1}) {
-                int32_t& r = rs.steps_remainder[cpu];
-                if (!boardd_cpu_reference && r >= 4) r -= 4;   // the fast mode's skip, without the call
-                else boardd_run_z80_steps(cpu);
-            }
-        }
+        if (boardd_cpu_reference) t25_reference_line();
+        else t25_fast_line();
         boardd_sound_step();
     }
 }
@@ -468,36 +611,13 @@ uint32_t boardd_run_z80_slice(int32_t cpu, int32_t budget) {
 }
 
 void boardd_run_z80_steps(int32_t cpu) {
-    DedicatedCpuSlot& s = boardd_cpus[cpu];
     int32_t& r = rs.steps_remainder[cpu];
     if (!boardd_cpu_reference && r >= 4) {
         r -= 4;
         return;
     }
     load_build5(cpu);
-    int32_t e = 4;
-    if (r <= 3) {
-        if (s.nmi_pending) {
-            s.nmi_pending = 0;
-            z80e_nmi();
-            s.ticks += 11;
-            e = 4 - 11;
-        } else if (s.irq_pending && z80e_context.iff1) {
-            z80e_int(0xFF);
-            s.ticks += 13;
-            e = 4 - 13;
-            if (cpu == 1) s.irq_pending = 0;
-        }
-    }
-    if (e - r > 0) {
-        const uint32_t result = z80e_exec(e - r);
-        const uint32_t ran = z80e_get_elapsed_ticks(1);
-        s.ticks += ran;
-        if (result != Z80_OUT_OF_CYCLES) boardd_errors++;
-        r = static_cast<int32_t>(ran) - (e - r);
-    } else {
-        r -= e;
-    }
+    quantum_step(cpu);
     save_build5(cpu);
 }
 

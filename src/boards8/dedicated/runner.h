@@ -7,7 +7,8 @@
 //
 // Public calls: boardd_run_frame (boards8.h), boardd_setup, boardd_cpu_step (build-2
 // boards, types 1-12), boardd_line_budget, boardd_run_z80_slice and
-// boardd_run_z80_steps (build-5 boards), boardd_type24_setup (the type 24 board reset,
+// boardd_run_z80_steps (build-5 boards), boardd_t25_sync (type 25's bus handlers),
+// boardd_type24_setup (the type 24 board reset,
 // also its watchdog's), boardd_run_t3_slice, boardd_draw_segment_digit,
 // boardd_load_witch_nvram, boardd_save_witch_nvram, boardd_runner_init.
 //
@@ -15,9 +16,8 @@
 // types 12, 15, 16 (turbo_family.h), 13 (boardd_bitmap_frame), 14 (vic.h), 27 (djboy.h),
 // the G-80 vector board, type 28 (g80v.h), 29 and 30 (board8080.h), 31 (ss50.h) and 32
 // (eq50.h) with their boards.
-// Type 24's ALPHA83 microcontroller runs from region 13 on variants above 0; nothing
-// on that board drives its bus grant, so its own shared-RAM writes stay pending (the
-// main CPU's nibble writes reach the shared RAM, bus_t21_t27.cpp).
+// Type 24's ALPHA83 microcontroller runs from region 13 on variants above 0; the main
+// CPU's output latch 7 grants it the shared-RAM bus (bus_t21_t27.cpp).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,11 @@ void boardd_cpu_step(int32_t cpu, int32_t budget);
 // quantum with NMI (+11) and interrupt (+9 over the quantum) service.
 uint32_t boardd_run_z80_slice(int32_t cpu, int32_t budget);
 void boardd_run_z80_steps(int32_t cpu);
+// Type 25's fast schedule: called by the board's bus handlers before an access the
+// other CPUs could see (shared RAM, latches, the sound command), it first runs the
+// CPUs that come later in the pass order up to the running CPU's pass. Nothing while
+// the reference schedule (VLD_CPU_REFERENCE48) runs.
+void boardd_t25_sync(uint32_t address, bool write);
 // Type 24's board reset: both Z80s (debts and pending interrupts cleared) and, on
 // variants above 0, the ALPHA83.
 void boardd_type24_setup();

@@ -65,6 +65,8 @@ void boardd_t3_frame() {
     boardd_slice_keep = !t16 && !std::getenv("VLD_CPU_REFERENCE48");
     if (boardd_slice_keep) boardd_load_cpu(0);
     t.line_marker = -1;
+    t.video_reference = std::getenv("VLD_VIDEO_REFERENCE48") != nullptr;
+    boardd_t3_colours_forget();
     for (int32_t n = 0; n < 264; n++) {
         t.line = n;
         if (n == 224) boardd_cpus[0].irq_pending = 1;
@@ -151,4 +153,5 @@ void boardd_t3_init() {
     std::memset(&boardd_digit_ram, 0, sizeof boardd_digit_ram);
     std::memset(boardd_t3_game, 0, sizeof boardd_t3_game);
     std::memset(boardd_t3_panel, 0, sizeof boardd_t3_panel);
+    boardd_t3_colours_forget();
 }

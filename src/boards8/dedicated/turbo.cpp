@@ -233,6 +233,8 @@ void boardd_map_turbo_inputs() {
 void boardd_turbo_frame() {
     BoarddTurboState& t = boardd_turbo;
     t.line_marker = -1;
+    t.video_reference = std::getenv("VLD_VIDEO_REFERENCE48") != nullptr;
+    boardd_turbo_pens_forget();
     for (int32_t n = 0; n < 264; n++) {
         t.line = n;
         if (n == 224) boardd_cpus[0].irq_pending = 1;
@@ -248,4 +250,5 @@ void boardd_turbo_init() {
     boardd_turbo.control = 0xFB;
     boardd_turbo.line_marker = -1;
     for (BoarddTurboVoice& v : boardd_turbo.voice) v.sample = -1;
+    boardd_turbo_pens_forget();
 }

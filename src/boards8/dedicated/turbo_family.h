@@ -17,6 +17,10 @@
 //     samples, reticle), the frame schedule and the score panel drawn with the
 //     built-in font and seven-segment digits, the eight sample voices on two buses.
 //
+// Both line renderers have a plain path (VLD_VIDEO_REFERENCE48, read each frame:
+// every table read checked, every pixel stepped) and a fast one with the same output
+// (plain reads, the pixels no sprite draws taken from colours kept between lines).
+//
 // Public calls: see each section. Not emulated: the analog sound circuits these
 // samples stand in for; the digit controller's keyboard scanning (sensor reads
 // return the board's idle value).
@@ -63,6 +67,7 @@ struct BoarddTurboState {
     uint8_t last_buttons;       // player-1 buttons of the previous frame
     int32_t line_marker;        // last line rendered this frame, -1 at frame start
     int32_t line;               // the runner's current scanline
+    uint8_t video_reference;    // VLD_VIDEO_REFERENCE48 read this frame: checked reads, every pixel stepped
     uint32_t steps[256];        // sprite horizontal steps
     BoarddTurboChannel channel[8];
     BoarddTurboVoice voice[6];
@@ -89,6 +94,9 @@ int8_t boardd_turbo_sample();
 void boardd_turbo_frame();
 // Renders every line the beam has passed since the last call (up to line 223).
 void boardd_turbo_line_step();
+// Drops the pens the renderer keeps between lines (each frame does; so must a caller
+// that changes the packet's PROM bytes between line steps).
+void boardd_turbo_pens_forget();
 void boardd_draw_turbo_panel();
 void boardd_draw_turbo_digit(int32_t row, int32_t column, uint32_t value);
 void boardd_map_turbo_inputs();
@@ -120,6 +128,7 @@ struct BoarddT3State {
     BoarddT3Slot slot[8];
     int32_t line_marker;          // last game line rendered, -1 at frame start
     int32_t line;                 // the runner's current scanline
+    uint8_t video_reference;      // VLD_VIDEO_REFERENCE48 read this frame: checked reads, every cell stepped
     BoarddT3Voice voice[8];
     uint32_t active;              // bit v: voice v sounding
     uint32_t triggers, audible, clipped;
@@ -144,6 +153,9 @@ void boardd_t3_sound_port(uint32_t value, uint32_t reg, uint32_t old);
 uint32_t boardd_t3_port_in(uint32_t port);
 void boardd_t3_port_out(uint32_t port, uint32_t value);
 void boardd_t3_line_step();
+// Drops the colours the renderer keeps between lines (each frame does; so must a
+// caller that changes the packet's PROM bytes between line steps).
+void boardd_t3_colours_forget();
 void boardd_t3_setup();
 void boardd_t3_frame();
 void boardd_t3_draw_panel();

@@ -1,6 +1,9 @@
 #include "boards8/dedicated/video.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
@@ -270,6 +273,25 @@ uint16_t boardd_frame_pixel(int32_t x, int32_t y) {
     return f[y * BOARDD_FRAME_WIDTH + x];
 }
 
+namespace {
+// One type-15 output row: dst[x] = game[511 - x], plus 256 where mask[x] is not 0.
+void mirror_with_reticle(uint16_t* dst, const uint16_t* game, const uint8_t* mask) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), reticle = _mm_set1_epi16(256);
+    for (int32_t x = 0; x < 512; x += 8) {
+        __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(game + 504 - x));
+        g = _mm_shuffle_epi32(g, _MM_SHUFFLE(1, 0, 3, 2));
+        g = _mm_shufflehi_epi16(_mm_shufflelo_epi16(g, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
+        const __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + x)), zero);
+        const __m128i add = _mm_andnot_si128(_mm_cmpeq_epi16(m, zero), reticle);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_add_epi16(g, add));
+    }
+#else
+    for (int32_t x = 0; x < 512; x++) dst[x] = static_cast<uint16_t>(game[511 - x] + (mask[x] ? 256 : 0));
+#endif
+}
+}  // namespace
+
 void boardd_frame_row(uint16_t* dst, int32_t y, int32_t width) {
     const uint16_t* f = boardd_frame;
     if (fetch.type == 12 && width == 320) {
@@ -279,7 +301,7 @@ void boardd_frame_row(uint16_t* dst, int32_t y, int32_t width) {
         const int32_t r = y - 64;
         const uint16_t* game = boardd_t3_game + (r / 2) * 512;
         const uint8_t* mask = boardd_t3.reticle_mask + r * 512;
-        for (int32_t x = 0; x < 512; x++) dst[x] = static_cast<uint16_t>(game[511 - x] + (mask[x] ? 256 : 0));
+        mirror_with_reticle(dst, game, mask);
     } else if (fetch.type == 15 && width == 512) {
         std::memcpy(dst, boardd_t3_panel + y * 512, 512 * sizeof *dst);
     } else if (fetch.type == 16 && width == 640) {

@@ -20,8 +20,8 @@
 // boardd_t24_mcu_store, boardd_bus_init (start state of every per-type device).
 //
 // Not emulated here: the type 25/26 sound generators (they read the registers kept
-// here), the type 24 microcontroller (it fills the nibble outputs read by
-// boardd_t24_mcu_store). Types 1-12 use the byte-wise handlers of the build-2
+// here), the type 24 microcontroller (cpu8/alpha83; boardd_t24_mcu_store hands it
+// the shared-RAM bus as latch 7 says and makes its pending store). Types 1-12 use the byte-wise handlers of the build-2
 // boards (their own module); types 29-32 are not Z80 boards.
 #pragma once
 
@@ -145,9 +145,7 @@ struct BoarddT24State {
     uint8_t command;
     uint32_t sound_level;  // 6-bit
     uint32_t flag_a, flag_b, counter;  // shared with the microcontroller
-    uint32_t mcu_port;     // microcontroller output port (bits 2 and 3 enable a store)
-    uint8_t mcu_nibble[4]; // its four nibble outputs
-    uint32_t mcu_stores;
+    uint32_t mcu_stores;   // microcontroller stores made when latch 7 granted the bus
     uint32_t mcu_accumulator;  // the ALPHA83's share of each pass, 25 per pass, 32 a step
 };
 extern BoarddT24State boardd_t24;

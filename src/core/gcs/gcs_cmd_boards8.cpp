@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "boards8/boards8.h"
+#include "core/bytes_below.h"
 #include "core/gcs/directive_util.h"
 #include "core/gcs/gcs.h"
 #include "core/gcs/gcs_cmd.h"
@@ -44,9 +45,7 @@ uint8_t* load_packet(bool (*accepted)(int64_t), const char* token, uint32_t* siz
 }
 
 bool all_below(const uint8_t* p, uint32_t from, uint32_t to, uint8_t limit) {
-    for (uint32_t i = from; i <= to; i++)
-        if (p[i] >= limit) return false;
-    return true;
+    return bytes_below_pow2(p + from, to - from + 1, limit);
 }
 
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }

@@ -239,7 +239,11 @@ void engine_impl::build() {
     for (int i = 0; i < e.t.k; ++i)
       for (int j = 0; j < e.t.k; ++j)
         e.t.slot[i * 6 + j] = (e.t.loc[i] >= 0 && e.t.loc[j] >= 0) ? g.lu.add_entry(e.t.loc[i], e.t.loc[j]) : -1;
-    if (is_nonlinear(e.kind)) g.nonlinear = true;
+    if (is_nonlinear(e.kind)) {
+      g.nonlinear = true;
+      for (int i = 0; i < e.t.k; ++i)
+        if (e.t.loc[i] >= 0) g.lu.set_tail(e.t.loc[i]);
+    }
     placed[pi] = {gi, static_cast<int>(g.el.size())};
     if (e.dev >= 0) dev_elems[e.dev].push_back(placed[pi]);
     if (e.kind == ek::norton && e.dev >= 0 && nl->devices[e.dev].type->kind == dev_kind::frontier)

@@ -28,24 +28,28 @@ int lu_solver::slot(int r, int c) const {
   return it == m_slot_of.end() ? -1 : it->second;
 }
 
-void lu_solver::finish() {
-  const int n = m_n;
-  m_given = static_cast<int>(m_slot_rc.size());
-  // Minimum degree on the symmetric pattern.
+namespace {
+
+// Minimum degree on the symmetric pattern; constrained: the rows not in tail first.
+std::vector<int> min_degree(int n, const std::vector<std::pair<int, int>> &rc, const std::vector<bool> &tail,
+                            bool constrained) {
   std::vector<std::set<int>> adj(n);
-  for (auto [r, c] : m_slot_rc)
+  for (auto [r, c] : rc)
     if (r != c) {
       adj[r].insert(c);
       adj[c].insert(r);
     }
+  const int heads = constrained ? n - static_cast<int>(std::count(tail.begin(), tail.end(), true)) : 0;
   std::vector<bool> done(n, false);
-  m_order.clear();
+  std::vector<int> order;
   for (int step = 0; step < n; ++step) {
     int best = -1;
+    const bool in_tail = step >= heads;
     for (int i = 0; i < n; ++i)
-      if (!done[i] && (best < 0 || adj[i].size() < adj[best].size())) best = i;
+      if (!done[i] && (!constrained || tail[i] == in_tail) && (best < 0 || adj[i].size() < adj[best].size()))
+        best = i;
     done[best] = true;
-    m_order.push_back(best);
+    order.push_back(best);
     std::vector<int> nb(adj[best].begin(), adj[best].end());
     for (int a : nb) adj[a].erase(best);
     for (std::size_t x = 0; x < nb.size(); ++x)
@@ -53,6 +57,63 @@ void lu_solver::finish() {
         adj[nb[x]].insert(nb[y]);
         adj[nb[y]].insert(nb[x]);
       }
+  }
+  return order;
+}
+
+// Pivots before the first tail row of an order.
+int head_length(const std::vector<int> &order, const std::vector<bool> &tail) {
+  int k = 0;
+  while (k < static_cast<int>(order.size()) && !tail[order[k]]) ++k;
+  return k;
+}
+
+// Multiply-adds of one solve over an order: the head's once, the tail's at each of about
+// three Newton iterations.
+double solve_cost(int n, const std::vector<std::pair<int, int>> &rc, const std::vector<int> &order, int split) {
+  std::vector<int> pos(n);
+  for (int k = 0; k < n; ++k) pos[order[k]] = k;
+  std::vector<std::set<int>> rows(n), cols(n);  // in positions
+  for (auto [r, c] : rc) {
+    rows[pos[r]].insert(pos[c]);
+    cols[pos[c]].insert(pos[r]);
+  }
+  double cost = 0;
+  for (int k = 0; k < n; ++k) {
+    std::vector<int> pc, pr;
+    for (int c : rows[k])
+      if (c > k) pc.push_back(c);
+    for (int r : cols[k])
+      if (r > k) pr.push_back(r);
+    for (int r : pr)
+      for (int c : pc) {
+        rows[r].insert(c);
+        cols[c].insert(r);
+      }
+    cost += static_cast<double>(pr.size() * (pc.size() + 1) + pc.size() + pr.size()) * (k < split ? 1.0 : 3.0);
+  }
+  return cost;
+}
+
+}  // namespace
+
+void lu_solver::finish() {
+  const int n = m_n;
+  m_given = static_cast<int>(m_slot_rc.size());
+  // Two orderings: minimum degree over all rows, and minimum degree over the head rows
+  // (only linear elements) before the tail. The head of an order is its pivots before the
+  // first tail row; the one that costs less per solve wins (the constrained one can fill more).
+  std::vector<bool> tail(n, false);
+  for (int r : m_tail_rows) tail[r] = true;
+  m_order = min_degree(n, m_slot_rc, tail, false);
+  m_split = head_length(m_order, tail);
+  if (!m_tail_rows.empty()) {
+    std::vector<int> constrained = min_degree(n, m_slot_rc, tail, true);
+    const int split = head_length(constrained, tail);
+    if (solve_cost(n, m_slot_rc, constrained, split) < solve_cost(n, m_slot_rc, m_order, m_split)) {
+      m_order = constrained;
+      m_split = split;
+    }
   }
   m_pos.assign(n, 0);
   for (int k = 0; k < n; ++k) m_pos[m_order[k]] = k;
@@ -110,6 +171,14 @@ void lu_solver::finish() {
     m_piv.push_back(po);
   }
   m_fill = static_cast<int>(m_slot_rc.size()) - m_given;
+  m_tail_slots.clear();
+  m_slot_dpos.assign(m_slot_rc.size(), 0);
+  for (std::size_t s = 0; s < m_slot_rc.size(); ++s) {
+    const int pr = m_pos[m_slot_rc[s].first], pc = m_pos[m_slot_rc[s].second];
+    m_slot_dpos[s] = pr * n + pc;
+    if (pr >= m_split && pc >= m_split) m_tail_slots.push_back(static_cast<int>(s));
+  }
+  m_dense_head.assign(static_cast<std::size_t>(n) * n, 0.0);
   m_lu.assign(m_slot_rc.size(), 0.0);
   m_dense.assign(static_cast<std::size_t>(n) * n, 0.0);
   m_pv.assign(static_cast<std::size_t>(n) * n, 0.0);
@@ -148,17 +217,15 @@ bool lu_solver::fallback_factor(const double *a) {
   return false;
 }
 
-bool lu_solver::factor_into(const double *a, double *v) {
-  const std::size_t total = m_slot_rc.size();
-  std::copy(a, a + m_given, v);
-  std::fill(v + m_given, v + total, 0.0);
+bool lu_solver::eliminate(double *v, int k0, int k1) const {
   const int *cols = m_cols.data();
   const int *upd = m_upd.data();
-  for (const pivot_ops &po : m_piv) {
+  for (int k = k0; k < k1; ++k) {
+    const pivot_ops &po = m_piv[k];
     const double piv = v[po.pp];
     double rowmax = std::fabs(piv);
     for (int c = po.col_begin; c < po.col_end; ++c) rowmax = std::max(rowmax, std::fabs(v[cols[c]]));
-    if (std::fabs(piv) < 1e-13 * rowmax || piv == 0.0) return fallback_factor(a);
+    if (std::fabs(piv) < 1e-13 * rowmax || piv == 0.0) return false;
     for (int r = po.row_begin; r < po.row_end; ++r) {
       const row_op &ro = m_rows[r];
       const double l = v[ro.ip] / piv;
@@ -167,27 +234,18 @@ bool lu_solver::factor_into(const double *a, double *v) {
       for (int c = po.col_begin; c < po.col_end; ++c, ++u) v[*u] -= l * v[cols[c]];
     }
   }
-  m_cur = v;
   return true;
 }
 
-bool lu_solver::factor(const double *a, bool dense) {
+bool lu_solver::eliminate_dense(double *d, int k0, int k1) const {
   const int n = m_n;
-  m_pivoted = false;
-  auto tiny = [&](double piv, double rowmax) { return std::fabs(piv) < 1e-13 * rowmax || piv == 0.0; };
-  if (!dense) return factor_into(a, m_lu.data());
-  // Dense reference: the full matrix in elimination order, every product performed.
-  double *d = m_dense.data();
-  std::fill(m_dense.begin(), m_dense.end(), 0.0);
-  for (int s = 0; s < m_given; ++s)
-    d[static_cast<std::size_t>(m_pos[m_slot_rc[s].first]) * n + m_pos[m_slot_rc[s].second]] = a[s];
-  for (int k = 0; k < n; ++k) {
-    double piv = d[k * n + k];
+  for (int k = k0; k < k1; ++k) {
+    const double piv = d[k * n + k];
     double rowmax = std::fabs(piv);
     for (int j = k + 1; j < n; ++j) rowmax = std::max(rowmax, std::fabs(d[k * n + j]));
-    if (tiny(piv, rowmax)) return fallback_factor(a);
+    if (std::fabs(piv) < 1e-13 * rowmax || piv == 0.0) return false;
     for (int i = k + 1; i < n; ++i) {
-      double l = d[i * n + k] / piv;
+      const double l = d[i * n + k] / piv;
       d[i * n + k] = l;
       for (int j = k + 1; j < n; ++j) d[i * n + j] -= l * d[k * n + j];
     }
@@ -195,22 +253,43 @@ bool lu_solver::factor(const double *a, bool dense) {
   return true;
 }
 
-bool lu_solver::factor_cached(const double *a, bool dense, bool &fell_back) {
-  fell_back = false;
+void lu_solver::load_dense(const double *a) {
+  std::fill(m_dense.begin(), m_dense.end(), 0.0);
+  for (int s = 0; s < m_given; ++s) m_dense[m_slot_dpos[s]] = a[s];
+}
+
+bool lu_solver::factor_into(const double *a, double *v) {
+  const std::size_t total = m_slot_rc.size();
+  std::copy(a, a + m_given, v);
+  std::fill(v + m_given, v + total, 0.0);
+  if (!eliminate(v, 0, m_n)) return fallback_factor(a);
+  m_cur = v;
+  return true;
+}
+
+bool lu_solver::factor(const double *a, bool dense) {
+  m_pivoted = false;
+  if (!dense) return factor_into(a, m_lu.data());
+  // Dense reference: the full matrix in elimination order, every product performed.
+  load_dense(a);
+  if (!eliminate_dense(m_dense.data(), 0, m_n)) return fallback_factor(a);
+  return true;
+}
+
+lu_solver::cache_entry *lu_solver::cache_lookup(const double *a, bool dense, bool &hit) {
   const std::size_t bytes = static_cast<std::size_t>(m_given) * sizeof(double);
   ++m_clock;
   const std::size_t entries = dense ? 1 : m_cache.size();
+  hit = false;
   for (std::size_t i = 0; i < entries; ++i) {
     cache_entry &c = m_cache[i];
     if (c.valid && std::memcmp(c.a.data(), a, bytes) == 0) {
       c.used = m_clock;
-      // Prepared: solve() reads the entry's factors in place. Dense: the factors of the
-      // last matrix are still in place.
-      if (!dense) m_cur = c.lu.data();
-      m_pivoted = false;
-      return true;
+      hit = true;
+      return &c;
     }
   }
+  // The least recently used entry (dense: the only one) receives the new factors.
   cache_entry *slot = &m_cache[0];
   if (!dense)
     for (std::size_t i = 0; i < entries; ++i)
@@ -218,16 +297,79 @@ bool lu_solver::factor_cached(const double *a, bool dense, bool &fell_back) {
         slot = &m_cache[i];
         if (!slot->valid) break;
       }
-  // The prepared program factorises straight into the entry it will be kept in.
   slot->valid = false;
-  fell_back = dense ? !factor(a, true) : (m_pivoted = false, !factor_into(a, slot->lu.data()));
-  if (fell_back) {
+  return slot;
+}
+
+bool lu_solver::cache_keep(cache_entry &slot, const double *a, bool ok) {
+  if (!ok) {
     for (auto &c : m_cache) c.valid = false;
     return false;
   }
-  std::copy(a, a + m_given, slot->a.begin());
-  slot->used = m_clock;
-  slot->valid = true;
+  std::copy(a, a + m_given, slot.a.begin());
+  slot.used = m_clock;
+  slot.valid = true;
+  return true;
+}
+
+bool lu_solver::factor_head(const double *a, bool dense, bool &hit) {
+  m_pivoted = false;
+  cache_entry *slot = cache_lookup(a, dense, hit);
+  if (hit) {
+    m_head = slot->lu.data();
+    return true;
+  }
+  bool ok;
+  if (dense) {
+    load_dense(a);
+    ok = eliminate_dense(m_dense.data(), 0, m_split);
+    if (ok) m_dense_head = m_dense;
+  } else {
+    double *v = slot->lu.data();
+    std::copy(a, a + m_given, v);
+    std::fill(v + m_given, v + m_slot_rc.size(), 0.0);
+    ok = eliminate(v, 0, m_split);
+    m_head = v;
+  }
+  return cache_keep(*slot, a, ok);
+}
+
+double *lu_solver::begin_tail(bool dense) {
+  double *v = m_lu.data();
+  if (!dense) {
+    std::copy(m_head, m_head + m_slot_rc.size(), v);
+  } else {
+    m_dense = m_dense_head;
+    for (int s : m_tail_slots) v[s] = m_dense[m_slot_dpos[s]];
+  }
+  return v;
+}
+
+bool lu_solver::factor_tail(bool dense) {
+  m_pivoted = false;
+  if (!dense) {
+    if (!eliminate(m_lu.data(), m_split, m_n)) return false;
+    m_cur = m_lu.data();
+    return true;
+  }
+  for (int s : m_tail_slots) m_dense[m_slot_dpos[s]] = m_lu[s];
+  return eliminate_dense(m_dense.data(), m_split, m_n);
+}
+
+bool lu_solver::factor_cached(const double *a, bool dense, bool &fell_back) {
+  fell_back = false;
+  bool hit;
+  cache_entry *slot = cache_lookup(a, dense, hit);
+  if (hit) {
+    // Prepared: solve() reads the entry's factors in place. Dense: the factors of the
+    // last matrix are still in place.
+    if (!dense) m_cur = slot->lu.data();
+    m_pivoted = false;
+    return true;
+  }
+  // The prepared program factorises straight into the entry it will be kept in.
+  fell_back = dense ? !factor(a, true) : (m_pivoted = false, !factor_into(a, slot->lu.data()));
+  cache_keep(*slot, a, !fell_back);
   return false;
 }
 

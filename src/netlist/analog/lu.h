@@ -29,10 +29,28 @@ class lu_solver {
   bool factor_cached(const double *a, bool dense, bool &fell_back);
   const std::vector<int> &order() const { return m_order; }
 
+  // Split factorisation of a Newton iteration: rows and columns that only linear elements
+  // touch (the head) are ordered first and eliminated once per solve; the rest (the tail,
+  // where the nonlinear companions stamp) is eliminated at every iteration.
+  // set_tail (before finish): the rows of the tail. factor_head: the head's pivots of
+  // matrix a (reused when a is bit-identical to one of the last factorised; false on a
+  // tiny pivot). begin_tail: slot values with the head eliminated, into which the caller
+  // adds its tail stamps; factor_tail eliminates the tail (false on a tiny pivot: the
+  // caller factorises the whole assembled matrix with factor()).
+  void set_tail(int r) { m_tail_rows.push_back(r); }
+  int split() const { return m_split; }
+  bool factor_head(const double *a, bool dense, bool &hit);
+  double *begin_tail(bool dense);
+  bool factor_tail(bool dense);
+
  private:
   int slot(int r, int c) const;
   bool fallback_factor(const double *a);
   bool factor_into(const double *a, double *v);  // prepared program into v
+  // Pivots [k0, k1) of the prepared program / the dense reference; false on a tiny pivot.
+  bool eliminate(double *v, int k0, int k1) const;
+  bool eliminate_dense(double *d, int k0, int k1) const;
+  void load_dense(const double *a);  // a's given slots into m_dense, in elimination order
 
   int m_n = 0;
   std::unordered_map<std::int64_t, int> m_slot_of;   // (r, c) -> slot
@@ -71,6 +89,17 @@ class lu_solver {
   };
   std::vector<cache_entry> m_cache;
   std::uint64_t m_clock = 0;
+  // The entry holding a's factors (hit), else the one to factorise a into; keep: records a
+  // in it after a factorisation (ok) or forgets every entry (a pivoting fallback).
+  cache_entry *cache_lookup(const double *a, bool dense, bool &hit);
+  bool cache_keep(cache_entry &slot, const double *a, bool ok);
+  // Split factorisation.
+  std::vector<int> m_tail_rows;  // as given to set_tail
+  int m_split = 0;               // pivots before the tail
+  std::vector<int> m_tail_slots; // slots (r, c) with both in the tail
+  std::vector<int> m_slot_dpos;  // slot -> index into m_dense
+  const double *m_head = nullptr;      // prepared: head-eliminated values
+  std::vector<double> m_dense_head;    // dense: head-eliminated matrix
 };
 
 }  // namespace netlist

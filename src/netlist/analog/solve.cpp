@@ -36,9 +36,13 @@ inline double safe_exp(double x, double &d) {
   return e;
 }
 
-// Standard junction limiting: large forward steps become logarithmic.
+// Junction limiting: large forward steps above the critical voltage become logarithmic,
+// and so does any rise of more than 2 nVt from a forward-biased point: the junction moves to
+// the voltage that carries the current its linearisation gave. Without the second rule a
+// diode turned on below the critical voltage overshot and came back down by about nVt per
+// iteration (a clamp pair switched by a square wave took 11 iterations per edge).
 inline double pnjlim(double vnew, double vold, double vt, double vcrit, bool &limited) {
-  if (vnew > vcrit && std::fabs(vnew - vold) > 2.0 * vt) {
+  if ((vnew > vcrit || (vold > 0 && vnew > vold)) && std::fabs(vnew - vold) > 2.0 * vt) {
     limited = true;
     if (vold > 0) {
       double arg = 1.0 + (vnew - vold) / vt;
@@ -52,100 +56,112 @@ inline double pnjlim(double vnew, double vold, double vt, double vcrit, bool &li
 inline double softplus(double x) { return x > 30 ? x : std::log1p(std::exp(x)); }
 inline double sigmoid(double x) { return x > 30 ? 1.0 : 1.0 / (1.0 + std::exp(-x)); }
 
+// An element's Jacobian rows J (6 x 6, k rows used) and currents c into (A, b); columns of
+// fixed nodes move to the right-hand side.
+inline void apply(const element &e, const double *J, const double *c, double *A, double *b, const double *v) {
+  const int k = e.t.k;
+  for (int i = 0; i < k; ++i) {
+    const int li = e.t.loc[i];
+    if (li < 0) continue;
+    b[li] -= c[i];
+    for (int j = 0; j < k; ++j) {
+      const double val = J[i * 6 + j];
+      if (val == 0.0) continue;
+      const int s = e.t.slot[i * 6 + j];
+      if (s >= 0) A[s] += val;
+      else b[li] -= val * v[e.t.node[j]];
+    }
+  }
+}
+
+// Two-terminal conductance gg with current ieq into the device at terminal 0.
+inline void stamp2(const element &e, double gg, double ieq, double *A, double *b, const double *v) {
+  if (e.t.node[0] == e.t.node[1]) return;  // both ends on one net (a pot half of 0 ohm)
+  const int l0 = e.t.loc[0], l1 = e.t.loc[1];
+  if (l0 >= 0) {
+    A[e.t.slot[0]] += gg;
+    b[l0] -= ieq;
+    if (l1 >= 0) A[e.t.slot[1]] -= gg;
+    else b[l0] += gg * v[e.t.node[1]];
+  }
+  if (l1 >= 0) {
+    A[e.t.slot[7]] += gg;
+    b[l1] += ieq;
+    if (l0 >= 0) A[e.t.slot[6]] -= gg;
+    else b[l1] += gg * v[e.t.node[0]];
+  }
+}
+
 
 }  // namespace
 
-void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, bool &limited, bool linear_part,
-                              double *A, double *b) {
+void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b) {
   const int n = static_cast<int>(g.nodes.size());
-  if (linear_part) {
-    std::fill(A, A + g.a.size(), 0.0);
-    std::fill(b, b + n, 0.0);
-    for (int i = 0; i < n; ++i) A[i] += k_gmin;  // diagonal slots come first
-  }
+  std::fill(A, A + g.a.size(), 0.0);
+  std::fill(b, b + n, 0.0);
+  for (int i = 0; i < n; ++i) A[i] += k_gmin;  // diagonal slots come first
   double J[36];
   double c[6];
-  auto V = [&](const element &e, int i) { return e.t.loc[i] >= 0 ? g.x[e.t.loc[i]] : v[e.t.node[i]]; };
-  auto apply = [&](const element &e) {
-    const int k = e.t.k;
-    for (int i = 0; i < k; ++i) {
-      int li = e.t.loc[i];
-      if (li < 0) continue;
-      b[li] -= c[i];
-      for (int j = 0; j < k; ++j) {
-        double val = J[i * 6 + j];
-        if (val == 0.0) continue;
-        int s = e.t.slot[i * 6 + j];
-        if (s >= 0) A[s] += val;
-        else b[li] -= val * v[e.t.node[j]];
-      }
-    }
-  };
-  // Two-terminal conductance gg with current ieq into the device at terminal 0.
-  auto stamp2 = [&](const element &e, double gg, double ieq) {
-    if (e.t.node[0] == e.t.node[1]) return;  // both ends on one net (a pot half of 0 ohm)
-    int l0 = e.t.loc[0], l1 = e.t.loc[1];
-    if (l0 >= 0) {
-      A[e.t.slot[0]] += gg;
-      b[l0] -= ieq;
-      if (l1 >= 0) A[e.t.slot[1]] -= gg;
-      else b[l0] += gg * v[e.t.node[1]];
-    }
-    if (l1 >= 0) {
-      A[e.t.slot[7]] += gg;
-      b[l1] += ieq;
-      if (l0 >= 0) A[e.t.slot[6]] -= gg;
-      else b[l1] += gg * v[e.t.node[0]];
-    }
-  };
-  const std::size_t count = linear_part ? g.el.size() : g.nl_el.size();
-  for (std::size_t ei = 0; ei < count; ++ei) {
-    element &e = g.el[linear_part ? ei : static_cast<std::size_t>(g.nl_el[ei])];
-    if (linear_part && is_nonlinear(e.kind)) continue;
-    if (e.kind != ek::cond && e.kind != ek::cap) {
-      // Only the element's own k rows are read back: clearing the whole 6 x 6 block for
-      // every element cost more than the stamps themselves on transistor-heavy groups.
-      const int k = e.t.k;
-      for (int i = 0; i < k * 6; ++i) J[i] = 0.0;
-      for (int i = 0; i < k; ++i) c[i] = 0.0;
-    }
+  for (element &e : g.el) {
     switch (e.kind) {
-      case ek::cond: {
-        stamp2(e, e.p[0], 0.0);
-        continue;
-      }
+      case ek::cond: stamp2(e, e.p[0], 0.0, A, b, v.data()); break;
       case ek::cap: {
         // s[0] = v(n-1), s[1] = v(n-2) across the capacitor.
         double geq = settle ? e.p[0] / 1e-10 : alpha[0] * e.p[0] / h;
         double ieq = settle ? -geq * e.s[0] : (e.p[0] / h) * (-alpha[1] * e.s[0] + alpha[2] * e.s[1]);
-        stamp2(e, geq, ieq);
-        continue;
+        stamp2(e, geq, ieq, A, b, v.data());
+        break;
       }
       case ek::vccs: {
-        double G = e.p[0];
+        const double G = e.p[0];
+        for (int i = 0; i < 24; ++i) J[i] = 0.0;
+        for (int i = 0; i < 4; ++i) c[i] = 0.0;
         // Current G*(V(IP)-V(IN)) leaves OP into its net: into the device at OP it is negative.
         J[2 * 6 + 0] = -G; J[2 * 6 + 1] = G;
         J[3 * 6 + 0] = G;  J[3 * 6 + 1] = -G;
+        apply(e, J, c, A, b, v.data());
         break;
       }
+      case ek::norton: {
+        // Into the device at the node: g*(V(node) - V(ref) - off); open collector high: nothing.
+        const double gg = e.p[0], off = e.p[1];
+        if (e.p[2] != 0 && e.p[3] != 0) break;
+        for (int i = 0; i < 18; ++i) J[i] = 0.0;
+        for (int i = 0; i < 3; ++i) c[i] = 0.0;
+        const int r = e.p[4] == 2.0 ? 2 : 1;  // reference terminal
+        J[0] = gg; J[r] = -gg; J[r * 6] = -gg; J[r * 6 + r] = gg;
+        c[0] = -gg * off;
+        c[r] = gg * off;
+        apply(e, J, c, A, b, v.data());
+        break;
+      }
+      default: break;  // junctions and op-amps: eval_nonlinear / stamp_nonlinear
+    }
+  }
+}
+
+// The companion of every junction, transistor and op-amp at the present iterate, with
+// limiting; an element whose controlling voltages moved less than k_bypass keeps its
+// companion. Returns whether any companion changed (else the next stamps equal the last).
+bool engine_impl::eval_nonlinear(group &g, bool &limited) {
+  bool changed = false;
+  auto V = [&](const element &e, int i) { return e.t.loc[i] >= 0 ? g.x[e.t.loc[i]] : v[e.t.node[i]]; };
+  for (int ei : g.nl_el) {
+    element &e = g.el[ei];
+    switch (e.kind) {
       case ek::diode: {
-        double is = e.p[0], nvt = e.p[1] * k_vt;
+        const double is = e.p[0], nvt = e.p[1] * k_vt;
         double vd = V(e, 0) - V(e, 1);
         vd = pnjlim(vd, e.s[0], nvt, e.p[2], limited);
         e.s[0] = vd;
-        if (!(e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass)) {
-          double ex;
-          double ev = safe_exp(vd / nvt, ex);
-          e.bp[0] = vd;
-          e.bp[1] = is * (ev - 1.0) + k_gmin * vd;
-          e.bp[2] = is * ex / nvt + k_gmin;
-          e.bp_valid = true;
-        }
-        vd = e.bp[0];
-        double id = e.bp[1], gd = e.bp[2];
-        J[0] = gd; J[1] = -gd; J[6] = -gd; J[7] = gd;
-        c[0] = id - gd * vd;
-        c[1] = -c[0];
+        if (e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass) break;
+        double ex;
+        const double ev = safe_exp(vd / nvt, ex);
+        e.bp[0] = vd;
+        e.bp[1] = is * (ev - 1.0) + k_gmin * vd;
+        e.bp[2] = is * ex / nvt + k_gmin;
+        e.bp_valid = true;
+        changed = true;
         break;
       }
       case ek::bjt: {
@@ -159,73 +175,56 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
         vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
         e.s[0] = vbe;
         e.s[1] = vbc;
-        if (!(e.bp_valid && std::fabs(vbe - e.bp[0]) < k_bypass && std::fabs(vbc - e.bp[1]) < k_bypass)) {
-          double d1, d2;
-          double ef = safe_exp(vbe / nfv, d1), er = safe_exp(vbc / nrv, d2);
-          double If = is * (ef - 1), dIf = is * d1 / nfv;
-          double Ir = is * (er - 1), dIr = is * d2 / nrv;
-          double q1d = 1.0 - vbc * ivaf - vbe * ivar;
-          if (q1d < 1e-3) q1d = 1e-3;
-          double q1 = 1.0 / q1d;
-          double dq1_be = q1 * q1 * ivar, dq1_bc = q1 * q1 * ivaf;
-          double q2 = 0, dq2_be = 0, dq2_bc = 0;
-          if (ikf > 0) {
-            q2 += If / ikf;
-            dq2_be = dIf / ikf;
-          }
-          if (ikr > 0) {
-            q2 += Ir / ikr;
-            dq2_bc = dIr / ikr;
-          }
-          double sq = std::sqrt(std::max(1.0 + 4.0 * q2, 1e-12));
-          double qb = q1 * (1.0 + sq) / 2.0;
-          double dqb_be = dq1_be * (1.0 + sq) / 2.0 + q1 * dq2_be / sq;
-          double dqb_bc = dq1_bc * (1.0 + sq) / 2.0 + q1 * dq2_bc / sq;
-          double Ice = (If - Ir) / qb;
-          double dIce_be = (dIf - Ice * dqb_be) / qb;
-          double dIce_bc = (-dIr - Ice * dqb_bc) / qb;
-          double d3 = 0, d4 = 0, Ile = 0, dIle = 0, Ilc = 0, dIlc = 0;
-          if (ise > 0) {
-            double x = safe_exp(vbe / ne, d3);
-            Ile = ise * (x - 1);
-            dIle = ise * d3 / ne;
-          }
-          if (isc > 0) {
-            double x = safe_exp(vbc / nc, d4);
-            Ilc = isc * (x - 1);
-            dIlc = isc * d4 / nc;
-          }
-          double Ic = Ice - Ir / br - Ilc - k_gmin * vbc;
-          double gc_be = dIce_be;
-          double gc_bc = dIce_bc - dIr / br - dIlc - k_gmin;
-          double Ib = If / bf + Ir / br + Ile + Ilc + k_gmin * (vbe + vbc);
-          double gb_be = dIf / bf + dIle + k_gmin;
-          double gb_bc = dIr / br + dIlc + k_gmin;
-          e.bp[0] = vbe;
-          e.bp[1] = vbc;
-          e.bp[2] = Ic;
-          e.bp[3] = gc_be;
-          e.bp[4] = gc_bc;
-          e.bp[5] = Ib;
-          e.bp[6] = gb_be;
-          e.bp[7] = gb_bc;
-          e.bp_valid = true;
+        if (e.bp_valid && std::fabs(vbe - e.bp[0]) < k_bypass && std::fabs(vbc - e.bp[1]) < k_bypass) break;
+        double d1, d2;
+        const double ef = safe_exp(vbe / nfv, d1), er = safe_exp(vbc / nrv, d2);
+        const double If = is * (ef - 1), dIf = is * d1 / nfv;
+        const double Ir = is * (er - 1), dIr = is * d2 / nrv;
+        double q1d = 1.0 - vbc * ivaf - vbe * ivar;
+        if (q1d < 1e-3) q1d = 1e-3;
+        const double q1 = 1.0 / q1d;
+        const double dq1_be = q1 * q1 * ivar, dq1_bc = q1 * q1 * ivaf;
+        double q2 = 0, dq2_be = 0, dq2_bc = 0;
+        if (ikf > 0) {
+          q2 += If / ikf;
+          dq2_be = dIf / ikf;
         }
-        vbe = e.bp[0];
-        vbc = e.bp[1];
-        const double Ic = e.bp[2], gc_be = e.bp[3], gc_bc = e.bp[4];
-        const double Ib = e.bp[5], gb_be = e.bp[6], gb_bc = e.bp[7];
-        // Terminals 0 B, 1 C, 2 E. vbe = p(Vb - Ve), vbc = p(Vb - Vc); currents into the device.
-        J[1 * 6 + 0] = gc_be + gc_bc; J[1 * 6 + 1] = -gc_bc; J[1 * 6 + 2] = -gc_be;
-        J[0 * 6 + 0] = gb_be + gb_bc; J[0 * 6 + 1] = -gb_bc; J[0 * 6 + 2] = -gb_be;
-        for (int j = 0; j < 3; ++j) J[2 * 6 + j] = -(J[0 * 6 + j] + J[1 * 6 + j]);
-        c[1] = p * (Ic - gc_be * vbe - gc_bc * vbc);
-        c[0] = p * (Ib - gb_be * vbe - gb_bc * vbc);
-        c[2] = -(c[0] + c[1]);
+        if (ikr > 0) {
+          q2 += Ir / ikr;
+          dq2_bc = dIr / ikr;
+        }
+        const double sq = std::sqrt(std::max(1.0 + 4.0 * q2, 1e-12));
+        const double qb = q1 * (1.0 + sq) / 2.0;
+        const double dqb_be = dq1_be * (1.0 + sq) / 2.0 + q1 * dq2_be / sq;
+        const double dqb_bc = dq1_bc * (1.0 + sq) / 2.0 + q1 * dq2_bc / sq;
+        const double Ice = (If - Ir) / qb;
+        const double dIce_be = (dIf - Ice * dqb_be) / qb;
+        const double dIce_bc = (-dIr - Ice * dqb_bc) / qb;
+        double d3 = 0, d4 = 0, Ile = 0, dIle = 0, Ilc = 0, dIlc = 0;
+        if (ise > 0) {
+          const double x = safe_exp(vbe / ne, d3);
+          Ile = ise * (x - 1);
+          dIle = ise * d3 / ne;
+        }
+        if (isc > 0) {
+          const double x = safe_exp(vbc / nc, d4);
+          Ilc = isc * (x - 1);
+          dIlc = isc * d4 / nc;
+        }
+        e.bp[0] = vbe;
+        e.bp[1] = vbc;
+        e.bp[2] = Ice - Ir / br - Ilc - k_gmin * vbc;                  // Ic
+        e.bp[3] = dIce_be;                                             // gc_be
+        e.bp[4] = dIce_bc - dIr / br - dIlc - k_gmin;                  // gc_bc
+        e.bp[5] = If / bf + Ir / br + Ile + Ilc + k_gmin * (vbe + vbc);  // Ib
+        e.bp[6] = dIf / bf + dIle + k_gmin;                            // gb_be
+        e.bp[7] = dIr / br + dIlc + k_gmin;                            // gb_bc
+        e.bp_valid = true;
+        changed = true;
         break;
       }
       case ek::mos: {
-        const double p = e.p[0], vth = p * e.p[1], kp = e.p[2], lambda = e.p[3];
+        const double p = e.p[0];
         double vgs = p * (V(e, 1) - V(e, 2));
         double vds = p * (V(e, 0) - V(e, 2));
         // Limit changes per iteration (state: s[0] vgs, s[1] vds of the last iteration).
@@ -239,9 +238,84 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
         }
         e.s[0] = vgs;
         e.s[1] = vds;
-        bool rev = vds < 0;
-        double vg = rev ? vgs - vds : vgs;  // gate to the effective source
-        double vd = rev ? -vds : vds;
+        if (e.bp_valid && std::fabs(vgs - e.bp[0]) < k_bypass && std::fabs(vds - e.bp[1]) < k_bypass) break;
+        e.bp[0] = vgs;
+        e.bp[1] = vds;
+        e.bp_valid = true;
+        changed = true;
+        break;
+      }
+      case ek::opamp: {
+        const double gm = e.p[0], imax = e.p[1];
+        double vdiff = V(e, 0) - V(e, 1);
+        // A saturated input stage has almost no slope, so its Newton step carries the
+        // output node a whole slew of the step length and can throw the input into
+        // saturation on the other side, back and forth without end. An iterate that
+        // crosses from one saturated side to the other restarts at the balanced point,
+        // where the slope is full (state: s[0] the tanh argument of the last iteration).
+        const double u = gm * vdiff / imax;
+        if (u * e.s[0] < 0 && std::fabs(u) > 2 && std::fabs(e.s[0]) > 2) {
+          vdiff = 0;
+          limited = true;
+        }
+        e.s[0] = gm * vdiff / imax;
+        const double vn = V(e, 5), vp = V(e, 3), vm = V(e, 4);
+        if (e.bp_valid && std::fabs(vdiff - e.bp[0]) < k_bypass && std::fabs(vn - e.bp[1]) < k_bypass &&
+            std::fabs(vp - e.bp[2]) < k_bypass && std::fabs(vm - e.bp[3]) < k_bypass)
+          break;
+        e.bp[0] = vdiff;
+        e.bp[1] = vn;
+        e.bp[2] = vp;
+        e.bp[3] = vm;
+        e.bp_valid = true;
+        changed = true;
+        break;
+      }
+      default: break;
+    }
+  }
+  return changed;
+}
+
+// The companions of eval_nonlinear into (A, b).
+void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
+  double J[36];
+  double c[6];
+  for (int ei : g.nl_el) {
+    element &e = g.el[ei];
+    // Only the element's own k rows are read back: clearing the whole 6 x 6 block for
+    // every element cost more than the stamps themselves on transistor-heavy groups.
+    const int k = e.t.k;
+    for (int i = 0; i < k * 6; ++i) J[i] = 0.0;
+    for (int i = 0; i < k; ++i) c[i] = 0.0;
+    switch (e.kind) {
+      case ek::diode: {
+        const double vd = e.bp[0], id = e.bp[1], gd = e.bp[2];
+        J[0] = gd; J[1] = -gd; J[6] = -gd; J[7] = gd;
+        c[0] = id - gd * vd;
+        c[1] = -c[0];
+        break;
+      }
+      case ek::bjt: {
+        const double p = e.p[0];
+        const double vbe = e.bp[0], vbc = e.bp[1];
+        const double Ic = e.bp[2], gc_be = e.bp[3], gc_bc = e.bp[4];
+        const double Ib = e.bp[5], gb_be = e.bp[6], gb_bc = e.bp[7];
+        // Terminals 0 B, 1 C, 2 E. vbe = p(Vb - Ve), vbc = p(Vb - Vc); currents into the device.
+        J[1 * 6 + 0] = gc_be + gc_bc; J[1 * 6 + 1] = -gc_bc; J[1 * 6 + 2] = -gc_be;
+        J[0 * 6 + 0] = gb_be + gb_bc; J[0 * 6 + 1] = -gb_bc; J[0 * 6 + 2] = -gb_be;
+        for (int j = 0; j < 3; ++j) J[2 * 6 + j] = -(J[0 * 6 + j] + J[1 * 6 + j]);
+        c[1] = p * (Ic - gc_be * vbe - gc_bc * vbc);
+        c[0] = p * (Ib - gb_be * vbe - gb_bc * vbc);
+        c[2] = -(c[0] + c[1]);
+        break;
+      }
+      case ek::mos: {
+        const double p = e.p[0], vth = p * e.p[1], kp = e.p[2], lambda = e.p[3];
+        const double vgs = e.bp[0], vds = e.bp[1];
+        const bool rev = vds < 0;
+        const double vg = rev ? vgs - vds : vgs;  // gate to the effective source
+        const double vd = rev ? -vds : vds;
         double vov = vg - vth, id = 0, gm = 0, gds = 0;
         if (vov > 0) {
           double cl = 1 + lambda * vd;
@@ -256,7 +330,7 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
           }
         }
         // Terminals 0 D, 1 G, 2 S. Current id flows from the effective drain to the effective source.
-        int dd = rev ? 2 : 0, ss = rev ? 0 : 2;
+        const int dd = rev ? 2 : 0, ss = rev ? 0 : 2;
         J[dd * 6 + 1] = gm; J[dd * 6 + dd] = gds; J[dd * 6 + ss] = -gm - gds;
         for (int j = 0; j < 3; ++j) J[ss * 6 + j] = -J[dd * 6 + j];
         c[dd] = p * (id - gm * vg - gds * vd);
@@ -267,92 +341,85 @@ void engine_impl::stamp_group(group &g, double h, double alpha[3], bool settle, 
         // Terminals 0 +, 1 -, 2 out, 3 V+, 4 V-, 5 n.
         const double gm = e.p[0], imax = e.p[1], hlo = e.p[2], hhi = e.p[3], go = e.p[4];
         const double w = 0.01, gc = 1.0;
-        double vdiff = V(e, 0) - V(e, 1);
-        // A saturated input stage has almost no slope, so its Newton step carries the
-        // output node a whole slew of the step length and can throw the input into
-        // saturation on the other side, back and forth without end. An iterate that
-        // crosses from one saturated side to the other restarts at the balanced point,
-        // where the slope is full (state: s[0] the tanh argument of the last iteration).
-        const double u = gm * vdiff / imax;
-        if (u * e.s[0] < 0 && std::fabs(u) > 2 && std::fabs(e.s[0]) > 2) {
-          vdiff = 0;
-          limited = true;
-        }
-        e.s[0] = gm * vdiff / imax;
-        double th = std::tanh(gm * vdiff / imax);
-        double iin = imax * th, gin = gm * (1 - th * th);
+        const double vdiff = e.bp[0];
+        const double th = std::tanh(gm * vdiff / imax);
+        const double iin = imax * th, gin = gm * (1 - th * th);
         // Input current into n, returned half through each rail.
         J[5 * 6 + 0] = -gin; J[5 * 6 + 1] = gin;
         J[3 * 6 + 0] = gin / 2; J[3 * 6 + 1] = -gin / 2;
         J[4 * 6 + 0] = gin / 2; J[4 * 6 + 1] = -gin / 2;
-        double ci = iin - gin * vdiff;
+        const double ci = iin - gin * vdiff;
         c[5] -= ci;
         c[3] += ci / 2;
         c[4] += ci / 2;
         // Clamps.
-        double vn = V(e, 5);
-        double xh = (vn - (V(e, 3) - hhi)) / w;
-        double ih = gc * w * softplus(xh), gh = gc * sigmoid(xh);
+        const double vn = e.bp[1], vp = e.bp[2], vm = e.bp[3];
+        const double xh = (vn - (vp - hhi)) / w;
+        const double ih = gc * w * softplus(xh), gh = gc * sigmoid(xh);
         J[5 * 6 + 5] += gh; J[5 * 6 + 3] -= gh;
         J[3 * 6 + 5] -= gh; J[3 * 6 + 3] += gh;
-        double ch = ih - gh * (vn - V(e, 3));
+        const double ch = ih - gh * (vn - vp);
         c[5] += ch;
         c[3] -= ch;
-        double xl = ((V(e, 4) + hlo) - vn) / w;
-        double il = gc * w * softplus(xl), gl = gc * sigmoid(xl);
+        const double xl = ((vm + hlo) - vn) / w;
+        const double il = gc * w * softplus(xl), gl = gc * sigmoid(xl);
         J[4 * 6 + 4] += gl; J[4 * 6 + 5] -= gl;
         J[5 * 6 + 4] -= gl; J[5 * 6 + 5] += gl;
-        double cl = il - gl * (V(e, 4) - vn);
+        const double cl = il - gl * (vm - vn);
         c[4] += cl;
         c[5] -= cl;
         // Output Norton, one-sided: n is not loaded.
         J[2 * 6 + 2] = go; J[2 * 6 + 5] = -go;
         break;
       }
-      case ek::norton: {
-        // Into the device at the node: g*(V(node) - V(ref) - off); open collector high: nothing.
-        double gg = e.p[0], off = e.p[1];
-        if (e.p[2] != 0 && e.p[3] != 0) break;
-        int r = e.p[4] == 2.0 ? 2 : 1;  // reference terminal
-        J[0] = gg; J[r] = -gg; J[r * 6] = -gg; J[r * 6 + r] = gg;
-        c[0] = -gg * off;
-        c[r] = gg * off;
-        break;
-      }
+      default: break;
     }
-    apply(e);
+    apply(e, J, c, A, b, v.data());
   }
 }
 
 bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) {
   const int n = static_cast<int>(g.nodes.size());
   g.x = g.x1;
-  // Junction state starts from the previous solution.
-  for (int it = 0; it < (g.nonlinear ? k_max_newton : 1); ++it) {
-    bool limited = false;
-    if (!g.nonlinear) {
-      stamp_group(g, h, alpha, settle, limited, true, g.a.data(), g.rhs.data());
-    } else {
-      // The linear elements stamp once per solve; each iteration adds the junctions and
-      // op-amps to a copy.
-      if (it == 0) stamp_group(g, h, alpha, settle, limited, true, g.a_lin.data(), g.rhs_lin.data());
-      std::copy(g.a_lin.begin(), g.a_lin.end(), g.a.begin());
-      std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
-      stamp_group(g, h, alpha, settle, limited, false, g.a.data(), g.rhs.data());
-    }
+  if (!g.nonlinear) {
+    stamp_linear(g, h, alpha, settle, g.a.data(), g.rhs.data());
     ++st.newton;
-    if (!g.nonlinear) {
-      bool fell_back = false;
-      if (!g.lu.factor_cached(g.a.data(), dense, fell_back)) ++st.factorisations;
-      else ++st.cache_hits;
-      if (fell_back) ++st.pivot_fallbacks;
+    bool fell_back = false;
+    if (!g.lu.factor_cached(g.a.data(), dense, fell_back)) ++st.factorisations;
+    else ++st.cache_hits;
+    if (fell_back) ++st.pivot_fallbacks;
+    g.lu.solve(g.rhs.data(), g.x.data(), dense);
+    return true;
+  }
+  // The linear elements stamp once per solve; each iteration adds the junctions and op-amps
+  // to a copy. Junction state starts from the previous solution.
+  stamp_linear(g, h, alpha, settle, g.a_lin.data(), g.rhs_lin.data());
+  bool head_hit = false;
+  const bool split = g.lu.factor_head(g.a_lin.data(), dense, head_hit);
+  if (head_hit) ++st.cache_hits;
+  // The whole matrix at once: the linear stamps, then the companions (a tiny pivot).
+  auto factor_whole = [&] {
+    std::copy(g.a_lin.begin(), g.a_lin.end(), g.a.begin());
+    std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
+    stamp_nonlinear(g, g.a.data(), g.rhs.data());
+    if (!g.lu.factor(g.a.data(), dense)) ++st.pivot_fallbacks;
+  };
+  for (int it = 0; it < k_max_newton; ++it) {
+    bool limited = false;
+    const bool changed = eval_nonlinear(g, limited);
+    ++st.newton;
+    // Every companion as in the last iteration: its solve would give the same iterate again.
+    if (it > 0 && !changed && !limited) return true;
+    if (split) {
+      std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
+      stamp_nonlinear(g, g.lu.begin_tail(dense), g.rhs.data());
+      if (!g.lu.factor_tail(dense)) factor_whole();
     } else {
-      if (!g.lu.factor(g.a.data(), dense)) ++st.pivot_fallbacks;
-      ++st.factorisations;
+      factor_whole();
     }
+    ++st.factorisations;
     g.x_prev = g.x;
     g.lu.solve(g.rhs.data(), g.x.data(), dense);
-    if (!g.nonlinear) return true;
     bool conv = !limited;
     for (int i = 0; i < n && conv; ++i) {
       double tol = k_abs_tol + k_rel_tol * std::max(std::fabs(g.x[i]), std::fabs(g.x_prev[i]));
