@@ -19,12 +19,6 @@ function(vld_test_options target)
   if(NOT VLD_SANITIZE AND NOT VLD_FUZZ)
     target_compile_options(${target} PRIVATE -O1)
   endif()
-  # GCC 12 takes the standard library's string copies for out-of-bounds writes when
-  # its headers come from a precompiled header (the same code read from the headers
-  # themselves is clean): the check is left to the clang build for the test code.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-array-bounds)
-  endif()
 endfunction()
 
 # vld_test_dir(DIR): one GoogleTest executable per folder below tests/, named test_<folder>.
@@ -38,7 +32,9 @@ function(vld_test_dir dir)
   target_link_libraries(test_${leaf} PRIVATE vld_all GTest::gtest_main ZLIB::ZLIB)
   target_include_directories(test_${leaf} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   vld_test_options(test_${leaf})
-  target_precompile_headers(test_${leaf} REUSE_FROM vld_test_pch)
+  if(TARGET vld_test_pch)
+    target_precompile_headers(test_${leaf} REUSE_FROM vld_test_pch)
+  endif()
   target_compile_definitions(test_${leaf} PRIVATE
     VLD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VLD_SHARED_TESTDATA="${CMAKE_SOURCE_DIR}/../shared/testdata"
