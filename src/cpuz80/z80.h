@@ -139,8 +139,8 @@ struct Z80Instance {
   uint32_t quantum_stop;
   int32_t quantum_rem;
   // The PC watch: the board hook is called (with the whole state current, as around
-  // a list handler) when a jump lands at or above pc_watch, and in a quantum run when
-  // a quantum starts there. 0x10000 (the start state) watches nothing.
+  // a list handler) in a quantum run when a quantum starts at or above pc_watch, and
+  // on build 5 also when a jump lands there. 0x10000 (the start state) watches nothing.
   uint32_t pc_watch;
   void (*pc_hook)();
 };

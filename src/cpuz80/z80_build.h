@@ -23,6 +23,7 @@ struct Z80PlainOptions {
   static constexpr bool publish_ld_nn_a = false;
   static constexpr uint32_t halt_m1_div = 0;
   static constexpr bool halt_m1_carry = false;
+  static constexpr bool pc_watch = false;
 };
 
 #define VLD_Z80_DEFINE_BUILD(P, OPTS)                                               \

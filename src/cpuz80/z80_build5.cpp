@@ -1,7 +1,7 @@
 // Build 5 (z80e_, game-data-packet boards): build 4 with the interrupt and NMI pushes
 // and the IM 2 vector also through the board word handlers, and an exact R register
 // (counted from the M1 fetches, halted time one M1 per 4 T-states) while z80e_r_exact
-// is non-zero.
+// is non-zero; jumps check the PC watch (type 25 runs code from shared RAM).
 #include "cpuz80/z80_build.h"
 
 namespace {
@@ -14,6 +14,7 @@ struct Build5Options : Z80PlainOptions {
   static constexpr bool stepwise_blocks = true;
   static constexpr z80engine::RMode r_mode = z80engine::R_SWITCHED;
   static constexpr uint32_t halt_m1_div = 4;
+  static constexpr bool pc_watch = true;
 };
 }  // namespace
 

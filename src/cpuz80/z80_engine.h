@@ -40,6 +40,7 @@ enum RMode { R_PSEUDO, R_SWITCHED, R_EXACT };
 //   publish_ld_nn_a  LD (nn),A publishes its address to its write handler
 //   halt_m1_div      halted time counts one M1 per this many T-states (0: none)
 //   halt_m1_carry    keep the remainder of that division for the next halted run
+//   pc_watch         jumps landing at or above the instance's pc_watch call its hook
 
 template <class O, Z80Instance* S>
 struct Engine {

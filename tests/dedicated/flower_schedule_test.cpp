@@ -35,28 +35,31 @@ int lo(uint32_t v) { return v & 0xFF; }
 int hi(uint32_t v) { return (v >> 8) & 0xFF; }
 
 // The main CPU (0): IM 1, EI, counts at 0xC000, logs 0xC001 (the third CPU's count)
-// from 0xC300 on, and every 64 rounds sends the log index as sound command and runs
-// the code at 0xC100 (written by the third CPU) that jumps back. Its interrupt handler
-// counts at 0xC010 and never acknowledges.
+// from 0xC300 on, and every 64 rounds sends the log index as sound command, waits
+// without touching the bus, enables interrupts and runs the code at 0xC100 (whose
+// operand the third CPU keeps rewriting) that sums it and jumps back. Its interrupt
+// handler counts at 0xC014 (a word), never acknowledges and returns with interrupts
+// off.
 dpk::Bytes main_program(bool storm) {
     Code c;
     c.emit({0xC3, 0x70, 0x00});
     c.org(0x38);
-    c.emit({0xF5, 0x3A, 0x10, 0xC0, 0x3C, 0x32, 0x10, 0xC0, 0xF1, 0xFB, 0xC9});   // PUSH AF; INC (0xC010); POP AF; EI; RET
+    c.emit({0xE5, 0x2A, 0x14, 0xC0, 0x23, 0x22, 0x14, 0xC0, 0xE1, 0xC9});   // PUSH HL; INC word (0xC014); POP HL; RET
     c.org(0x70);
     c.emit({0x31, 0xF0, 0xC7, 0xED, 0x56, 0xFB, 0x21, 0x00, 0xC0, 0x11, 0x00, 0xC3});   // LD SP; IM 1; EI; LD HL; LD DE
     const uint32_t loop = c.here();
     c.emit({0x34, 0x3A, 0x01, 0xC0, 0x12, 0x1C, 0x7B});                      // INC (HL); LD A,(C001); LD (DE),A; INC E; LD A,E
     if (storm) c.emit({0x32, 0x00, 0xA4});                                    // LD (A400),A every round
     c.emit({0xE6, 0x3F, 0xC2, lo(loop), hi(loop), 0x7B, 0x32, 0x00, 0xA4});  // AND 3F; JP NZ,loop; LD A,E; LD (A400),A
-    c.emit({0xC3, 0x00, 0xC1});                                              // JP C100
+    c.emit({0x06, 0x14, 0x10, 0xFE, 0xFB, 0xC3, 0x00, 0xC1});                // LD B,20; DJNZ $ (no access); EI; JP C100
     return c.b;
 }
 constexpr uint32_t kMainLoop = 0x7C;   // (the storm variant's loop starts there too)
 
-// The third CPU (2): IM 1, EI; writes "LD A,n; LD (0xC011),A; JP main loop" at 0xC100;
-// then counts at 0xC001, copies 0xC000 into that n, acknowledges the main CPU's
-// interrupt every 32 counts, sends a command every 64 and halts every 128. Its handler
+// The third CPU (2): IM 1, EI; writes "LD A,n; add it into 0xC020; LD HL,0xC000; JP
+// main loop" at 0xC100 (a sum of every n the main CPU ran); then counts at 0xC001,
+// puts the sum of both counts into that n, acknowledges the main CPU's interrupt every
+// 4 counts, sends a command every 64 and halts at count 0xF0 of every 256. Its handler
 // acknowledges itself and counts at 0xC012.
 dpk::Bytes third_program() {
     Code c;
@@ -65,13 +68,14 @@ dpk::Bytes third_program() {
     c.emit({0xF5, 0xAF, 0x32, 0x03, 0xA0, 0x3A, 0x12, 0xC0, 0x3C, 0x32, 0x12, 0xC0, 0xF1, 0xFB, 0xC9});
     c.org(0x70);
     c.emit({0x31, 0xF0, 0xC6, 0xED, 0x56, 0xFB, 0x21, 0x00, 0xC1});
-    for (int v : {0x3E, 0x00, 0x32, 0x11, 0xC0, 0xC3, lo(kMainLoop), hi(kMainLoop)}) c.emit({0x36, v, 0x23});   // LD (HL),v; INC HL
+    for (int v : {0x3E, 0x00, 0x21, 0x20, 0xC0, 0x86, 0x77, 0x21, 0x00, 0xC0, 0xC3, lo(kMainLoop), hi(kMainLoop)})
+        c.emit({0x36, v, 0x23});   // LD (HL),v; INC HL
     c.emit({0x21, 0x01, 0xC0});
     const uint32_t loop = c.here();
-    c.emit({0x34, 0x7E, 0x47, 0x3A, 0x00, 0xC0, 0x32, 0x01, 0xC1});   // INC (HL); LD A,(HL); LD B,A; LD A,(C000); LD (C101),A
-    c.emit({0x78, 0xE6, 0x1F, 0x20, 0x04, 0xAF, 0x32, 0x02, 0xA0});   // LD A,B; AND 1F; JR NZ,+4; XOR A; LD (A002),A
+    c.emit({0x34, 0x7E, 0x47, 0x3A, 0x00, 0xC0, 0x80, 0x32, 0x01, 0xC1});   // INC (HL); LD A,(HL); LD B,A; LD A,(C000); ADD A,B; LD (C101),A
+    c.emit({0x78, 0xE6, 0x03, 0x20, 0x04, 0xAF, 0x32, 0x02, 0xA0});   // LD A,B; AND 3; JR NZ,+4; XOR A; LD (A002),A
     c.emit({0x78, 0xE6, 0x3F, 0x20, 0x03, 0x32, 0x00, 0xA4});         // LD A,B; AND 3F; JR NZ,+3; LD (A400),A
-    c.emit({0x78, 0xE6, 0x7F, 0x20, 0x01, 0x76});                     // LD A,B; AND 7F; JR NZ,+1; HALT
+    c.emit({0x78, 0xFE, 0xF0, 0x20, 0x01, 0x76});                     // LD A,B; CP F0; JR NZ,+1; HALT
     const int back = static_cast<int>(loop) - static_cast<int>(c.here() + 2);
     c.emit({0x18, back & 0xFF});
     return c.b;
@@ -129,11 +133,11 @@ protected:
 };
 
 TEST_F(FlowerSchedule, FastScheduleEqualsTheReference) {
-    const Machine fast = run(false, 4, false), ref = run(true, 4, false);
+    const Machine fast = run(false, 8, false), ref = run(true, 8, false);
     // The programs did what they are for.
-    EXPECT_GT(ref.main[0xC010], 1);             // main CPU interrupts
+    EXPECT_GT(ref.main[0xC014] | ref.main[0xC015] << 8, 1);   // main CPU interrupts
     EXPECT_GT(ref.main[0xC012], 1);             // third CPU interrupts
-    EXPECT_NE(ref.main[0xC011], 0);             // the code in RAM ran with a rewritten operand
+    EXPECT_NE(ref.main[0xC020], 0);             // the code in RAM ran with rewritten operands
     EXPECT_GT(ref.sound[0xC020], 0);            // sound timer interrupts
     EXPECT_GT(ref.sound[0xC030], 0x10);         // logged commands
     EXPECT_GT(ref.t25.commands, 50u);

@@ -81,7 +81,7 @@ inline TilePixel tile_pixel(const LineSetup& u, const Q& q, const Tiles& tile_ro
 // One half-pixel step of the slots in E: returns their words W and visibility V as
 // they stood before the step; a slot reading an end marker leaves E.
 template <class Rom>
-inline void step_slots(const LineSetup& u, const Rom& rom, uint32_t& E, uint32_t& W, uint32_t& V) {
+[[gnu::always_inline]] inline void step_slots(const LineSetup& u, const Rom& rom, uint32_t& E, uint32_t& W, uint32_t& V) {
     BoarddT3State& t = boardd_t3;
     W = V = 0;
     for (uint32_t e = E & 0xFF; e; e &= e - 1) {
@@ -107,8 +107,8 @@ inline void step_slots(const LineSetup& u, const Rom& rom, uint32_t& E, uint32_t
 
 // The colour of a cell from the tile and the slots' words W and visibility V.
 template <class Q>
-inline uint16_t cell_colour(const LineSetup& u, const Q& q, const TilePixel& p, uint32_t W, uint32_t V, uint32_t Y,
-                            uint32_t x) {
+[[gnu::always_inline]] inline uint16_t cell_colour(const LineSetup& u, const Q& q, const TilePixel& p, uint32_t W,
+                                                   uint32_t V, uint32_t Y, uint32_t x) {
     const BoarddT3State& t = boardd_t3;
     uint32_t colour;
     if (u.t15) {

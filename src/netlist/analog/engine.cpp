@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "netlist/analog/engine_impl.h"
@@ -29,6 +31,44 @@ bool engine_impl::stale(const event &e) const {
     case evk::param: return false;
   }
   return false;
+}
+
+// For every function and each group its output reaches: whether that group reaches the
+// function's inputs again through groups, functions and frontier copies.
+void engine_impl::find_function_loops() {
+  const int ng = static_cast<int>(groups.size()), na = static_cast<int>(afuncs.size());
+  const int nf = static_cast<int>(frontiers.size());
+  std::vector<std::vector<int>> succ(ng + na + nf);
+  for (int gi = 0; gi < ng; ++gi) {
+    for (int ai : groups[gi].afuncs) succ[gi].push_back(ng + ai);
+    for (int fi : groups[gi].frontier_src) succ[gi].push_back(ng + na + fi);
+  }
+  for (int ai = 0; ai < na; ++ai) {
+    for (int c : fixed_groups[afuncs[ai].out_node]) succ[ng + ai].push_back(c);
+    for (int b : fixed_afuncs[afuncs[ai].out_node]) succ[ng + ai].push_back(ng + b);
+  }
+  for (int fi = 0; fi < nf; ++fi)
+    if (frontiers[fi].elem_group >= 0) succ[ng + na + fi].push_back(frontiers[fi].elem_group);
+  std::vector<std::vector<char>> reach(ng);
+  for (int gi = 0; gi < ng; ++gi) {
+    std::vector<char> &seen = reach[gi];
+    seen.assign(succ.size(), 0);
+    std::vector<int> todo{gi};
+    while (!todo.empty()) {
+      const int x = todo.back();
+      todo.pop_back();
+      for (int y : succ[x])
+        if (!seen[y]) {
+          seen[y] = 1;
+          todo.push_back(y);
+        }
+    }
+  }
+  for (int ai = 0; ai < na; ++ai) {
+    const std::vector<int> &cons = fixed_groups[afuncs[ai].out_node];
+    afuncs[ai].in_loop.assign(cons.size(), 0);
+    for (std::size_t k = 0; k < cons.size(); ++k) afuncs[ai].in_loop[k] = reach[cons[k]][ng + ai];
+  }
 }
 
 void engine_impl::push(netlist_time t, std::uint8_t phase, int rank, evk kind, int index, std::uint32_t version) {
@@ -108,11 +148,7 @@ void engine_impl::apply_param(int dv, netlist_time t) {
         for (auto [gi, ei] : dev_elems[dv])
           groups[gi].el[ei].p[0] = 1.0 / std::max(k++ == 0 ? r * dial : r * (1 - dial), 1e-3);
       }
-      for (auto [gi, ei] : dev_elems[dv])
-        if (!groups[gi].jumped) {
-          groups[gi].jumped = true;
-          jumped_list.push_back(gi);
-        }
+      for (auto [gi, ei] : dev_elems[dv]) mark_jumped(gi, jump_cause::param);
       return;
     }
     default: return;
@@ -122,7 +158,10 @@ void engine_impl::apply_param(int dv, netlist_time t) {
 void engine_impl::run_to(netlist_time t) {
   if (t <= now) return;
   auto top = [&]() -> const event * {
-    while (!heap.empty() && stale(heap.front())) heap.pop();
+    while (!heap.empty() && stale(heap.front())) {
+      if (profiling) ++prof_events[4];
+      heap.pop();
+    }
     return heap.empty() ? nullptr : &heap.front();
   };
   for (;;) {
@@ -139,6 +178,7 @@ void engine_impl::run_to(netlist_time t) {
     }
     const event ev = *tp;
     heap.pop();
+    if (profiling) ++prof_events[static_cast<int>(ev.kind)];
     now = ev.t;
     switch (ev.kind) {
       case evk::step: {
@@ -167,14 +207,45 @@ void engine_impl::run_to(netlist_time t) {
 analog_engine::analog_engine(machine &mc) : m(std::make_unique<engine_impl>()) {
   m->mc = &mc;
   m->build();
+  m->find_function_loops();
+  const char *p = std::getenv("VLD_NETLIST_PROFILE");
+  m->profiling = p && *p && *p != '0';
+  m->prof.assign(m->profiling ? m->groups.size() : 0, group_profile{});
 }
 
-analog_engine::~analog_engine() = default;
+analog_engine::~analog_engine() {
+  if (m->profiling) m->print_profile();
+}
+
+// Per group, per simulated second: accepted steps (forced ones and those of a restart
+// among them), rejections by the error test and by Newton, settles, restarts and the
+// jumps that caused them by kind, Newton iterations per step, the mean step length.
+void engine_impl::print_profile() const {
+  const double secs = std::max(ticks_to_seconds(now), 1e-9);
+  auto rate = [&](std::uint64_t x) { return static_cast<double>(x) / secs; };
+  std::fprintf(stderr, "netlist profile: %.3f s simulated; events/s output %.0f timer %.0f param %.0f step %.0f stale %.0f\n",
+               secs, rate(prof_events[0]), rate(prof_events[1]), rate(prof_events[2]), rate(prof_events[3]),
+               rate(prof_events[4]));
+  std::fprintf(stderr, "  grp  n nl    steps/s  forced restart  rej_err  rej_nwt  settles late_set restarts | jumps da sw noise fixed front param | nwt/step  mean_h_us\n");
+  for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+    const group_profile &p = prof[gi];
+    if (!p.steps && !p.settles) continue;
+    std::fprintf(stderr, "  %3zu %2zu %2d %10.0f %7.0f %7.0f %8.0f %8.0f %8.0f %8.0f %8.0f | %6.0f %6.0f %6.0f %6.0f %6.0f %6.0f | %8.2f %10.2f\n",
+                 gi, groups[gi].nodes.size(), groups[gi].nonlinear ? 1 : 0, rate(p.steps), rate(p.forced_steps),
+                 rate(p.restart_steps), rate(p.rejected_err), rate(p.rejected_newton), rate(p.settles),
+                 rate(p.late_settles), rate(p.restarts), rate(p.jumps[0]), rate(p.jumps[1]), rate(p.jumps[2]),
+                 rate(p.jumps[3]), rate(p.jumps[4]), rate(p.jumps[5]),
+                 p.steps ? static_cast<double>(p.newton) / static_cast<double>(p.steps) : 0.0,
+                 p.steps ? 1e6 * ticks_to_seconds(p.ticks) / static_cast<double>(p.steps) : 0.0);
+  }
+}
 
 void analog_engine::reset() {
   engine_impl &e = *m;
   e.now = 0;
   e.st = stats{};
+  std::fill(e.prof.begin(), e.prof.end(), group_profile{});
+  std::fill(std::begin(e.prof_events), std::end(e.prof_events), 0);
   e.heap.clear(e.groups.size());
   std::fill(e.v.begin(), e.v.end(), 0.0);
   for (auto &g : e.groups) {

@@ -5,6 +5,7 @@
 // Everything is allocated at build; the run loop only reads and writes these arrays.
 // Not a public interface: include analog/engine.h outside the engine.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -109,37 +110,48 @@ struct group {
 };
 
 // A value one group produces for another (a function output, a frontier copy), held
-// between the producer's solutions: the last three values with their times. A consumer
-// stepping past the latest extrapolates along the last two for at most one producer step,
-// which keeps coupled loops and fast consumers second-order; a jump restarts the history.
+// between the producer's solutions: its last k_held values with their times, newest first.
+// A consumer reads it at the ends of its own steps, which may lie several producer steps
+// back (piecewise-linear between the held points) or past the latest (extrapolated along
+// the last two for at most one producer step, which keeps coupled loops and fast consumers
+// second-order); a jump restarts the history.
+constexpr int k_held = 8;
+
 struct held_value {
-  double v[3] = {0, 0, 0};
-  netlist_time t[3] = {-1, -1, -1};
+  double v[k_held] = {};
+  netlist_time t[k_held] = {-1, -1, -1, -1, -1, -1, -1, -1};
   void set(double nv, netlist_time at, bool jump) {
     if (jump) {
-      for (int i = 0; i < 3; ++i) {
+      for (int i = 0; i < k_held; ++i) {
         v[i] = nv;
         t[i] = at;
       }
       return;
     }
     if (at > t[0]) {
-      v[2] = v[1];
-      t[2] = t[1];
-      v[1] = v[0];
-      t[1] = t[0];
+      for (int i = k_held - 1; i > 0; --i) {
+        v[i] = v[i - 1];
+        t[i] = t[i - 1];
+      }
     }
     v[0] = nv;
     t[0] = at;
   }
   double latest() const { return v[0]; }
-  // The value at a time: between the last two points by interpolation (a consumer's steps
-  // that end before the producer's latest), past the latest by extrapolation.
+  // The oldest time a consumer can still read exactly after the next point arrives.
+  netlist_time window_start() const { return t[k_held - 2]; }
   double at(netlist_time when) const {
     if (t[1] < 0 || t[0] <= t[1] || when == t[0]) return v[0];
-    if (when <= t[1]) return v[1];
-    const netlist_time d = std::min(when - t[0], t[0] - t[1]);
-    return v[0] + (v[0] - v[1]) * static_cast<double>(d) / static_cast<double>(t[0] - t[1]);
+    if (when > t[0]) {
+      const netlist_time d = std::min(when - t[0], t[0] - t[1]);
+      return v[0] + (v[0] - v[1]) * static_cast<double>(d) / static_cast<double>(t[0] - t[1]);
+    }
+    for (int i = 1; i < k_held; ++i) {
+      if (t[i] < 0 || t[i] >= t[i - 1]) return v[i - 1];  // no older distinct point
+      if (when >= t[i])
+        return v[i] + (v[i - 1] - v[i]) * static_cast<double>(when - t[i]) / static_cast<double>(t[i - 1] - t[i]);
+    }
+    return v[k_held - 1];
   }
 };
 
@@ -155,6 +167,9 @@ struct afunc_state {
   std::vector<double> inbuf;
   bool warned = false;
   held_value hold;
+  // Per consumer (fixed_groups of out_node): it feeds back into this function's inputs, so
+  // it steps with every change (a loop must not run on lagged values).
+  std::vector<std::uint8_t> in_loop;
 };
 
 struct callback_state {
@@ -231,6 +246,18 @@ struct noise_state {
   bool has_spare = false;
 };
 
+// Why a group was settled and restarted at a time (profile counts).
+enum class jump_cause : std::uint8_t { da, sw, noise, fixed, frontier, param, count };
+
+// Per-group counts of where the simulator spends its steps, kept when the environment
+// variable VLD_NETLIST_PROFILE is set and printed when the engine is destroyed.
+struct group_profile {
+  std::uint64_t steps = 0, forced_steps = 0, restart_steps = 0, rejected_err = 0, rejected_newton = 0;
+  std::uint64_t settles = 0, late_settles = 0, restarts = 0, newton = 0;
+  std::uint64_t jumps[static_cast<int>(jump_cause::count)] = {};
+  netlist_time ticks = 0;  // summed accepted step lengths
+};
+
 struct engine_impl {
   machine *mc = nullptr;
   const prepared_netlist *nl = nullptr;
@@ -260,6 +287,9 @@ struct engine_impl {
   bool newton_warned = false;
   bool settling = false;         // reset's zero-delay fixed point
   int settle_changes = 0;
+  bool profiling = false;            // VLD_NETLIST_PROFILE set: prof counts
+  std::vector<group_profile> prof;
+  std::uint64_t prof_events[5] = {};  // by evk, and stale entries popped
 
   // Logic side.
   std::vector<detector> dets;
@@ -314,6 +344,8 @@ struct engine_impl {
   void extrapolate_inputs(group &g, netlist_time t);
   void restore_inputs(group &g);
   void set_afunc_output(int ai, double value, netlist_time t, bool jump);
+  void keep_consumers(int ai, netlist_time t);
+  void find_function_loops();
   void set_frontier_copy(int fi, double value, netlist_time t, bool jump);
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
   netlist_time restart_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 4) : h_min_ticks; }
@@ -327,6 +359,8 @@ struct engine_impl {
   netlist_time crossing_limit(int gi, netlist_time h, int &aimed) const;
   bool causal(int gi, netlist_time tc) const;
   void flush(netlist_time t);
+  void mark_jumped(int gi, jump_cause why);
+  void print_profile() const;
 
   // digital/logic.cpp
   void set_signal(int s, std::uint8_t v, netlist_time t);

@@ -36,14 +36,15 @@ void engine_impl::schedule(int gi, netlist_time t, bool forced) {
   push(t, 1, g.rank, evk::step, gi, g.version);
 }
 
-// After a jump of an input: a backward-Euler step of a quarter of the shortest step, then
-// steps under error control (down to that quarter) until they reach the shortest step.
-// Starting at the shortest step itself leaves a first-order error of (h/tau)^2/2 in every
-// time constant near it, which the following steps keep.
+// After a jump of an input (and at reset): a backward-Euler step of a quarter of the shortest step, then steps under
+// error control (down to that quarter) until they reach the shortest step. Starting at the
+// shortest step itself leaves a first-order error of (h/tau)^2/2 in every time constant
+// near it, which the following steps keep.
 void engine_impl::discontinuity(int gi) {
   group &g = groups[gi];
   g.history = 1;
   g.restart = true;
+  if (profiling) ++prof[gi].restarts;
   g.h_next = restart_floor();
   schedule(gi, g.t_last + crossing_limit(gi, g.h_next, g.aimed), false);
 }
@@ -65,6 +66,21 @@ void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool ju
     for (int c : fixed_groups[afuncs[ai].out_node]) sync_group(c, t);
   afuncs[ai].hold.set(value, t, jump);
   change_fixed(afuncs[ai].out_node, value, t, jump);
+  if (!jump) keep_consumers(ai, t);
+}
+
+// A function output's consumers that feed back into the function step at every change
+// (a loop run on lagged values drifts). The others read it at their own steps, between its
+// held points, under their own error control; one that lags so far behind that the next
+// point would push the part it still has to read out of the hold steps to t now. Forcing a
+// step at every change made an output mixer step at the union of its producers' steps (a
+// noise amplifier's 100 000 steps a second).
+void engine_impl::keep_consumers(int ai, netlist_time t) {
+  const afunc_state &a = afuncs[ai];
+  const netlist_time keep = a.hold.window_start();
+  const std::vector<int> &cons = fixed_groups[a.out_node];
+  for (std::size_t k = 0; k < cons.size(); ++k)
+    if (a.in_loop[k] || groups[cons[k]].t_last < keep) force(cons[k], t);
 }
 
 void engine_impl::commit(int gi, netlist_time hs) {
@@ -87,6 +103,12 @@ void engine_impl::commit(int gi, netlist_time hs) {
   ++g.history;
   g.t_last += hs;
   ++st.steps;
+  if (profiling) {
+    group_profile &p = prof[static_cast<std::size_t>(&g - groups.data())];
+    ++p.steps;
+    p.ticks += hs;
+    if (g.restart) ++p.restart_steps;
+  }
   for (int k : g.probe_ids) probes[k].second->push_back({g.t_last, v[probes[k].first]});
   for (int k : g.log_ids) logs[k].second->push(g.t_last, v[logs[k].first]);
 }
@@ -199,12 +221,20 @@ bool engine_impl::causal(int gi, netlist_time tc) const {
 netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bool may_backdate) {
   group &g = groups[gi];
   netlist_time cap = t_end - g.t_last;  // after a rejection, forced steps grow back from there
+  // One solve over hs ticks (Newton iterations counted per group when profiling).
+  auto try_step = [&](netlist_time hs, bool check, double &err) {
+    const std::uint64_t n0 = st.newton;
+    const bool ok = attempt(g, hs, check, err);
+    if (profiling) prof[gi].newton += st.newton - n0;
+    return ok;
+  };
   while (g.t_last < t_end) {
     netlist_time hs = std::min(t_end - g.t_last, cap);
     double err = 0;
     for (;;) {
-      if (!attempt(g, hs, true, err)) {
+      if (!try_step(hs, true, err)) {
         ++st.rejected;
+        if (profiling) ++prof[gi].rejected_newton;
         if (hs > k_min_ticks) {
           hs = std::max<netlist_time>(k_min_ticks, hs / 2);
           continue;
@@ -220,6 +250,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       const netlist_time floor = g.restart ? restart_floor() : h_min_ticks;
       if (err > 2.0 && hs > floor) {
         ++st.rejected;
+        if (profiling) ++prof[gi].rejected_err;
         hs = std::max<netlist_time>(floor, seconds_to_ticks(ticks_to_seconds(hs) * std::max(0.3, 0.9 * std::pow(err, -1.0 / 3.0))));
         cap = 2 * hs;
         continue;
@@ -244,18 +275,19 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     if (tc >= 0 && t - tc > std::max<netlist_time>(k_min_ticks, hs / 1000)) {
       if (may_backdate && causal(gi, tc)) {
         double err2 = 0;
-        if (attempt(g, tc - g.t_last, false, err2)) {
+        if (try_step(tc - g.t_last, false, err2)) {
           hs = tc - g.t_last;
           backdated = true;
           ++st.backdated;
         } else {
-          attempt(g, hs, false, err2);  // keep the step as it was
+          try_step(hs, false, err2);  // keep the step as it was
           ++st.late_crossings;
         }
       } else {
         ++st.late_crossings;
       }
     }
+    if (profiling && forced) ++prof[gi].forced_steps;
     commit(gi, hs);
     restore_inputs(g);
     det_commit_group(gi, g.t_last, hs);
@@ -266,7 +298,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       break;
     }
     if (!forced) {
-      double factor = err > 0 ? std::min(2.0, std::max(0.3, 0.9 * std::pow(err, g.history < 3 ? -0.5 : -1.0 / 3.0))) : 2.0;
+      const double factor = err > 0 ? std::min(2.0, std::max(0.3, 0.9 * std::pow(err, g.history < 3 ? -0.5 : -1.0 / 3.0))) : 2.0;
       netlist_time base = g.aimed >= 0 ? std::max(hs, g.h_next) : hs;  // a limited step keeps the proposal
       if (hs >= h_min_ticks) g.restart = false;
       // Below the shortest step only while growing back from a discontinuity.
@@ -290,6 +322,7 @@ bool engine_impl::sync_group(int gi, netlist_time t) {
 // right after a jump of one of its inputs.
 void engine_impl::settle_group(int gi, netlist_time t) {
   group &g = groups[gi];
+  if (profiling) ++prof[gi].settles;
   double alpha[3] = {1, 1, 0};
   solve_group(g, 1e-10, alpha, true);
   g.x1 = g.x;
@@ -345,8 +378,12 @@ void engine_impl::emit(int gi, netlist_time t, bool jump) {
     double nv;
     eval_afunc(afuncs[ai], nv);
     const double old = v[afuncs[ai].out_node];
-    if (moved(nv, old)) set_afunc_output(ai, nv, t, jump && big_jump(nv, old));
-    else afuncs[ai].hold.set(old, t, false);
+    if (moved(nv, old)) {
+      set_afunc_output(ai, nv, t, jump && big_jump(nv, old));
+    } else {
+      afuncs[ai].hold.set(old, t, false);
+      keep_consumers(ai, t);
+    }
   }
   for (int fi : g.frontier_src) {
     frontier_link &f = frontiers[fi];
@@ -373,10 +410,7 @@ void engine_impl::set_frontier_copy(int fi, double value, netlist_time t, bool j
   if (jump) sync_group(f.elem_group, t);
   f.hold.set(value, t, jump);
   groups[f.elem_group].el[f.elem_index].p[1] = value;
-  if (jump && !groups[f.elem_group].jumped) {
-    groups[f.elem_group].jumped = true;
-    jumped_list.push_back(f.elem_group);
-  }
+  if (jump) mark_jumped(f.elem_group, jump_cause::frontier);
 }
 
 // A fixed node takes a new value at t: the groups stamping on it, functions and detectors
@@ -386,14 +420,8 @@ void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump
     for (int c : fixed_groups[node]) sync_group(c, t);
   v[node] = value;
   record_probes_node(node, t);
-  for (int c : fixed_groups[node]) {
-    if (!jump) {
-      force(c, t);
-    } else if (!groups[c].jumped) {
-      groups[c].jumped = true;
-      jumped_list.push_back(c);
-    }
-  }
+  if (jump)
+    for (int c : fixed_groups[node]) mark_jumped(c, jump_cause::fixed);
   netlist_time saved = now;
   now = t;
   if (depth <= 16) {
@@ -401,8 +429,12 @@ void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump
     for (int ai : fixed_afuncs[node]) {
       double nv;
       eval_afunc(afuncs[ai], nv);
-      if (moved(nv, v[afuncs[ai].out_node])) set_afunc_output(ai, nv, t, jump);
-      else afuncs[ai].hold.set(v[afuncs[ai].out_node], t, jump);
+      if (moved(nv, v[afuncs[ai].out_node])) {
+        set_afunc_output(ai, nv, t, jump);
+      } else {
+        afuncs[ai].hold.set(v[afuncs[ai].out_node], t, jump);
+        if (!jump) keep_consumers(ai, t);
+      }
     }
     --depth;
   }
@@ -419,6 +451,7 @@ void engine_impl::force(int gi, netlist_time t) {
   } else {
     // Already past t: the new value enters at its present time.
     group &gg = groups[gi];
+    if (profiling) ++prof[gi].late_settles;
     double alpha[3] = {1, 1, 0};
     solve_group(gg, 1e-10, alpha, true);
     gg.x1 = gg.x;
@@ -426,6 +459,14 @@ void engine_impl::force(int gi, netlist_time t) {
     det_settle_group(gi, gg.t_last);
     emit(gi, gg.t_last, false);
   }
+}
+
+// Group gi settles at the present time (in flush) and restarts its steps: an input jumped.
+void engine_impl::mark_jumped(int gi, jump_cause why) {
+  if (profiling) ++prof[gi].jumps[static_cast<int>(why)];
+  if (groups[gi].jumped) return;
+  groups[gi].jumped = true;
+  jumped_list.push_back(gi);
 }
 
 // Evaluates the logic devices woken at t and settles the groups whose inputs jumped at t,

@@ -118,10 +118,7 @@ bool engine_impl::apply_output(int o, netlist_time t) {
       if (!settling) sync_group(O.group, t);
       if (O.kind == outk::da) element_level(O.group, O.elem, d.family, O.cur != 0);
       else groups[O.group].el[O.elem].p[0] = O.cur ? O.g_on : O.g_off;
-      if (!settling && !groups[O.group].jumped) {
-        groups[O.group].jumped = true;
-        jumped_list.push_back(O.group);
-      }
+      if (!settling) mark_jumped(O.group, O.kind == outk::da ? jump_cause::da : jump_cause::sw);
       break;
     }
     case outk::trivial: {
@@ -231,10 +228,7 @@ void engine_impl::evaluate(int ld, netlist_time t) {
         element &e = groups[L.elem_group].el[L.elem_index];
         sync_group(L.elem_group, t);
         e.p[1] = noise_sample(noise[L.aux]);
-        if (!groups[L.elem_group].jumped) {
-          groups[L.elem_group].jumped = true;
-          jumped_list.push_back(L.elem_group);
-        }
+        mark_jumped(L.elem_group, jump_cause::noise);
       }
       break;
     case dev_kind::ttl_input: set_output(out[0], nl->param_value(L.dev, 0) != 0, t); break;
