@@ -41,16 +41,18 @@ std::vector<Pair> names_in(const std::string& text) {
     return out;
 }
 
-// A value the writer can store and the reader give back unchanged: no line break,
-// no blanks at either end, no pair of quotes around it.
+// A value the writer can store and the reader give back unchanged: at most 200
+// characters, no line break, no blanks at either end (trimmed after the cut, which
+// may end in blanks), no pair of quotes around it.
 std::string storable(std::string v) {
+    v = v.substr(0, 200);
     for (char& c : v)
         if (c == '\r' || c == '\n' || c == '\0') c = '_';
     while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
     size_t a = v.find_first_not_of(" \t");
     v = a == std::string::npos ? std::string() : v.substr(a);
     if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v.insert(0, "x");
-    return v.substr(0, 200);
+    return v;
 }
 
 // A section or key name the writer can store: no line break, bracket or '=', no

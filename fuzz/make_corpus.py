@@ -142,6 +142,7 @@ def ini_seeds():
         "[mac]\rspeed=3\r[paths]\rroms=R\\\r",
         "[a]\r\nx=1\ry=2\nz=3",
         "\xef\xbb\xbf[general]\nuses=1\n",
+        "y=3" + "\t" * 199 + "x\n",  # a written value cut at 200 characters ends in blanks
         "key=before any section\n[s]\n=novalue\n[]\n[unclosed\nk=v\n",
         "[pdrift_config]\ndipswitch1=234\nplayer1_0=57\n[pdrift_controls]\nmouse_gain=1000\n",
         "",
