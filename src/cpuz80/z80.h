@@ -16,7 +16,8 @@
 // The builds are instantiations of one template over build options (z80_engine.h);
 // nothing is copied per build.
 //
-// Public calls per build (prefix P): P_exec(budget), P_int(data), P_nmi(), P_reset(),
+// Public calls per build (prefix P): P_exec(budget), P_exec_quanta (below), P_int(data),
+// P_nmi(), P_reset(),
 // P_get_context(buf), P_set_context(buf), P_get_context_size(),
 // P_get_elapsed_ticks(reset), P_release_timeslice(); the state names P_context,
 // P_iff2_ptr, P_elapsed, P_cycles_left, P_m1_count, P_opcode_offset, ... are

@@ -7,7 +7,8 @@
 //
 // Public calls: boardd_run_frame (boards8.h), boardd_setup, boardd_cpu_step (build-2
 // boards, types 1-12), boardd_line_budget, boardd_run_z80_slice and
-// boardd_run_z80_steps (build-5 boards), boardd_type24_setup (the type 24 board reset,
+// boardd_run_z80_steps (build-5 boards), boardd_t25_sync (type 25's bus handlers),
+// boardd_type24_setup (the type 24 board reset,
 // also its watchdog's), boardd_run_t3_slice, boardd_draw_segment_digit,
 // boardd_load_witch_nvram, boardd_save_witch_nvram, boardd_runner_init.
 //
