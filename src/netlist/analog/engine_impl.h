@@ -86,6 +86,7 @@ struct group {
   std::vector<double> x_jump;  // the solution before a jump's settle (step.cpp)
   std::vector<double> a_lin, rhs_lin;  // nonlinear groups: the linear elements' stamps of this solve
   std::vector<int> nl_el;              // nonlinear groups: their junction and op-amp elements
+  std::vector<int> lin_el, cap_el;     // the other elements; the capacitors among them
   int rank = 0;
   netlist_time t_last = 0;   // time of the last solution
   netlist_time t_next = 0;   // scheduled step end
@@ -325,10 +326,10 @@ struct engine_impl {
 
   // solve.cpp
   bool solve_group(group &g, double h, double alpha[3], bool settle);
-  // Linear elements (with gmin) into (A, b); the nonlinear ones' companions at g.x (false:
-  // all kept from the last evaluation), then into (A, b).
+  // Linear elements (with gmin) into (A, b); the nonlinear ones' companions at g.x (returns
+  // the largest move from the companions' points), then into (A, b).
   void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b);
-  bool eval_nonlinear(group &g, bool &limited);
+  double eval_nonlinear(group &g, bool &limited);
   void stamp_nonlinear(group &g, double *A, double *b);
   bool attempt(group &g, netlist_time hs, bool check, double &err);
 
