@@ -73,7 +73,8 @@ def zip_archive(members, method=zipfile.ZIP_DEFLATED):
     b = io.BytesIO()
     with zipfile.ZipFile(b, "w", method) as z:
         for name, data in members.items():
-            z.writestr(name, data)
+            # A fixed date: the archive (and its seed's name) is the same on every run.
+            z.writestr(zipfile.ZipInfo(name, (1980, 1, 1, 0, 0, 0)), data, compress_type=method)
     return b.getvalue()
 
 

@@ -13,8 +13,17 @@ namespace netlist {
 using netlist_time = std::int64_t;  // ticks of 1e-10 s
 inline constexpr netlist_time ticks_per_second = 10'000'000'000;
 
+// The longest span a conversion gives, about 116 days: far past any run, and small
+// enough that a timer set 32 such periods ahead cannot overflow.
+inline constexpr netlist_time max_ticks = ticks_per_second * 10'000'000;
+
+// Spans past max_ticks (a 0 Hz clock's infinite period) saturate; NaN gives 0.
 inline netlist_time seconds_to_ticks(double s) {
-  return static_cast<netlist_time>(s * 1e10 + (s >= 0 ? 0.5 : -0.5));
+  if (s != s) return 0;
+  const double t = s * 1e10;
+  if (t >= static_cast<double>(max_ticks)) return max_ticks;
+  if (t <= -static_cast<double>(max_ticks)) return -max_ticks;
+  return static_cast<netlist_time>(t + (s >= 0 ? 0.5 : -0.5));
 }
 inline double ticks_to_seconds(netlist_time t) { return static_cast<double>(t) * 1e-10; }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <numbers>
 
@@ -187,6 +188,26 @@ TEST(netlist_devices, mm5837_frequency_warning_at_reset) {
   bool found = false;
   for (const auto &l : log.lines) found = found || (l.first == log_level::warning && l.second == "MM5837: Frequency outside of specs: 24000");
   EXPECT_TRUE(found);
+}
+
+// A clock or noise source of 0 Hz (or one too slow for the tick count) has a period
+// that saturates instead of wrapping to one tick, so it stays still; so does any span.
+TEST(netlist_devices, zero_frequency_periods_saturate) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double s;
+    netlist_time ticks;
+  } cases[] = {{1.0, ticks_per_second}, {-1.5e-10, -2}, {inf, max_ticks}, {1e300, max_ticks},
+               {-inf, -max_ticks}, {std::nan(""), 0}, {1e7, max_ticks}};
+  for (const auto &c : cases) EXPECT_EQ(seconds_to_ticks(c.s), c.ticks) << c.s;
+
+  log_capture log;
+  auto m = build("ANALOG_INPUT(V5, 5)\nCLOCK(CK, 0)\nNET_C(V5, CK.VCC)\nNET_C(GND, CK.GND)\n"
+                 "ANALOG_INPUT(V12, 12)\nANALOG_INPUT(VM12, -12)\nMM5837_DIP(U1)\nPARAM(U1.FREQ, 0)\n"
+                 "NET_C(U1.1, GND)\nNET_C(U1.2, VM12)\nNET_C(U1.4, V12)\nHINT(U1.3, NC)\n"
+                 "TTL_7406_GATE(G)\nNET_C(V5, G.VCC)\nNET_C(GND, G.GND)\nNET_C(CK, G.A)\nHINT(G.Y, NC)\n",
+                 &log);
+  m->run_to(seconds_to_ticks(1e-3));
 }
 
 TEST(netlist_devices, run_loop_allocates_nothing) {

@@ -267,8 +267,12 @@ void engine_impl::build() {
     if (g.nonlinear) {
       g.a_lin.assign(ns, 0.0);
       g.rhs_lin.assign(n, 0.0);
-      for (std::size_t ei = 0; ei < g.el.size(); ++ei)
-        if (is_nonlinear(g.el[ei].kind)) g.nl_el.push_back(static_cast<int>(ei));
+    }
+    for (std::size_t ei = 0; ei < g.el.size(); ++ei) {
+      const int i = static_cast<int>(ei);
+      if (is_nonlinear(g.el[ei].kind)) g.nl_el.push_back(i);
+      else g.lin_el.push_back(i);
+      if (g.el[ei].kind == ek::cap) g.cap_el.push_back(i);
     }
   }
   // Task order: groups, functions and frontier copies in dependency order.

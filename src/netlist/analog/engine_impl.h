@@ -83,8 +83,10 @@ struct group {
   lu_solver lu;
   bool nonlinear = false;
   std::vector<double> a, rhs, x, x_prev, x1, x2, x3;  // x1..x3: the last three solutions
+  std::vector<double> x_jump;  // the solution before a jump's settle (step.cpp)
   std::vector<double> a_lin, rhs_lin;  // nonlinear groups: the linear elements' stamps of this solve
   std::vector<int> nl_el;              // nonlinear groups: their junction and op-amp elements
+  std::vector<int> lin_el, cap_el;     // the other elements; the capacitors among them
   int rank = 0;
   netlist_time t_last = 0;   // time of the last solution
   netlist_time t_next = 0;   // scheduled step end
@@ -252,7 +254,7 @@ enum class jump_cause : std::uint8_t { da, sw, noise, fixed, frontier, param, co
 // variable VLD_NETLIST_PROFILE is set and printed when the engine is destroyed.
 struct group_profile {
   std::uint64_t steps = 0, forced_steps = 0, restart_steps = 0, rejected_err = 0, rejected_newton = 0;
-  std::uint64_t settles = 0, late_settles = 0, restarts = 0, newton = 0;
+  std::uint64_t settles = 0, late_settles = 0, restarts = 0, kept = 0, newton = 0;
   std::uint64_t jumps[static_cast<int>(jump_cause::count)] = {};
   netlist_time ticks = 0;  // summed accepted step lengths
 };
@@ -286,6 +288,7 @@ struct engine_impl {
   bool newton_warned = false;
   bool settling = false;         // reset's zero-delay fixed point
   int settle_changes = 0;
+  bool passed_jump = false;          // a settle passed a jump on (step.cpp)
   bool profiling = false;            // VLD_NETLIST_PROFILE set: prof counts
   std::vector<group_profile> prof;
   std::uint64_t prof_events[5] = {};  // by evk, and stale entries popped
@@ -323,10 +326,10 @@ struct engine_impl {
 
   // solve.cpp
   bool solve_group(group &g, double h, double alpha[3], bool settle);
-  // Linear elements (with gmin) into (A, b); the nonlinear ones' companions at g.x (false:
-  // all kept from the last evaluation), then into (A, b).
+  // Linear elements (with gmin) into (A, b); the nonlinear ones' companions at g.x (returns
+  // the largest move from the companions' points), then into (A, b).
   void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b);
-  bool eval_nonlinear(group &g, bool &limited);
+  double eval_nonlinear(group &g, bool &limited);
   void stamp_nonlinear(group &g, double *A, double *b);
   bool attempt(group &g, netlist_time hs, bool check, double &err);
 
@@ -345,6 +348,7 @@ struct engine_impl {
   void set_afunc_output(int ai, double value, netlist_time t, bool jump);
   void keep_consumers(int ai, netlist_time t);
   void find_function_loops();
+  bool keep_history(int gi);
   void set_frontier_copy(int fi, double value, netlist_time t, bool jump);
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
   netlist_time restart_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 4) : h_min_ticks; }

@@ -23,6 +23,12 @@ constexpr int k_max_newton = 12;
 constexpr double k_lte_abs = 1e-4;
 constexpr double k_lte_rel = 1e-4;
 constexpr double k_bypass = 1e-6;  // junction moved less: reuse its companion
+// A solve is accepted when no junction or op-amp input moved more than this from the point
+// of the companion its last factorisation used: the linearisation error of a junction is
+// about dv^2 / (2 nVt), below 1e-7 V at this distance (the iterate-to-iterate test of the
+// Newton loop admits errors of 1e-5 V on a volt-sized node).
+constexpr double k_accept = 1e-4;
+constexpr double k_never = 1e300;  // no companion yet
 
 // exp with a linear continuation above e^80, so no junction overflows.
 inline double safe_exp(double x, double &d) {
@@ -102,7 +108,8 @@ void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle,
   for (int i = 0; i < n; ++i) A[i] += k_gmin;  // diagonal slots come first
   double J[36];
   double c[6];
-  for (element &e : g.el) {
+  for (int ei : g.lin_el) {
+    const element &e = g.el[ei];
     switch (e.kind) {
       case ek::cond: stamp2(e, e.p[0], 0.0, A, b, v.data()); break;
       case ek::cap: {
@@ -142,9 +149,10 @@ void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle,
 
 // The companion of every junction, transistor and op-amp at the present iterate, with
 // limiting; an element whose controlling voltages moved less than k_bypass keeps its
-// companion. Returns whether any companion changed (else the next stamps equal the last).
-bool engine_impl::eval_nonlinear(group &g, bool &limited) {
-  bool changed = false;
+// companion. Returns the largest move of a controlling voltage from its companion's point
+// (an op-amp's internal node only near a clamp).
+double engine_impl::eval_nonlinear(group &g, bool &limited) {
+  double dev = 0;
   auto V = [&](const element &e, int i) { return e.t.loc[i] >= 0 ? g.x[e.t.loc[i]] : v[e.t.node[i]]; };
   for (int ei : g.nl_el) {
     element &e = g.el[ei];
@@ -154,14 +162,15 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
         double vd = V(e, 0) - V(e, 1);
         vd = pnjlim(vd, e.s[0], nvt, e.p[2], limited);
         e.s[0] = vd;
-        if (e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass) break;
+        const double d = e.bp_valid ? std::fabs(vd - e.bp[0]) : k_never;
+        dev = std::max(dev, d);
+        if (d < k_bypass) break;
         double ex;
         const double ev = safe_exp(vd / nvt, ex);
         e.bp[0] = vd;
         e.bp[1] = is * (ev - 1.0) + k_gmin * vd;
         e.bp[2] = is * ex / nvt + k_gmin;
         e.bp_valid = true;
-        changed = true;
         break;
       }
       case ek::bjt: {
@@ -175,7 +184,9 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
         vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
         e.s[0] = vbe;
         e.s[1] = vbc;
-        if (e.bp_valid && std::fabs(vbe - e.bp[0]) < k_bypass && std::fabs(vbc - e.bp[1]) < k_bypass) break;
+        const double d = e.bp_valid ? std::max(std::fabs(vbe - e.bp[0]), std::fabs(vbc - e.bp[1])) : k_never;
+        dev = std::max(dev, d);
+        if (d < k_bypass) break;
         double d1, d2;
         const double ef = safe_exp(vbe / nfv, d1), er = safe_exp(vbc / nrv, d2);
         const double If = is * (ef - 1), dIf = is * d1 / nfv;
@@ -220,7 +231,6 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
         e.bp[6] = dIf / bf + dIle + k_gmin;                            // gb_be
         e.bp[7] = dIr / br + dIlc + k_gmin;                            // gb_bc
         e.bp_valid = true;
-        changed = true;
         break;
       }
       case ek::mos: {
@@ -238,11 +248,12 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
         }
         e.s[0] = vgs;
         e.s[1] = vds;
-        if (e.bp_valid && std::fabs(vgs - e.bp[0]) < k_bypass && std::fabs(vds - e.bp[1]) < k_bypass) break;
+        const double d = e.bp_valid ? std::max(std::fabs(vgs - e.bp[0]), std::fabs(vds - e.bp[1])) : k_never;
+        dev = std::max(dev, d);
+        if (d < k_bypass) break;
         e.bp[0] = vgs;
         e.bp[1] = vds;
         e.bp_valid = true;
-        changed = true;
         break;
       }
       case ek::opamp: {
@@ -260,21 +271,30 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
         }
         e.s[0] = gm * vdiff / imax;
         const double vn = V(e, 5), vp = V(e, 3), vm = V(e, 4);
-        if (e.bp_valid && std::fabs(vdiff - e.bp[0]) < k_bypass && std::fabs(vn - e.bp[1]) < k_bypass &&
-            std::fabs(vp - e.bp[2]) < k_bypass && std::fabs(vm - e.bp[3]) < k_bypass)
-          break;
+        double d = k_never, dn = k_never;
+        if (e.bp_valid) {
+          d = std::max({std::fabs(vdiff - e.bp[0]), std::fabs(vp - e.bp[2]), std::fabs(vm - e.bp[3])});
+          dn = std::fabs(vn - e.bp[1]);
+          // The internal node only counts near a clamp (at either end of its move): elsewhere
+          // the clamps carry nothing.
+          const double w = 0.01, hi = vp - e.p[3], lo = vm + e.p[2];
+          const bool near = std::max(e.bp[1], vn) > hi - 30 * w || std::min(e.bp[1], vn) < lo + 30 * w;
+          dev = std::max(dev, near ? std::max(d, dn) : d);
+        } else {
+          dev = k_never;
+        }
+        if (d < k_bypass && dn < k_bypass) break;
         e.bp[0] = vdiff;
         e.bp[1] = vn;
         e.bp[2] = vp;
         e.bp[3] = vm;
         e.bp_valid = true;
-        changed = true;
         break;
       }
       default: break;
     }
   }
-  return changed;
+  return dev;
 }
 
 // The companions of eval_nonlinear into (A, b).
@@ -406,10 +426,11 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   };
   for (int it = 0; it < k_max_newton; ++it) {
     bool limited = false;
-    const bool changed = eval_nonlinear(g, limited);
+    const double dev = eval_nonlinear(g, limited);
     ++st.newton;
-    // Every companion as in the last iteration: its solve would give the same iterate again.
-    if (it > 0 && !changed && !limited) return true;
+    // Every junction and op-amp input within k_accept of the point its companion was taken
+    // at: the last solve already used companions as good as the next would be.
+    if (it > 0 && !limited && dev < k_accept) return true;
     if (split) {
       std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
       stamp_nonlinear(g, g.lu.begin_tail(dense), g.rhs.data());
@@ -436,14 +457,27 @@ namespace {
 
 // Local truncation error of a value now at the step end, from its three previous points
 // (s0 latest; h1 the last step, h2 the one before): for BE (h/2)|change of slope|, for BDF2
-// the Milne estimate against the quadratic extrapolation.
+// the Milne estimate against the quadratic extrapolation. The extrapolation weights are
+// computed once for the values of one step that share h2.
+struct lte_estimator {
+  double h, h1, h2 = -1, l0 = 0, l1 = 0, l2 = 0;
+  bool be;
+  lte_estimator(double h_, double h1_, bool be_) : h(h_), h1(h1_), be(be_) {}
+  double operator()(double now, double s0, double s1, double s2, double h2_) {
+    if (be) return (h / 2) * std::fabs((now - s0) / h - (s0 - s1) / h1);
+    if (h2_ != h2) {
+      h2 = h2_;
+      const double t0 = 0, t1 = -h1, t2 = -h1 - h2, tx = h;
+      l0 = (tx - t1) * (tx - t2) / ((t0 - t1) * (t0 - t2));
+      l1 = (tx - t0) * (tx - t2) / ((t1 - t0) * (t1 - t2));
+      l2 = (tx - t0) * (tx - t1) / ((t2 - t0) * (t2 - t1));
+    }
+    return (2.0 / 11.0) * std::fabs(now - (l0 * s0 + l1 * s1 + l2 * s2));
+  }
+};
+
 double lte_of(double now, double s0, double s1, double s2, double h, double h1, double h2, bool be) {
-  if (be) return (h / 2) * std::fabs((now - s0) / h - (s0 - s1) / h1);
-  double t0 = 0, t1 = -h1, t2 = -h1 - h2, tx = h;
-  double l0 = (tx - t1) * (tx - t2) / ((t0 - t1) * (t0 - t2));
-  double l1 = (tx - t0) * (tx - t2) / ((t1 - t0) * (t1 - t2));
-  double l2 = (tx - t0) * (tx - t1) / ((t2 - t0) * (t2 - t1));
-  return (2.0 / 11.0) * std::fabs(now - (l0 * s0 + l1 * s1 + l2 * s2));
+  return lte_estimator(h, h1, be)(now, s0, s1, s2, h2);
 }
 
 }  // namespace
@@ -468,14 +502,16 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   if (!check || g.history < 2) return true;
   const bool be_est = be || g.history < 3;
   auto tol = [](double x) { return k_lte_abs + k_lte_rel * std::fabs(x); };
-  for (const element &e : g.el) {
-    if (e.kind != ek::cap) continue;
+  lte_estimator lte(h, g.h1, be_est);
+  for (int ci : g.cap_el) {
+    const element &e = g.el[ci];
     double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
     // e.s[3] holds the length of the step before the last one.
-    err = std::max(err, lte_of(vc, e.s[0], e.s[1], e.s[2], h, g.h1, e.s[3] > 0 ? e.s[3] : g.h1, be_est) / tol(vc));
+    err = std::max(err, lte(vc, e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1) / tol(vc));
   }
+  const double h2n = g.h2 > 0 ? g.h2 : g.h1;
   for (std::size_t i = 0; i < g.nodes.size(); ++i)
-    err = std::max(err, lte_of(g.x[i], g.x1[i], g.x2[i], g.x3[i], h, g.h1, g.h2 > 0 ? g.h2 : g.h1, be_est) / tol(g.x[i]));
+    err = std::max(err, lte(g.x[i], g.x1[i], g.x2[i], g.x3[i], h2n) / tol(g.x[i]));
   // Functions this group feeds: their outputs reach other groups as held values, so a step
   // must resolve them as well as its own nodes (a steep law on a slow capacitor).
   const netlist_time t = g.t_last + hs;

@@ -379,6 +379,7 @@ void engine_impl::emit(int gi, netlist_time t, bool jump) {
     eval_afunc(afuncs[ai], nv);
     const double old = v[afuncs[ai].out_node];
     if (moved(nv, old)) {
+      passed_jump |= jump && big_jump(nv, old);
       set_afunc_output(ai, nv, t, jump && big_jump(nv, old));
     } else {
       afuncs[ai].hold.set(old, t, false);
@@ -390,8 +391,12 @@ void engine_impl::emit(int gi, netlist_time t, bool jump) {
     if (f.elem_group < 0) continue;
     double nv = v[f.in_node] - v[f.g_node];
     const double old = f.hold.latest();
-    if (moved(nv, old)) set_frontier_copy(fi, nv, t, jump && big_jump(nv, old));
-    else f.hold.set(old, t, false);
+    if (moved(nv, old)) {
+      passed_jump |= jump && big_jump(nv, old);
+      set_frontier_copy(fi, nv, t, jump && big_jump(nv, old));
+    } else {
+      f.hold.set(old, t, false);
+    }
   }
   now = saved;
   check_callbacks(t);
@@ -484,12 +489,50 @@ void engine_impl::flush(netlist_time t) {
     if (!jumped_list.empty()) {
       int gi = jumped_list.back();
       jumped_list.pop_back();
-      groups[gi].jumped = false;
+      group &g = groups[gi];
+      g.jumped = false;
+      const bool keep = dynamic_ts && g.history >= 3 && !g.restart && g.h1 > 0;
+      if (keep) g.x_jump = g.x1;
+      passed_jump = false;
       settle_group(gi, t);
-      discontinuity(gi);
+      if (!keep || !keep_history(gi)) discontinuity(gi);
     }
   }
   now = saved;
+}
+
+// After the settle of a jump at the group's present time: whether the steps can go on
+// from the history as it was. The capacitor voltages are continuous across the jump, but
+// their slopes change; a BDF2 step across that kink errs by about a third of the change of
+// slope times the step. Where that stays under half the step tolerance on every capacitor
+// (an input that hardly reaches the group's storage: a noise edge behind a closed gate, a
+// clock into an amplifier that is switched off), the history is kept, with the jump of each
+// node carried into its earlier points, and the scheduled step stands; otherwise the group
+// restarts. (The settle is a backward-Euler solve of one tick, so a capacitor's voltage in it
+// has moved by one tick of its new slope.)
+bool engine_impl::keep_history(int gi) {
+  group &g = groups[gi];
+  // A jump passed on to a function or frontier copy restarts this group too: its consumers
+  // restart, and they read this group's values at its own steps (a loop through functions
+  // drifts if the group it runs through keeps long steps across the jump).
+  if (passed_jump) return false;
+  const double h = ticks_to_seconds(g.h_next), tick = ticks_to_seconds(1);
+  for (const element &e : g.el) {
+    if (e.kind != ek::cap) continue;
+    const double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
+    // The slope before the jump: of the parabola through the last three points.
+    const double h2 = e.s[3] > 0 ? e.s[3] : g.h1;
+    const double d1 = (e.s[0] - e.s[1]) / g.h1, d2 = (e.s[1] - e.s[2]) / h2;
+    const double kink = std::fabs((vc - e.s[0]) / tick - (d1 + g.h1 * (d1 - d2) / (g.h1 + h2)));
+    if (kink * h / 3 > 0.5 * (1e-4 + 1e-4 * std::fabs(e.s[0]))) return false;
+  }
+  for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+    const double d = g.x[i] - g.x_jump[i];
+    g.x2[i] += d;
+    g.x3[i] += d;
+  }
+  if (profiling) ++prof[gi].kept;
+  return true;
 }
 
 }  // namespace netlist
