@@ -45,8 +45,9 @@ void engine_impl::discontinuity(int gi) {
   g.history = 1;
   g.restart = true;
   g.h_pass = 0;
+  g.h_grow = 0;
   if (profiling) ++prof[gi].restarts;
-  g.h_next = restart_floor();
+  g.h_next = g.h_first > 0 ? std::min(g.h_first, restart_floor()) : restart_floor();
   schedule(gi, g.t_last + crossing_limit(gi, g.h_next, g.aimed), false);
 }
 
@@ -234,12 +235,15 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     // A length the last accepted step predicts to fail the error test is not tried (a sync
     // over a long stretch, or a doubling after a restart's first step, was rejected first).
     if (g.h_pass > 0) hs = std::min(hs, std::max(g.restart ? restart_floor() : h_min_ticks, g.h_pass));
+    if (g.h_grow > 0) hs = std::min(hs, g.h_grow);
+    netlist_time newton_cut = 0;  // a length at which Newton failed in this step
     double err = 0;
     for (;;) {
       if (!try_step(hs, true, err)) {
         ++st.rejected;
         if (profiling) ++prof[gi].rejected_newton;
         if (hs > k_min_ticks) {
+          newton_cut = hs;
           hs = std::max<netlist_time>(k_min_ticks, hs / 2);
           continue;
         }
@@ -270,6 +274,15 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     } else {
       g.h_pass = 0;
     }
+    // After a Newton failure the steps grow back from the length that converged, at most
+    // doubling, below the shortest step too (going back to it failed again). A restart's
+    // first step starts at the length that converged the last time, creeping back up.
+    const bool from_first = g.history == 1 && !forced && g.h_first > 0;
+    if (g.history == 1) {
+      if (newton_cut) g.h_first = hs;
+      else if (g.h_first > 0) g.h_first = g.h_first + g.h_first / 4 >= restart_floor() ? 0 : g.h_first + g.h_first / 4;
+    }
+    g.h_grow = (newton_cut || from_first || g.h_grow > 0) && hs < h_min_ticks ? 2 * hs : 0;
     // Crossings inside the step: the earliest, by linear interpolation.
     netlist_time tc = -1;
     for (int di : g.dets) {
@@ -317,6 +330,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       // Below the shortest step only while growing back from a discontinuity.
       const netlist_time lo = g.restart ? restart_floor() : h_min_ticks;
       g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(base) * factor), lo, h_max_ticks);
+      if (g.h_grow > 0) g.h_next = std::min(g.h_next, g.h_grow);
       break;
     }
   }
