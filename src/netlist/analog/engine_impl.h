@@ -101,6 +101,7 @@ struct group {
   netlist_time h_next = 0;   // proposed step length (ticks)
   netlist_time h_pass = 0;   // longest step the error test is expected to pass (0: unknown)
   netlist_time h_grow = 0;   // growing back from a Newton failure: the longest next step (0: none)
+  netlist_time t_restart = 0;  // time of the last discontinuity
   netlist_time h_first = 0;  // a restart's first step, learnt from Newton failures (0: the floor)
   int aimed = -1;            // detector the scheduled step was aimed at, or -1
   double h1 = 0;             // last step length (s)
