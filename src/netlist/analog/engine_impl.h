@@ -92,6 +92,9 @@ struct group {
   netlist_time t_next = 0;   // scheduled step end
   bool next_forced = false;  // the scheduled step serves a forced time (no error test)
   netlist_time h_next = 0;   // proposed step length (ticks)
+  netlist_time h_pass = 0;   // longest step the error test is expected to pass (0: unknown)
+  netlist_time h_grow = 0;   // growing back from a Newton failure: the longest next step (0: none)
+  netlist_time h_first = 0;  // a restart's first step, learnt from Newton failures (0: the floor)
   int aimed = -1;            // detector the scheduled step was aimed at, or -1
   double h1 = 0;             // last step length (s)
   double h2 = 0;             // the step before it (s)
@@ -336,6 +339,7 @@ struct engine_impl {
   // step.cpp
   void commit(int gi, netlist_time hs);
   netlist_time step_group(int gi, netlist_time t_end, bool forced, bool may_backdate);
+  double first_step_error(const group &g, netlist_time hs) const;
   void settle_group(int gi, netlist_time t);
   bool sync_group(int gi, netlist_time t);
   void emit(int gi, netlist_time t, bool jump);

@@ -44,8 +44,10 @@ void engine_impl::discontinuity(int gi) {
   group &g = groups[gi];
   g.history = 1;
   g.restart = true;
+  g.h_pass = 0;
+  g.h_grow = 0;
   if (profiling) ++prof[gi].restarts;
-  g.h_next = restart_floor();
+  g.h_next = g.h_first > 0 ? std::min(g.h_first, restart_floor()) : restart_floor();
   schedule(gi, g.t_last + crossing_limit(gi, g.h_next, g.aimed), false);
 }
 
@@ -230,12 +232,18 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
   };
   while (g.t_last < t_end) {
     netlist_time hs = std::min(t_end - g.t_last, cap);
+    // A length the last accepted step predicts to fail the error test is not tried (a sync
+    // over a long stretch, or a doubling after a restart's first step, was rejected first).
+    if (g.h_pass > 0) hs = std::min(hs, std::max(g.restart ? restart_floor() : h_min_ticks, g.h_pass));
+    if (g.h_grow > 0) hs = std::min(hs, g.h_grow);
+    netlist_time newton_cut = 0;  // a length at which Newton failed in this step
     double err = 0;
     for (;;) {
       if (!try_step(hs, true, err)) {
         ++st.rejected;
         if (profiling) ++prof[gi].rejected_newton;
         if (hs > k_min_ticks) {
+          newton_cut = hs;
           hs = std::max<netlist_time>(k_min_ticks, hs / 2);
           continue;
         }
@@ -257,6 +265,24 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       }
       break;
     }
+    // The first step after a restart is not tested (its points before lie across the jump);
+    // its estimate from the capacitors' slopes only guides the next length.
+    if (g.history == 1) err = first_step_error(g, hs);
+    if (err > 0) {
+      const double f = std::pow(2.0 / err, be_only || g.history < 3 ? 0.5 : 1.0 / 3.0);
+      g.h_pass = std::max<netlist_time>(1, static_cast<netlist_time>(static_cast<double>(hs) * std::min(f, 1e3)));
+    } else {
+      g.h_pass = 0;
+    }
+    // After a Newton failure the steps grow back from the length that converged, at most
+    // doubling, below the shortest step too (going back to it failed again). A restart's
+    // first step starts at the length that converged the last time, creeping back up.
+    const bool from_first = g.history == 1 && !forced && g.h_first > 0;
+    if (g.history == 1) {
+      if (newton_cut) g.h_first = hs;
+      else if (g.h_first > 0) g.h_first = g.h_first + g.h_first / 4 >= restart_floor() ? 0 : g.h_first + g.h_first / 4;
+    }
+    g.h_grow = (newton_cut || from_first || g.h_grow > 0) && hs < h_min_ticks ? 2 * hs : 0;
     // Crossings inside the step: the earliest, by linear interpolation.
     netlist_time tc = -1;
     for (int di : g.dets) {
@@ -304,11 +330,31 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       // Below the shortest step only while growing back from a discontinuity.
       const netlist_time lo = g.restart ? restart_floor() : h_min_ticks;
       g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(base) * factor), lo, h_max_ticks);
+      if (g.h_grow > 0) g.h_next = std::min(g.h_next, g.h_grow);
       break;
     }
   }
   schedule(gi, g.t_last + std::max(crossing_limit(gi, g.h_next, g.aimed), k_min_ticks), false);
   return g.t_last;
+}
+
+// The error of a restart's first (backward-Euler) step over hs ticks, as a ratio to the step
+// tolerance, from the capacitors alone: their slope right after the jump comes from the
+// settle (a one-tick backward-Euler solve from the voltages before it, now in g.x1), and a
+// backward-Euler step errs by half its length times the change of slope across it.
+double engine_impl::first_step_error(const group &g, netlist_time hs) const {
+  const double h = ticks_to_seconds(hs), tick = ticks_to_seconds(1);
+  auto vc_of = [&](const element &e, const std::vector<double> &x) {
+    return (e.t.loc[0] >= 0 ? x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? x[e.t.loc[1]] : v[e.t.node[1]]);
+  };
+  double err = 0;
+  for (int ci : g.cap_el) {
+    const element &e = g.el[ci];
+    const double v0 = vc_of(e, g.x1), v1 = vc_of(e, g.x);
+    const double kink = std::fabs((v1 - v0) / h - (v0 - e.s[0]) / tick);
+    err = std::max(err, (h / 2) * kink / (1e-4 + 1e-4 * std::fabs(v1)));
+  }
+  return err;
 }
 
 // Brings group gi to time t with its present inputs (sync, then apply); crossings inside are
