@@ -274,6 +274,7 @@ void engine_impl::build() {
       else g.lin_el.push_back(i);
       if (g.el[ei].kind == ek::cap) g.cap_el.push_back(i);
     }
+    compile_stamps(g);
   }
   // Task order: groups, functions and frontier copies in dependency order.
   const int ng = static_cast<int>(groups.size());

@@ -87,6 +87,13 @@ struct group {
   std::vector<double> a_lin, rhs_lin;  // nonlinear groups: the linear elements' stamps of this solve
   std::vector<int> nl_el;              // nonlinear groups: their junction and op-amp elements
   std::vector<int> lin_el, cap_el;     // the other elements; the capacitors among them
+  // Compiled stamps of nl_el (build.cpp, stamp_nonlinear): each element's companion values
+  // (its kind's entries, then its currents) from nl_val[nl_at[i]], and where they go, element
+  // by element: pairs (slot, value index) for entries between unknowns in nl_a, triples
+  // (rhs row, value index, fixed node; node -1: the value itself) in nl_b.
+  std::vector<int> nl_at;
+  std::vector<double> nl_val;
+  std::vector<int> nl_a, nl_b;
   int rank = 0;
   netlist_time t_last = 0;   // time of the last solution
   netlist_time t_next = 0;   // scheduled step end
@@ -94,6 +101,7 @@ struct group {
   netlist_time h_next = 0;   // proposed step length (ticks)
   netlist_time h_pass = 0;   // longest step the error test is expected to pass (0: unknown)
   netlist_time h_grow = 0;   // growing back from a Newton failure: the longest next step (0: none)
+  netlist_time t_restart = 0;  // time of the last discontinuity
   netlist_time h_first = 0;  // a restart's first step, learnt from Newton failures (0: the floor)
   int aimed = -1;            // detector the scheduled step was aimed at, or -1
   double h1 = 0;             // last step length (s)
@@ -334,6 +342,7 @@ struct engine_impl {
   void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b);
   double eval_nonlinear(group &g, bool &limited);
   void stamp_nonlinear(group &g, double *A, double *b);
+  void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
   bool attempt(group &g, netlist_time hs, bool check, double &err);
 
   // step.cpp

@@ -318,23 +318,85 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
   return dev;
 }
 
-// The companions of eval_nonlinear into (A, b).
-void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
-  double J[36];
-  double c[6];
+namespace {
+
+// The entries (i * 6 + j, row-major) each nonlinear kind's companion can make nonzero, and
+// the terminals its currents enter; the companion values are stored in this order.
+struct nl_pattern {
+  int n_ent;
+  int ent[15];
+  int n_cur;
+  int cur[3];
+  int extra;  // values kept after the currents (an op-amp's last companion point)
+};
+constexpr nl_pattern k_diode_pat{4, {0, 1, 6, 7}, 2, {0, 1}, 0};
+constexpr nl_pattern k_bjt_pat{9, {0, 1, 2, 6, 7, 8, 12, 13, 14}, 3, {0, 1, 2}, 0};
+constexpr nl_pattern k_mos_pat{6, {0, 1, 2, 12, 13, 14}, 2, {0, 2}, 0};
+// Terminals 0 +, 1 -, 2 out, 3 V+, 4 V-, 5 n.
+constexpr nl_pattern k_opamp_pat{15, {14, 17, 18, 19, 21, 23, 24, 25, 28, 29, 30, 31, 33, 34, 35}, 3, {3, 4, 5}, 4};
+
+const nl_pattern &pattern_of(ek k) {
+  switch (k) {
+    case ek::diode: return k_diode_pat;
+    case ek::bjt: return k_bjt_pat;
+    case ek::mos: return k_mos_pat;
+    default: return k_opamp_pat;
+  }
+}
+
+}  // namespace
+
+// Every nonlinear element's places in the matrix and right-hand side: entries whose row and
+// column are unknowns of the group go to their slot; those on a fixed column move to the
+// right-hand side times the fixed node's voltage, after the row's current (the order the
+// general stamp used). Rows of fixed nodes are dropped.
+void engine_impl::compile_stamps(group &g) {
+  g.nl_at.clear();
+  g.nl_val.clear();
+  g.nl_a.clear();
+  g.nl_b.clear();
   for (int ei : g.nl_el) {
-    element &e = g.el[ei];
-    // Only the element's own k rows are read back: clearing the whole 6 x 6 block for
-    // every element cost more than the stamps themselves on transistor-heavy groups.
-    const int k = e.t.k;
-    for (int i = 0; i < k * 6; ++i) J[i] = 0.0;
-    for (int i = 0; i < k; ++i) c[i] = 0.0;
+    const element &e = g.el[ei];
+    const nl_pattern &pat = pattern_of(e.kind);
+    const int val = static_cast<int>(g.nl_val.size());
+    g.nl_at.push_back(val);
+    g.nl_val.resize(g.nl_val.size() + pat.n_ent + pat.n_cur + pat.extra, 0.0);
+    if (pat.extra > 0) std::fill(g.nl_val.end() - pat.extra, g.nl_val.end(), std::nan(""));
+    for (int q = 0; q < pat.n_ent; ++q) {
+      const int i = pat.ent[q] / 6, j = pat.ent[q] % 6;
+      const int s = e.t.slot[i * 6 + j];
+      if (s < 0) continue;
+      g.nl_a.push_back(s);
+      g.nl_a.push_back(val + q);
+    }
+    for (int i = 0; i < e.t.k; ++i) {
+      const int li = e.t.loc[i];
+      if (li < 0) continue;
+      for (int q = 0; q < pat.n_cur; ++q)
+        if (pat.cur[q] == i) g.nl_b.insert(g.nl_b.end(), {li, val + pat.n_ent + q, -1});
+      for (int q = 0; q < pat.n_ent; ++q) {
+        const int j = pat.ent[q] % 6;
+        if (pat.ent[q] / 6 != i || e.t.loc[j] >= 0 || e.t.node[j] < 0) continue;
+        g.nl_b.insert(g.nl_b.end(), {li, val + q, e.t.node[j]});
+      }
+    }
+  }
+}
+
+// The companions of eval_nonlinear into (A, b), through the compiled stamps.
+void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
+  const int *ap = g.nl_a.data();
+  const int *bp = g.nl_b.data();
+  const double *vv = v.data();
+  for (std::size_t m = 0; m < g.nl_el.size(); ++m) {
+    const element &e = g.el[g.nl_el[m]];
+    double *J = g.nl_val.data() + g.nl_at[m];  // kind entries, then currents
     switch (e.kind) {
       case ek::diode: {
         const double vd = e.bp[0], id = e.bp[1], gd = e.bp[2];
-        J[0] = gd; J[1] = -gd; J[6] = -gd; J[7] = gd;
-        c[0] = id - gd * vd;
-        c[1] = -c[0];
+        J[0] = gd; J[1] = -gd; J[2] = -gd; J[3] = gd;
+        J[4] = id - gd * vd;
+        J[5] = -J[4];
         break;
       }
       case ek::bjt: {
@@ -343,12 +405,12 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
         const double Ic = e.bp[2], gc_be = e.bp[3], gc_bc = e.bp[4];
         const double Ib = e.bp[5], gb_be = e.bp[6], gb_bc = e.bp[7];
         // Terminals 0 B, 1 C, 2 E. vbe = p(Vb - Ve), vbc = p(Vb - Vc); currents into the device.
-        J[1 * 6 + 0] = gc_be + gc_bc; J[1 * 6 + 1] = -gc_bc; J[1 * 6 + 2] = -gc_be;
-        J[0 * 6 + 0] = gb_be + gb_bc; J[0 * 6 + 1] = -gb_bc; J[0 * 6 + 2] = -gb_be;
-        for (int j = 0; j < 3; ++j) J[2 * 6 + j] = -(J[0 * 6 + j] + J[1 * 6 + j]);
-        c[1] = p * (Ic - gc_be * vbe - gc_bc * vbc);
-        c[0] = p * (Ib - gb_be * vbe - gb_bc * vbc);
-        c[2] = -(c[0] + c[1]);
+        J[3] = gc_be + gc_bc; J[4] = -gc_bc; J[5] = -gc_be;
+        J[0] = gb_be + gb_bc; J[1] = -gb_bc; J[2] = -gb_be;
+        for (int j = 0; j < 3; ++j) J[6 + j] = -(J[j] + J[3 + j]);
+        J[10] = p * (Ic - gc_be * vbe - gc_bc * vbc);
+        J[9] = p * (Ib - gb_be * vbe - gb_bc * vbc);
+        J[11] = -(J[9] + J[10]);
         break;
       }
       case ek::mos: {
@@ -370,52 +432,58 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
             gds = kp / 2 * vov * vov * lambda;
           }
         }
-        // Terminals 0 D, 1 G, 2 S. Current id flows from the effective drain to the effective source.
+        // Terminals 0 D, 1 G, 2 S (rows 0 and 2 stored). Current id flows from the
+        // effective drain to the effective source.
+        double *rd = rev ? J + 3 : J, *rs = rev ? J : J + 3;
         const int dd = rev ? 2 : 0, ss = rev ? 0 : 2;
-        J[dd * 6 + 1] = gm; J[dd * 6 + dd] = gds; J[dd * 6 + ss] = -gm - gds;
-        for (int j = 0; j < 3; ++j) J[ss * 6 + j] = -J[dd * 6 + j];
-        c[dd] = p * (id - gm * vg - gds * vd);
-        c[ss] = -c[dd];
+        rd[0] = rd[2] = 0.0;
+        rd[1] = gm; rd[dd] = gds; rd[ss] = -gm - gds;
+        for (int j = 0; j < 3; ++j) rs[j] = -rd[j];
+        J[rev ? 7 : 6] = p * (id - gm * vg - gds * vd);
+        J[rev ? 6 : 7] = -J[rev ? 7 : 6];
         break;
       }
       case ek::opamp: {
-        // Terminals 0 +, 1 -, 2 out, 3 V+, 4 V-, 5 n.
+        // Entries (2,2) (2,5) (3,0) (3,1) (3,3) (3,5) (4,0) (4,1) (4,4) (4,5) (5,0) (5,1)
+        // (5,3) (5,4) (5,5), currents into 3, 4, 5; then the companion point they were
+        // computed at: an op-amp bypassed by eval_nonlinear keeps its values.
+        double *key = J + 18;
+        if (key[0] == e.bp[0] && key[1] == e.bp[1] && key[2] == e.bp[2] && key[3] == e.bp[3]) break;
+        for (int i = 0; i < 4; ++i) key[i] = e.bp[i];
         const double gm = e.p[0], imax = e.p[1], hlo = e.p[2], hhi = e.p[3], go = e.p[4];
         const double w = 0.01, gc = 1.0;
         const double vdiff = e.bp[0];
         const double th = std::tanh(gm * vdiff / imax);
         const double iin = imax * th, gin = gm * (1 - th * th);
         // Input current into n, returned half through each rail.
-        J[5 * 6 + 0] = -gin; J[5 * 6 + 1] = gin;
-        J[3 * 6 + 0] = gin / 2; J[3 * 6 + 1] = -gin / 2;
-        J[4 * 6 + 0] = gin / 2; J[4 * 6 + 1] = -gin / 2;
         const double ci = iin - gin * vdiff;
-        c[5] -= ci;
-        c[3] += ci / 2;
-        c[4] += ci / 2;
         // Clamps.
         const double vn = e.bp[1], vp = e.bp[2], vm = e.bp[3];
         const double xh = (vn - (vp - hhi)) / w;
         const double ih = gc * w * softplus(xh), gh = gc * sigmoid(xh);
-        J[5 * 6 + 5] += gh; J[5 * 6 + 3] -= gh;
-        J[3 * 6 + 5] -= gh; J[3 * 6 + 3] += gh;
         const double ch = ih - gh * (vn - vp);
-        c[5] += ch;
-        c[3] -= ch;
         const double xl = ((vm + hlo) - vn) / w;
         const double il = gc * w * softplus(xl), gl = gc * sigmoid(xl);
-        J[4 * 6 + 4] += gl; J[4 * 6 + 5] -= gl;
-        J[5 * 6 + 4] -= gl; J[5 * 6 + 5] += gl;
         const double cl = il - gl * (vm - vn);
-        c[4] += cl;
-        c[5] -= cl;
         // Output Norton, one-sided: n is not loaded.
-        J[2 * 6 + 2] = go; J[2 * 6 + 5] = -go;
+        J[0] = go; J[1] = -go;
+        J[2] = gin / 2; J[3] = -gin / 2; J[4] = gh; J[5] = -gh;
+        J[6] = gin / 2; J[7] = -gin / 2; J[8] = gl; J[9] = -gl;
+        J[10] = -gin; J[11] = gin; J[12] = -gh; J[13] = -gl; J[14] = gh + gl;
+        J[15] = ci / 2 - ch;
+        J[16] = ci / 2 + cl;
+        J[17] = -ci + ch - cl;
         break;
       }
       default: break;
     }
-    apply(e, J, c, A, b, v.data());
+  }
+  // Element by element, in the order the lists were compiled.
+  const double *val = g.nl_val.data();
+  for (std::size_t a = 0, na = g.nl_a.size(); a < na; a += 2) A[ap[a]] += val[ap[a + 1]];
+  for (std::size_t q = 0, nb = g.nl_b.size(); q < nb; q += 3) {
+    const double x = val[bp[q + 1]];
+    b[bp[q]] -= bp[q + 2] < 0 ? x : x * vv[bp[q + 2]];
   }
 }
 

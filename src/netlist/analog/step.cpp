@@ -17,6 +17,11 @@ namespace netlist {
 
 namespace {
 
+// A restart after a jump steps below the shortest step for at most this many shortest
+// steps' time. Without a limit a group whose error never allowed the shortest step again
+// (one of Space Fury's, at 10 us for good) stayed at a quarter of it once it had jumped.
+constexpr netlist_time k_restart_span = 4;
+
 bool moved(double a, double b) { return std::fabs(a - b) > 1e-12 + 1e-9 * std::fabs(b); }
 
 // A value a settled producer passes on jumped by more than a step's error tolerance: its
@@ -44,6 +49,7 @@ void engine_impl::discontinuity(int gi) {
   group &g = groups[gi];
   g.history = 1;
   g.restart = true;
+  g.t_restart = g.t_last;
   g.h_pass = 0;
   g.h_grow = 0;
   if (profiling) ++prof[gi].restarts;
@@ -326,7 +332,10 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     if (!forced) {
       const double factor = err > 0 ? std::min(2.0, std::max(0.3, 0.9 * std::pow(err, g.history < 3 ? -0.5 : -1.0 / 3.0))) : 2.0;
       netlist_time base = g.aimed >= 0 ? std::max(hs, g.h_next) : hs;  // a limited step keeps the proposal
-      if (hs >= h_min_ticks) g.restart = false;
+      // A restart ends when the steps are back at the shortest, or after the time of
+      // k_restart_span shortest steps: a group whose own error keeps its steps below the
+      // shortest then steps at the shortest, as a group that never jumped does.
+      if (hs >= h_min_ticks || g.t_last - g.t_restart >= k_restart_span * h_min_ticks) g.restart = false;
       // Below the shortest step only while growing back from a discontinuity.
       const netlist_time lo = g.restart ? restart_floor() : h_min_ticks;
       g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(base) * factor), lo, h_max_ticks);
