@@ -116,7 +116,11 @@ void lu_solver::finish() {
     }
   }
   m_pos.assign(n, 0);
-  for (int k = 0; k < n; ++k) m_pos[m_order[k]] = k;
+  m_identity = true;
+  for (int k = 0; k < n; ++k) {
+    m_pos[m_order[k]] = k;
+    m_identity = m_identity && m_order[k] == k;
+  }
   // Symbolic elimination on the (unsymmetric) pattern: rows below with an entry in the pivot
   // column receive the pivot row's columns.
   std::vector<std::set<int>> rows(n);  // per row: columns present
@@ -418,8 +422,13 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
     for (int i = 0; i < n; ++i) x[i] = y[i];
     return;
   }
-  // y in elimination order.
-  for (int k = 0; k < n; ++k) y[k] = b[m_order[k]];
+  // y in elimination order; the unknowns themselves when they are numbered in it.
+  if (m_identity) {
+    y = x;
+    if (b != x) std::copy(b, b + n, x);
+  } else {
+    for (int k = 0; k < n; ++k) y[k] = b[m_order[k]];
+  }
   if (!dense) {
     const double *v = m_cur;
     const int *op = m_fwd.data();
@@ -447,7 +456,8 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
       y[k] = s / d[k * n + k];
     }
   }
-  for (int k = 0; k < n; ++k) x[m_order[k]] = y[k];
+  if (!m_identity)
+    for (int k = 0; k < n; ++k) x[m_order[k]] = y[k];
 }
 
 }  // namespace netlist

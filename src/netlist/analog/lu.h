@@ -58,6 +58,7 @@ class lu_solver {
   int m_given = 0;                                   // slots before fill
   int m_fill = 0;
   std::vector<int> m_order, m_pos;                   // elimination order, position of each row
+  bool m_identity = false;                           // m_order is 0, 1, 2, ...
   // Prepared program: for pivot k: rows below with their l-slots, pivot-row slots, update slots.
   struct pivot_ops {
     int pp;                      // slot (p, p)
