@@ -29,6 +29,9 @@ constexpr double k_bypass = 1e-6;  // junction moved less: reuse its companion
 // Newton loop admits errors of 1e-5 V on a volt-sized node).
 constexpr double k_accept = 1e-4;
 constexpr double k_never = 1e300;  // no companion yet
+// Op-amp input stage: tanh argument beyond which its Newton steps run free (saturated, the
+// input current no longer depends on the argument).
+constexpr double k_sat = 3.0;
 
 // exp with a linear continuation above e^80, so no junction overflows.
 inline double safe_exp(double x, double &d) {
@@ -237,8 +240,11 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         const double p = e.p[0];
         double vgs = p * (V(e, 1) - V(e, 2));
         double vds = p * (V(e, 0) - V(e, 2));
-        // Limit changes per iteration (state: s[0] vgs, s[1] vds of the last iteration).
-        if (std::fabs(vgs - e.s[0]) > 1.0) {
+        // Limit changes per iteration (state: s[0] vgs, s[1] vds of the last iteration). A gate
+        // and source both outside the group (a switch driven by a logic level) give the exact
+        // vgs at once: nothing to limit.
+        const bool vgs_fixed = e.t.loc[1] < 0 && e.t.loc[2] < 0;
+        if (!vgs_fixed && std::fabs(vgs - e.s[0]) > 1.0) {
           vgs = e.s[0] + (vgs > e.s[0] ? 1.0 : -1.0);
           limited = true;
         }
@@ -263,14 +269,29 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         // output node a whole slew of the step length and can throw the input into
         // saturation on the other side, back and forth without end. An iterate that
         // crosses from one saturated side to the other restarts at the balanced point,
-        // where the slope is full (state: s[0] the tanh argument of the last iteration).
-        const double u = gm * vdiff / imax;
-        if (u * e.s[0] < 0 && std::fabs(u) > 2 && std::fabs(e.s[0]) > 2) {
+        // where the slope is full, with both clamps of the internal node taken off (at
+        // mid-supply): a clamp companion taken where the throw left the node holds it at a
+        // rail with a siemens, the loop stays open and the next step throws it to the other
+        // rail (Space Fury's noise-switched gain stages failed 13k solves a second so). An
+        // input that moves deeper past the knee (by more than one unit of the tanh argument,
+        // from below k_sat) is taken to the argument whose current the last companion
+        // predicted, as a junction is: Newton on a tanh overshoots with a growing swing from
+        // anywhere past |u| = 1.09 (state: s[0] the tanh argument of the last iteration).
+        const double u = gm * vdiff / imax, u0 = e.s[0];
+        double vn = V(e, 5);
+        const double vp = V(e, 3), vm = V(e, 4);
+        if (u * u0 < 0 && std::fabs(u) > 2 && std::fabs(u0) > 2) {
           vdiff = 0;
+          vn = 0.5 * (vp + vm);
+          limited = true;
+        } else if (std::fabs(u) > std::fabs(u0) + 1 && std::fabs(u0) < k_sat) {
+          const double t0 = std::tanh(u0);
+          const double i_lin = t0 + (1 - t0 * t0) * (u - u0);
+          const double ul = std::fabs(i_lin) < std::tanh(k_sat) ? std::atanh(i_lin) : std::copysign(k_sat, u);
+          vdiff = ul * imax / gm;
           limited = true;
         }
         e.s[0] = gm * vdiff / imax;
-        const double vn = V(e, 5), vp = V(e, 3), vm = V(e, 4);
         double d = k_never, dn = k_never;
         if (e.bp_valid) {
           d = std::max({std::fabs(vdiff - e.bp[0]), std::fabs(vp - e.bp[2]), std::fabs(vm - e.bp[3])});
