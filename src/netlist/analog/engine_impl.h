@@ -99,7 +99,9 @@ struct group {
   netlist_time t_next = 0;   // scheduled step end
   bool next_forced = false;  // the scheduled step serves a forced time (no error test)
   netlist_time h_next = 0;   // proposed step length (ticks)
-  netlist_time h_pass = 0;   // longest step the error test is expected to pass (0: unknown)
+  double pass_err = 0;       // error ratio of the last accepted step (0: unknown), over
+  netlist_time pass_h = 0;   // its length, with a backward-Euler (h^2) or BDF2 (h^3) estimate:
+  bool pass_be = false;      // the longest step expected to pass the error test follows
   netlist_time h_grow = 0;   // growing back from a Newton failure: the longest next step (0: none)
   netlist_time t_restart = 0;  // time of the last discontinuity
   netlist_time h_first = 0;  // a restart's first step, learnt from Newton failures (0: the floor)

@@ -550,10 +550,11 @@ namespace {
 // computed once for the values of one step that share h2.
 struct lte_estimator {
   double h, h1, h2 = -1, l0 = 0, l1 = 0, l2 = 0;
+  double r;  // h / (2 h1)
   bool be;
-  lte_estimator(double h_, double h1_, bool be_) : h(h_), h1(h1_), be(be_) {}
+  lte_estimator(double h_, double h1_, bool be_) : h(h_), h1(h1_), r(h_ / (2 * h1_)), be(be_) {}
   double operator()(double now, double s0, double s1, double s2, double h2_) {
-    if (be) return (h / 2) * std::fabs((now - s0) / h - (s0 - s1) / h1);
+    if (be) return std::fabs(0.5 * (now - s0) - r * (s0 - s1));
     if (h2_ != h2) {
       h2 = h2_;
       const double t0 = 0, t1 = -h1, t2 = -h1 - h2, tx = h;
@@ -591,16 +592,20 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   if (!check || g.history < 2) return true;
   const bool be_est = be || g.history < 3;
   auto tol = [](double x) { return k_lte_abs + k_lte_rel * std::fabs(x); };
+  // err = the largest ratio; the division only where a ratio beats the largest so far.
+  auto take = [&err](double l, double t) {
+    if (l > err * t) err = l / t;
+  };
   lte_estimator lte(h, g.h1, be_est);
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
     double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
     // e.s[3] holds the length of the step before the last one.
-    err = std::max(err, lte(vc, e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1) / tol(vc));
+    take(lte(vc, e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1), tol(vc));
   }
   const double h2n = g.h2 > 0 ? g.h2 : g.h1;
   for (std::size_t i = 0; i < g.nodes.size(); ++i)
-    err = std::max(err, lte(g.x[i], g.x1[i], g.x2[i], g.x3[i], h2n) / tol(g.x[i]));
+    take(lte(g.x[i], g.x1[i], g.x2[i], g.x3[i], h2n), tol(g.x[i]));
   // Functions this group feeds: their outputs reach other groups as held values, so a step
   // must resolve them as well as its own nodes (a steep law on a slow capacitor).
   const netlist_time t = g.t_last + hs;
