@@ -83,22 +83,27 @@ inline void apply(const element &e, const double *J, const double *c, double *A,
   }
 }
 
-// Two-terminal conductance gg with current ieq into the device at terminal 0.
+// Conductance gg between terminals p and q with current ieq into the device at p.
+inline void stamp2(const element &e, int p, int q, double gg, double ieq, double *A, double *b, const double *v) {
+  const int lp = e.t.loc[p], lq = e.t.loc[q];
+  if (lp >= 0) {
+    A[e.t.slot[p * 6 + p]] += gg;
+    b[lp] -= ieq;
+    if (lq >= 0) A[e.t.slot[p * 6 + q]] -= gg;
+    else b[lp] += gg * v[e.t.node[q]];
+  }
+  if (lq >= 0) {
+    A[e.t.slot[q * 6 + q]] += gg;
+    b[lq] += ieq;
+    if (lp >= 0) A[e.t.slot[q * 6 + p]] -= gg;
+    else b[lq] += gg * v[e.t.node[p]];
+  }
+}
+
+// A two-terminal element between terminals 0 and 1; none with both ends on one net (a pot
+// half of 0 ohm).
 inline void stamp2(const element &e, double gg, double ieq, double *A, double *b, const double *v) {
-  if (e.t.node[0] == e.t.node[1]) return;  // both ends on one net (a pot half of 0 ohm)
-  const int l0 = e.t.loc[0], l1 = e.t.loc[1];
-  if (l0 >= 0) {
-    A[e.t.slot[0]] += gg;
-    b[l0] -= ieq;
-    if (l1 >= 0) A[e.t.slot[1]] -= gg;
-    else b[l0] += gg * v[e.t.node[1]];
-  }
-  if (l1 >= 0) {
-    A[e.t.slot[7]] += gg;
-    b[l1] += ieq;
-    if (l0 >= 0) A[e.t.slot[6]] -= gg;
-    else b[l1] += gg * v[e.t.node[0]];
-  }
+  if (e.t.node[0] != e.t.node[1]) stamp2(e, 0, 1, gg, ieq, A, b, v);
 }
 
 
@@ -106,9 +111,9 @@ inline void stamp2(const element &e, double gg, double ieq, double *A, double *b
 
 void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b) {
   const int n = static_cast<int>(g.nodes.size());
-  std::fill(A, A + g.a.size(), 0.0);
+  std::fill(A + n, A + g.a.size(), 0.0);
   std::fill(b, b + n, 0.0);
-  for (int i = 0; i < n; ++i) A[i] += k_gmin;  // diagonal slots come first
+  for (int i = 0; i < n; ++i) A[i] = k_gmin;  // diagonal slots come first
   double J[36];
   double c[6];
   for (int ei : g.lin_el) {
@@ -133,16 +138,11 @@ void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle,
         break;
       }
       case ek::norton: {
-        // Into the device at the node: g*(V(node) - V(ref) - off); open collector high: nothing.
+        // Into the device at the node: g*(V(node) - V(ref) - off), a conductance from the node
+        // to the reference terminal (1 or 2) with a current; open collector high: nothing.
         const double gg = e.p[0], off = e.p[1];
         if (e.p[2] != 0 && e.p[3] != 0) break;
-        for (int i = 0; i < 18; ++i) J[i] = 0.0;
-        for (int i = 0; i < 3; ++i) c[i] = 0.0;
-        const int r = e.p[4] == 2.0 ? 2 : 1;  // reference terminal
-        J[0] = gg; J[r] = -gg; J[r * 6] = -gg; J[r * 6 + r] = gg;
-        c[0] = -gg * off;
-        c[r] = gg * off;
-        apply(e, J, c, A, b, v.data());
+        stamp2(e, 0, e.p[4] == 2.0 ? 2 : 1, gg, -gg * off, A, b, v.data());
         break;
       }
       default: break;  // junctions and op-amps: eval_nonlinear / stamp_nonlinear
