@@ -81,10 +81,12 @@ function(vld_z80_programs target outdir)
   foreach(src ${ARGN})
     get_filename_component(stem ${src} NAME_WE)
     set(bin ${outdir}/${stem}.bin)
+    get_filename_component(srcdir ${src} DIRECTORY)
+    file(GLOB incs ${srcdir}/*.inc)
     add_custom_command(OUTPUT ${bin}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-      COMMAND z80asm -o ${bin} ${src}
-      DEPENDS ${src} VERBATIM)
+      COMMAND z80asm -I ${srcdir} -o ${bin} ${src}
+      DEPENDS ${src} ${incs} VERBATIM)
     list(APPEND bins ${bin})
   endforeach()
   add_custom_target(${target} ALL DEPENDS ${bins})

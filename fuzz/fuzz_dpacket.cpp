@@ -45,18 +45,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
-
-#if !defined(__clang__)  // clang builds link libFuzzer's own main
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++) {
-        FILE* f = fopen(argv[i], "rb");
-        if (!f) continue;
-        std::vector<uint8_t> buf;
-        int c;
-        while ((c = fgetc(f)) != EOF) buf.push_back(static_cast<uint8_t>(c));
-        fclose(f);
-        LLVMFuzzerTestOneInput(buf.data(), buf.size());
-    }
-    return 0;
-}
-#endif

@@ -61,15 +61,16 @@ void draw(Bitmap*& bitmap, int32_t w, int32_t h, uint32_t rotation, uint32_t (*p
         if (used[p]) slots[p] = static_cast<uint8_t>(pal_map_color(palette_word(p)));
     for (int32_t r = 0; r < h; r++) {
         const uint16_t* src = pens + r * w;
-        if (!turned && mask == 255) {
-            vid_lookup_row_u16_u8(bitmap->rows[r], slots, src, w);
+        if (!turned) {
+            uint8_t* dst = bitmap->rows[r];
+            if (mask == 255) vid_lookup_row_u16_u8(dst, slots, src, w);
+            else for (int32_t c = 0; c < w; c++) dst[c] = slots[src[c] & 1023];
             continue;
         }
         for (int32_t c = 0; c < w; c++) {
             const uint8_t slot = slots[src[c] & mask];
             if (rotation == 1) bitmap->rows[c][h - 1 - r] = slot;
-            else if (rotation == 3) bitmap->rows[w - 1 - c][r] = slot;
-            else bitmap->rows[r][c] = slot;
+            else bitmap->rows[w - 1 - c][r] = slot;
         }
     }
 }

@@ -56,25 +56,11 @@ TEST_F(System1, SixHundredFramesInterruptsSamplesAndReport) {
     // 260 lines x 14112000 / 10000000 a frame, the phase carried: 600 frames exactly.
     EXPECT_EQ((sys1.ring.write - sys1.ring.read) & (BOARD_RING_SIZE - 1), BOARD_RING_SIZE - 1);
 
-    char dir[] = "/tmp/s1stateXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    char old[4096];
-    ASSERT_NE(getcwd(old, sizeof old), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-    setenv("VLD_UI_EVENTS", "x", 1);
-    testing::internal::CaptureStderr();
-    sys1_report();
-    std::string err = testing::internal::GetCapturedStderr();
-    unsetenv("VLD_UI_EVENTS");
-    struct stat st{};
-    const int found = stat("S1STATE.BIN", &st);
-    unlink("S1STATE.BIN");
-    ASSERT_EQ(chdir(old), 0);
-    rmdir(dir);
+    long long dump_size = 0;
+    const std::string err = report_in_temp_dir([] { sys1_report(); }, "S1STATE.BIN", dump_size);
     EXPECT_NE(err.find("SYSTEM1 profile=5 frames=600 "), std::string::npos) << err;
     EXPECT_NE(err.find(" errors=0,0 "), std::string::npos) << err;
-    ASSERT_EQ(found, 0);
-    EXPECT_EQ(st.st_size, 131072 + 2 * 224 * 256);
+    EXPECT_EQ(dump_size, 131072 + 2 * 224 * 256);
 }
 
 TEST_F(System1, UnwritableStateDumpSaysSo) {

@@ -54,25 +54,11 @@ TEST_F(SystemE, SixHundredFramesInterruptsSamplesAndDump) {
     EXPECT_GT(syse.video_writes, 16384u - 1);
     EXPECT_GT(syse.psg_writes, 590u * 6);
 
-    char dir[] = "/tmp/estateXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    char old[4096];
-    ASSERT_NE(getcwd(old, sizeof old), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-    setenv("VLD_UI_EVENTS", "x", 1);
-    testing::internal::CaptureStderr();
-    syse_report();
-    std::string err = testing::internal::GetCapturedStderr();
-    unsetenv("VLD_UI_EVENTS");
-    struct stat st{};
-    const int found = stat("ESTATE.BIN", &st);
-    unlink("ESTATE.BIN");
-    ASSERT_EQ(chdir(old), 0);
-    rmdir(dir);
+    long long dump_size = 0;
+    const std::string err = report_in_temp_dir([] { syse_report(); }, "ESTATE.BIN", dump_size);
     EXPECT_NE(err.find("SYSTEME profile=2 frames=600 "), std::string::npos) << err;
     EXPECT_NE(err.find(" errors=0 "), std::string::npos) << err;
-    ASSERT_EQ(found, 0);
-    EXPECT_EQ(st.st_size, 65536 + 2 * 32852 + 49152);
+    EXPECT_EQ(dump_size, 65536 + 2 * 32852 + 49152);
 }
 
 TEST_F(SystemE, FastAndReferenceRenderingGiveTheSameFrames) {

@@ -4,8 +4,10 @@
 // the ST50 green saturation and a dump that cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include <sys/stat.h>
@@ -164,6 +166,60 @@ TEST_F(Boards50, Ss50SoundLinesReachTheCircuitWithCycleStamps) {
     vcpu_write_latch(5, 1);
     EXPECT_EQ(s.coin, 0);
     EXPECT_EQ(g->queue.size(), 1u);   // latches 5-7 are not sound lines
+}
+
+// The synthetic program (its two vectors, all five sound lines toggled every frame).
+void ss50_program(dpk::Bytes& packet) {
+    const dpk::Bytes program = dpk::read_file(std::string(VLD_DEDICATED_PROGRAMS) + "/ss50_main.bin");
+    ASSERT_FALSE(program.empty()) << "ss50_main.bin not generated";
+    dpk::put_program(packet, 0, program);
+}
+
+// What the board hears is the circuit fed with its recorded line changes at their cycle
+// stamps, sample for sample: the board adds no write, drops none and moves none in time.
+TEST_F(Boards50, Ss50SamplesEqualTheCircuitFedItsRecordedLines) {
+    packet = dpk::make(31, 0);
+    ss50_program(packet);
+    start();
+    ASSERT_EQ(boardd_netlist_active, 1);
+    for (int f = 0; f < 12; f++) boardd_run_frame(0);
+    const BoarddAudio& a = boardd_audio;
+    const BoarddSs50State s = boardd_ss50;
+    ASSERT_GE(s.sound_events, 50u);
+    ASSERT_LE(s.sound_events, SS50_SOUND_EVENTS);
+    ASSERT_EQ(gvnet48_instance()->late, 0u);
+    std::vector<int8_t> heard;
+    for (uint32_t i = 0; i < a.produced; i++) heard.push_back(a.ring.data[(1102 + i) & (BOARD_RING_SIZE - 1)]);
+
+    ASSERT_EQ(gvnet48_init(5, 22050), 1);   // a fresh circuit, all the writes queued first
+    for (uint32_t e = 0; e < s.sound_events; e++) gvnet48_write(s.event[e].cycle, 0, s.event[e].value);
+    int differ = 0;
+    std::set<int8_t> levels;
+    for (int8_t h : heard) {
+        levels.insert(h);
+        differ += boardd_generate_sample() != h;
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(levels.size(), 8u);   // the circuit is heard, not silence
+}
+
+// A frame clears every cell the vectors of the frame before raised, on or partly off the
+// screen, and nothing else is left over: the frame after equals a frame drawn from clean.
+TEST_F(Boards50, Ss50FrameStartsFromClearedCells) {
+    boardd_circuit_start = [](int32_t, int32_t) { return 0; };
+    packet = dpk::make(31, 0);
+    ss50_program(packet);
+    start();
+    boardd_circuit_start = gvnet48_init;
+    boardd_run_frame(0);
+    const std::vector<uint16_t> clean(boardd_ss50_cells, boardd_ss50_cells + SS50_WIDTH * SS50_HEIGHT);
+    vcpu_draw_line(0, 767, 1023, 767, 0);      // the top row
+    vcpu_draw_line(-50, 700, 2000, 900, 0);    // leaves the screen at the top
+    vcpu_draw_line(900, -40, 1000, 3, 0);      // enters from below
+    vcpu_draw_line(512, 384, 512, 384, 8);     // a point
+    vcpu_draw_line(-5, 2000, -5, 2100, 0);     // wholly off the screen
+    boardd_run_frame(0);
+    EXPECT_TRUE(std::equal(clean.begin(), clean.end(), boardd_ss50_cells));
 }
 
 TEST_F(Boards50, Ss50RingStartsWithSilenceQueuedAndTheCircuitFillsIt) {

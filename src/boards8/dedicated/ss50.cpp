@@ -24,6 +24,9 @@ using namespace boardd_in;
 std::FILE* input_trace = nullptr;
 bool input_trace_decided = false;
 uint8_t previous_system = 0;
+// Rows of the cells that a vector may have raised since they were last cleared (top row
+// index, bottom row index; empty when top > bottom): the frame clears only these.
+int32_t dirty_top = 0, dirty_bottom = SS50_HEIGHT - 1;
 
 // Bit of switch word 2 read by switches 16-22.
 constexpr uint8_t kOptionBit[7] = {2, 5, 4, 3, 0, 1, 6};
@@ -68,6 +71,9 @@ void vcpu_draw_line(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t e) {
         level = point < 255 ? point : 255;
     }
     boardd_ss50.segments++;
+    const int32_t top = SS50_HEIGHT - 1 - (y0 > y1 ? y0 : y1), bottom = SS50_HEIGHT - 1 - (y0 < y1 ? y0 : y1);
+    if (top < dirty_top) dirty_top = top < 0 ? 0 : top;
+    if (bottom > dirty_bottom) dirty_bottom = bottom >= SS50_HEIGHT ? SS50_HEIGHT - 1 : bottom;
     int32_t x = x0, y = y0;
     const int32_t dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y1 - y0 : y0 - y1;
     const int32_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -105,7 +111,11 @@ void boardd_ss50_frame() {
     }
     if (input_trace)
         std::fprintf(input_trace, "%lu,%u,%u\n", static_cast<unsigned long>(boardd_frames), s.switches, s.options);
-    std::memset(boardd_ss50_cells, 0, sizeof boardd_ss50_cells);
+    if (dirty_top <= dirty_bottom)
+        std::memset(boardd_ss50_cells + dirty_top * SS50_WIDTH, 0,
+                    static_cast<size_t>(dirty_bottom - dirty_top + 1) * SS50_WIDTH * sizeof boardd_ss50_cells[0]);
+    dirty_top = SS50_HEIGHT;
+    dirty_bottom = -1;
     vcpu_frame_start();
     for (int32_t slice = 0; slice < 256; slice++) {
         vcpu_run(512);
@@ -148,6 +158,8 @@ void boardd_ss50_init() {
     boardd_ss50.switches = 0xFFFF;
     boardd_ss50.options = 0xFC;
     std::memset(boardd_ss50_cells, 0, sizeof boardd_ss50_cells);
+    dirty_top = SS50_HEIGHT;
+    dirty_bottom = -1;
     if (input_trace) std::fclose(input_trace);
     input_trace = nullptr;
     input_trace_decided = false;

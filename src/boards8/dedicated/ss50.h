@@ -18,7 +18,8 @@
 // through boardd_frame_pixel.
 //
 // Not emulated: the beam's own persistence and bloom (a cell keeps its brightest
-// level of the frame and the frame is cleared before the next one).
+// level of the frame and the frame is cleared before the next one: only the rows its
+// vectors reached, the rest being still clear).
 #pragma once
 
 #include <cstdint>

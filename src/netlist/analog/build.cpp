@@ -222,28 +222,53 @@ void engine_impl::build() {
     node_loc[n] = static_cast<int>(g.nodes.size());
     g.nodes.push_back(n);
   }
-  for (auto &g : groups) g.lu.init(static_cast<int>(g.nodes.size()));
-  // Place elements: the group of their first unknown terminal; fully fixed ones are dropped.
-  std::vector<std::pair<int, int>> placed(pending.size(), {-1, -1});
-  for (std::size_t pi = 0; pi < pending.size(); ++pi) {
-    element &e = pending[pi];
-    int gi = -1;
-    for (int i = 0; i < e.t.k && gi < 0; ++i)
-      if (e.t.node[i] >= 0 && node_group[e.t.node[i]] >= 0) gi = node_group[e.t.node[i]];
-    if (gi < 0) continue;
-    group &g = groups[gi];
+  // An element lives in the group of its first unknown terminal (-1: every terminal is
+  // fixed, it is dropped); its local indices and its entries in the group's pattern.
+  auto group_of = [&](const element &e) {
+    for (int i = 0; i < e.t.k; ++i)
+      if (e.t.node[i] >= 0 && node_group[e.t.node[i]] >= 0) return node_group[e.t.node[i]];
+    return -1;
+  };
+  auto locate = [&](element &e, int gi, lu_solver &lu) {
     for (int i = 0; i < e.t.k; ++i) {
       int n = e.t.node[i];
       e.t.loc[i] = (n >= 0 && node_group[n] == gi) ? node_loc[n] : -1;
     }
     for (int i = 0; i < e.t.k; ++i)
       for (int j = 0; j < e.t.k; ++j)
-        e.t.slot[i * 6 + j] = (e.t.loc[i] >= 0 && e.t.loc[j] >= 0) ? g.lu.add_entry(e.t.loc[i], e.t.loc[j]) : -1;
-    if (is_nonlinear(e.kind)) {
-      g.nonlinear = true;
+        e.t.slot[i * 6 + j] = (e.t.loc[i] >= 0 && e.t.loc[j] >= 0) ? lu.add_entry(e.t.loc[i], e.t.loc[j]) : -1;
+    if (is_nonlinear(e.kind))
       for (int i = 0; i < e.t.k; ++i)
-        if (e.t.loc[i] >= 0) g.lu.set_tail(e.t.loc[i]);
+        if (e.t.loc[i] >= 0) lu.set_tail(e.t.loc[i]);
+  };
+  // Unknowns in elimination order: a trial ordering of each group's pattern, then the
+  // unknowns renumbered in it. The ordering breaks ties by number, so the renumbered
+  // pattern orders to the identity and the substitutions need no permutation.
+  {
+    std::vector<lu_solver> trial(groups.size());
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) trial[gi].init(static_cast<int>(groups[gi].nodes.size()));
+    for (element e : pending)
+      if (const int gi = group_of(e); gi >= 0) locate(e, gi, trial[gi]);
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+      trial[gi].finish();
+      group &g = groups[gi];
+      const std::vector<int> old = g.nodes;
+      for (std::size_t k = 0; k < old.size(); ++k) {
+        g.nodes[k] = old[trial[gi].order()[k]];
+        node_loc[g.nodes[k]] = static_cast<int>(k);
+      }
     }
+  }
+  for (auto &g : groups) g.lu.init(static_cast<int>(g.nodes.size()));
+  // Place elements.
+  std::vector<std::pair<int, int>> placed(pending.size(), {-1, -1});
+  for (std::size_t pi = 0; pi < pending.size(); ++pi) {
+    element &e = pending[pi];
+    const int gi = group_of(e);
+    if (gi < 0) continue;
+    group &g = groups[gi];
+    locate(e, gi, g.lu);
+    if (is_nonlinear(e.kind)) g.nonlinear = true;
     placed[pi] = {gi, static_cast<int>(g.el.size())};
     if (e.dev >= 0) dev_elems[e.dev].push_back(placed[pi]);
     if (e.kind == ek::norton && e.dev >= 0 && nl->devices[e.dev].type->kind == dev_kind::frontier)
@@ -274,6 +299,7 @@ void engine_impl::build() {
       else g.lin_el.push_back(i);
       if (g.el[ei].kind == ek::cap) g.cap_el.push_back(i);
     }
+    compile_stamps(g);
   }
   // Task order: groups, functions and frontier copies in dependency order.
   const int ng = static_cast<int>(groups.size());

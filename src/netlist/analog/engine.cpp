@@ -255,6 +255,7 @@ void analog_engine::reset() {
     g.h1 = 0;
     g.history = 0;
     g.aimed = -1;
+    g.h_first = 0;
     for (auto &el : g.el) {
       if (el.kind == ek::cap || el.kind == ek::diode || el.kind == ek::mos || el.kind == ek::opamp) std::fill(el.s, el.s + 4, 0.0);
       if (el.kind == ek::bjt) std::fill(el.s, el.s + 6, 0.0);
@@ -359,7 +360,10 @@ std::string analog_engine::describe_groups() const {
     o << "group " << gi << " rank " << g.rank << " unknowns " << g.nodes.size() << " entries "
       << g.lu.slot_count() << " fill " << g.lu.fill_count() << (g.nonlinear ? " nonlinear" : " linear")
       << " detectors " << g.dets.size() << " :";
-    for (int n : g.nodes) o << ' ' << (n < m->n_nets ? m->nl->nets[n].name : "(internal)");
+    // In net order: the group's own numbering follows its elimination order.
+    std::vector<int> nodes = g.nodes;
+    std::sort(nodes.begin(), nodes.end());
+    for (int n : nodes) o << ' ' << (n < m->n_nets ? m->nl->nets[n].name : "(internal)");
     o << "\n";
   }
   return o.str();

@@ -87,11 +87,24 @@ struct group {
   std::vector<double> a_lin, rhs_lin;  // nonlinear groups: the linear elements' stamps of this solve
   std::vector<int> nl_el;              // nonlinear groups: their junction and op-amp elements
   std::vector<int> lin_el, cap_el;     // the other elements; the capacitors among them
+  // Compiled stamps of nl_el (build.cpp, stamp_nonlinear): each element's companion values
+  // (its kind's entries, then its currents) from nl_val[nl_at[i]], and where they go, element
+  // by element: pairs (slot, value index) for entries between unknowns in nl_a, triples
+  // (rhs row, value index, fixed node; node -1: the value itself) in nl_b.
+  std::vector<int> nl_at;
+  std::vector<double> nl_val;
+  std::vector<int> nl_a, nl_b;
   int rank = 0;
   netlist_time t_last = 0;   // time of the last solution
   netlist_time t_next = 0;   // scheduled step end
   bool next_forced = false;  // the scheduled step serves a forced time (no error test)
   netlist_time h_next = 0;   // proposed step length (ticks)
+  double pass_err = 0;       // error ratio of the last accepted step (0: unknown), over
+  netlist_time pass_h = 0;   // its length, with a backward-Euler (h^2) or BDF2 (h^3) estimate:
+  bool pass_be = false;      // the longest step expected to pass the error test follows
+  netlist_time h_grow = 0;   // growing back from a Newton failure: the longest next step (0: none)
+  netlist_time t_restart = 0;  // time of the last discontinuity
+  netlist_time h_first = 0;  // a restart's first step, learnt from Newton failures (0: the floor)
   int aimed = -1;            // detector the scheduled step was aimed at, or -1
   double h1 = 0;             // last step length (s)
   double h2 = 0;             // the step before it (s)
@@ -331,11 +344,13 @@ struct engine_impl {
   void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b);
   double eval_nonlinear(group &g, bool &limited);
   void stamp_nonlinear(group &g, double *A, double *b);
+  void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
   bool attempt(group &g, netlist_time hs, bool check, double &err);
 
   // step.cpp
   void commit(int gi, netlist_time hs);
   netlist_time step_group(int gi, netlist_time t_end, bool forced, bool may_backdate);
+  double first_step_error(const group &g, netlist_time hs) const;
   void settle_group(int gi, netlist_time t);
   bool sync_group(int gi, netlist_time t);
   void emit(int gi, netlist_time t, bool jump);

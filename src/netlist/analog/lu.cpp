@@ -116,7 +116,11 @@ void lu_solver::finish() {
     }
   }
   m_pos.assign(n, 0);
-  for (int k = 0; k < n; ++k) m_pos[m_order[k]] = k;
+  m_identity = true;
+  for (int k = 0; k < n; ++k) {
+    m_pos[m_order[k]] = k;
+    m_identity = m_identity && m_order[k] == k;
+  }
   // Symbolic elimination on the (unsymmetric) pattern: rows below with an entry in the pivot
   // column receive the pivot row's columns.
   std::vector<std::set<int>> rows(n);  // per row: columns present
@@ -171,6 +175,30 @@ void lu_solver::finish() {
     m_piv.push_back(po);
   }
   m_fill = static_cast<int>(m_slot_rc.size()) - m_given;
+  m_elim.clear();
+  m_elim_at.clear();
+  m_fwd.clear();
+  m_bwd.clear();
+  for (int k = 0; k < n; ++k) {
+    const pivot_ops &po = m_piv[k];
+    const int nc = po.col_end - po.col_begin, nr = po.row_end - po.row_begin;
+    m_elim_at.push_back(static_cast<int>(m_elim.size()));
+    m_elim.insert(m_elim.end(), {po.pp, nc, nr});
+    m_elim.insert(m_elim.end(), m_cols.begin() + po.col_begin, m_cols.begin() + po.col_end);
+    m_fwd.push_back(nr);
+    for (int r = po.row_begin; r < po.row_end; ++r) {
+      m_elim.push_back(m_rows[r].ip);
+      m_elim.insert(m_elim.end(), m_upd.begin() + m_rows[r].upd_begin, m_upd.begin() + m_rows[r].upd_begin + nc);
+      m_fwd.insert(m_fwd.end(), {m_rows[r].ipos, m_rows[r].ip});
+    }
+  }
+  m_elim_at.push_back(static_cast<int>(m_elim.size()));
+  for (int k = n - 1; k >= 0; --k) {
+    const pivot_ops &po = m_piv[k];
+    m_bwd.insert(m_bwd.end(), {po.pp, po.col_end - po.col_begin});
+    for (int c = po.col_begin; c < po.col_end; ++c) m_bwd.insert(m_bwd.end(), {m_col_pos[c], m_cols[c]});
+  }
+  m_prow.assign(n, 0.0);
   m_tail_slots.clear();
   m_slot_dpos.assign(m_slot_rc.size(), 0);
   for (std::size_t s = 0; s < m_slot_rc.size(); ++s) {
@@ -218,20 +246,26 @@ bool lu_solver::fallback_factor(const double *a) {
 }
 
 bool lu_solver::eliminate(double *v, int k0, int k1) const {
-  const int *cols = m_cols.data();
-  const int *upd = m_upd.data();
-  for (int k = k0; k < k1; ++k) {
-    const pivot_ops &po = m_piv[k];
-    const double piv = v[po.pp];
+  const int *op = m_elim.data() + m_elim_at[k0];
+  const int *end = m_elim.data() + m_elim_at[k1];
+  double *prow = m_prow.data();
+  while (op < end) {
+    const double piv = v[op[0]];
+    const int nc = op[1], nr = op[2];
+    op += 3;
     double rowmax = std::fabs(piv);
-    for (int c = po.col_begin; c < po.col_end; ++c) rowmax = std::max(rowmax, std::fabs(v[cols[c]]));
+    for (int c = 0; c < nc; ++c) {
+      prow[c] = v[op[c]];
+      rowmax = std::max(rowmax, std::fabs(prow[c]));
+    }
+    op += nc;
     if (std::fabs(piv) < 1e-13 * rowmax || piv == 0.0) return false;
-    for (int r = po.row_begin; r < po.row_end; ++r) {
-      const row_op &ro = m_rows[r];
-      const double l = v[ro.ip] / piv;
-      v[ro.ip] = l;
-      const int *u = upd + ro.upd_begin;
-      for (int c = po.col_begin; c < po.col_end; ++c, ++u) v[*u] -= l * v[cols[c]];
+    for (int r = 0; r < nr; ++r) {
+      const double l = v[op[0]] / piv;
+      v[op[0]] = l;
+      const int *u = op + 1;
+      for (int c = 0; c < nc; ++c) v[u[c]] -= l * prow[c];
+      op += 1 + nc;
     }
   }
   return true;
@@ -388,23 +422,29 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
     for (int i = 0; i < n; ++i) x[i] = y[i];
     return;
   }
-  // y in elimination order.
-  for (int k = 0; k < n; ++k) y[k] = b[m_order[k]];
+  // y in elimination order; the unknowns themselves when they are numbered in it.
+  if (m_identity) {
+    y = x;
+    if (b != x) std::copy(b, b + n, x);
+  } else {
+    for (int k = 0; k < n; ++k) y[k] = b[m_order[k]];
+  }
   if (!dense) {
     const double *v = m_cur;
-    const row_op *rows = m_rows.data();
-    const int *cols = m_cols.data();
-    const int *cpos = m_col_pos.data();
+    const int *op = m_fwd.data();
     for (int k = 0; k < n; ++k) {
-      const pivot_ops &po = m_piv[k];
       const double yk = y[k];
-      for (int r = po.row_begin; r < po.row_end; ++r) y[rows[r].ipos] -= v[rows[r].ip] * yk;
+      const int nr = *op++;
+      for (int r = 0; r < nr; ++r, op += 2) y[op[0]] -= v[op[1]] * yk;
     }
+    op = m_bwd.data();
     for (int k = n - 1; k >= 0; --k) {
-      const pivot_ops &po = m_piv[k];
+      const double piv = v[op[0]];
+      const int nc = op[1];
+      op += 2;
       double s = y[k];
-      for (int c = po.col_begin; c < po.col_end; ++c) s -= v[cols[c]] * y[cpos[c]];
-      y[k] = s / v[po.pp];
+      for (int c = 0; c < nc; ++c, op += 2) s -= v[op[1]] * y[op[0]];
+      y[k] = s / piv;
     }
   } else {
     const double *d = m_dense.data();
@@ -416,7 +456,8 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
       y[k] = s / d[k * n + k];
     }
   }
-  for (int k = 0; k < n; ++k) x[m_order[k]] = y[k];
+  if (!m_identity)
+    for (int k = 0; k < n; ++k) x[m_order[k]] = y[k];
 }
 
 }  // namespace netlist

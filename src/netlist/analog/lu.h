@@ -58,6 +58,7 @@ class lu_solver {
   int m_given = 0;                                   // slots before fill
   int m_fill = 0;
   std::vector<int> m_order, m_pos;                   // elimination order, position of each row
+  bool m_identity = false;                           // m_order is 0, 1, 2, ...
   // Prepared program: for pivot k: rows below with their l-slots, pivot-row slots, update slots.
   struct pivot_ops {
     int pp;                      // slot (p, p)
@@ -74,6 +75,12 @@ class lu_solver {
   std::vector<row_op> m_rows;
   std::vector<int> m_cols, m_upd;
   std::vector<int> m_col_pos;    // position in elimination order of each m_cols entry's column
+  // The same program as flat streams, read front to back by the numeric loops:
+  // elimination per pivot: pp, nc, nr, nc pivot-row slots, then per row: ip, nc update slots
+  // (m_elim_at: each pivot's start); forward substitution per pivot: nr, then per row: ipos,
+  // ip; back substitution from the last pivot: pp, nc, then per column: its position, slot.
+  std::vector<int> m_elim, m_elim_at, m_fwd, m_bwd;
+  mutable std::vector<double> m_prow;  // the pivot row's values during one pivot
   std::vector<double> m_lu;      // factorised values (prepared path)
   const double *m_cur = nullptr; // the factors solve() uses: m_lu or a cache entry's
   std::vector<double> m_dense;   // n*n factorised values in elimination order (dense path)

@@ -29,6 +29,9 @@ constexpr double k_bypass = 1e-6;  // junction moved less: reuse its companion
 // Newton loop admits errors of 1e-5 V on a volt-sized node).
 constexpr double k_accept = 1e-4;
 constexpr double k_never = 1e300;  // no companion yet
+// Op-amp input stage: tanh argument beyond which its Newton steps run free (saturated, the
+// input current no longer depends on the argument).
+constexpr double k_sat = 3.0;
 
 // exp with a linear continuation above e^80, so no junction overflows.
 inline double safe_exp(double x, double &d) {
@@ -80,22 +83,27 @@ inline void apply(const element &e, const double *J, const double *c, double *A,
   }
 }
 
-// Two-terminal conductance gg with current ieq into the device at terminal 0.
+// Conductance gg between terminals p and q with current ieq into the device at p.
+inline void stamp2(const element &e, int p, int q, double gg, double ieq, double *A, double *b, const double *v) {
+  const int lp = e.t.loc[p], lq = e.t.loc[q];
+  if (lp >= 0) {
+    A[e.t.slot[p * 6 + p]] += gg;
+    b[lp] -= ieq;
+    if (lq >= 0) A[e.t.slot[p * 6 + q]] -= gg;
+    else b[lp] += gg * v[e.t.node[q]];
+  }
+  if (lq >= 0) {
+    A[e.t.slot[q * 6 + q]] += gg;
+    b[lq] += ieq;
+    if (lp >= 0) A[e.t.slot[q * 6 + p]] -= gg;
+    else b[lq] += gg * v[e.t.node[p]];
+  }
+}
+
+// A two-terminal element between terminals 0 and 1; none with both ends on one net (a pot
+// half of 0 ohm).
 inline void stamp2(const element &e, double gg, double ieq, double *A, double *b, const double *v) {
-  if (e.t.node[0] == e.t.node[1]) return;  // both ends on one net (a pot half of 0 ohm)
-  const int l0 = e.t.loc[0], l1 = e.t.loc[1];
-  if (l0 >= 0) {
-    A[e.t.slot[0]] += gg;
-    b[l0] -= ieq;
-    if (l1 >= 0) A[e.t.slot[1]] -= gg;
-    else b[l0] += gg * v[e.t.node[1]];
-  }
-  if (l1 >= 0) {
-    A[e.t.slot[7]] += gg;
-    b[l1] += ieq;
-    if (l0 >= 0) A[e.t.slot[6]] -= gg;
-    else b[l1] += gg * v[e.t.node[0]];
-  }
+  if (e.t.node[0] != e.t.node[1]) stamp2(e, 0, 1, gg, ieq, A, b, v);
 }
 
 
@@ -103,9 +111,9 @@ inline void stamp2(const element &e, double gg, double ieq, double *A, double *b
 
 void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b) {
   const int n = static_cast<int>(g.nodes.size());
-  std::fill(A, A + g.a.size(), 0.0);
+  std::fill(A + n, A + g.a.size(), 0.0);
   std::fill(b, b + n, 0.0);
-  for (int i = 0; i < n; ++i) A[i] += k_gmin;  // diagonal slots come first
+  for (int i = 0; i < n; ++i) A[i] = k_gmin;  // diagonal slots come first
   double J[36];
   double c[6];
   for (int ei : g.lin_el) {
@@ -130,16 +138,11 @@ void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle,
         break;
       }
       case ek::norton: {
-        // Into the device at the node: g*(V(node) - V(ref) - off); open collector high: nothing.
+        // Into the device at the node: g*(V(node) - V(ref) - off), a conductance from the node
+        // to the reference terminal (1 or 2) with a current; open collector high: nothing.
         const double gg = e.p[0], off = e.p[1];
         if (e.p[2] != 0 && e.p[3] != 0) break;
-        for (int i = 0; i < 18; ++i) J[i] = 0.0;
-        for (int i = 0; i < 3; ++i) c[i] = 0.0;
-        const int r = e.p[4] == 2.0 ? 2 : 1;  // reference terminal
-        J[0] = gg; J[r] = -gg; J[r * 6] = -gg; J[r * 6 + r] = gg;
-        c[0] = -gg * off;
-        c[r] = gg * off;
-        apply(e, J, c, A, b, v.data());
+        stamp2(e, 0, e.p[4] == 2.0 ? 2 : 1, gg, -gg * off, A, b, v.data());
         break;
       }
       default: break;  // junctions and op-amps: eval_nonlinear / stamp_nonlinear
@@ -237,8 +240,11 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         const double p = e.p[0];
         double vgs = p * (V(e, 1) - V(e, 2));
         double vds = p * (V(e, 0) - V(e, 2));
-        // Limit changes per iteration (state: s[0] vgs, s[1] vds of the last iteration).
-        if (std::fabs(vgs - e.s[0]) > 1.0) {
+        // Limit changes per iteration (state: s[0] vgs, s[1] vds of the last iteration). A gate
+        // and source both outside the group (a switch driven by a logic level) give the exact
+        // vgs at once: nothing to limit.
+        const bool vgs_fixed = e.t.loc[1] < 0 && e.t.loc[2] < 0;
+        if (!vgs_fixed && std::fabs(vgs - e.s[0]) > 1.0) {
           vgs = e.s[0] + (vgs > e.s[0] ? 1.0 : -1.0);
           limited = true;
         }
@@ -263,14 +269,29 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         // output node a whole slew of the step length and can throw the input into
         // saturation on the other side, back and forth without end. An iterate that
         // crosses from one saturated side to the other restarts at the balanced point,
-        // where the slope is full (state: s[0] the tanh argument of the last iteration).
-        const double u = gm * vdiff / imax;
-        if (u * e.s[0] < 0 && std::fabs(u) > 2 && std::fabs(e.s[0]) > 2) {
+        // where the slope is full, with both clamps of the internal node taken off (at
+        // mid-supply): a clamp companion taken where the throw left the node holds it at a
+        // rail with a siemens, the loop stays open and the next step throws it to the other
+        // rail (Space Fury's noise-switched gain stages failed 13k solves a second so). An
+        // input that moves deeper past the knee (by more than one unit of the tanh argument,
+        // from below k_sat) is taken to the argument whose current the last companion
+        // predicted, as a junction is: Newton on a tanh overshoots with a growing swing from
+        // anywhere past |u| = 1.09 (state: s[0] the tanh argument of the last iteration).
+        const double u = gm * vdiff / imax, u0 = e.s[0];
+        double vn = V(e, 5);
+        const double vp = V(e, 3), vm = V(e, 4);
+        if (u * u0 < 0 && std::fabs(u) > 2 && std::fabs(u0) > 2) {
           vdiff = 0;
+          vn = 0.5 * (vp + vm);
+          limited = true;
+        } else if (std::fabs(u) > std::fabs(u0) + 1 && std::fabs(u0) < k_sat) {
+          const double t0 = std::tanh(u0);
+          const double i_lin = t0 + (1 - t0 * t0) * (u - u0);
+          const double ul = std::fabs(i_lin) < std::tanh(k_sat) ? std::atanh(i_lin) : std::copysign(k_sat, u);
+          vdiff = ul * imax / gm;
           limited = true;
         }
         e.s[0] = gm * vdiff / imax;
-        const double vn = V(e, 5), vp = V(e, 3), vm = V(e, 4);
         double d = k_never, dn = k_never;
         if (e.bp_valid) {
           d = std::max({std::fabs(vdiff - e.bp[0]), std::fabs(vp - e.bp[2]), std::fabs(vm - e.bp[3])});
@@ -297,23 +318,85 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
   return dev;
 }
 
-// The companions of eval_nonlinear into (A, b).
-void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
-  double J[36];
-  double c[6];
+namespace {
+
+// The entries (i * 6 + j, row-major) each nonlinear kind's companion can make nonzero, and
+// the terminals its currents enter; the companion values are stored in this order.
+struct nl_pattern {
+  int n_ent;
+  int ent[15];
+  int n_cur;
+  int cur[3];
+  int extra;  // values kept after the currents (an op-amp's last companion point)
+};
+constexpr nl_pattern k_diode_pat{4, {0, 1, 6, 7}, 2, {0, 1}, 0};
+constexpr nl_pattern k_bjt_pat{9, {0, 1, 2, 6, 7, 8, 12, 13, 14}, 3, {0, 1, 2}, 0};
+constexpr nl_pattern k_mos_pat{6, {0, 1, 2, 12, 13, 14}, 2, {0, 2}, 0};
+// Terminals 0 +, 1 -, 2 out, 3 V+, 4 V-, 5 n.
+constexpr nl_pattern k_opamp_pat{15, {14, 17, 18, 19, 21, 23, 24, 25, 28, 29, 30, 31, 33, 34, 35}, 3, {3, 4, 5}, 4};
+
+const nl_pattern &pattern_of(ek k) {
+  switch (k) {
+    case ek::diode: return k_diode_pat;
+    case ek::bjt: return k_bjt_pat;
+    case ek::mos: return k_mos_pat;
+    default: return k_opamp_pat;
+  }
+}
+
+}  // namespace
+
+// Every nonlinear element's places in the matrix and right-hand side: entries whose row and
+// column are unknowns of the group go to their slot; those on a fixed column move to the
+// right-hand side times the fixed node's voltage, after the row's current (the order the
+// general stamp used). Rows of fixed nodes are dropped.
+void engine_impl::compile_stamps(group &g) {
+  g.nl_at.clear();
+  g.nl_val.clear();
+  g.nl_a.clear();
+  g.nl_b.clear();
   for (int ei : g.nl_el) {
-    element &e = g.el[ei];
-    // Only the element's own k rows are read back: clearing the whole 6 x 6 block for
-    // every element cost more than the stamps themselves on transistor-heavy groups.
-    const int k = e.t.k;
-    for (int i = 0; i < k * 6; ++i) J[i] = 0.0;
-    for (int i = 0; i < k; ++i) c[i] = 0.0;
+    const element &e = g.el[ei];
+    const nl_pattern &pat = pattern_of(e.kind);
+    const int val = static_cast<int>(g.nl_val.size());
+    g.nl_at.push_back(val);
+    g.nl_val.resize(g.nl_val.size() + pat.n_ent + pat.n_cur + pat.extra, 0.0);
+    if (pat.extra > 0) std::fill(g.nl_val.end() - pat.extra, g.nl_val.end(), std::nan(""));
+    for (int q = 0; q < pat.n_ent; ++q) {
+      const int i = pat.ent[q] / 6, j = pat.ent[q] % 6;
+      const int s = e.t.slot[i * 6 + j];
+      if (s < 0) continue;
+      g.nl_a.push_back(s);
+      g.nl_a.push_back(val + q);
+    }
+    for (int i = 0; i < e.t.k; ++i) {
+      const int li = e.t.loc[i];
+      if (li < 0) continue;
+      for (int q = 0; q < pat.n_cur; ++q)
+        if (pat.cur[q] == i) g.nl_b.insert(g.nl_b.end(), {li, val + pat.n_ent + q, -1});
+      for (int q = 0; q < pat.n_ent; ++q) {
+        const int j = pat.ent[q] % 6;
+        if (pat.ent[q] / 6 != i || e.t.loc[j] >= 0 || e.t.node[j] < 0) continue;
+        g.nl_b.insert(g.nl_b.end(), {li, val + q, e.t.node[j]});
+      }
+    }
+  }
+}
+
+// The companions of eval_nonlinear into (A, b), through the compiled stamps.
+void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
+  const int *ap = g.nl_a.data();
+  const int *bp = g.nl_b.data();
+  const double *vv = v.data();
+  for (std::size_t m = 0; m < g.nl_el.size(); ++m) {
+    const element &e = g.el[g.nl_el[m]];
+    double *J = g.nl_val.data() + g.nl_at[m];  // kind entries, then currents
     switch (e.kind) {
       case ek::diode: {
         const double vd = e.bp[0], id = e.bp[1], gd = e.bp[2];
-        J[0] = gd; J[1] = -gd; J[6] = -gd; J[7] = gd;
-        c[0] = id - gd * vd;
-        c[1] = -c[0];
+        J[0] = gd; J[1] = -gd; J[2] = -gd; J[3] = gd;
+        J[4] = id - gd * vd;
+        J[5] = -J[4];
         break;
       }
       case ek::bjt: {
@@ -322,12 +405,12 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
         const double Ic = e.bp[2], gc_be = e.bp[3], gc_bc = e.bp[4];
         const double Ib = e.bp[5], gb_be = e.bp[6], gb_bc = e.bp[7];
         // Terminals 0 B, 1 C, 2 E. vbe = p(Vb - Ve), vbc = p(Vb - Vc); currents into the device.
-        J[1 * 6 + 0] = gc_be + gc_bc; J[1 * 6 + 1] = -gc_bc; J[1 * 6 + 2] = -gc_be;
-        J[0 * 6 + 0] = gb_be + gb_bc; J[0 * 6 + 1] = -gb_bc; J[0 * 6 + 2] = -gb_be;
-        for (int j = 0; j < 3; ++j) J[2 * 6 + j] = -(J[0 * 6 + j] + J[1 * 6 + j]);
-        c[1] = p * (Ic - gc_be * vbe - gc_bc * vbc);
-        c[0] = p * (Ib - gb_be * vbe - gb_bc * vbc);
-        c[2] = -(c[0] + c[1]);
+        J[3] = gc_be + gc_bc; J[4] = -gc_bc; J[5] = -gc_be;
+        J[0] = gb_be + gb_bc; J[1] = -gb_bc; J[2] = -gb_be;
+        for (int j = 0; j < 3; ++j) J[6 + j] = -(J[j] + J[3 + j]);
+        J[10] = p * (Ic - gc_be * vbe - gc_bc * vbc);
+        J[9] = p * (Ib - gb_be * vbe - gb_bc * vbc);
+        J[11] = -(J[9] + J[10]);
         break;
       }
       case ek::mos: {
@@ -349,52 +432,58 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
             gds = kp / 2 * vov * vov * lambda;
           }
         }
-        // Terminals 0 D, 1 G, 2 S. Current id flows from the effective drain to the effective source.
+        // Terminals 0 D, 1 G, 2 S (rows 0 and 2 stored). Current id flows from the
+        // effective drain to the effective source.
+        double *rd = rev ? J + 3 : J, *rs = rev ? J : J + 3;
         const int dd = rev ? 2 : 0, ss = rev ? 0 : 2;
-        J[dd * 6 + 1] = gm; J[dd * 6 + dd] = gds; J[dd * 6 + ss] = -gm - gds;
-        for (int j = 0; j < 3; ++j) J[ss * 6 + j] = -J[dd * 6 + j];
-        c[dd] = p * (id - gm * vg - gds * vd);
-        c[ss] = -c[dd];
+        rd[0] = rd[2] = 0.0;
+        rd[1] = gm; rd[dd] = gds; rd[ss] = -gm - gds;
+        for (int j = 0; j < 3; ++j) rs[j] = -rd[j];
+        J[rev ? 7 : 6] = p * (id - gm * vg - gds * vd);
+        J[rev ? 6 : 7] = -J[rev ? 7 : 6];
         break;
       }
       case ek::opamp: {
-        // Terminals 0 +, 1 -, 2 out, 3 V+, 4 V-, 5 n.
+        // Entries (2,2) (2,5) (3,0) (3,1) (3,3) (3,5) (4,0) (4,1) (4,4) (4,5) (5,0) (5,1)
+        // (5,3) (5,4) (5,5), currents into 3, 4, 5; then the companion point they were
+        // computed at: an op-amp bypassed by eval_nonlinear keeps its values.
+        double *key = J + 18;
+        if (key[0] == e.bp[0] && key[1] == e.bp[1] && key[2] == e.bp[2] && key[3] == e.bp[3]) break;
+        for (int i = 0; i < 4; ++i) key[i] = e.bp[i];
         const double gm = e.p[0], imax = e.p[1], hlo = e.p[2], hhi = e.p[3], go = e.p[4];
         const double w = 0.01, gc = 1.0;
         const double vdiff = e.bp[0];
         const double th = std::tanh(gm * vdiff / imax);
         const double iin = imax * th, gin = gm * (1 - th * th);
         // Input current into n, returned half through each rail.
-        J[5 * 6 + 0] = -gin; J[5 * 6 + 1] = gin;
-        J[3 * 6 + 0] = gin / 2; J[3 * 6 + 1] = -gin / 2;
-        J[4 * 6 + 0] = gin / 2; J[4 * 6 + 1] = -gin / 2;
         const double ci = iin - gin * vdiff;
-        c[5] -= ci;
-        c[3] += ci / 2;
-        c[4] += ci / 2;
         // Clamps.
         const double vn = e.bp[1], vp = e.bp[2], vm = e.bp[3];
         const double xh = (vn - (vp - hhi)) / w;
         const double ih = gc * w * softplus(xh), gh = gc * sigmoid(xh);
-        J[5 * 6 + 5] += gh; J[5 * 6 + 3] -= gh;
-        J[3 * 6 + 5] -= gh; J[3 * 6 + 3] += gh;
         const double ch = ih - gh * (vn - vp);
-        c[5] += ch;
-        c[3] -= ch;
         const double xl = ((vm + hlo) - vn) / w;
         const double il = gc * w * softplus(xl), gl = gc * sigmoid(xl);
-        J[4 * 6 + 4] += gl; J[4 * 6 + 5] -= gl;
-        J[5 * 6 + 4] -= gl; J[5 * 6 + 5] += gl;
         const double cl = il - gl * (vm - vn);
-        c[4] += cl;
-        c[5] -= cl;
         // Output Norton, one-sided: n is not loaded.
-        J[2 * 6 + 2] = go; J[2 * 6 + 5] = -go;
+        J[0] = go; J[1] = -go;
+        J[2] = gin / 2; J[3] = -gin / 2; J[4] = gh; J[5] = -gh;
+        J[6] = gin / 2; J[7] = -gin / 2; J[8] = gl; J[9] = -gl;
+        J[10] = -gin; J[11] = gin; J[12] = -gh; J[13] = -gl; J[14] = gh + gl;
+        J[15] = ci / 2 - ch;
+        J[16] = ci / 2 + cl;
+        J[17] = -ci + ch - cl;
         break;
       }
       default: break;
     }
-    apply(e, J, c, A, b, v.data());
+  }
+  // Element by element, in the order the lists were compiled.
+  const double *val = g.nl_val.data();
+  for (std::size_t a = 0, na = g.nl_a.size(); a < na; a += 2) A[ap[a]] += val[ap[a + 1]];
+  for (std::size_t q = 0, nb = g.nl_b.size(); q < nb; q += 3) {
+    const double x = val[bp[q + 1]];
+    b[bp[q]] -= bp[q + 2] < 0 ? x : x * vv[bp[q + 2]];
   }
 }
 
@@ -461,10 +550,11 @@ namespace {
 // computed once for the values of one step that share h2.
 struct lte_estimator {
   double h, h1, h2 = -1, l0 = 0, l1 = 0, l2 = 0;
+  double r;  // h / (2 h1)
   bool be;
-  lte_estimator(double h_, double h1_, bool be_) : h(h_), h1(h1_), be(be_) {}
+  lte_estimator(double h_, double h1_, bool be_) : h(h_), h1(h1_), r(h_ / (2 * h1_)), be(be_) {}
   double operator()(double now, double s0, double s1, double s2, double h2_) {
-    if (be) return (h / 2) * std::fabs((now - s0) / h - (s0 - s1) / h1);
+    if (be) return std::fabs(0.5 * (now - s0) - r * (s0 - s1));
     if (h2_ != h2) {
       h2 = h2_;
       const double t0 = 0, t1 = -h1, t2 = -h1 - h2, tx = h;
@@ -502,16 +592,20 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   if (!check || g.history < 2) return true;
   const bool be_est = be || g.history < 3;
   auto tol = [](double x) { return k_lte_abs + k_lte_rel * std::fabs(x); };
+  // err = the largest ratio; the division only where a ratio beats the largest so far.
+  auto take = [&err](double l, double t) {
+    if (l > err * t) err = l / t;
+  };
   lte_estimator lte(h, g.h1, be_est);
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
     double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
     // e.s[3] holds the length of the step before the last one.
-    err = std::max(err, lte(vc, e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1) / tol(vc));
+    take(lte(vc, e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1), tol(vc));
   }
   const double h2n = g.h2 > 0 ? g.h2 : g.h1;
   for (std::size_t i = 0; i < g.nodes.size(); ++i)
-    err = std::max(err, lte(g.x[i], g.x1[i], g.x2[i], g.x3[i], h2n) / tol(g.x[i]));
+    take(lte(g.x[i], g.x1[i], g.x2[i], g.x3[i], h2n), tol(g.x[i]));
   // Functions this group feeds: their outputs reach other groups as held values, so a step
   // must resolve them as well as its own nodes (a steep law on a slow capacitor).
   const netlist_time t = g.t_last + hs;

@@ -17,6 +17,19 @@ namespace netlist {
 
 namespace {
 
+// A restart after a jump steps below the shortest step for at most this many shortest
+// steps' time. Without a limit a group whose error never allowed the shortest step again
+// (one of Space Fury's, at 10 us for good) stayed at a quarter of it once it had jumped.
+constexpr netlist_time k_restart_span = 4;
+
+// The factor from an accepted step's error ratio to the next proposed length,
+// 0.9 / err^(1/2) under a backward-Euler estimate and 0.9 / err^(1/3) under BDF2, within
+// [0.3, 2] (the root only where the bounds do not already decide it).
+double step_factor(double err, bool be) {
+  if (be) return err <= 0.2025 ? 2.0 : err >= 9.0 ? 0.3 : 0.9 / std::sqrt(err);
+  return err <= 0.091125 ? 2.0 : err >= 27.0 ? 0.3 : 0.9 / std::cbrt(err);
+}
+
 bool moved(double a, double b) { return std::fabs(a - b) > 1e-12 + 1e-9 * std::fabs(b); }
 
 // A value a settled producer passes on jumped by more than a step's error tolerance: its
@@ -44,8 +57,11 @@ void engine_impl::discontinuity(int gi) {
   group &g = groups[gi];
   g.history = 1;
   g.restart = true;
+  g.t_restart = g.t_last;
+  g.pass_err = 0;
+  g.h_grow = 0;
   if (profiling) ++prof[gi].restarts;
-  g.h_next = restart_floor();
+  g.h_next = g.h_first > 0 ? std::min(g.h_first, restart_floor()) : restart_floor();
   schedule(gi, g.t_last + crossing_limit(gi, g.h_next, g.aimed), false);
 }
 
@@ -90,8 +106,8 @@ void engine_impl::commit(int gi, netlist_time hs) {
   std::swap(g.x2, g.x1);
   g.x1 = g.x;
   for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
-  for (element &e : g.el) {
-    if (e.kind != ek::cap) continue;
+  for (int ci : g.cap_el) {
+    element &e = g.el[ci];
     double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
     e.s[2] = e.s[1];
     e.s[1] = e.s[0];
@@ -230,12 +246,25 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
   };
   while (g.t_last < t_end) {
     netlist_time hs = std::min(t_end - g.t_last, cap);
+    // A length the last accepted step predicts to fail the error test is not tried (a sync
+    // over a long stretch, or a doubling after a restart's first step, was rejected first).
+    if (g.pass_err > 0) {
+      const double r = static_cast<double>(hs) / static_cast<double>(g.pass_h);
+      if (g.pass_err * r * r * (g.pass_be ? 1.0 : r) > 2.0) {
+        const double f = g.pass_be ? std::sqrt(2.0 / g.pass_err) : std::cbrt(2.0 / g.pass_err);
+        const netlist_time pass = static_cast<netlist_time>(static_cast<double>(g.pass_h) * f);
+        hs = std::min(hs, std::max(g.restart ? restart_floor() : h_min_ticks, std::max<netlist_time>(1, pass)));
+      }
+    }
+    if (g.h_grow > 0) hs = std::min(hs, g.h_grow);
+    netlist_time newton_cut = 0;  // a length at which Newton failed in this step
     double err = 0;
     for (;;) {
       if (!try_step(hs, true, err)) {
         ++st.rejected;
         if (profiling) ++prof[gi].rejected_newton;
         if (hs > k_min_ticks) {
+          newton_cut = hs;
           hs = std::max<netlist_time>(k_min_ticks, hs / 2);
           continue;
         }
@@ -251,12 +280,27 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       if (err > 2.0 && hs > floor) {
         ++st.rejected;
         if (profiling) ++prof[gi].rejected_err;
-        hs = std::max<netlist_time>(floor, seconds_to_ticks(ticks_to_seconds(hs) * std::max(0.3, 0.9 * std::pow(err, -1.0 / 3.0))));
+        hs = std::max<netlist_time>(floor, seconds_to_ticks(ticks_to_seconds(hs) * (err >= 27.0 ? 0.3 : 0.9 / std::cbrt(err))));
         cap = 2 * hs;
         continue;
       }
       break;
     }
+    // The first step after a restart is not tested (its points before lie across the jump);
+    // its estimate from the capacitors' slopes only guides the next length.
+    if (g.history == 1) err = first_step_error(g, hs);
+    g.pass_err = err;
+    g.pass_h = hs;
+    g.pass_be = be_only || g.history < 3;
+    // After a Newton failure the steps grow back from the length that converged, at most
+    // doubling, below the shortest step too (going back to it failed again). A restart's
+    // first step starts at the length that converged the last time, creeping back up.
+    const bool from_first = g.history == 1 && !forced && g.h_first > 0;
+    if (g.history == 1) {
+      if (newton_cut) g.h_first = hs;
+      else if (g.h_first > 0) g.h_first = g.h_first + g.h_first / 4 >= restart_floor() ? 0 : g.h_first + g.h_first / 4;
+    }
+    g.h_grow = (newton_cut || from_first || g.h_grow > 0) && hs < h_min_ticks ? 2 * hs : 0;
     // Crossings inside the step: the earliest, by linear interpolation.
     netlist_time tc = -1;
     for (int di : g.dets) {
@@ -298,17 +342,40 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       break;
     }
     if (!forced) {
-      const double factor = err > 0 ? std::min(2.0, std::max(0.3, 0.9 * std::pow(err, g.history < 3 ? -0.5 : -1.0 / 3.0))) : 2.0;
+      const double factor = step_factor(err, g.history < 3);
       netlist_time base = g.aimed >= 0 ? std::max(hs, g.h_next) : hs;  // a limited step keeps the proposal
-      if (hs >= h_min_ticks) g.restart = false;
+      // A restart ends when the steps are back at the shortest, or after the time of
+      // k_restart_span shortest steps: a group whose own error keeps its steps below the
+      // shortest then steps at the shortest, as a group that never jumped does.
+      if (hs >= h_min_ticks || g.t_last - g.t_restart >= k_restart_span * h_min_ticks) g.restart = false;
       // Below the shortest step only while growing back from a discontinuity.
       const netlist_time lo = g.restart ? restart_floor() : h_min_ticks;
       g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(base) * factor), lo, h_max_ticks);
+      if (g.h_grow > 0) g.h_next = std::min(g.h_next, g.h_grow);
       break;
     }
   }
   schedule(gi, g.t_last + std::max(crossing_limit(gi, g.h_next, g.aimed), k_min_ticks), false);
   return g.t_last;
+}
+
+// The error of a restart's first (backward-Euler) step over hs ticks, as a ratio to the step
+// tolerance, from the capacitors alone: their slope right after the jump comes from the
+// settle (a one-tick backward-Euler solve from the voltages before it, now in g.x1), and a
+// backward-Euler step errs by half its length times the change of slope across it.
+double engine_impl::first_step_error(const group &g, netlist_time hs) const {
+  const double h = ticks_to_seconds(hs), tick = ticks_to_seconds(1);
+  auto vc_of = [&](const element &e, const std::vector<double> &x) {
+    return (e.t.loc[0] >= 0 ? x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? x[e.t.loc[1]] : v[e.t.node[1]]);
+  };
+  double err = 0;
+  for (int ci : g.cap_el) {
+    const element &e = g.el[ci];
+    const double v0 = vc_of(e, g.x1), v1 = vc_of(e, g.x);
+    const double kink = std::fabs((v1 - v0) / h - (v0 - e.s[0]) / tick);
+    err = std::max(err, (h / 2) * kink / (1e-4 + 1e-4 * std::fabs(v1)));
+  }
+  return err;
 }
 
 // Brings group gi to time t with its present inputs (sync, then apply); crossings inside are

@@ -17,36 +17,18 @@
 	ei
 	ret
 
+T3_TILES:	equ 0xe000
+T3_SPRITES:	equ 0xa400
+T3_SPRITE_X:	equ 0xa000
+T3_DIGITS:	equ 0xf800
+
 start:	di
 	ld sp,0xb7f0
 	im 1
 	ld a,0x80
 	ld (0xe803),a           ; PPI 0 and PPI 1: mode 0 outputs
 	ld (0xf003),a
-	ld hl,0xe000            ; tile RAM: 28 rows of 32 codes
-	ld bc,0x0380
-tiles:	ld a,l
-	and 0x3f
-	ld (hl),a
-	inc hl
-	dec bc
-	ld a,b
-	or c
-	jr nz,tiles
-	ld hl,sprite
-	ld de,0xa400
-	ld bc,8
-	ldir
-	ld a,0x01               ; entry 0 starts at column 64
-	ld (0xa000+2*64),a
-	ld a,0x90
-	ld (0xf801),a           ; digits from index 0, auto-increment
-	ld b,16
-	ld a,0x01
-digits:	ld (0xf800),a
-	add a,0x13
-	daa
-	djnz digits
+	include "t3_picture.inc"
 	ld a,0x80
 	ld (0xf002),a           ; PPI 1 port C bit 7: sound on
 	xor a

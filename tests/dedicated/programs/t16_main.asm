@@ -19,6 +19,11 @@
 	ei
 	ret
 
+T3_TILES:	equ 0xc000
+T3_SPRITES:	equ 0xe400
+T3_SPRITE_X:	equ 0xe000
+T3_DIGITS:	equ 0xd800
+
 start:	di
 	ld sp,0xfff0
 	im 1
@@ -26,30 +31,7 @@ start:	di
 	ld (0xc803),a           ; PPI 0: port A in the handshake mode
 	ld a,0x80
 	ld (0xd003),a           ; PPI 1: mode 0 outputs
-	ld hl,0xc000            ; tile RAM: 28 rows of 32 codes
-	ld bc,0x0380
-tiles:	ld a,l
-	and 0x3f
-	ld (hl),a
-	inc hl
-	dec bc
-	ld a,b
-	or c
-	jr nz,tiles
-	ld hl,sprite
-	ld de,0xe400
-	ld bc,8
-	ldir
-	ld a,0x01               ; entry 0 starts at column 64
-	ld (0xe000+2*64),a
-	ld a,0x90
-	ld (0xd801),a           ; digits from index 0, auto-increment
-	ld b,16
-	ld a,0x01
-digits:	ld (0xd800),a
-	add a,0x13
-	daa
-	djnz digits
+	include "t3_picture.inc"
 	xor a
 	ld (0xf800),a
 	ei
