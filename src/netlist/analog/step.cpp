@@ -558,7 +558,7 @@ void engine_impl::flush(netlist_time t) {
       jumped_list.pop_back();
       group &g = groups[gi];
       g.jumped = false;
-      const bool keep = dynamic_ts && g.history >= 3 && !g.restart && g.h1 > 0;
+      const bool keep = dynamic_ts && g.history >= 3 && g.h1 > 0;
       if (keep) g.x_jump = g.x1;
       passed_jump = false;
       settle_group(gi, t);
@@ -574,9 +574,14 @@ void engine_impl::flush(netlist_time t) {
 // slope times the step. Where that stays under half the step tolerance on every capacitor
 // (an input that hardly reaches the group's storage: a noise edge behind a closed gate, a
 // clock into an amplifier that is switched off), the history is kept, with the jump of each
-// node carried into its earlier points, and the scheduled step stands; otherwise the group
-// restarts. (The settle is a backward-Euler solve of one tick, so a capacitor's voltage in it
-// has moved by one tick of its new slope.)
+// node carried into its earlier points, and the scheduled step stands. Where it stays under
+// half the tolerance only for a shorter step, no shorter than a restart's first, the history
+// is kept too and the next step shortened to that (unless it serves a forced time): a noise
+// edge every 50 to 150 us no longer restarts a group that was about to take 20 us steps
+// anyway. Otherwise the group restarts. (The settle is a backward-Euler solve of one tick,
+// so a capacitor's voltage in it has moved by one tick of its new slope.) A group still
+// growing back from an earlier restart keeps its history the same way once it has three
+// points.
 bool engine_impl::keep_history(int gi) {
   group &g = groups[gi];
   // A jump passed on to a function or frontier copy restarts this group too: its consumers
@@ -584,19 +589,29 @@ bool engine_impl::keep_history(int gi) {
   // drifts if the group it runs through keeps long steps across the jump).
   if (passed_jump) return false;
   const double h = ticks_to_seconds(g.h_next), tick = ticks_to_seconds(1);
-  for (const element &e : g.el) {
-    if (e.kind != ek::cap) continue;
+  double worst = 0;  // the largest kink error over half the tolerance
+  for (int ci : g.cap_el) {
+    const element &e = g.el[ci];
     const double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
     // The slope before the jump: of the parabola through the last three points.
     const double h2 = e.s[3] > 0 ? e.s[3] : g.h1;
     const double d1 = (e.s[0] - e.s[1]) / g.h1, d2 = (e.s[1] - e.s[2]) / h2;
     const double kink = std::fabs((vc - e.s[0]) / tick - (d1 + g.h1 * (d1 - d2) / (g.h1 + h2)));
-    if (kink * h / 3 > 0.5 * (1e-4 + 1e-4 * std::fabs(e.s[0]))) return false;
+    worst = std::max(worst, kink * h / 3 / (0.5 * (1e-4 + 1e-4 * std::fabs(e.s[0]))));
+  }
+  netlist_time h_keep = g.h_next;
+  if (worst > 1) {  // the next step shortened to keep the kink's error in bounds
+    h_keep = static_cast<netlist_time>(static_cast<double>(g.h_next) / worst);
+    if (h_keep < restart_floor() || g.next_forced) return false;
   }
   for (std::size_t i = 0; i < g.nodes.size(); ++i) {
     const double d = g.x[i] - g.x_jump[i];
     g.x2[i] += d;
     g.x3[i] += d;
+  }
+  if (h_keep < g.h_next) {
+    g.h_next = h_keep;
+    if (g.t_next > g.t_last + h_keep) schedule(gi, g.t_last + std::max(crossing_limit(gi, h_keep, g.aimed), k_min_ticks), false);
   }
   if (profiling) ++prof[gi].kept;
   return true;
