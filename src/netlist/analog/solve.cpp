@@ -68,10 +68,21 @@ inline double pnjlim(double vnew, double vold, double vt, double vcrit, bool &li
   return vnew;
 }
 
-// The op-amp clamps' soft knee and its slope. Far below the knee (a clamp 7 V away at its
-// 10 mV width) both are below 1e-304 and return 0 without the library's underflow path.
-inline double softplus(double x) { return x > 30 ? x : x < -700 ? 0.0 : std::log1p(std::exp(x)); }
-inline double sigmoid(double x) { return x > 30 ? 1.0 : x < -700 ? 0.0 : 1.0 / (1.0 + std::exp(-x)); }
+// The op-amp clamps' soft knee log(1 + e^x) and its slope. Below x = -37 both equal e^x to
+// the last bit (one exp instead of three calls); far below (a clamp 7 V away at its 10 mV
+// width) both are below 1e-304 and return 0 without the library's underflow path.
+inline double knee(double x, double &slope) {
+  if (x > 30) {
+    slope = 1.0;
+    return x;
+  }
+  if (x < -37) {
+    slope = x < -700 ? 0.0 : std::exp(x);
+    return slope;
+  }
+  slope = 1.0 / (1.0 + std::exp(-x));
+  return std::log1p(std::exp(x));
+}
 
 // An element's Jacobian rows J (6 x 6, k rows used) and currents c into (A, b); columns of
 // fixed nodes move to the right-hand side.
@@ -468,10 +479,14 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
         // Clamps.
         const double vn = e.bp[1], vp = e.bp[2], vm = e.bp[3];
         const double xh = (vn - (vp - hhi)) / w;
-        const double ih = gc * w * softplus(xh), gh = gc * sigmoid(xh);
+        double gh;
+        const double ih = gc * w * knee(xh, gh);
+        gh *= gc;
         const double ch = ih - gh * (vn - vp);
         const double xl = ((vm + hlo) - vn) / w;
-        const double il = gc * w * softplus(xl), gl = gc * sigmoid(xl);
+        double gl;
+        const double il = gc * w * knee(xl, gl);
+        gl *= gc;
         const double cl = il - gl * (vm - vn);
         // Output Norton, one-sided: n is not loaded.
         J[0] = go; J[1] = -go;
