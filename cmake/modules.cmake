@@ -19,6 +19,14 @@ function(vld_test_options target)
   if(NOT VLD_SANITIZE AND NOT VLD_FUZZ)
     target_compile_options(${target} PRIVATE -O1)
   endif()
+  # GCC 12 does not treat the standard library's headers as system headers when they
+  # come from a precompiled header, so its known false report of std::string's
+  # operator+ copying out of bounds (-Warray-bounds, -Wstringop-overflow) shows in the
+  # test code. The test code's real out-of-bounds accesses are the sanitizer build's to
+  # catch, at run time.
+  if(VLD_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
 endfunction()
 
 # vld_test_dir(DIR): one GoogleTest executable per folder below tests/, named test_<folder>.

@@ -33,8 +33,14 @@ constexpr double k_never = 1e300;  // no companion yet
 // input current no longer depends on the argument).
 constexpr double k_sat = 3.0;
 
-// exp with a linear continuation above e^80, so no junction overflows.
+// exp with a linear continuation above e^80, so no junction overflows, and 0 below e^-50
+// (2e-22: 1 - e^x rounds to 1, and times a saturation current it stays below the last bit
+// of gmin), which spares the call on every reverse-biased junction.
 inline double safe_exp(double x, double &d) {
+  if (x < -50.0) {
+    d = 0.0;
+    return 0.0;
+  }
   if (x > 80.0) {
     double e = std::exp(80.0);
     d = e;
@@ -62,8 +68,10 @@ inline double pnjlim(double vnew, double vold, double vt, double vcrit, bool &li
   return vnew;
 }
 
-inline double softplus(double x) { return x > 30 ? x : std::log1p(std::exp(x)); }
-inline double sigmoid(double x) { return x > 30 ? 1.0 : 1.0 / (1.0 + std::exp(-x)); }
+// The op-amp clamps' soft knee and its slope. Far below the knee (a clamp 7 V away at its
+// 10 mV width) both are below 1e-304 and return 0 without the library's underflow path.
+inline double softplus(double x) { return x > 30 ? x : x < -700 ? 0.0 : std::log1p(std::exp(x)); }
+inline double sigmoid(double x) { return x > 30 ? 1.0 : x < -700 ? 0.0 : 1.0 / (1.0 + std::exp(-x)); }
 
 // An element's Jacobian rows J (6 x 6, k rows used) and currents c into (A, b); columns of
 // fixed nodes move to the right-hand side.
