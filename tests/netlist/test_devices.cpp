@@ -483,3 +483,40 @@ TEST(netlist_devices, wrapper_sequence_on_the_board_head_fixture) {
     EXPECT_GE(out.calls - calls0, 2);
   }
 }
+
+TEST(netlist_devices, switched_sign_stage_converges_at_each_edge) {
+  // A sign switch on a TL082 (Space Fury's noise switches): a MOSFET on a square wave grounds
+  // the + input, turning a follower of 5 V into an inverter of it, so every edge swings the
+  // output 10 V within one step. Newton must land on the other side without throwing the
+  // internal node from rail to rail until it gives up, and the switch's gate (outside the
+  // group) needs no limiting.
+  auto m = nltest::build_text(
+      "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 4e-5)\n"
+      "ANALOG_INPUT(V12, 12)\nANALOG_INPUT(VM12, -12)\nANALOG_INPUT(VENV, 5)\nCLOCK(CLK, 2000)\n"
+      "NET_C(V12, CLK.VCC)\nNET_C(GND, CLK.GND)\nMOSFET(Q, \"NMOS(VTO=1 KP=1e-3 CAPMOD=0)\")\n"
+      "RES(RP, \"((10) * 1e3)\")\nRES(RI, \"((10) * 1e3)\")\nRES(RF, \"((10) * 1e3)\")\nTL082_DIP(U1)\n"
+      "NET_C(V12, U1.8)\nNET_C(VM12, U1.4)\nNET_C(VENV, RP.1, RI.1)\nNET_C(RP.2, U1.3, Q.D)\n"
+      "NET_C(Q.G, CLK.Q)\nNET_C(Q.S, GND)\nNET_C(RI.2, RF.1, U1.2)\nNET_C(RF.2, U1.1)\n"
+      "NET_C(GND, U1.5, U1.6)\nALIAS(OUT, U1.1)\n");
+  m->run_to(seconds_to_ticks(0.05));
+  std::vector<std::pair<netlist_time, double>> tr;
+  m->engine()->add_probe(m->netlist().find_net("OUT"), &tr);
+  const stats before = m->statistics();
+  m->run_to(seconds_to_ticks(0.1));  // 200 edges
+  m->engine()->clear_probes();
+  const stats &after = m->statistics();
+  const double steps = static_cast<double>(after.steps - before.steps);
+  EXPECT_LT(static_cast<double>(after.newton - before.newton) / steps, 3.5);
+  EXPECT_LT(after.rejected - before.rejected, 20u);
+  // Settled in the second half of each half period: a follower at +5 V and an inverter at
+  // -5 V lifted by the switch's 91 ohm against 10 kohm (-4.906 V).
+  double lo = 1e9, hi = -1e9;
+  for (auto [t, v] : tr) {
+    const double phase = std::fmod(ticks_to_seconds(t) - 0.05, 0.25e-3);
+    if (phase < 0.15e-3 || phase > 0.24e-3) continue;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  EXPECT_NEAR(hi, 5.0, 0.005);
+  EXPECT_NEAR(lo, -4.906, 0.005);
+}
