@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
 #include <numbers>
+#include <vector>
 
 #include "netlist/analog/engine.h"
 #include "netlist/runtime/machine.h"
@@ -35,6 +37,28 @@ void set(machine &m, const char *name, double v) { nltest::set_param(m, name, v)
 double at(machine &m, double seconds, const char *net) {
   m.run_to(seconds_to_ticks(seconds));
   return m.net_voltage(net);
+}
+
+// OUT probed from one time to another, with the Newton iterations per step and the
+// rejected steps of the stretch.
+struct probed_stretch {
+  std::vector<std::pair<netlist_time, double>> tr;
+  double steps = 0, newton_per_step = 0;
+  std::uint64_t rejected = 0;
+};
+
+probed_stretch probe_out(machine &m, double from, double to) {
+  m.run_to(seconds_to_ticks(from));
+  probed_stretch r;
+  m.engine()->add_probe(m.netlist().find_net("OUT"), &r.tr);
+  const stats before = m.statistics();
+  m.run_to(seconds_to_ticks(to));
+  m.engine()->clear_probes();
+  const stats &after = m.statistics();
+  r.steps = static_cast<double>(after.steps - before.steps);
+  r.newton_per_step = static_cast<double>(after.newton - before.newton) / r.steps;
+  r.rejected = after.rejected - before.rejected;
+  return r;
 }
 
 }  // namespace
@@ -323,16 +347,10 @@ TEST(netlist_devices, opamp_stage_converges_through_square_edges) {
       "CAP(C1, \"((2.2) * 1e-6)\")\nRES(RI, \"((220) * 1e3)\")\nRES(RF, \"((22) * 1e3)\")\nLM324_DIP(U1)\n"
       "NET_C(V12, U1.4)\nNET_C(GND, U1.11)\nNET_C(CLK.Q, C1.1)\nNET_C(C1.2, RI.1)\nNET_C(RI.2, RF.1, U1.2)\n"
       "NET_C(RF.2, U1.1)\nNET_C(V6, U1.3)\nNET_C(GND, U1.5, U1.6, U1.10, U1.9, U1.12, U1.13)\nALIAS(OUT, U1.1)\n");
-  m->run_to(seconds_to_ticks(0.25));
-  std::vector<std::pair<netlist_time, double>> tr;
-  m->engine()->add_probe(m->netlist().find_net("OUT"), &tr);
-  const stats before = m->statistics();
-  m->run_to(seconds_to_ticks(0.3));
-  m->engine()->clear_probes();
-  const stats &after = m->statistics();
-  const double steps = static_cast<double>(after.steps - before.steps);
-  EXPECT_LT(static_cast<double>(after.newton - before.newton) / steps, 4.0);
-  EXPECT_LT(static_cast<double>(after.rejected - before.rejected) / steps, 0.2);
+  const probed_stretch run = probe_out(*m, 0.25, 0.3);
+  const auto &tr = run.tr;
+  EXPECT_LT(run.newton_per_step, 4.0);
+  EXPECT_LT(static_cast<double>(run.rejected) / run.steps, 0.2);
   // The output swings 1.15 V (a tenth of the 11.5 V square) about 6 V.
   double lo = 1e9, hi = -1e9;
   for (auto [t, v] : tr) {
@@ -482,4 +500,35 @@ TEST(netlist_devices, wrapper_sequence_on_the_board_head_fixture) {
     EXPECT_NEAR(last, expect(level(4.6, 130), psg2), 1e-3);
     EXPECT_GE(out.calls - calls0, 2);
   }
+}
+
+TEST(netlist_devices, switched_sign_stage_converges_at_each_edge) {
+  // A sign switch on a TL082 (Space Fury's noise switches): a MOSFET on a square wave grounds
+  // the + input, turning a follower of 5 V into an inverter of it, so every edge swings the
+  // output 10 V within one step. Newton must land on the other side without throwing the
+  // internal node from rail to rail until it gives up, and the switch's gate (outside the
+  // group) needs no limiting.
+  auto m = nltest::build_text(
+      "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 4e-5)\n"
+      "ANALOG_INPUT(V12, 12)\nANALOG_INPUT(VM12, -12)\nANALOG_INPUT(VENV, 5)\nCLOCK(CLK, 2000)\n"
+      "NET_C(V12, CLK.VCC)\nNET_C(GND, CLK.GND)\nMOSFET(Q, \"NMOS(VTO=1 KP=1e-3 CAPMOD=0)\")\n"
+      "RES(RP, \"((10) * 1e3)\")\nRES(RI, \"((10) * 1e3)\")\nRES(RF, \"((10) * 1e3)\")\nTL082_DIP(U1)\n"
+      "NET_C(V12, U1.8)\nNET_C(VM12, U1.4)\nNET_C(VENV, RP.1, RI.1)\nNET_C(RP.2, U1.3, Q.D)\n"
+      "NET_C(Q.G, CLK.Q)\nNET_C(Q.S, GND)\nNET_C(RI.2, RF.1, U1.2)\nNET_C(RF.2, U1.1)\n"
+      "NET_C(GND, U1.5, U1.6)\nALIAS(OUT, U1.1)\n");
+  const probed_stretch run = probe_out(*m, 0.05, 0.1);  // 200 edges
+  const auto &tr = run.tr;
+  EXPECT_LT(run.newton_per_step, 3.5);
+  EXPECT_LT(run.rejected, 20u);
+  // Settled in the second half of each half period: a follower at +5 V and an inverter at
+  // -5 V lifted by the switch's 91 ohm against 10 kohm (-4.906 V).
+  double lo = 1e9, hi = -1e9;
+  for (auto [t, v] : tr) {
+    const double phase = std::fmod(ticks_to_seconds(t) - 0.05, 0.25e-3);
+    if (phase < 0.15e-3 || phase > 0.24e-3) continue;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  EXPECT_NEAR(hi, 5.0, 0.005);
+  EXPECT_NEAR(lo, -4.906, 0.005);
 }

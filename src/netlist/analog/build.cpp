@@ -236,7 +236,9 @@ void engine_impl::build() {
     }
     for (int i = 0; i < e.t.k; ++i)
       for (int j = 0; j < e.t.k; ++j)
-        e.t.slot[i * 6 + j] = (e.t.loc[i] >= 0 && e.t.loc[j] >= 0) ? lu.add_entry(e.t.loc[i], e.t.loc[j]) : -1;
+        e.t.slot[i * 6 + j] = (e.t.loc[i] >= 0 && e.t.loc[j] >= 0 && stamps_entry(e.kind, i, j))
+                                  ? lu.add_entry(e.t.loc[i], e.t.loc[j])
+                                  : -1;
     if (is_nonlinear(e.kind))
       for (int i = 0; i < e.t.k; ++i)
         if (e.t.loc[i] >= 0) lu.set_tail(e.t.loc[i]);

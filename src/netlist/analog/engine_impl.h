@@ -40,6 +40,23 @@ enum class ek : std::uint8_t { cond, cap, vccs, diode, bjt, mos, opamp, norton }
 // Kinds stamped anew at every Newton iteration; the others stamp once per solve.
 inline bool is_nonlinear(ek k) { return k == ek::diode || k == ek::bjt || k == ek::mos || k == ek::opamp; }
 
+// Whether an element of kind k can stamp entry (i, j) of its terminals: only these get
+// matrix slots (an entry no stamp writes would be a zero the LU carries and fills from).
+inline bool stamps_entry(ek k, int i, int j) {
+  switch (k) {
+    case ek::vccs: return i >= 2 && j < 2;                 // output rows, input columns
+    case ek::norton: return i == 0 || j == 0 || i == j;    // node and either rail
+    case ek::bjt: return true;
+    case ek::mos: return i != 1;                            // no gate current
+    case ek::opamp:                                         // 0 +, 1 -, 2 out, 3 V+, 4 V-, 5 n
+      if (i == 2) return j == 2 || j == 5;                  // output Norton from n
+      if (i == 3 || i == 4) return j <= 1 || j == i || j == 5;  // input stage and clamp returns
+      if (i == 5) return j != 2;                            // input stage and clamps
+      return false;                                         // no input current
+    default: return i < 2 && j < 2;                         // two-terminal elements
+  }
+}
+
 struct element {
   ek kind;
   tmap t;

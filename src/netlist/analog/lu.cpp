@@ -315,11 +315,16 @@ lu_solver::cache_entry *lu_solver::cache_lookup(const double *a, bool dense, boo
   ++m_clock;
   const std::size_t entries = dense ? 1 : m_cache.size();
   hit = false;
-  for (std::size_t i = 0; i < entries; ++i) {
+  // The entry used last first: a run of equal steps hits it again. Valid entries never hold
+  // equal values, so the order of the search does not change which one hits.
+  const std::size_t first = m_last < entries ? m_last : 0;
+  for (std::size_t k = 0; k < entries; ++k) {
+    const std::size_t i = k == 0 ? first : k == first ? 0 : k;
     cache_entry &c = m_cache[i];
     if (c.valid && std::memcmp(c.a.data(), a, bytes) == 0) {
       c.used = m_clock;
       hit = true;
+      m_last = i;
       return &c;
     }
   }
@@ -332,6 +337,7 @@ lu_solver::cache_entry *lu_solver::cache_lookup(const double *a, bool dense, boo
         if (!slot->valid) break;
       }
   slot->valid = false;
+  m_last = static_cast<std::size_t>(slot - m_cache.data());
   return slot;
 }
 

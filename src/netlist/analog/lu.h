@@ -96,6 +96,7 @@ class lu_solver {
   };
   std::vector<cache_entry> m_cache;
   std::uint64_t m_clock = 0;
+  std::size_t m_last = 0;        // the entry last hit or filled
   // The entry holding a's factors (hit), else the one to factorise a into; keep: records a
   // in it after a factorisation (ok) or forgets every entry (a pivoting fallback).
   cache_entry *cache_lookup(const double *a, bool dense, bool &hit);
