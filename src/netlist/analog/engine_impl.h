@@ -57,6 +57,10 @@ inline bool stamps_entry(ek k, int i, int j) {
   }
 }
 
+// How a linear element stamps (compile_stamps): a resistor or capacitor with both
+// terminals in its group, only terminal 0, only terminal 1; anything else through its kind.
+enum class lin_case : std::uint8_t { cond_both, cond_0, cond_1, cap_both, cap_0, cap_1, other };
+
 struct element {
   ek kind;
   tmap t;
@@ -111,6 +115,7 @@ struct group {
   std::vector<int> nl_at;
   std::vector<double> nl_val;
   std::vector<int> nl_a, nl_b;
+  std::vector<std::uint8_t> lin_cases;  // per lin_el: its lin_case
   int rank = 0;
   netlist_time t_last = 0;   // time of the last solution
   netlist_time t_next = 0;   // scheduled step end

@@ -119,12 +119,6 @@ inline void stamp2(const element &e, int p, int q, double gg, double ieq, double
   }
 }
 
-// A two-terminal element between terminals 0 and 1; none with both ends on one net (a pot
-// half of 0 ohm).
-inline void stamp2(const element &e, double gg, double ieq, double *A, double *b, const double *v) {
-  if (e.t.node[0] != e.t.node[1]) stamp2(e, 0, 1, gg, ieq, A, b, v);
-}
-
 
 }  // namespace
 
@@ -135,17 +129,45 @@ void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle,
   for (int i = 0; i < n; ++i) A[i] = k_gmin;  // diagonal slots come first
   double J[36];
   double c[6];
-  for (int ei : g.lin_el) {
-    const element &e = g.el[ei];
-    switch (e.kind) {
-      case ek::cond: stamp2(e, e.p[0], 0.0, A, b, v.data()); break;
-      case ek::cap: {
+  const double *vv = v.data();
+  for (std::size_t m = 0; m < g.lin_el.size(); ++m) {
+    const element &e = g.el[g.lin_el[m]];
+    const lin_case lc = static_cast<lin_case>(g.lin_cases[m]);
+    if (lc <= lin_case::cap_1) {
+      // Two-terminal: conductance gg, current ieq into the device at terminal 0 (stamp2 with
+      // its terminal tests made at build).
+      double gg = e.p[0], ieq = 0.0;
+      if (lc >= lin_case::cap_both) {
         // s[0] = v(n-1), s[1] = v(n-2) across the capacitor.
-        double geq = settle ? e.p[0] / 1e-10 : alpha[0] * e.p[0] / h;
-        double ieq = settle ? -geq * e.s[0] : (e.p[0] / h) * (-alpha[1] * e.s[0] + alpha[2] * e.s[1]);
-        stamp2(e, geq, ieq, A, b, v.data());
-        break;
+        gg = settle ? e.p[0] / 1e-10 : alpha[0] * e.p[0] / h;
+        ieq = settle ? -gg * e.s[0] : (e.p[0] / h) * (-alpha[1] * e.s[0] + alpha[2] * e.s[1]);
       }
+      const int l0 = e.t.loc[0], l1 = e.t.loc[1];
+      switch (lc) {
+        case lin_case::cond_both:
+        case lin_case::cap_both:
+          A[e.t.slot[0]] += gg;
+          b[l0] -= ieq;
+          A[e.t.slot[1]] -= gg;
+          A[e.t.slot[7]] += gg;
+          b[l1] += ieq;
+          A[e.t.slot[6]] -= gg;
+          break;
+        case lin_case::cond_0:
+        case lin_case::cap_0:
+          A[e.t.slot[0]] += gg;
+          b[l0] -= ieq;
+          b[l0] += gg * vv[e.t.node[1]];
+          break;
+        default:  // only terminal 1 in the group
+          A[e.t.slot[7]] += gg;
+          b[l1] += ieq;
+          b[l1] += gg * vv[e.t.node[0]];
+          break;
+      }
+      continue;
+    }
+    switch (e.kind) {
       case ek::vccs: {
         const double G = e.p[0];
         for (int i = 0; i < 24; ++i) J[i] = 0.0;
@@ -164,7 +186,7 @@ void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle,
         stamp2(e, 0, e.p[4] == 2.0 ? 2 : 1, gg, -gg * off, A, b, v.data());
         break;
       }
-      default: break;  // junctions and op-amps: eval_nonlinear / stamp_nonlinear
+      default: break;  // a two-terminal element with both ends on one net
     }
   }
 }
@@ -370,6 +392,17 @@ const nl_pattern &pattern_of(ek k) {
 // right-hand side times the fixed node's voltage, after the row's current (the order the
 // general stamp used). Rows of fixed nodes are dropped.
 void engine_impl::compile_stamps(group &g) {
+  g.lin_cases.clear();
+  for (int ei : g.lin_el) {
+    const element &e = g.el[ei];
+    lin_case lc = lin_case::other;
+    if ((e.kind == ek::cond || e.kind == ek::cap) && e.t.node[0] != e.t.node[1]) {
+      const int base = e.kind == ek::cap ? static_cast<int>(lin_case::cap_both) : 0;
+      const int where = e.t.loc[0] >= 0 && e.t.loc[1] >= 0 ? 0 : e.t.loc[0] >= 0 ? 1 : 2;
+      lc = static_cast<lin_case>(base + where);
+    }
+    g.lin_cases.push_back(static_cast<std::uint8_t>(lc));
+  }
   g.nl_at.clear();
   g.nl_val.clear();
   g.nl_a.clear();
