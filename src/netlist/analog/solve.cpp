@@ -3,7 +3,9 @@
 // op-amp macro-model, Norton levels), Newton iteration over the sparse or dense LU, and one
 // integration attempt (BE or variable-step BDF2) with its local truncation error.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "netlist/analog/engine_impl.h"
 
@@ -33,20 +35,47 @@ constexpr double k_never = 1e300;  // no companion yet
 // input current no longer depends on the argument).
 constexpr double k_sat = 3.0;
 
+// e^x for |x| <= 80, inline: the library call cost about 50 instructions plus the spill of
+// every live floating-point register around it, in the loop that evaluates the junctions
+// of the transistor-level amplifiers (tens of millions of calls a simulated second).
+// x = (64 k + j) ln2/64 + r with |r| <= ln2/128 (ln2/64 in two parts, the first with a short
+// mantissa so k ln2_hi/64 is exact); e^x = 2^k 2^(j/64) e^r, with e^r by its series to r^5
+// (truncation below 4e-17 of the value): within a couple of units in the last place.
+struct exp2_table {
+  double v[64];
+  exp2_table() {
+    for (int j = 0; j < 64; ++j) v[j] = std::exp2(j / 64.0);
+  }
+};
+const exp2_table k_exp2_64;
+
+inline double junction_exp(double x) {
+  constexpr double inv = 64 * 1.4426950408889634074;
+  constexpr double ln2_hi = 6.93147180369123816490e-01 / 64, ln2_lo = 1.90821492927058770002e-10 / 64;
+  constexpr double shifter = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+  const double kd = (x * inv + shifter) - shifter;
+  const double r = (x - kd * ln2_hi) - kd * ln2_lo;
+  const auto k = static_cast<std::int64_t>(kd);
+  const double t = k_exp2_64.v[k & 63] * std::bit_cast<double>(static_cast<std::uint64_t>((k >> 6) + 1023) << 52);
+  const double r2 = r * r;
+  const double q = r + r2 * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0))));
+  return t + t * q;
+}
+
 // exp with a linear continuation above e^80, so no junction overflows, and 0 below e^-50
 // (2e-22: 1 - e^x rounds to 1, and times a saturation current it stays below the last bit
-// of gmin), which spares the call on every reverse-biased junction.
+// of gmin), which spares the evaluation on every reverse-biased junction.
 inline double safe_exp(double x, double &d) {
   if (x < -50.0) {
     d = 0.0;
     return 0.0;
   }
   if (x > 80.0) {
-    double e = std::exp(80.0);
+    const double e = junction_exp(80.0);
     d = e;
     return e * (1.0 + x - 80.0);
   }
-  double e = std::exp(x);
+  const double e = junction_exp(x);
   d = e;
   return e;
 }
@@ -210,18 +239,16 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         dev = std::max(dev, d);
         if (d < k_bypass) break;
         double ex;
-        const double ev = safe_exp(vd / nvt, ex);
+        const double r = 1.0 / nvt;
+        const double ev = safe_exp(vd * r, ex);
         e.bp[0] = vd;
         e.bp[1] = is * (ev - 1.0) + k_gmin * vd;
-        e.bp[2] = is * ex / nvt + k_gmin;
+        e.bp[2] = is * ex * r + k_gmin;
         e.bp_valid = true;
         break;
       }
       case ek::bjt: {
-        const double p = e.p[0], is = e.p[1], bf = e.p[2], br = e.p[3];
-        const double nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt, ivaf = e.p[6], ivar = e.p[7];
-        const double ise = e.p[8], ne = e.p[9] * k_vt, isc = e.p[10], nc = e.p[11] * k_vt;
-        const double ikf = e.p[12], ikr = e.p[13];
+        const double p = e.p[0], nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt;
         double vbe = p * (V(e, 0) - V(e, 2));
         double vbc = p * (V(e, 0) - V(e, 1));
         vbe = pnjlim(vbe, e.s[0], nfv, e.p[14], limited);
@@ -231,49 +258,76 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         const double d = e.bp_valid ? std::max(std::fabs(vbe - e.bp[0]), std::fabs(vbc - e.bp[1])) : k_never;
         dev = std::max(dev, d);
         if (d < k_bypass) break;
+        // The rest of the model card only past the bypass test.
+        const double is = e.p[1], bf = e.p[2], br = e.p[3], ivaf = e.p[6], ivar = e.p[7];
+        const double ise = e.p[8], ne = e.p[9] * k_vt, isc = e.p[10], nc = e.p[11] * k_vt;
+        const double ikf = e.p[12], ikr = e.p[13];
+        // One division per junction law: the exponent and the slope share 1/(n Vt).
+        const double rf = 1.0 / nfv, rr = 1.0 / nrv;
         double d1, d2;
-        const double ef = safe_exp(vbe / nfv, d1), er = safe_exp(vbc / nrv, d2);
-        const double If = is * (ef - 1), dIf = is * d1 / nfv;
-        const double Ir = is * (er - 1), dIr = is * d2 / nrv;
-        double q1d = 1.0 - vbc * ivaf - vbe * ivar;
-        if (q1d < 1e-3) q1d = 1e-3;
-        const double q1 = 1.0 / q1d;
-        const double dq1_be = q1 * q1 * ivar, dq1_bc = q1 * q1 * ivaf;
-        double q2 = 0, dq2_be = 0, dq2_bc = 0;
-        if (ikf > 0) {
-          q2 += If / ikf;
-          dq2_be = dIf / ikf;
+        const double ef = safe_exp(vbe * rf, d1), er = safe_exp(vbc * rr, d2);
+        const double If = is * (ef - 1), dIf = is * d1 * rf;
+        const double Ir = is * (er - 1), dIr = is * d2 * rr;
+        // Base charge qb = q1 (1 + sqrt(1 + 4 q2)) / 2: q1 from the Early voltages, q2 from
+        // the knee currents; a model card without them leaves qb = 1 and its slopes 0.
+        double qb = 1.0, dqb_be = 0, dqb_bc = 0;
+        if (ivaf != 0 || ivar != 0 || ikf > 0 || ikr > 0) {
+          double q1d = 1.0 - vbc * ivaf - vbe * ivar;
+          if (q1d < 1e-3) q1d = 1e-3;
+          const double q1 = 1.0 / q1d;
+          const double dq1_be = q1 * q1 * ivar, dq1_bc = q1 * q1 * ivaf;
+          double q2 = 0, dq2_be = 0, dq2_bc = 0;
+          if (ikf > 0) {
+            const double rk = 1.0 / ikf;
+            q2 += If * rk;
+            dq2_be = dIf * rk;
+          }
+          if (ikr > 0) {
+            const double rk = 1.0 / ikr;
+            q2 += Ir * rk;
+            dq2_bc = dIr * rk;
+          }
+          const double sq = std::sqrt(std::max(1.0 + 4.0 * q2, 1e-12));
+          const double h1 = 0.5 * (1.0 + sq), q1s = q1 / sq;
+          qb = q1 * h1;
+          dqb_be = dq1_be * h1 + q1s * dq2_be;
+          dqb_bc = dq1_bc * h1 + q1s * dq2_bc;
         }
-        if (ikr > 0) {
-          q2 += Ir / ikr;
-          dq2_bc = dIr / ikr;
-        }
-        const double sq = std::sqrt(std::max(1.0 + 4.0 * q2, 1e-12));
-        const double qb = q1 * (1.0 + sq) / 2.0;
-        const double dqb_be = dq1_be * (1.0 + sq) / 2.0 + q1 * dq2_be / sq;
-        const double dqb_bc = dq1_bc * (1.0 + sq) / 2.0 + q1 * dq2_bc / sq;
-        const double Ice = (If - Ir) / qb;
-        const double dIce_be = (dIf - Ice * dqb_be) / qb;
-        const double dIce_bc = (-dIr - Ice * dqb_bc) / qb;
+        const double rqb = 1.0 / qb;
+        const double Ice = (If - Ir) * rqb;
+        const double dIce_be = (dIf - Ice * dqb_be) * rqb;
+        const double dIce_bc = (-dIr - Ice * dqb_bc) * rqb;
         double d3 = 0, d4 = 0, Ile = 0, dIle = 0, Ilc = 0, dIlc = 0;
         if (ise > 0) {
-          const double x = safe_exp(vbe / ne, d3);
+          const double r = 1.0 / ne;
+          const double x = safe_exp(vbe * r, d3);
           Ile = ise * (x - 1);
-          dIle = ise * d3 / ne;
+          dIle = ise * d3 * r;
         }
         if (isc > 0) {
-          const double x = safe_exp(vbc / nc, d4);
+          const double r = 1.0 / nc;
+          double x;
+          // NC = 2 NR (the usual card) and both laws in exp's plain range: the collector
+          // leakage's exponential is the root of the transport one's.
+          if (nc == 2.0 * nrv && er > 0 && vbc * rr <= 80.0) {
+            x = std::sqrt(er);
+            d4 = x;
+          } else {
+            x = safe_exp(vbc * r, d4);
+          }
           Ilc = isc * (x - 1);
-          dIlc = isc * d4 / nc;
+          dIlc = isc * d4 * r;
         }
+        const double rbf = 1.0 / bf, rbr = 1.0 / br;
+        const double Irb = Ir * rbr, dIrb = dIr * rbr;
         e.bp[0] = vbe;
         e.bp[1] = vbc;
-        e.bp[2] = Ice - Ir / br - Ilc - k_gmin * vbc;                  // Ic
-        e.bp[3] = dIce_be;                                             // gc_be
-        e.bp[4] = dIce_bc - dIr / br - dIlc - k_gmin;                  // gc_bc
-        e.bp[5] = If / bf + Ir / br + Ile + Ilc + k_gmin * (vbe + vbc);  // Ib
-        e.bp[6] = dIf / bf + dIle + k_gmin;                            // gb_be
-        e.bp[7] = dIr / br + dIlc + k_gmin;                            // gb_bc
+        e.bp[2] = Ice - Irb - Ilc - k_gmin * vbc;                    // Ic
+        e.bp[3] = dIce_be;                                           // gc_be
+        e.bp[4] = dIce_bc - dIrb - dIlc - k_gmin;                    // gc_bc
+        e.bp[5] = If * rbf + Irb + Ile + Ilc + k_gmin * (vbe + vbc);  // Ib
+        e.bp[6] = dIf * rbf + dIle + k_gmin;                         // gb_be
+        e.bp[7] = dIrb + dIlc + k_gmin;                              // gb_bc
         e.bp_valid = true;
         break;
       }
