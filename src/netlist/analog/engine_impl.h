@@ -367,6 +367,11 @@ struct engine_impl {
   double eval_nonlinear(group &g, bool &limited);
   void stamp_nonlinear(group &g, double *A, double *b);
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
+  // The voltage across a two-terminal element (a capacitor): its terminals in the group
+  // from x (the group's unknowns, in its numbering), the others from v.
+  double across(const element &e, const std::vector<double> &x) const {
+    return (e.t.loc[0] >= 0 ? x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? x[e.t.loc[1]] : v[e.t.node[1]]);
+  }
   bool attempt(group &g, netlist_time hs, bool check, double &err);
 
   // step.cpp

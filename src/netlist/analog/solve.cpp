@@ -709,7 +709,7 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   lte_estimator lte(h, g.h1, be_est);
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
-    double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
+    double vc = across(e, g.x);
     // e.s[3] holds the length of the step before the last one.
     take(lte(vc, e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1), tol(vc));
   }

@@ -108,7 +108,7 @@ void engine_impl::commit(int gi, netlist_time hs) {
   for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
   for (int ci : g.cap_el) {
     element &e = g.el[ci];
-    double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
+    double vc = across(e, g.x);
     e.s[2] = e.s[1];
     e.s[1] = e.s[0];
     e.s[0] = vc;
@@ -365,13 +365,10 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
 // backward-Euler step errs by half its length times the change of slope across it.
 double engine_impl::first_step_error(const group &g, netlist_time hs) const {
   const double h = ticks_to_seconds(hs), tick = ticks_to_seconds(1);
-  auto vc_of = [&](const element &e, const std::vector<double> &x) {
-    return (e.t.loc[0] >= 0 ? x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? x[e.t.loc[1]] : v[e.t.node[1]]);
-  };
   double err = 0;
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
-    const double v0 = vc_of(e, g.x1), v1 = vc_of(e, g.x);
+    const double v0 = across(e, g.x1), v1 = across(e, g.x);
     const double kink = std::fabs((v1 - v0) / h - (v0 - e.s[0]) / tick);
     err = std::max(err, (h / 2) * kink / (1e-4 + 1e-4 * std::fabs(v1)));
   }
@@ -592,7 +589,7 @@ bool engine_impl::keep_history(int gi) {
   double worst = 0;  // the largest kink error over half the tolerance
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
-    const double vc = (e.t.loc[0] >= 0 ? g.x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? g.x[e.t.loc[1]] : v[e.t.node[1]]);
+    const double vc = across(e, g.x);
     // The slope before the jump: of the parabola through the last three points.
     const double h2 = e.s[3] > 0 ? e.s[3] : g.h1;
     const double d1 = (e.s[0] - e.s[1]) / g.h1, d2 = (e.s[1] - e.s[2]) / h2;
