@@ -129,11 +129,23 @@ void lu_solver::finish() {
     rows[r].insert(c);
     cols[c].insert(r);
   }
-  m_piv.clear();
-  m_rows.clear();
-  m_cols.clear();
-  m_upd.clear();
-  m_col_pos.clear();
+  // The program, pivot by pivot: rows below with their l-slots, pivot-row slots, update
+  // slots; laid out below as the flat streams the numeric loops read.
+  struct pivot_ops {
+    int pp;                      // slot (p, p)
+    int row_begin, row_end;      // into row_list
+    int col_begin, col_end;      // into col_slots: slots (p, j), j after p in order
+  };
+  struct row_op {
+    int ip;                      // slot (i, p)
+    int i;                       // row
+    int ipos;                    // position of row i in elimination order
+    int upd_begin;               // into upd_slots: one slot (i, j) per pivot-row column
+  };
+  std::vector<pivot_ops> piv_list;
+  std::vector<row_op> row_list;
+  std::vector<int> col_slots, upd_slots;
+  std::vector<int> col_pos;      // position in elimination order of each col_slots entry's column
   for (int k = 0; k < n; ++k) {
     int p = m_order[k];
     pivot_ops po;
@@ -147,19 +159,19 @@ void lu_solver::finish() {
     for (int r : cols[p])
       if (m_pos[r] > k) pr.push_back(r);
     std::sort(pr.begin(), pr.end(), [&](int a, int b) { return m_pos[a] < m_pos[b]; });
-    po.col_begin = static_cast<int>(m_cols.size());
+    po.col_begin = static_cast<int>(col_slots.size());
     for (int c : pc) {
-      m_cols.push_back(slot(p, c));
-      m_col_pos.push_back(m_pos[c]);
+      col_slots.push_back(slot(p, c));
+      col_pos.push_back(m_pos[c]);
     }
-    po.col_end = static_cast<int>(m_cols.size());
-    po.row_begin = static_cast<int>(m_rows.size());
+    po.col_end = static_cast<int>(col_slots.size());
+    po.row_begin = static_cast<int>(row_list.size());
     for (int r : pr) {
       row_op ro;
       ro.ip = slot(r, p);
       ro.i = r;
       ro.ipos = m_pos[r];
-      ro.upd_begin = static_cast<int>(m_upd.size());
+      ro.upd_begin = static_cast<int>(upd_slots.size());
       for (int c : pc) {
         int s = slot(r, c);
         if (s < 0) {
@@ -167,12 +179,12 @@ void lu_solver::finish() {
           rows[r].insert(c);
           cols[c].insert(r);
         }
-        m_upd.push_back(s);
+        upd_slots.push_back(s);
       }
-      m_rows.push_back(ro);
+      row_list.push_back(ro);
     }
-    po.row_end = static_cast<int>(m_rows.size());
-    m_piv.push_back(po);
+    po.row_end = static_cast<int>(row_list.size());
+    piv_list.push_back(po);
   }
   m_fill = static_cast<int>(m_slot_rc.size()) - m_given;
   m_elim.clear();
@@ -180,23 +192,23 @@ void lu_solver::finish() {
   m_fwd.clear();
   m_bwd.clear();
   for (int k = 0; k < n; ++k) {
-    const pivot_ops &po = m_piv[k];
+    const pivot_ops &po = piv_list[k];
     const int nc = po.col_end - po.col_begin, nr = po.row_end - po.row_begin;
     m_elim_at.push_back(static_cast<int>(m_elim.size()));
     m_elim.insert(m_elim.end(), {po.pp, nc, nr});
-    m_elim.insert(m_elim.end(), m_cols.begin() + po.col_begin, m_cols.begin() + po.col_end);
+    m_elim.insert(m_elim.end(), col_slots.begin() + po.col_begin, col_slots.begin() + po.col_end);
     m_fwd.push_back(nr);
     for (int r = po.row_begin; r < po.row_end; ++r) {
-      m_elim.push_back(m_rows[r].ip);
-      m_elim.insert(m_elim.end(), m_upd.begin() + m_rows[r].upd_begin, m_upd.begin() + m_rows[r].upd_begin + nc);
-      m_fwd.insert(m_fwd.end(), {m_rows[r].ipos, m_rows[r].ip});
+      m_elim.push_back(row_list[r].ip);
+      m_elim.insert(m_elim.end(), upd_slots.begin() + row_list[r].upd_begin, upd_slots.begin() + row_list[r].upd_begin + nc);
+      m_fwd.insert(m_fwd.end(), {row_list[r].ipos, row_list[r].ip});
     }
   }
   m_elim_at.push_back(static_cast<int>(m_elim.size()));
   for (int k = n - 1; k >= 0; --k) {
-    const pivot_ops &po = m_piv[k];
+    const pivot_ops &po = piv_list[k];
     m_bwd.insert(m_bwd.end(), {po.pp, po.col_end - po.col_begin});
-    for (int c = po.col_begin; c < po.col_end; ++c) m_bwd.insert(m_bwd.end(), {m_col_pos[c], m_cols[c]});
+    for (int c = po.col_begin; c < po.col_end; ++c) m_bwd.insert(m_bwd.end(), {col_pos[c], col_slots[c]});
   }
   m_prow.assign(n, 0.0);
   m_tail_slots.clear();

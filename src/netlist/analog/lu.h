@@ -59,22 +59,6 @@ class lu_solver {
   int m_fill = 0;
   std::vector<int> m_order, m_pos;                   // elimination order, position of each row
   bool m_identity = false;                           // m_order is 0, 1, 2, ...
-  // Prepared program: for pivot k: rows below with their l-slots, pivot-row slots, update slots.
-  struct pivot_ops {
-    int pp;                      // slot (p, p)
-    int row_begin, row_end;      // into m_rows
-    int col_begin, col_end;      // into m_cols: slots (p, j), j after p in order
-  };
-  struct row_op {
-    int ip;                      // slot (i, p)
-    int i;                       // row
-    int ipos;                    // position of row i in elimination order
-    int upd_begin;               // into m_upd: one slot (i, j) per pivot-row column
-  };
-  std::vector<pivot_ops> m_piv;
-  std::vector<row_op> m_rows;
-  std::vector<int> m_cols, m_upd;
-  std::vector<int> m_col_pos;    // position in elimination order of each m_cols entry's column
   // The same program as flat streams, read front to back by the numeric loops:
   // elimination per pivot: pp, nc, nr, nc pivot-row slots, then per row: ip, nc update slots
   // (m_elim_at: each pivot's start); forward substitution per pivot: nr, then per row: ipos,
