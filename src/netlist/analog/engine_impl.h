@@ -289,7 +289,7 @@ enum class jump_cause : std::uint8_t { da, sw, noise, fixed, frontier, param, co
 // variable VLD_NETLIST_PROFILE is set and printed when the engine is destroyed.
 struct group_profile {
   std::uint64_t steps = 0, forced_steps = 0, restart_steps = 0, rejected_err = 0, rejected_newton = 0;
-  std::uint64_t settles = 0, late_settles = 0, restarts = 0, kept = 0, newton = 0;
+  std::uint64_t settles = 0, late_settles = 0, restarts = 0, kept = 0, newton = 0, factorisations = 0;
   std::uint64_t jumps[static_cast<int>(jump_cause::count)] = {};
   netlist_time ticks = 0;  // summed accepted step lengths
 };
