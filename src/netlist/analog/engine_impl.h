@@ -68,7 +68,9 @@ struct element {
   double p[16] = {};  // parameters by kind
   double s[6] = {};   // state: capacitor histories, junction voltages (op-amp: input argument) of the last iteration
   double bp[8] = {};  // Newton bypass: the last evaluated junction point and its companion
+  double k[8] = {};   // junction kinds: reciprocals of their model card's values (compile_stamps)
   bool bp_valid = false;
+  bool retaken = false;  // bp changed since its stamp values were last computed
 };
 
 // A comparator on analog voltages: f = V(a) - V(b) against a rising threshold
