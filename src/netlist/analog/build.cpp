@@ -283,6 +283,10 @@ void engine_impl::build() {
   }
   for (auto &g : groups) {
     g.lu.finish();
+    for (element &e : g.el)
+      for (int i = 0; i < e.t.k; ++i)
+        for (int j = 0; j < e.t.k; ++j)
+          if (int &s = e.t.slot[i * 6 + j]; s >= 0) s = g.lu.renumbered(s);
     std::size_t ns = g.lu.slot_count(), n = g.nodes.size();
     g.a.assign(ns, 0.0);
     g.rhs.assign(n, 0.0);

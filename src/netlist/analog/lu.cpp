@@ -187,30 +187,52 @@ void lu_solver::finish() {
     piv_list.push_back(po);
   }
   m_fill = static_cast<int>(m_slot_rc.size()) - m_given;
+  // Slots renumbered in the order the numeric loops read them: the diagonal first (as
+  // given), then the pivot rows' entries from the last pivot to the first (back
+  // substitution), then the multipliers pivot by pivot (elimination and forward
+  // substitution), so each loop walks its values front to back.
+  const int total = static_cast<int>(m_slot_rc.size());
+  m_renumber.assign(total, -1);
+  int next = n;
+  for (int i = 0; i < n; ++i) m_renumber[i] = i;
+  for (int k = n - 1; k >= 0; --k)
+    for (int c = piv_list[k].col_begin; c < piv_list[k].col_end; ++c) m_renumber[col_slots[c]] = next++;
+  const int l_first = next;
+  for (const row_op &ro : row_list) m_renumber[ro.ip] = next++;
+  std::vector<std::pair<int, int>> rc(total);
+  for (int s = 0; s < total; ++s) rc[m_renumber[s]] = m_slot_rc[s];
+  m_slot_rc = rc;
+  m_slot_of.clear();
+  for (int s = 0; s < total; ++s)
+    m_slot_of[static_cast<std::int64_t>(rc[s].first) * 1000003 + rc[s].second] = s;
+  m_fill_slots.clear();
+  m_given_slots.clear();
+  for (int s = 0; s < total; ++s) (s < m_given ? m_given_slots : m_fill_slots).push_back(m_renumber[s]);
+  auto re = [&](int s) { return m_renumber[s]; };
   m_elim.clear();
   m_elim_at.clear();
   m_fwd.clear();
   m_bwd.clear();
+  int l_at = l_first;
   for (int k = 0; k < n; ++k) {
     const pivot_ops &po = piv_list[k];
     const int nc = po.col_end - po.col_begin, nr = po.row_end - po.row_begin;
     m_elim_at.push_back(static_cast<int>(m_elim.size()));
-    m_elim.insert(m_elim.end(), {po.pp, nc, nr});
-    m_elim.insert(m_elim.end(), col_slots.begin() + po.col_begin, col_slots.begin() + po.col_end);
+    m_elim.insert(m_elim.end(), {re(po.pp), nc, nr, nc ? re(col_slots[po.col_begin]) : 0, l_at});
+    l_at += nr;
     m_fwd.push_back(nr);
     for (int r = po.row_begin; r < po.row_end; ++r) {
-      m_elim.push_back(row_list[r].ip);
-      m_elim.insert(m_elim.end(), upd_slots.begin() + row_list[r].upd_begin, upd_slots.begin() + row_list[r].upd_begin + nc);
-      m_fwd.insert(m_fwd.end(), {row_list[r].ipos, row_list[r].ip});
+      for (int u = 0; u < nc; ++u) m_elim.push_back(re(upd_slots[row_list[r].upd_begin + u]));
+      m_fwd.push_back(row_list[r].ipos);
     }
   }
   m_elim_at.push_back(static_cast<int>(m_elim.size()));
+  m_l_first = l_first;
   for (int k = n - 1; k >= 0; --k) {
     const pivot_ops &po = piv_list[k];
-    m_bwd.insert(m_bwd.end(), {po.pp, po.col_end - po.col_begin});
-    for (int c = po.col_begin; c < po.col_end; ++c) m_bwd.insert(m_bwd.end(), {col_pos[c], col_slots[c]});
+    m_bwd.insert(m_bwd.end(), {re(po.pp), po.col_end - po.col_begin});
+    for (int c = po.col_begin; c < po.col_end; ++c) m_bwd.push_back(col_pos[c]);
   }
-  m_prow.assign(n, 0.0);
   m_tail_slots.clear();
   m_slot_dpos.assign(m_slot_rc.size(), 0);
   for (std::size_t s = 0; s < m_slot_rc.size(); ++s) {
@@ -226,7 +248,7 @@ void lu_solver::finish() {
   m_tmp.assign(n, 0.0);
   m_cache.assign(8, cache_entry{});
   for (auto &c : m_cache) {
-    c.a.assign(m_given, 0.0);
+    c.a.assign(m_slot_rc.size(), 0.0);
     c.lu.assign(m_slot_rc.size(), 0.0);
   }
 }
@@ -234,7 +256,7 @@ void lu_solver::finish() {
 bool lu_solver::fallback_factor(const double *a) {
   const int n = m_n;
   std::fill(m_pv.begin(), m_pv.end(), 0.0);
-  for (int s = 0; s < m_given; ++s) m_pv[static_cast<std::size_t>(m_slot_rc[s].first) * n + m_slot_rc[s].second] = a[s];
+  for (int s : m_given_slots) m_pv[static_cast<std::size_t>(m_slot_rc[s].first) * n + m_slot_rc[s].second] = a[s];
   for (int i = 0; i < n; ++i) m_perm[i] = i;
   for (int k = 0; k < n; ++k) {
     int best = k;
@@ -260,24 +282,20 @@ bool lu_solver::fallback_factor(const double *a) {
 bool lu_solver::eliminate(double *v, int k0, int k1) const {
   const int *op = m_elim.data() + m_elim_at[k0];
   const int *end = m_elim.data() + m_elim_at[k1];
-  double *prow = m_prow.data();
   while (op < end) {
     const double piv = v[op[0]];
     const int nc = op[1], nr = op[2];
-    op += 3;
+    const double *prow = v + op[3];  // the pivot row's entries, consecutive
+    double *l = v + op[4];           // its multipliers, consecutive
+    op += 5;
     double rowmax = std::fabs(piv);
-    for (int c = 0; c < nc; ++c) {
-      prow[c] = v[op[c]];
-      rowmax = std::max(rowmax, std::fabs(prow[c]));
-    }
-    op += nc;
+    for (int c = 0; c < nc; ++c) rowmax = std::max(rowmax, std::fabs(prow[c]));
     if (std::fabs(piv) < 1e-13 * rowmax || piv == 0.0) return false;
-    for (int r = 0; r < nr; ++r) {
-      const double l = v[op[0]] / piv;
-      v[op[0]] = l;
-      const int *u = op + 1;
-      for (int c = 0; c < nc; ++c) v[u[c]] -= l * prow[c];
-      op += 1 + nc;
+    for (int r = 0; r < nr; ++r, ++l) {
+      const double lr = *l / piv;
+      *l = lr;
+      for (int c = 0; c < nc; ++c) v[op[c]] -= lr * prow[c];
+      op += nc;
     }
   }
   return true;
@@ -299,15 +317,18 @@ bool lu_solver::eliminate_dense(double *d, int k0, int k1) const {
   return true;
 }
 
+void lu_solver::load_given(const double *a, double *v) const {
+  std::copy(a, a + m_slot_rc.size(), v);
+  for (int s : m_fill_slots) v[s] = 0.0;
+}
+
 void lu_solver::load_dense(const double *a) {
   std::fill(m_dense.begin(), m_dense.end(), 0.0);
-  for (int s = 0; s < m_given; ++s) m_dense[m_slot_dpos[s]] = a[s];
+  for (int s : m_given_slots) m_dense[m_slot_dpos[s]] = a[s];
 }
 
 bool lu_solver::factor_into(const double *a, double *v) {
-  const std::size_t total = m_slot_rc.size();
-  std::copy(a, a + m_given, v);
-  std::fill(v + m_given, v + total, 0.0);
+  load_given(a, v);
   if (!eliminate(v, 0, m_n)) return fallback_factor(a);
   m_cur = v;
   return true;
@@ -323,7 +344,7 @@ bool lu_solver::factor(const double *a, bool dense) {
 }
 
 lu_solver::cache_entry *lu_solver::cache_lookup(const double *a, bool dense, bool &hit) {
-  const std::size_t bytes = static_cast<std::size_t>(m_given) * sizeof(double);
+  const std::size_t bytes = m_slot_rc.size() * sizeof(double);
   ++m_clock;
   const std::size_t entries = dense ? 1 : m_cache.size();
   hit = false;
@@ -358,7 +379,7 @@ bool lu_solver::cache_keep(cache_entry &slot, const double *a, bool ok) {
     for (auto &c : m_cache) c.valid = false;
     return false;
   }
-  std::copy(a, a + m_given, slot.a.begin());
+  std::copy(a, a + m_slot_rc.size(), slot.a.begin());
   slot.used = m_clock;
   slot.valid = true;
   return true;
@@ -378,8 +399,7 @@ bool lu_solver::factor_head(const double *a, bool dense, bool &hit) {
     if (ok) m_dense_head = m_dense;
   } else {
     double *v = slot->lu.data();
-    std::copy(a, a + m_given, v);
-    std::fill(v + m_given, v + m_slot_rc.size(), 0.0);
+    load_given(a, v);
     ok = eliminate(v, 0, m_split);
     m_head = v;
   }
@@ -450,18 +470,20 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
   if (!dense) {
     const double *v = m_cur;
     const int *op = m_fwd.data();
+    const double *lv = v + m_l_first;  // multipliers in this order
     for (int k = 0; k < n; ++k) {
       const double yk = y[k];
       const int nr = *op++;
-      for (int r = 0; r < nr; ++r, op += 2) y[op[0]] -= v[op[1]] * yk;
+      for (int r = 0; r < nr; ++r) y[*op++] -= *lv++ * yk;
     }
     op = m_bwd.data();
+    const double *uv = v + n;  // pivot rows from the last pivot, in this order
     for (int k = n - 1; k >= 0; --k) {
       const double piv = v[op[0]];
       const int nc = op[1];
       op += 2;
       double s = y[k];
-      for (int c = 0; c < nc; ++c, op += 2) s -= v[op[1]] * y[op[0]];
+      for (int c = 0; c < nc; ++c) s -= *uv++ * y[*op++];
       y[k] = s / piv;
     }
   } else {
