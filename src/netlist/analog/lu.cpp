@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <set>
 
 namespace netlist {
@@ -280,6 +281,10 @@ bool lu_solver::fallback_factor(const double *a) {
 }
 
 bool lu_solver::eliminate(double *v, int k0, int k1) const {
+  if (m_kernel) {
+    if (k0 == 0 && !m_kernel(0, v, nullptr)) return false;
+    return k1 == m_split || m_kernel(1, v, nullptr);
+  }
   const int *op = m_elim.data() + m_elim_at[k0];
   const int *end = m_elim.data() + m_elim_at[k1];
   while (op < end) {
@@ -469,6 +474,12 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
   }
   if (!dense) {
     const double *v = m_cur;
+    if (m_kernel) {
+      m_kernel(2, const_cast<double *>(v), y);
+      if (!m_identity)
+        for (int k = 0; k < n; ++k) x[m_order[k]] = y[k];
+      return;
+    }
     const int *op = m_fwd.data();
     const double *lv = v + m_l_first;  // multipliers in this order
     for (int k = 0; k < n; ++k) {
@@ -498,6 +509,94 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
   }
   if (!m_identity)
     for (int k = 0; k < n; ++k) x[m_order[k]] = y[k];
+}
+
+}  // namespace netlist
+
+namespace netlist {
+
+std::string lu_solver::kernel_name() const {
+  // Two FNV-1a hashes (different offsets) over the sizes and every stream.
+  std::uint64_t h1 = 1469598103934665603ull, h2 = 1099511628211ull * 7919;
+  auto mix = [&](std::int64_t x) {
+    for (int b = 0; b < 8; ++b) {
+      const std::uint64_t byte = (static_cast<std::uint64_t>(x) >> (8 * b)) & 0xff;
+      h1 = (h1 ^ byte) * 1099511628211ull;
+      h2 = (h2 ^ (byte + 0x5b)) * 0x100000001b3ull;
+    }
+  };
+  for (int x : {m_n, m_split, m_l_first, static_cast<int>(m_slot_rc.size())}) mix(x);
+  for (const std::vector<int> *s : {&m_elim, &m_elim_at, &m_fwd, &m_bwd}) {
+    mix(static_cast<std::int64_t>(s->size()));
+    for (int x : *s) mix(x);
+  }
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "lu_%016llx%016llx", static_cast<unsigned long long>(h1),
+                static_cast<unsigned long long>(h2));
+  return buf;
+}
+
+std::string lu_solver::kernel_code(const std::string &name) const {
+  std::string o;
+  auto line = [&o](const char *fmt, auto... a) {
+    if constexpr (sizeof...(a) == 0) {
+      o += fmt;
+    } else {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, fmt, a...);
+      o += buf;
+    }
+    o += '\n';
+  };
+  line("#include <algorithm>");
+  line("#include <cmath>");
+  line("extern \"C\" bool %s(int what, double *v, double *y) {", name.c_str());
+  // Elimination of pivots [k0, k1), as eliminate() reads its stream.
+  auto elim = [&](int k0, int k1) {
+    const int *op = m_elim.data() + m_elim_at[k0];
+    for (int k = k0; k < k1; ++k) {
+      const int pp = op[0], nc = op[1], nr = op[2], u0 = op[3], l0 = op[4];
+      op += 5;
+      line("{const double p=v[%d];double m=std::fabs(p);", pp);
+      for (int c = 0; c < nc; ++c) line("m=std::max(m,std::fabs(v[%d]));", u0 + c);
+      line("if(std::fabs(p)<1e-13*m||p==0.0)return false;");
+      for (int r = 0; r < nr; ++r) {
+        line("{const double l=v[%d]/p;v[%d]=l;", l0 + r, l0 + r);
+        for (int c = 0; c < nc; ++c) line("v[%d]-=l*v[%d];", op[c], u0 + c);
+        op += nc;
+        line("}");
+      }
+      line("}");
+    }
+  };
+  line("if(what==0){");
+  elim(0, m_split);
+  line("return true;}");
+  line("if(what==1){");
+  elim(m_split, m_n);
+  line("return true;}");
+  // Forward substitution, then back substitution, as solve() reads its streams.
+  const int *op = m_fwd.data();
+  int l = m_l_first;
+  for (int k = 0; k < m_n; ++k) {
+    const int nr = *op++;
+    if (nr == 0) continue;
+    line("{const double t=y[%d];", k);
+    for (int r = 0; r < nr; ++r) line("y[%d]-=v[%d]*t;", *op++, l++);
+    line("}");
+  }
+  op = m_bwd.data();
+  int u = m_n;
+  for (int k = m_n - 1; k >= 0; --k) {
+    const int pp = op[0], nc = op[1];
+    op += 2;
+    line("{double s=y[%d];", k);
+    for (int c = 0; c < nc; ++c) line("s-=v[%d]*y[%d];", u++, *op++);
+    line("y[%d]=s/v[%d];}", k, pp);
+  }
+  line("return true;");
+  line("}");
+  return o;
 }
 
 }  // namespace netlist

@@ -7,6 +7,7 @@
 // Not provided: complex numbers, pivoting in the prepared program itself.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +30,17 @@ class lu_solver {
   // bit-identical (linear groups revisit a few step lengths). Returns true on a hit.
   bool factor_cached(const double *a, bool dense, bool &fell_back);
   const std::vector<int> &order() const { return m_order; }
+
+  // Compiled programs: after finish(), kernel_code gives C++ text of one function that
+  // performs this pattern's prepared program as straight-line code (what 0: the head's
+  // pivots on v, 1: the tail's, 2: both substitutions of y in elimination order; false on
+  // a tiny pivot), the same operations in the same order as the interpreted streams;
+  // kernel_name names it by the program (two 64-bit hashes). A solver given the compiled
+  // function (set_kernel) runs it instead of the streams.
+  using kernel_fn = bool (*)(int what, double *v, double *y);
+  std::string kernel_name() const;
+  std::string kernel_code(const std::string &name) const;
+  void set_kernel(kernel_fn f) { m_kernel = f; }
 
   // Split factorisation of a Newton iteration: rows and columns that only linear elements
   // touch (the head) are ordered first and eliminated once per solve; the rest (the tail,
@@ -70,6 +82,7 @@ class lu_solver {
   // pivot: pp, nc, then per column its position.
   std::vector<int> m_elim, m_elim_at, m_fwd, m_bwd;
   int m_l_first = 0;
+  kernel_fn m_kernel = nullptr;
   std::vector<int> m_renumber;                  // slot as added -> slot after finish
   std::vector<int> m_given_slots, m_fill_slots;  // (after finish) slots added / made by fill
   std::vector<double> m_lu;      // factorised values (prepared path)
