@@ -360,19 +360,19 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
 }
 
 // The error of a restart's first (backward-Euler) step over hs ticks, as a ratio to the step
-// tolerance, from the capacitors alone: their slope right after the jump comes from the
-// settle (a one-tick backward-Euler solve from the voltages before it, now in g.x1), and a
-// backward-Euler step errs by half its length times the change of slope across it.
-double engine_impl::first_step_error(const group &g, netlist_time hs) const {
+// tolerance, from the capacitors: their slope right after the jump comes from the settle (a
+// one-tick backward-Euler solve from the voltages before it, now in g.x1), and a
+// backward-Euler step errs by half its length times the change of slope across it; the
+// estimates are filtered through the step's matrix as a tested step's are.
+double engine_impl::first_step_error(group &g, netlist_time hs) {
   const double h = ticks_to_seconds(hs), tick = ticks_to_seconds(1);
-  double err = 0;
+  std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
     const double v0 = across(e, g.x1), v1 = across(e, g.x);
-    const double kink = std::fabs((v1 - v0) / h - (v0 - e.s[0]) / tick);
-    err = std::max(err, (h / 2) * kink / (1e-4 + 1e-4 * std::fabs(v1)));
+    inject_error(g, e, (e.p[0] / h) * (h / 2) * ((v1 - v0) / h - (v0 - e.s[0]) / tick));
   }
-  return err;
+  return filtered_ratio(g);
 }
 
 // Brings group gi to time t with its present inputs (sync, then apply); crossings inside are
