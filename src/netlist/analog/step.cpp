@@ -61,7 +61,7 @@ void engine_impl::discontinuity(int gi) {
   g.pass_err = 0;
   g.h_grow = 0;
   if (profiling) ++prof[gi].restarts;
-  g.h_next = g.h_first > 0 ? std::min(g.h_first, restart_floor()) : restart_floor();
+  g.h_next = g.h_first > 0 ? std::min(g.h_first, h_min_ticks) : restart_floor();
   schedule(gi, g.t_last + crossing_limit(gi, g.h_next, g.aimed), false);
 }
 
@@ -277,6 +277,19 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
         break;
       }
       const netlist_time floor = g.restart ? restart_floor() : h_min_ticks;
+      // A restart's first step above the floor (a length learnt from the last restarts) is
+      // tested by its estimate from the settle's slopes.
+      if (g.history == 1) {
+        err = first_step_error(g, hs);
+        if (err > 2.0 && hs > floor) {
+          ++st.rejected;
+          if (profiling) ++prof[gi].rejected_err;
+          hs = std::max<netlist_time>(floor, static_cast<netlist_time>(static_cast<double>(hs) * step_factor(err, true)));
+          cap = 2 * hs;
+          continue;
+        }
+        break;
+      }
       if (err > 2.0 && hs > floor) {
         ++st.rejected;
         if (profiling) ++prof[gi].rejected_err;
@@ -286,9 +299,6 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       }
       break;
     }
-    // The first step after a restart is not tested (its points before lie across the jump);
-    // its estimate from the capacitors' slopes only guides the next length.
-    if (g.history == 1) err = first_step_error(g, hs);
     g.pass_err = err;
     g.pass_h = hs;
     g.pass_be = be_only || g.history < 3;
@@ -297,8 +307,16 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     // first step starts at the length that converged the last time, creeping back up.
     const bool from_first = g.history == 1 && !forced && g.h_first > 0;
     if (g.history == 1) {
-      if (newton_cut) g.h_first = hs;
-      else if (g.h_first > 0) g.h_first = g.h_first + g.h_first / 4 >= restart_floor() ? 0 : g.h_first + g.h_first / 4;
+      if (newton_cut) {
+        g.h_first = hs;
+      } else if (g.h_first > 0 && g.h_first < restart_floor()) {
+        g.h_first = g.h_first + g.h_first / 4 >= restart_floor() ? 0 : g.h_first + g.h_first / 4;
+      } else {
+        // The next restart's first step: the length this one's estimate predicts to pass,
+        // between the floor and the shortest step.
+        const netlist_time next = static_cast<netlist_time>(static_cast<double>(hs) * step_factor(err, true));
+        g.h_first = next > restart_floor() ? std::min(next, h_min_ticks) : 0;
+      }
     }
     g.h_grow = (newton_cut || from_first || g.h_grow > 0) && hs < h_min_ticks ? 2 * hs : 0;
     // Crossings inside the step: the earliest, by linear interpolation.
