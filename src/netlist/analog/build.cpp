@@ -283,6 +283,13 @@ void engine_impl::build() {
   }
   for (auto &g : groups) {
     g.lu.finish();
+    for (element &e : g.el)
+      for (int i = 0; i < e.t.k; ++i)
+        for (int j = 0; j < e.t.k; ++j)
+          if (int &s = e.t.slot[i * 6 + j]; s >= 0) s = g.lu.renumbered(s);
+    // The pattern's compiled program, when the machine's static-solver library has it.
+    if (!dense)
+      if (void *f = mc->static_solver(g.lu.kernel_name())) g.lu.set_kernel(reinterpret_cast<lu_solver::kernel_fn>(f));
     std::size_t ns = g.lu.slot_count(), n = g.nodes.size();
     g.a.assign(ns, 0.0);
     g.rhs.assign(n, 0.0);
@@ -375,6 +382,19 @@ void engine_impl::build() {
   heap.reserve(4096 + 8 * (groups.size() + outs.size() + ldevs.size()));
   dirty_list.reserve(ldevs.size() + 1);
   jumped_list.reserve(groups.size() + 1);
+}
+
+// The compiled programs of every group's pattern (each distinct pattern once), for the
+// static-solver library.
+std::vector<plib::source_code> analog_engine::solver_sources() const {
+  std::vector<plib::source_code> out;
+  for (const group &g : m->groups) {
+    const std::string name = g.lu.kernel_name();
+    bool known = false;
+    for (const auto &s : out) known = known || s.name == name;
+    if (!known) out.push_back({name, g.lu.kernel_code(name)});
+  }
+  return out;
 }
 
 }  // namespace netlist

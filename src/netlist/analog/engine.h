@@ -49,6 +49,8 @@ class analog_engine {
   int group_count() const;
   int group_of_net(int net) const;
   std::string describe_groups() const;  // unknowns, fill and rank per group
+  // Each distinct group pattern's compiled elimination and substitutions, as C++ text.
+  std::vector<plib::source_code> solver_sources() const;
 
  private:
   std::unique_ptr<engine_impl> m;

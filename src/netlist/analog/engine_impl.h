@@ -68,7 +68,9 @@ struct element {
   double p[16] = {};  // parameters by kind
   double s[6] = {};   // state: capacitor histories, junction voltages (op-amp: input argument) of the last iteration
   double bp[8] = {};  // Newton bypass: the last evaluated junction point and its companion
+  double k[8] = {};   // junction kinds: reciprocals of their model card's values (compile_stamps)
   bool bp_valid = false;
+  bool retaken = false;  // bp changed since its stamp values were last computed
 };
 
 // A comparator on analog voltages: f = V(a) - V(b) against a rising threshold
@@ -290,7 +292,7 @@ enum class jump_cause : std::uint8_t { da, sw, noise, fixed, frontier, param, co
 // variable VLD_NETLIST_PROFILE is set and printed when the engine is destroyed.
 struct group_profile {
   std::uint64_t steps = 0, forced_steps = 0, restart_steps = 0, rejected_err = 0, rejected_newton = 0;
-  std::uint64_t settles = 0, late_settles = 0, restarts = 0, kept = 0, newton = 0;
+  std::uint64_t settles = 0, late_settles = 0, restarts = 0, kept = 0, newton = 0, factorisations = 0;
   std::uint64_t jumps[static_cast<int>(jump_cause::count)] = {};
   netlist_time ticks = 0;  // summed accepted step lengths
 };

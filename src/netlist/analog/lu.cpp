@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <set>
 
 namespace netlist {
@@ -187,30 +188,52 @@ void lu_solver::finish() {
     piv_list.push_back(po);
   }
   m_fill = static_cast<int>(m_slot_rc.size()) - m_given;
+  // Slots renumbered in the order the numeric loops read them: the diagonal first (as
+  // given), then the pivot rows' entries from the last pivot to the first (back
+  // substitution), then the multipliers pivot by pivot (elimination and forward
+  // substitution), so each loop walks its values front to back.
+  const int total = static_cast<int>(m_slot_rc.size());
+  m_renumber.assign(total, -1);
+  int next = n;
+  for (int i = 0; i < n; ++i) m_renumber[i] = i;
+  for (int k = n - 1; k >= 0; --k)
+    for (int c = piv_list[k].col_begin; c < piv_list[k].col_end; ++c) m_renumber[col_slots[c]] = next++;
+  const int l_first = next;
+  for (const row_op &ro : row_list) m_renumber[ro.ip] = next++;
+  std::vector<std::pair<int, int>> rc(total);
+  for (int s = 0; s < total; ++s) rc[m_renumber[s]] = m_slot_rc[s];
+  m_slot_rc = rc;
+  m_slot_of.clear();
+  for (int s = 0; s < total; ++s)
+    m_slot_of[static_cast<std::int64_t>(rc[s].first) * 1000003 + rc[s].second] = s;
+  m_fill_slots.clear();
+  m_given_slots.clear();
+  for (int s = 0; s < total; ++s) (s < m_given ? m_given_slots : m_fill_slots).push_back(m_renumber[s]);
+  auto re = [&](int s) { return m_renumber[s]; };
   m_elim.clear();
   m_elim_at.clear();
   m_fwd.clear();
   m_bwd.clear();
+  int l_at = l_first;
   for (int k = 0; k < n; ++k) {
     const pivot_ops &po = piv_list[k];
     const int nc = po.col_end - po.col_begin, nr = po.row_end - po.row_begin;
     m_elim_at.push_back(static_cast<int>(m_elim.size()));
-    m_elim.insert(m_elim.end(), {po.pp, nc, nr});
-    m_elim.insert(m_elim.end(), col_slots.begin() + po.col_begin, col_slots.begin() + po.col_end);
+    m_elim.insert(m_elim.end(), {re(po.pp), nc, nr, nc ? re(col_slots[po.col_begin]) : 0, l_at});
+    l_at += nr;
     m_fwd.push_back(nr);
     for (int r = po.row_begin; r < po.row_end; ++r) {
-      m_elim.push_back(row_list[r].ip);
-      m_elim.insert(m_elim.end(), upd_slots.begin() + row_list[r].upd_begin, upd_slots.begin() + row_list[r].upd_begin + nc);
-      m_fwd.insert(m_fwd.end(), {row_list[r].ipos, row_list[r].ip});
+      for (int u = 0; u < nc; ++u) m_elim.push_back(re(upd_slots[row_list[r].upd_begin + u]));
+      m_fwd.push_back(row_list[r].ipos);
     }
   }
   m_elim_at.push_back(static_cast<int>(m_elim.size()));
+  m_l_first = l_first;
   for (int k = n - 1; k >= 0; --k) {
     const pivot_ops &po = piv_list[k];
-    m_bwd.insert(m_bwd.end(), {po.pp, po.col_end - po.col_begin});
-    for (int c = po.col_begin; c < po.col_end; ++c) m_bwd.insert(m_bwd.end(), {col_pos[c], col_slots[c]});
+    m_bwd.insert(m_bwd.end(), {re(po.pp), po.col_end - po.col_begin});
+    for (int c = po.col_begin; c < po.col_end; ++c) m_bwd.push_back(col_pos[c]);
   }
-  m_prow.assign(n, 0.0);
   m_tail_slots.clear();
   m_slot_dpos.assign(m_slot_rc.size(), 0);
   for (std::size_t s = 0; s < m_slot_rc.size(); ++s) {
@@ -226,7 +249,7 @@ void lu_solver::finish() {
   m_tmp.assign(n, 0.0);
   m_cache.assign(8, cache_entry{});
   for (auto &c : m_cache) {
-    c.a.assign(m_given, 0.0);
+    c.a.assign(m_slot_rc.size(), 0.0);
     c.lu.assign(m_slot_rc.size(), 0.0);
   }
 }
@@ -234,7 +257,7 @@ void lu_solver::finish() {
 bool lu_solver::fallback_factor(const double *a) {
   const int n = m_n;
   std::fill(m_pv.begin(), m_pv.end(), 0.0);
-  for (int s = 0; s < m_given; ++s) m_pv[static_cast<std::size_t>(m_slot_rc[s].first) * n + m_slot_rc[s].second] = a[s];
+  for (int s : m_given_slots) m_pv[static_cast<std::size_t>(m_slot_rc[s].first) * n + m_slot_rc[s].second] = a[s];
   for (int i = 0; i < n; ++i) m_perm[i] = i;
   for (int k = 0; k < n; ++k) {
     int best = k;
@@ -258,26 +281,26 @@ bool lu_solver::fallback_factor(const double *a) {
 }
 
 bool lu_solver::eliminate(double *v, int k0, int k1) const {
+  if (m_kernel) {
+    if (k0 == 0 && !m_kernel(0, v, nullptr)) return false;
+    return k1 == m_split || m_kernel(1, v, nullptr);
+  }
   const int *op = m_elim.data() + m_elim_at[k0];
   const int *end = m_elim.data() + m_elim_at[k1];
-  double *prow = m_prow.data();
   while (op < end) {
     const double piv = v[op[0]];
     const int nc = op[1], nr = op[2];
-    op += 3;
+    const double *prow = v + op[3];  // the pivot row's entries, consecutive
+    double *l = v + op[4];           // its multipliers, consecutive
+    op += 5;
     double rowmax = std::fabs(piv);
-    for (int c = 0; c < nc; ++c) {
-      prow[c] = v[op[c]];
-      rowmax = std::max(rowmax, std::fabs(prow[c]));
-    }
-    op += nc;
+    for (int c = 0; c < nc; ++c) rowmax = std::max(rowmax, std::fabs(prow[c]));
     if (std::fabs(piv) < 1e-13 * rowmax || piv == 0.0) return false;
-    for (int r = 0; r < nr; ++r) {
-      const double l = v[op[0]] / piv;
-      v[op[0]] = l;
-      const int *u = op + 1;
-      for (int c = 0; c < nc; ++c) v[u[c]] -= l * prow[c];
-      op += 1 + nc;
+    for (int r = 0; r < nr; ++r, ++l) {
+      const double lr = *l / piv;
+      *l = lr;
+      for (int c = 0; c < nc; ++c) v[op[c]] -= lr * prow[c];
+      op += nc;
     }
   }
   return true;
@@ -299,15 +322,18 @@ bool lu_solver::eliminate_dense(double *d, int k0, int k1) const {
   return true;
 }
 
+void lu_solver::load_given(const double *a, double *v) const {
+  std::copy(a, a + m_slot_rc.size(), v);
+  for (int s : m_fill_slots) v[s] = 0.0;
+}
+
 void lu_solver::load_dense(const double *a) {
   std::fill(m_dense.begin(), m_dense.end(), 0.0);
-  for (int s = 0; s < m_given; ++s) m_dense[m_slot_dpos[s]] = a[s];
+  for (int s : m_given_slots) m_dense[m_slot_dpos[s]] = a[s];
 }
 
 bool lu_solver::factor_into(const double *a, double *v) {
-  const std::size_t total = m_slot_rc.size();
-  std::copy(a, a + m_given, v);
-  std::fill(v + m_given, v + total, 0.0);
+  load_given(a, v);
   if (!eliminate(v, 0, m_n)) return fallback_factor(a);
   m_cur = v;
   return true;
@@ -323,7 +349,7 @@ bool lu_solver::factor(const double *a, bool dense) {
 }
 
 lu_solver::cache_entry *lu_solver::cache_lookup(const double *a, bool dense, bool &hit) {
-  const std::size_t bytes = static_cast<std::size_t>(m_given) * sizeof(double);
+  const std::size_t bytes = m_slot_rc.size() * sizeof(double);
   ++m_clock;
   const std::size_t entries = dense ? 1 : m_cache.size();
   hit = false;
@@ -358,7 +384,7 @@ bool lu_solver::cache_keep(cache_entry &slot, const double *a, bool ok) {
     for (auto &c : m_cache) c.valid = false;
     return false;
   }
-  std::copy(a, a + m_given, slot.a.begin());
+  std::copy(a, a + m_slot_rc.size(), slot.a.begin());
   slot.used = m_clock;
   slot.valid = true;
   return true;
@@ -378,8 +404,7 @@ bool lu_solver::factor_head(const double *a, bool dense, bool &hit) {
     if (ok) m_dense_head = m_dense;
   } else {
     double *v = slot->lu.data();
-    std::copy(a, a + m_given, v);
-    std::fill(v + m_given, v + m_slot_rc.size(), 0.0);
+    load_given(a, v);
     ok = eliminate(v, 0, m_split);
     m_head = v;
   }
@@ -449,19 +474,27 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
   }
   if (!dense) {
     const double *v = m_cur;
+    if (m_kernel) {
+      m_kernel(2, const_cast<double *>(v), y);
+      if (!m_identity)
+        for (int k = 0; k < n; ++k) x[m_order[k]] = y[k];
+      return;
+    }
     const int *op = m_fwd.data();
+    const double *lv = v + m_l_first;  // multipliers in this order
     for (int k = 0; k < n; ++k) {
       const double yk = y[k];
       const int nr = *op++;
-      for (int r = 0; r < nr; ++r, op += 2) y[op[0]] -= v[op[1]] * yk;
+      for (int r = 0; r < nr; ++r) y[*op++] -= *lv++ * yk;
     }
     op = m_bwd.data();
+    const double *uv = v + n;  // pivot rows from the last pivot, in this order
     for (int k = n - 1; k >= 0; --k) {
       const double piv = v[op[0]];
       const int nc = op[1];
       op += 2;
       double s = y[k];
-      for (int c = 0; c < nc; ++c, op += 2) s -= v[op[1]] * y[op[0]];
+      for (int c = 0; c < nc; ++c) s -= *uv++ * y[*op++];
       y[k] = s / piv;
     }
   } else {
@@ -476,6 +509,94 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
   }
   if (!m_identity)
     for (int k = 0; k < n; ++k) x[m_order[k]] = y[k];
+}
+
+}  // namespace netlist
+
+namespace netlist {
+
+std::string lu_solver::kernel_name() const {
+  // Two FNV-1a hashes (different offsets) over the sizes and every stream.
+  std::uint64_t h1 = 1469598103934665603ull, h2 = 1099511628211ull * 7919;
+  auto mix = [&](std::int64_t x) {
+    for (int b = 0; b < 8; ++b) {
+      const std::uint64_t byte = (static_cast<std::uint64_t>(x) >> (8 * b)) & 0xff;
+      h1 = (h1 ^ byte) * 1099511628211ull;
+      h2 = (h2 ^ (byte + 0x5b)) * 0x100000001b3ull;
+    }
+  };
+  for (int x : {m_n, m_split, m_l_first, static_cast<int>(m_slot_rc.size())}) mix(x);
+  for (const std::vector<int> *s : {&m_elim, &m_elim_at, &m_fwd, &m_bwd}) {
+    mix(static_cast<std::int64_t>(s->size()));
+    for (int x : *s) mix(x);
+  }
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "lu_%016llx%016llx", static_cast<unsigned long long>(h1),
+                static_cast<unsigned long long>(h2));
+  return buf;
+}
+
+std::string lu_solver::kernel_code(const std::string &name) const {
+  std::string o;
+  auto line = [&o](const char *fmt, auto... a) {
+    if constexpr (sizeof...(a) == 0) {
+      o += fmt;
+    } else {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, fmt, a...);
+      o += buf;
+    }
+    o += '\n';
+  };
+  line("#include <algorithm>");
+  line("#include <cmath>");
+  line("extern \"C\" bool %s(int what, double *v, double *y) {", name.c_str());
+  // Elimination of pivots [k0, k1), as eliminate() reads its stream.
+  auto elim = [&](int k0, int k1) {
+    const int *op = m_elim.data() + m_elim_at[k0];
+    for (int k = k0; k < k1; ++k) {
+      const int pp = op[0], nc = op[1], nr = op[2], u0 = op[3], l0 = op[4];
+      op += 5;
+      line("{const double p=v[%d];double m=std::fabs(p);", pp);
+      for (int c = 0; c < nc; ++c) line("m=std::max(m,std::fabs(v[%d]));", u0 + c);
+      line("if(std::fabs(p)<1e-13*m||p==0.0)return false;");
+      for (int r = 0; r < nr; ++r) {
+        line("{const double l=v[%d]/p;v[%d]=l;", l0 + r, l0 + r);
+        for (int c = 0; c < nc; ++c) line("v[%d]-=l*v[%d];", op[c], u0 + c);
+        op += nc;
+        line("}");
+      }
+      line("}");
+    }
+  };
+  line("if(what==0){");
+  elim(0, m_split);
+  line("return true;}");
+  line("if(what==1){");
+  elim(m_split, m_n);
+  line("return true;}");
+  // Forward substitution, then back substitution, as solve() reads its streams.
+  const int *op = m_fwd.data();
+  int l = m_l_first;
+  for (int k = 0; k < m_n; ++k) {
+    const int nr = *op++;
+    if (nr == 0) continue;
+    line("{const double t=y[%d];", k);
+    for (int r = 0; r < nr; ++r) line("y[%d]-=v[%d]*t;", *op++, l++);
+    line("}");
+  }
+  op = m_bwd.data();
+  int u = m_n;
+  for (int k = m_n - 1; k >= 0; --k) {
+    const int pp = op[0], nc = op[1];
+    op += 2;
+    line("{double s=y[%d];", k);
+    for (int c = 0; c < nc; ++c) line("s-=v[%d]*y[%d];", u++, *op++);
+    line("y[%d]=s/v[%d];}", k, pp);
+  }
+  line("return true;");
+  line("}");
+  return o;
 }
 
 }  // namespace netlist

@@ -7,6 +7,7 @@
 // Not provided: complex numbers, pivoting in the prepared program itself.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -16,11 +17,12 @@ class lu_solver {
  public:
   void init(int n);
   int add_entry(int r, int c);  // slot of entry (r, c); call before finish()
-  void finish();                // ordering, fill, programs
+  void finish();                // ordering, fill, programs; renumbers the slots:
+  int renumbered(int s) const { return m_renumber[s]; }  // a slot of add_entry, after finish()
   int n() const { return m_n; }
   int slot_count() const { return static_cast<int>(m_slot_rc.size()); }
   int fill_count() const { return m_fill; }
-  // a: values per slot (size slot_count() after finish). Factorises a copy; returns false
+  // a: values per slot (size slot_count() after finish; fill slots are read as 0). Factorises a copy; returns false
   // when it had to fall back to pivoting.
   bool factor(const double *a, bool dense);
   void solve(const double *b, double *x, bool dense);  // with the last factorisation
@@ -28,6 +30,17 @@ class lu_solver {
   // bit-identical (linear groups revisit a few step lengths). Returns true on a hit.
   bool factor_cached(const double *a, bool dense, bool &fell_back);
   const std::vector<int> &order() const { return m_order; }
+
+  // Compiled programs: after finish(), kernel_code gives C++ text of one function that
+  // performs this pattern's prepared program as straight-line code (what 0: the head's
+  // pivots on v, 1: the tail's, 2: both substitutions of y in elimination order; false on
+  // a tiny pivot), the same operations in the same order as the interpreted streams;
+  // kernel_name names it by the program (two 64-bit hashes). A solver given the compiled
+  // function (set_kernel) runs it instead of the streams.
+  using kernel_fn = bool (*)(int what, double *v, double *y);
+  std::string kernel_name() const;
+  std::string kernel_code(const std::string &name) const;
+  void set_kernel(kernel_fn f) { m_kernel = f; }
 
   // Split factorisation of a Newton iteration: rows and columns that only linear elements
   // touch (the head) are ordered first and eliminated once per solve; the rest (the tail,
@@ -51,6 +64,7 @@ class lu_solver {
   bool eliminate(double *v, int k0, int k1) const;
   bool eliminate_dense(double *d, int k0, int k1) const;
   void load_dense(const double *a);  // a's given slots into m_dense, in elimination order
+  void load_given(const double *a, double *v) const;  // a into v, fill slots 0
 
   int m_n = 0;
   std::unordered_map<std::int64_t, int> m_slot_of;   // (r, c) -> slot
@@ -59,12 +73,18 @@ class lu_solver {
   int m_fill = 0;
   std::vector<int> m_order, m_pos;                   // elimination order, position of each row
   bool m_identity = false;                           // m_order is 0, 1, 2, ...
-  // The same program as flat streams, read front to back by the numeric loops:
-  // elimination per pivot: pp, nc, nr, nc pivot-row slots, then per row: ip, nc update slots
-  // (m_elim_at: each pivot's start); forward substitution per pivot: nr, then per row: ipos,
-  // ip; back substitution from the last pivot: pp, nc, then per column: its position, slot.
+  // The same program as flat streams, read front to back by the numeric loops. Slots are
+  // numbered (finish) diagonal first, then the pivot rows' entries from the last pivot to the
+  // first, then the multipliers pivot by pivot (from m_l_first), so the values too are read
+  // front to back: elimination per pivot: pp, nc, nr, its row's first slot, its first
+  // multiplier's slot, then per row: nc update slots (m_elim_at: each pivot's start); forward
+  // substitution per pivot: nr, then per row its position; back substitution from the last
+  // pivot: pp, nc, then per column its position.
   std::vector<int> m_elim, m_elim_at, m_fwd, m_bwd;
-  mutable std::vector<double> m_prow;  // the pivot row's values during one pivot
+  int m_l_first = 0;
+  kernel_fn m_kernel = nullptr;
+  std::vector<int> m_renumber;                  // slot as added -> slot after finish
+  std::vector<int> m_given_slots, m_fill_slots;  // (after finish) slots added / made by fill
   std::vector<double> m_lu;      // factorised values (prepared path)
   const double *m_cur = nullptr; // the factors solve() uses: m_lu or a cache entry's
   std::vector<double> m_dense;   // n*n factorised values in elimination order (dense path)

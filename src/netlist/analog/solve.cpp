@@ -239,12 +239,13 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         dev = std::max(dev, d);
         if (d < k_bypass) break;
         double ex;
-        const double r = 1.0 / nvt;
+        const double r = e.k[0];  // 1 / nvt
         const double ev = safe_exp(vd * r, ex);
         e.bp[0] = vd;
         e.bp[1] = is * (ev - 1.0) + k_gmin * vd;
         e.bp[2] = is * ex * r + k_gmin;
         e.bp_valid = true;
+        e.retaken = true;
         break;
       }
       case ek::bjt: {
@@ -259,11 +260,11 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         dev = std::max(dev, d);
         if (d < k_bypass) break;
         // The rest of the model card only past the bypass test.
-        const double is = e.p[1], bf = e.p[2], br = e.p[3], ivaf = e.p[6], ivar = e.p[7];
-        const double ise = e.p[8], ne = e.p[9] * k_vt, isc = e.p[10], nc = e.p[11] * k_vt;
+        const double is = e.p[1], ivaf = e.p[6], ivar = e.p[7];
+        const double ise = e.p[8], isc = e.p[10], nc = e.p[11] * k_vt;
         const double ikf = e.p[12], ikr = e.p[13];
-        // One division per junction law: the exponent and the slope share 1/(n Vt).
-        const double rf = 1.0 / nfv, rr = 1.0 / nrv;
+        // The exponent and the slope of each junction law share 1/(n Vt).
+        const double rf = e.k[0], rr = e.k[1];
         double d1, d2;
         const double ef = safe_exp(vbe * rf, d1), er = safe_exp(vbc * rr, d2);
         const double If = is * (ef - 1), dIf = is * d1 * rf;
@@ -278,14 +279,12 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
           const double dq1_be = q1 * q1 * ivar, dq1_bc = q1 * q1 * ivaf;
           double q2 = 0, dq2_be = 0, dq2_bc = 0;
           if (ikf > 0) {
-            const double rk = 1.0 / ikf;
-            q2 += If * rk;
-            dq2_be = dIf * rk;
+            q2 += If * e.k[6];
+            dq2_be = dIf * e.k[6];
           }
           if (ikr > 0) {
-            const double rk = 1.0 / ikr;
-            q2 += Ir * rk;
-            dq2_bc = dIr * rk;
+            q2 += Ir * e.k[7];
+            dq2_bc = dIr * e.k[7];
           }
           const double sq = std::sqrt(std::max(1.0 + 4.0 * q2, 1e-12));
           const double h1 = 0.5 * (1.0 + sq), q1s = q1 / sq;
@@ -299,13 +298,13 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         const double dIce_bc = (-dIr - Ice * dqb_bc) * rqb;
         double d3 = 0, d4 = 0, Ile = 0, dIle = 0, Ilc = 0, dIlc = 0;
         if (ise > 0) {
-          const double r = 1.0 / ne;
+          const double r = e.k[2];  // 1 / (NE Vt)
           const double x = safe_exp(vbe * r, d3);
           Ile = ise * (x - 1);
           dIle = ise * d3 * r;
         }
         if (isc > 0) {
-          const double r = 1.0 / nc;
+          const double r = e.k[3];  // 1 / (NC Vt)
           double x;
           // NC = 2 NR (the usual card) and both laws in exp's plain range: the collector
           // leakage's exponential is the root of the transport one's.
@@ -318,7 +317,7 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
           Ilc = isc * (x - 1);
           dIlc = isc * d4 * r;
         }
-        const double rbf = 1.0 / bf, rbr = 1.0 / br;
+        const double rbf = e.k[4], rbr = e.k[5];
         const double Irb = Ir * rbr, dIrb = dIr * rbr;
         e.bp[0] = vbe;
         e.bp[1] = vbc;
@@ -329,6 +328,7 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         e.bp[6] = dIf * rbf + dIle + k_gmin;                         // gb_be
         e.bp[7] = dIrb + dIlc + k_gmin;                              // gb_bc
         e.bp_valid = true;
+        e.retaken = true;
         break;
       }
       case ek::mos: {
@@ -355,6 +355,7 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         e.bp[0] = vgs;
         e.bp[1] = vds;
         e.bp_valid = true;
+        e.retaken = true;
         break;
       }
       case ek::opamp: {
@@ -405,6 +406,7 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         e.bp[2] = vp;
         e.bp[3] = vm;
         e.bp_valid = true;
+        e.retaken = true;
         break;
       }
       default: break;
@@ -422,13 +424,12 @@ struct nl_pattern {
   int ent[15];
   int n_cur;
   int cur[3];
-  int extra;  // values kept after the currents (an op-amp's last companion point)
 };
-constexpr nl_pattern k_diode_pat{4, {0, 1, 6, 7}, 2, {0, 1}, 0};
-constexpr nl_pattern k_bjt_pat{9, {0, 1, 2, 6, 7, 8, 12, 13, 14}, 3, {0, 1, 2}, 0};
-constexpr nl_pattern k_mos_pat{6, {0, 1, 2, 12, 13, 14}, 2, {0, 2}, 0};
+constexpr nl_pattern k_diode_pat{4, {0, 1, 6, 7}, 2, {0, 1}};
+constexpr nl_pattern k_bjt_pat{9, {0, 1, 2, 6, 7, 8, 12, 13, 14}, 3, {0, 1, 2}};
+constexpr nl_pattern k_mos_pat{6, {0, 1, 2, 12, 13, 14}, 2, {0, 2}};
 // Terminals 0 +, 1 -, 2 out, 3 V+, 4 V-, 5 n.
-constexpr nl_pattern k_opamp_pat{15, {14, 17, 18, 19, 21, 23, 24, 25, 28, 29, 30, 31, 33, 34, 35}, 3, {3, 4, 5}, 4};
+constexpr nl_pattern k_opamp_pat{15, {14, 17, 18, 19, 21, 23, 24, 25, 28, 29, 30, 31, 33, 34, 35}, 3, {3, 4, 5}};
 
 const nl_pattern &pattern_of(ek k) {
   switch (k) {
@@ -457,6 +458,23 @@ void engine_impl::compile_stamps(group &g) {
     }
     g.lin_cases.push_back(static_cast<std::uint8_t>(lc));
   }
+  // The reciprocals the junction laws use, once (the divisions cost more than the rest of
+  // an evaluation's arithmetic).
+  for (int ei : g.nl_el) {
+    element &e = g.el[ei];
+    if (e.kind == ek::diode) {
+      e.k[0] = 1.0 / (e.p[1] * k_vt);
+    } else if (e.kind == ek::bjt) {
+      e.k[0] = 1.0 / (e.p[4] * k_vt);
+      e.k[1] = 1.0 / (e.p[5] * k_vt);
+      e.k[2] = 1.0 / (e.p[9] * k_vt);
+      e.k[3] = 1.0 / (e.p[11] * k_vt);
+      e.k[4] = 1.0 / e.p[2];
+      e.k[5] = 1.0 / e.p[3];
+      e.k[6] = e.p[12] > 0 ? 1.0 / e.p[12] : 0.0;
+      e.k[7] = e.p[13] > 0 ? 1.0 / e.p[13] : 0.0;
+    }
+  }
   g.nl_at.clear();
   g.nl_val.clear();
   g.nl_a.clear();
@@ -466,8 +484,7 @@ void engine_impl::compile_stamps(group &g) {
     const nl_pattern &pat = pattern_of(e.kind);
     const int val = static_cast<int>(g.nl_val.size());
     g.nl_at.push_back(val);
-    g.nl_val.resize(g.nl_val.size() + pat.n_ent + pat.n_cur + pat.extra, 0.0);
-    if (pat.extra > 0) std::fill(g.nl_val.end() - pat.extra, g.nl_val.end(), std::nan(""));
+    g.nl_val.resize(g.nl_val.size() + pat.n_ent + pat.n_cur, 0.0);
     for (int q = 0; q < pat.n_ent; ++q) {
       const int i = pat.ent[q] / 6, j = pat.ent[q] % 6;
       const int s = e.t.slot[i * 6 + j];
@@ -495,7 +512,9 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
   const int *bp = g.nl_b.data();
   const double *vv = v.data();
   for (std::size_t m = 0; m < g.nl_el.size(); ++m) {
-    const element &e = g.el[g.nl_el[m]];
+    element &e = g.el[g.nl_el[m]];
+    if (!e.retaken) continue;  // a bypassed element's values stand
+    e.retaken = false;
     double *J = g.nl_val.data() + g.nl_at[m];  // kind entries, then currents
     switch (e.kind) {
       case ek::diode: {
@@ -551,11 +570,7 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
       }
       case ek::opamp: {
         // Entries (2,2) (2,5) (3,0) (3,1) (3,3) (3,5) (4,0) (4,1) (4,4) (4,5) (5,0) (5,1)
-        // (5,3) (5,4) (5,5), currents into 3, 4, 5; then the companion point they were
-        // computed at: an op-amp bypassed by eval_nonlinear keeps its values.
-        double *key = J + 18;
-        if (key[0] == e.bp[0] && key[1] == e.bp[1] && key[2] == e.bp[2] && key[3] == e.bp[3]) break;
-        for (int i = 0; i < 4; ++i) key[i] = e.bp[i];
+        // (5,3) (5,4) (5,5), currents into 3, 4, 5.
         const double gm = e.p[0], imax = e.p[1], hlo = e.p[2], hhi = e.p[3], go = e.p[4];
         const double w = 0.01, gc = 1.0;
         const double vdiff = e.bp[0];

@@ -239,9 +239,12 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
   netlist_time cap = t_end - g.t_last;  // after a rejection, forced steps grow back from there
   // One solve over hs ticks (Newton iterations counted per group when profiling).
   auto try_step = [&](netlist_time hs, bool check, double &err) {
-    const std::uint64_t n0 = st.newton;
+    const std::uint64_t n0 = st.newton, f0 = st.factorisations;
     const bool ok = attempt(g, hs, check, err);
-    if (profiling) prof[gi].newton += st.newton - n0;
+    if (profiling) {
+      prof[gi].newton += st.newton - n0;
+      prof[gi].factorisations += st.factorisations - f0;
+    }
     return ok;
   };
   while (g.t_last < t_end) {

@@ -102,7 +102,10 @@ void machine::run_to(netlist_time t) {
 }
 
 std::vector<plib::source_code> machine::static_solver_sources() const {
-  return {{"netlist_prepared", "extern \"C\" void netlist_prepared();"}};
+  std::vector<plib::source_code> out{{"netlist_prepared", "extern \"C\" void netlist_prepared();"}};
+  if (m_engine)
+    for (plib::source_code &s : m_engine->solver_sources()) out.push_back(std::move(s));
+  return out;
 }
 
 const stats &machine::statistics() const { return m_engine ? m_engine->statistics() : m_empty_stats; }

@@ -68,6 +68,8 @@ class machine {
   void run_for(netlist_time span) { run_to(time() + span); }
   void advance_to(netlist_time t) { run_to(t); }
   std::vector<plib::source_code> static_solver_sources() const;
+  // An entry of the installed static-solver library (a group's compiled program), or null.
+  void *static_solver(std::string_view name) const { return m_lib ? m_lib->find(name) : nullptr; }
   const stats &statistics() const;
 
   // Beyond the wrapper's needs: tests, tools, decks.
