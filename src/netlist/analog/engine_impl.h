@@ -117,6 +117,7 @@ struct group {
   std::vector<int> nl_at;
   std::vector<double> nl_val;
   std::vector<int> nl_a, nl_b;
+  lu_solver::kernel_fn kernel = nullptr;  // the compiled program of this pattern and stamps, if any
   std::vector<std::uint8_t> lin_cases;  // per lin_el: its lin_case
   int rank = 0;
   netlist_time t_last = 0;   // time of the last solution
@@ -370,6 +371,10 @@ struct engine_impl {
   double eval_nonlinear(group &g, bool &limited);
   void stamp_nonlinear(group &g, double *A, double *b);
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
+  // The compiled program's name (the LU program and the compiled stamps) and the stamps'
+  // straight-line code (its part what 3: A in v, b in y).
+  std::string kernel_name(const group &g) const { return g.lu.kernel_name({&g.nl_a, &g.nl_b}); }
+  std::string stamps_code(const group &g) const;
   // The voltage across a two-terminal element (a capacitor): its terminals in the group
   // from x (the group's unknowns, in its numbering), the others from v.
   double across(const element &e, const std::vector<double> &x) const {

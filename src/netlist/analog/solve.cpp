@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "netlist/analog/engine_impl.h"
 
@@ -605,11 +607,30 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
   }
   // Element by element, in the order the lists were compiled.
   const double *val = g.nl_val.data();
+  if (g.kernel) {
+    g.kernel(3, A, b, val, vv);
+    return;
+  }
   for (std::size_t a = 0, na = g.nl_a.size(); a < na; a += 2) A[ap[a]] += val[ap[a + 1]];
   for (std::size_t q = 0, nb = g.nl_b.size(); q < nb; q += 3) {
     const double x = val[bp[q + 1]];
     b[bp[q]] -= bp[q + 2] < 0 ? x : x * vv[bp[q + 2]];
   }
+}
+
+std::string engine_impl::stamps_code(const group &g) const {
+  std::string o;
+  char buf[96];
+  for (std::size_t a = 0; a < g.nl_a.size(); a += 2) {
+    std::snprintf(buf, sizeof buf, "v[%d]+=val[%d];\n", g.nl_a[a], g.nl_a[a + 1]);
+    o += buf;
+  }
+  for (std::size_t q = 0; q < g.nl_b.size(); q += 3) {
+    if (g.nl_b[q + 2] < 0) std::snprintf(buf, sizeof buf, "y[%d]-=val[%d];\n", g.nl_b[q], g.nl_b[q + 1]);
+    else std::snprintf(buf, sizeof buf, "y[%d]-=val[%d]*fixed[%d];\n", g.nl_b[q], g.nl_b[q + 1], g.nl_b[q + 2]);
+    o += buf;
+  }
+  return o;
 }
 
 bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) {
