@@ -141,6 +141,7 @@ struct group {
   bool restart = false;      // growing back from a discontinuity (steps below the shortest)
   std::uint32_t version = 0; // invalidates older heap entries
   bool observed = false;     // holds a callback input: steps to every run_to time
+  bool loop_input = false;   // reads a function output that its own nodes feed (a loop)
   bool jumped = false;       // an input jumped at the present time: settle before stepping on
   std::vector<int> afuncs;        // functions reading a node of this group
   std::vector<int> frontier_src;  // frontier copies sourced here
@@ -383,12 +384,19 @@ struct engine_impl {
   double across(const element &e, const std::vector<double> &x) const {
     return (e.t.loc[0] >= 0 ? x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? x[e.t.loc[1]] : v[e.t.node[1]]);
   }
+  // A capacitor's error estimate as a current (its companion conductance times the
+  // error) into g.rhs, for filtered_ratio.
+  void inject_error(group &g, const element &e, double current) const {
+    if (e.t.loc[0] >= 0) g.rhs[e.t.loc[0]] += current;
+    if (e.t.loc[1] >= 0) g.rhs[e.t.loc[1]] -= current;
+  }
+  double filtered_ratio(group &g);
   bool attempt(group &g, netlist_time hs, bool check, double &err);
 
   // step.cpp
   void commit(int gi, netlist_time hs);
   netlist_time step_group(int gi, netlist_time t_end, bool forced, bool may_backdate);
-  double first_step_error(const group &g, netlist_time hs) const;
+  double first_step_error(group &g, netlist_time hs);
   void settle_group(int gi, netlist_time t);
   bool sync_group(int gi, netlist_time t);
   void emit(int gi, netlist_time t, bool jump);

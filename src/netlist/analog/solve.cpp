@@ -786,8 +786,9 @@ struct lte_estimator {
   double r;  // h / (2 h1)
   bool be;
   lte_estimator(double h_, double h1_, bool be_) : h(h_), h1(h1_), r(h_ / (2 * h1_)), be(be_) {}
-  double operator()(double now, double s0, double s1, double s2, double h2_) {
-    if (be) return std::fabs(0.5 * (now - s0) - r * (s0 - s1));
+  // The signed estimate; operator() its size.
+  double signed_err(double now, double s0, double s1, double s2, double h2_) {
+    if (be) return 0.5 * (now - s0) - r * (s0 - s1);
     if (h2_ != h2) {
       h2 = h2_;
       const double t0 = 0, t1 = -h1, t2 = -h1 - h2, tx = h;
@@ -795,7 +796,10 @@ struct lte_estimator {
       l1 = (tx - t0) * (tx - t2) / ((t1 - t0) * (t1 - t2));
       l2 = (tx - t0) * (tx - t1) / ((t2 - t0) * (t2 - t1));
     }
-    return (2.0 / 11.0) * std::fabs(now - (l0 * s0 + l1 * s1 + l2 * s2));
+    return (2.0 / 11.0) * (now - (l0 * s0 + l1 * s1 + l2 * s2));
+  }
+  double operator()(double now, double s0, double s1, double s2, double h2_) {
+    return std::fabs(signed_err(now, s0, s1, s2, h2_));
   }
 };
 
@@ -805,10 +809,36 @@ double lte_of(double now, double s0, double s1, double s2, double h, double h1, 
 
 }  // namespace
 
+// The largest ratio of error to tolerance over the capacitors and unknowns of group g, from
+// the currents inject_error put into g.rhs: solved with the factors of the step just taken.
+// A mode of the group slow against the step keeps its estimate; a fast one keeps about
+// tau / h of it, which is what a damped step leaves of it (an amplifier's compensation
+// node after a noise edge was estimated at thousands of tolerances for six steps after the
+// edge, while what it left was already below one).
+double engine_impl::filtered_ratio(group &g) {
+  double *y = g.x_prev.data();
+  g.lu.solve(g.rhs.data(), y, dense);
+  auto tol = [](double x) { return k_lte_abs + k_lte_rel * std::fabs(x); };
+  // The division only where a ratio beats the largest so far.
+  double err = 0;
+  for (int ci : g.cap_el) {
+    const element &e = g.el[ci];
+    const double d = (e.t.loc[0] >= 0 ? y[e.t.loc[0]] : 0.0) - (e.t.loc[1] >= 0 ? y[e.t.loc[1]] : 0.0);
+    const double t = tol(across(e, g.x));
+    if (std::fabs(d) > err * t) err = std::fabs(d) / t;
+  }
+  for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+    const double t = tol(g.x[i]);
+    if (std::fabs(y[i]) > err * t) err = std::fabs(y[i]) / t;
+  }
+  return err;
+}
+
 // One solve of group g over hs ticks from its last solution; err = LTE / tolerance (when
-// check is set and the history allows), on
-// every capacitor voltage and on every unknown (a transistor's collector moves with its
-// base through a steep law, so a small error in a slow capacitor shows at the node).
+// check is set and the history allows): every capacitor's estimate filtered through the
+// step's matrix (filtered_ratio), on every capacitor voltage and on every unknown (a
+// transistor's collector moves with its base through a steep law, so a small error in a
+// slow capacitor shows at the node, and the filter carries it there).
 bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   const double h = ticks_to_seconds(hs);
   bool be = be_only || g.history < 2 || (g.h1 > 0 && h / g.h1 > 2.0);
@@ -825,20 +855,26 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   if (!check || g.history < 2) return true;
   const bool be_est = be || g.history < 3;
   auto tol = [](double x) { return k_lte_abs + k_lte_rel * std::fabs(x); };
-  // err = the largest ratio; the division only where a ratio beats the largest so far.
-  auto take = [&err](double l, double t) {
-    if (l > err * t) err = l / t;
-  };
   lte_estimator lte(h, g.h1, be_est);
+  const double k = alpha[0] / h;
+  std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
-    double vc = across(e, g.x);
     // e.s[3] holds the length of the step before the last one.
-    take(lte(vc, e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1), tol(vc));
+    inject_error(g, e, k * e.p[0] * lte.signed_err(across(e, g.x), e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1));
   }
-  const double h2n = g.h2 > 0 ? g.h2 : g.h1;
-  for (std::size_t i = 0; i < g.nodes.size(); ++i)
-    take(lte(g.x[i], g.x1[i], g.x2[i], g.x3[i], h2n), tol(g.x[i]));
+  err = filtered_ratio(g);
+  // A group in a loop through a function reads the function's output extrapolated from its
+  // last values: the error of that lag shows at the nodes themselves, which the filter
+  // (capacitors only) does not see (the OTA filter deck drifted by a third of its limit
+  // without this).
+  if (g.loop_input) {
+    const double h2n = g.h2 > 0 ? g.h2 : g.h1;
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+      const double l = lte(g.x[i], g.x1[i], g.x2[i], g.x3[i], h2n), t = tol(g.x[i]);
+      if (l > err * t) err = l / t;
+    }
+  }
   // Functions this group feeds: their outputs reach other groups as held values, so a step
   // must resolve them as well as its own nodes (a steep law on a slow capacitor).
   const netlist_time t = g.t_last + hs;
