@@ -287,9 +287,6 @@ void engine_impl::build() {
       for (int i = 0; i < e.t.k; ++i)
         for (int j = 0; j < e.t.k; ++j)
           if (int &s = e.t.slot[i * 6 + j]; s >= 0) s = g.lu.renumbered(s);
-    // The pattern's compiled program, when the machine's static-solver library has it.
-    if (!dense)
-      if (void *f = mc->static_solver(g.lu.kernel_name())) g.lu.set_kernel(reinterpret_cast<lu_solver::kernel_fn>(f));
     std::size_t ns = g.lu.slot_count(), n = g.nodes.size();
     g.a.assign(ns, 0.0);
     g.rhs.assign(n, 0.0);
@@ -309,6 +306,12 @@ void engine_impl::build() {
       if (g.el[ei].kind == ek::cap) g.cap_el.push_back(i);
     }
     compile_stamps(g);
+    // The pattern's compiled program, when the machine's static-solver library has it.
+    if (!dense)
+      if (void *f = mc->static_solver(kernel_name(g))) {
+        g.kernel = reinterpret_cast<lu_solver::kernel_fn>(f);
+        g.lu.set_kernel(g.kernel);
+      }
   }
   // Task order: groups, functions and frontier copies in dependency order.
   const int ng = static_cast<int>(groups.size());
@@ -389,10 +392,10 @@ void engine_impl::build() {
 std::vector<plib::source_code> analog_engine::solver_sources() const {
   std::vector<plib::source_code> out;
   for (const group &g : m->groups) {
-    const std::string name = g.lu.kernel_name();
+    const std::string name = m->kernel_name(g);
     bool known = false;
     for (const auto &s : out) known = known || s.name == name;
-    if (!known) out.push_back({name, g.lu.kernel_code(name)});
+    if (!known) out.push_back({name, g.lu.kernel_code(name, m->stamps_code(g))});
   }
   return out;
 }

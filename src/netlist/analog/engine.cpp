@@ -67,7 +67,10 @@ void engine_impl::find_function_loops() {
   for (int ai = 0; ai < na; ++ai) {
     const std::vector<int> &cons = fixed_groups[afuncs[ai].out_node];
     afuncs[ai].in_loop.assign(cons.size(), 0);
-    for (std::size_t k = 0; k < cons.size(); ++k) afuncs[ai].in_loop[k] = reach[cons[k]][ng + ai];
+    for (std::size_t k = 0; k < cons.size(); ++k) {
+      afuncs[ai].in_loop[k] = reach[cons[k]][ng + ai];
+      if (afuncs[ai].in_loop[k]) groups[cons[k]].loop_input = true;
+    }
   }
 }
 
@@ -215,6 +218,7 @@ analog_engine::analog_engine(machine &mc) : m(std::make_unique<engine_impl>()) {
 
 analog_engine::~analog_engine() {
   if (m->profiling) m->print_profile();
+  if (m->profiling && std::getenv("VLD_NETLIST_PROFILE")[0] == '2') std::fputs(describe_groups().c_str(), stderr);
 }
 
 // Per group, per simulated second: accepted steps (forced ones and those of a restart

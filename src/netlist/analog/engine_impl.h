@@ -123,7 +123,12 @@ struct group {
   std::vector<int> nl_fixed;
   std::vector<double> nl_fixed_v;
   bool at_result = false;
+  lu_solver::kernel_fn kernel = nullptr;  // the compiled program of this pattern and stamps, if any
   std::vector<std::uint8_t> lin_cases;  // per lin_el: its lin_case
+  // For the compiled linear stamps: per lin_el its parameters and state (p, s), and what
+  // its code depends on (case, kind, terminals, nodes, slots).
+  std::vector<const double *> lin_ptr;
+  std::vector<int> lin_sig;
   int rank = 0;
   netlist_time t_last = 0;   // time of the last solution
   netlist_time t_next = 0;   // scheduled step end
@@ -142,6 +147,7 @@ struct group {
   bool restart = false;      // growing back from a discontinuity (steps below the shortest)
   std::uint32_t version = 0; // invalidates older heap entries
   bool observed = false;     // holds a callback input: steps to every run_to time
+  bool loop_input = false;   // reads a function output that its own nodes feed (a loop)
   bool jumped = false;       // an input jumped at the present time: settle before stepping on
   std::vector<int> afuncs;        // functions reading a node of this group
   std::vector<int> frontier_src;  // frontier copies sourced here
@@ -375,17 +381,28 @@ struct engine_impl {
   double eval_nonlinear(group &g, bool &limited);
   void stamp_nonlinear(group &g, double *A, double *b);
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
+  // The compiled program's name (the LU program and the compiled stamps) and the stamps'
+  // straight-line code (its part what 3: A in v, b in y).
+  std::string kernel_name(const group &g) const { return g.lu.kernel_name({&g.nl_a, &g.nl_b, &g.lin_sig}); }
+  std::string stamps_code(const group &g) const;  // also the linear stamps (what 4)
   // The voltage across a two-terminal element (a capacitor): its terminals in the group
   // from x (the group's unknowns, in its numbering), the others from v.
   double across(const element &e, const std::vector<double> &x) const {
     return (e.t.loc[0] >= 0 ? x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? x[e.t.loc[1]] : v[e.t.node[1]]);
   }
+  // A capacitor's error estimate as a current (its companion conductance times the
+  // error) into g.rhs, for filtered_ratio.
+  void inject_error(group &g, const element &e, double current) const {
+    if (e.t.loc[0] >= 0) g.rhs[e.t.loc[0]] += current;
+    if (e.t.loc[1] >= 0) g.rhs[e.t.loc[1]] -= current;
+  }
+  double filtered_ratio(group &g);
   bool attempt(group &g, netlist_time hs, bool check, double &err);
 
   // step.cpp
   void commit(int gi, netlist_time hs);
   netlist_time step_group(int gi, netlist_time t_end, bool forced, bool may_backdate);
-  double first_step_error(const group &g, netlist_time hs) const;
+  double first_step_error(group &g, netlist_time hs);
   void settle_group(int gi, netlist_time t);
   bool sync_group(int gi, netlist_time t);
   void emit(int gi, netlist_time t, bool jump);

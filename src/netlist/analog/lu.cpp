@@ -282,8 +282,8 @@ bool lu_solver::fallback_factor(const double *a) {
 
 bool lu_solver::eliminate(double *v, int k0, int k1) const {
   if (m_kernel) {
-    if (k0 == 0 && !m_kernel(0, v, nullptr)) return false;
-    return k1 == m_split || m_kernel(1, v, nullptr);
+    if (k0 == 0 && !m_kernel(0, v, nullptr, nullptr, nullptr, nullptr)) return false;
+    return k1 == m_split || m_kernel(1, v, nullptr, nullptr, nullptr, nullptr);
   }
   const int *op = m_elim.data() + m_elim_at[k0];
   const int *end = m_elim.data() + m_elim_at[k1];
@@ -475,7 +475,7 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
   if (!dense) {
     const double *v = m_cur;
     if (m_kernel) {
-      m_kernel(2, const_cast<double *>(v), y);
+      m_kernel(2, const_cast<double *>(v), y, nullptr, nullptr, nullptr);
       if (!m_identity)
         for (int k = 0; k < n; ++k) x[m_order[k]] = y[k];
       return;
@@ -515,7 +515,7 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
 
 namespace netlist {
 
-std::string lu_solver::kernel_name() const {
+std::string lu_solver::kernel_name(std::initializer_list<const std::vector<int> *> extra) const {
   // Two FNV-1a hashes (different offsets) over the sizes and every stream.
   std::uint64_t h1 = 1469598103934665603ull, h2 = 1099511628211ull * 7919;
   auto mix = [&](std::int64_t x) {
@@ -526,17 +526,21 @@ std::string lu_solver::kernel_name() const {
     }
   };
   for (int x : {m_n, m_split, m_l_first, static_cast<int>(m_slot_rc.size())}) mix(x);
-  for (const std::vector<int> *s : {&m_elim, &m_elim_at, &m_fwd, &m_bwd}) {
-    mix(static_cast<std::int64_t>(s->size()));
-    for (int x : *s) mix(x);
-  }
+  auto streams = [&](std::initializer_list<const std::vector<int> *> list) {
+    for (const std::vector<int> *s : list) {
+      mix(static_cast<std::int64_t>(s->size()));
+      for (int x : *s) mix(x);
+    }
+  };
+  streams({&m_elim, &m_elim_at, &m_fwd, &m_bwd});
+  streams(extra);
   char buf[48];
   std::snprintf(buf, sizeof buf, "lu_%016llx%016llx", static_cast<unsigned long long>(h1),
                 static_cast<unsigned long long>(h2));
   return buf;
 }
 
-std::string lu_solver::kernel_code(const std::string &name) const {
+std::string lu_solver::kernel_code(const std::string &name, const std::string &more) const {
   std::string o;
   auto line = [&o](const char *fmt, auto... a) {
     if constexpr (sizeof...(a) == 0) {
@@ -550,7 +554,10 @@ std::string lu_solver::kernel_code(const std::string &name) const {
   };
   line("#include <algorithm>");
   line("#include <cmath>");
-  line("extern \"C\" bool %s(int what, double *v, double *y) {", name.c_str());
+  line("extern \"C\" bool %s(int what, double *v, double *y, const double *val, const double *fixed,", name.c_str());
+  line("const double *const *ptr) {");
+  line("(void)val;(void)fixed;(void)ptr;");
+  o += more;
   // Elimination of pivots [k0, k1), as eliminate() reads its stream.
   auto elim = [&](int k0, int k1) {
     const int *op = m_elim.data() + m_elim_at[k0];

@@ -61,7 +61,7 @@ void engine_impl::discontinuity(int gi) {
   g.pass_err = 0;
   g.h_grow = 0;
   if (profiling) ++prof[gi].restarts;
-  g.h_next = g.h_first > 0 ? std::min(g.h_first, restart_floor()) : restart_floor();
+  g.h_next = g.h_first > 0 ? std::min(g.h_first, h_min_ticks) : restart_floor();
   schedule(gi, g.t_last + crossing_limit(gi, g.h_next, g.aimed), false);
 }
 
@@ -280,6 +280,19 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
         break;
       }
       const netlist_time floor = g.restart ? restart_floor() : h_min_ticks;
+      // A restart's first step above the floor (a length learnt from the last restarts) is
+      // tested by its estimate from the settle's slopes.
+      if (g.history == 1) {
+        err = first_step_error(g, hs);
+        if (err > 2.0 && hs > floor) {
+          ++st.rejected;
+          if (profiling) ++prof[gi].rejected_err;
+          hs = std::max<netlist_time>(floor, static_cast<netlist_time>(static_cast<double>(hs) * step_factor(err, true)));
+          cap = 2 * hs;
+          continue;
+        }
+        break;
+      }
       if (err > 2.0 && hs > floor) {
         ++st.rejected;
         if (profiling) ++prof[gi].rejected_err;
@@ -289,9 +302,6 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       }
       break;
     }
-    // The first step after a restart is not tested (its points before lie across the jump);
-    // its estimate from the capacitors' slopes only guides the next length.
-    if (g.history == 1) err = first_step_error(g, hs);
     g.pass_err = err;
     g.pass_h = hs;
     g.pass_be = be_only || g.history < 3;
@@ -300,8 +310,16 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     // first step starts at the length that converged the last time, creeping back up.
     const bool from_first = g.history == 1 && !forced && g.h_first > 0;
     if (g.history == 1) {
-      if (newton_cut) g.h_first = hs;
-      else if (g.h_first > 0) g.h_first = g.h_first + g.h_first / 4 >= restart_floor() ? 0 : g.h_first + g.h_first / 4;
+      if (newton_cut) {
+        g.h_first = hs;
+      } else if (g.h_first > 0 && g.h_first < restart_floor()) {
+        g.h_first = g.h_first + g.h_first / 4 >= restart_floor() ? 0 : g.h_first + g.h_first / 4;
+      } else {
+        // The next restart's first step: the length this one's estimate predicts to pass,
+        // between the floor and the shortest step.
+        const netlist_time next = static_cast<netlist_time>(static_cast<double>(hs) * step_factor(err, true));
+        g.h_first = next > restart_floor() ? std::min(next, h_min_ticks) : 0;
+      }
     }
     g.h_grow = (newton_cut || from_first || g.h_grow > 0) && hs < h_min_ticks ? 2 * hs : 0;
     // Crossings inside the step: the earliest, by linear interpolation.
@@ -363,19 +381,19 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
 }
 
 // The error of a restart's first (backward-Euler) step over hs ticks, as a ratio to the step
-// tolerance, from the capacitors alone: their slope right after the jump comes from the
-// settle (a one-tick backward-Euler solve from the voltages before it, now in g.x1), and a
-// backward-Euler step errs by half its length times the change of slope across it.
-double engine_impl::first_step_error(const group &g, netlist_time hs) const {
+// tolerance, from the capacitors: their slope right after the jump comes from the settle (a
+// one-tick backward-Euler solve from the voltages before it, now in g.x1), and a
+// backward-Euler step errs by half its length times the change of slope across it; the
+// estimates are filtered through the step's matrix as a tested step's are.
+double engine_impl::first_step_error(group &g, netlist_time hs) {
   const double h = ticks_to_seconds(hs), tick = ticks_to_seconds(1);
-  double err = 0;
+  std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
     const double v0 = across(e, g.x1), v1 = across(e, g.x);
-    const double kink = std::fabs((v1 - v0) / h - (v0 - e.s[0]) / tick);
-    err = std::max(err, (h / 2) * kink / (1e-4 + 1e-4 * std::fabs(v1)));
+    inject_error(g, e, (e.p[0] / h) * (h / 2) * ((v1 - v0) / h - (v0 - e.s[0]) / tick));
   }
-  return err;
+  return filtered_ratio(g);
 }
 
 // Brings group gi to time t with its present inputs (sync, then apply); crossings inside are
