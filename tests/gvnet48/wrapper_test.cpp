@@ -332,7 +332,11 @@ TEST(Gvnet48Init, GeneratedSolverTableMatchesTheCompiledOne) {
         std::fclose(f);
         return s;
     };
-    EXPECT_EQ(slurp(path), slurp(std::string(VLD_SOURCE_DIR) + "/src/gvnet48/gvnet48_symbols.inc"));
+    // The table holds every board group's compiled solver program: a change to a circuit,
+    // the grouping, the ordering or the stamp lists changes it (the engine then runs the
+    // interpreted program for the changed groups, correct but slower).
+    EXPECT_TRUE(slurp(path) == slurp(std::string(VLD_SOURCE_DIR) + "/src/gvnet48/gvnet48_symbols.inc"))
+        << "the compiled solver table is out of date: copy " << path << " over src/gvnet48/gvnet48_symbols.inc";
     EXPECT_EQ(gvnet48_generate_solvers("/nonexistent-dir/x.inc"), 0);
 }
 

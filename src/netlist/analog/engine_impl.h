@@ -120,6 +120,10 @@ struct group {
   std::vector<int> nl_a, nl_b;
   lu_solver::kernel_fn kernel = nullptr;  // the compiled program of this pattern and stamps, if any
   std::vector<std::uint8_t> lin_cases;  // per lin_el: its lin_case
+  // For the compiled linear stamps: per lin_el its parameters and state (p, s), and what
+  // its code depends on (case, kind, terminals, nodes, slots).
+  std::vector<const double *> lin_ptr;
+  std::vector<int> lin_sig;
   int rank = 0;
   netlist_time t_last = 0;   // time of the last solution
   netlist_time t_next = 0;   // scheduled step end
@@ -377,8 +381,8 @@ struct engine_impl {
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
   // The compiled program's name (the LU program and the compiled stamps) and the stamps'
   // straight-line code (its part what 3: A in v, b in y).
-  std::string kernel_name(const group &g) const { return g.lu.kernel_name({&g.nl_a, &g.nl_b}); }
-  std::string stamps_code(const group &g) const;
+  std::string kernel_name(const group &g) const { return g.lu.kernel_name({&g.nl_a, &g.nl_b, &g.lin_sig}); }
+  std::string stamps_code(const group &g) const;  // also the linear stamps (what 4)
   // The voltage across a two-terminal element (a capacitor): its terminals in the group
   // from x (the group's unknowns, in its numbering), the others from v.
   double across(const element &e, const std::vector<double> &x) const {

@@ -282,8 +282,8 @@ bool lu_solver::fallback_factor(const double *a) {
 
 bool lu_solver::eliminate(double *v, int k0, int k1) const {
   if (m_kernel) {
-    if (k0 == 0 && !m_kernel(0, v, nullptr, nullptr, nullptr)) return false;
-    return k1 == m_split || m_kernel(1, v, nullptr, nullptr, nullptr);
+    if (k0 == 0 && !m_kernel(0, v, nullptr, nullptr, nullptr, nullptr)) return false;
+    return k1 == m_split || m_kernel(1, v, nullptr, nullptr, nullptr, nullptr);
   }
   const int *op = m_elim.data() + m_elim_at[k0];
   const int *end = m_elim.data() + m_elim_at[k1];
@@ -475,7 +475,7 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
   if (!dense) {
     const double *v = m_cur;
     if (m_kernel) {
-      m_kernel(2, const_cast<double *>(v), y, nullptr, nullptr);
+      m_kernel(2, const_cast<double *>(v), y, nullptr, nullptr, nullptr);
       if (!m_identity)
         for (int k = 0; k < n; ++k) x[m_order[k]] = y[k];
       return;
@@ -540,7 +540,7 @@ std::string lu_solver::kernel_name(std::initializer_list<const std::vector<int> 
   return buf;
 }
 
-std::string lu_solver::kernel_code(const std::string &name, const std::string &what3) const {
+std::string lu_solver::kernel_code(const std::string &name, const std::string &more) const {
   std::string o;
   auto line = [&o](const char *fmt, auto... a) {
     if constexpr (sizeof...(a) == 0) {
@@ -554,14 +554,10 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &w
   };
   line("#include <algorithm>");
   line("#include <cmath>");
-  line("extern \"C\" bool %s(int what, double *v, double *y, const double *val, const double *fixed) {", name.c_str());
-  if (!what3.empty()) {
-    line("if(what==3){");
-    o += what3;
-    line("return true;}");
-  } else {
-    line("(void)val;(void)fixed;");
-  }
+  line("extern \"C\" bool %s(int what, double *v, double *y, const double *val, const double *fixed,", name.c_str());
+  line("const double *const *ptr) {");
+  line("(void)val;(void)fixed;(void)ptr;");
+  o += more;
   // Elimination of pivots [k0, k1), as eliminate() reads its stream.
   auto elim = [&](int k0, int k1) {
     const int *op = m_elim.data() + m_elim_at[k0];

@@ -36,12 +36,14 @@ class lu_solver {
   // performs this pattern's prepared program as straight-line code (what 0: the head's
   // pivots on v, 1: the tail's, 2: both substitutions of y in elimination order; false on
   // a tiny pivot), the same operations in the same order as the interpreted streams, and
-  // the caller's own code for what 3 (arguments v, y, val, fixed as it defines them);
-  // kernel_name names it by the program and the caller's extra streams (two 64-bit hashes).
-  // A solver given the compiled function (set_kernel) runs it instead of the streams.
-  using kernel_fn = bool (*)(int what, double *v, double *y, const double *val, const double *fixed);
+  // the caller's own code for its other parts (text that tests what itself; arguments v, y,
+  // val, fixed and ptr as it defines them); kernel_name names it by the program and the
+  // caller's extra streams (two 64-bit hashes). A solver given the compiled function
+  // (set_kernel) runs it instead of the streams.
+  using kernel_fn = bool (*)(int what, double *v, double *y, const double *val, const double *fixed,
+                             const double *const *ptr);
   std::string kernel_name(std::initializer_list<const std::vector<int> *> extra) const;
-  std::string kernel_code(const std::string &name, const std::string &what3) const;
+  std::string kernel_code(const std::string &name, const std::string &more) const;
   void set_kernel(kernel_fn f) { m_kernel = f; }
 
   // Split factorisation of a Newton iteration: rows and columns that only linear elements

@@ -158,6 +158,11 @@ void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle,
   std::fill(A + n, A + g.a.size(), 0.0);
   std::fill(b, b + n, 0.0);
   for (int i = 0; i < n; ++i) A[i] = k_gmin;  // diagonal slots come first
+  if (g.kernel) {
+    const double par[5] = {h, alpha[0], alpha[1], alpha[2], settle ? 1.0 : 0.0};
+    g.kernel(4, A, b, par, v.data(), g.lin_ptr.data());
+    return;
+  }
   double J[36];
   double c[6];
   const double *vv = v.data();
@@ -450,6 +455,8 @@ const nl_pattern &pattern_of(ek k) {
 // general stamp used). Rows of fixed nodes are dropped.
 void engine_impl::compile_stamps(group &g) {
   g.lin_cases.clear();
+  g.lin_ptr.clear();
+  g.lin_sig.clear();
   for (int ei : g.lin_el) {
     const element &e = g.el[ei];
     lin_case lc = lin_case::other;
@@ -459,6 +466,11 @@ void engine_impl::compile_stamps(group &g) {
       lc = static_cast<lin_case>(base + where);
     }
     g.lin_cases.push_back(static_cast<std::uint8_t>(lc));
+    g.lin_ptr.insert(g.lin_ptr.end(), {e.p, e.s});
+    g.lin_sig.insert(g.lin_sig.end(), {static_cast<int>(lc), static_cast<int>(e.kind), e.t.k});
+    for (int i = 0; i < e.t.k; ++i) g.lin_sig.insert(g.lin_sig.end(), {e.t.loc[i], e.t.node[i]});
+    for (int i = 0; i < e.t.k; ++i)
+      for (int j = 0; j < e.t.k; ++j) g.lin_sig.push_back(e.t.slot[i * 6 + j]);
   }
   // The reciprocals the junction laws use, once (the divisions cost more than the rest of
   // an evaluation's arithmetic).
@@ -608,7 +620,7 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
   // Element by element, in the order the lists were compiled.
   const double *val = g.nl_val.data();
   if (g.kernel) {
-    g.kernel(3, A, b, val, vv);
+    g.kernel(3, A, b, val, vv, nullptr);
     return;
   }
   for (std::size_t a = 0, na = g.nl_a.size(); a < na; a += 2) A[ap[a]] += val[ap[a + 1]];
@@ -618,18 +630,93 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
   }
 }
 
+// The compiled stamps, the same operations in the same order as the loops they replace:
+// what 3 the companions' lists (stamp_nonlinear: A in v, b in y, values val, voltages
+// fixed), what 4 the linear elements after the fills (stamp_linear: A in v, b in y, val
+// {h, alpha0, alpha1, alpha2, settle}, voltages fixed, per element ptr p and s).
 std::string engine_impl::stamps_code(const group &g) const {
   std::string o;
-  char buf[96];
-  for (std::size_t a = 0; a < g.nl_a.size(); a += 2) {
-    std::snprintf(buf, sizeof buf, "v[%d]+=val[%d];\n", g.nl_a[a], g.nl_a[a + 1]);
+  char buf[160];
+  auto put = [&](const char *fmt, auto... a) {
+    std::snprintf(buf, sizeof buf, fmt, a...);
     o += buf;
+  };
+  if (!g.nl_a.empty() || !g.nl_b.empty()) {
+    o += "if(what==3){\n";
+    for (std::size_t a = 0; a < g.nl_a.size(); a += 2) put("v[%d]+=val[%d];\n", g.nl_a[a], g.nl_a[a + 1]);
+    for (std::size_t q = 0; q < g.nl_b.size(); q += 3) {
+      if (g.nl_b[q + 2] < 0) put("y[%d]-=val[%d];\n", g.nl_b[q], g.nl_b[q + 1]);
+      else put("y[%d]-=val[%d]*fixed[%d];\n", g.nl_b[q], g.nl_b[q + 1], g.nl_b[q + 2]);
+    }
+    o += "return true;}\n";
   }
-  for (std::size_t q = 0; q < g.nl_b.size(); q += 3) {
-    if (g.nl_b[q + 2] < 0) std::snprintf(buf, sizeof buf, "y[%d]-=val[%d];\n", g.nl_b[q], g.nl_b[q + 1]);
-    else std::snprintf(buf, sizeof buf, "y[%d]-=val[%d]*fixed[%d];\n", g.nl_b[q], g.nl_b[q + 1], g.nl_b[q + 2]);
-    o += buf;
+  o += "if(what==4){\nconst double h=val[0],a0=val[1],a1=val[2],a2=val[3];const bool st=val[4]!=0.0;\n";
+  o += "(void)h;(void)a0;(void)a1;(void)a2;(void)st;\n";
+  // stamp2 of terminals p, q with gg and ieq in scope.
+  auto two = [&](const element &e, int p, int q) {
+    const int lp = e.t.loc[p], lq = e.t.loc[q];
+    if (lp >= 0) {
+      put("v[%d]+=gg;y[%d]-=ieq;\n", e.t.slot[p * 6 + p], lp);
+      if (lq >= 0) put("v[%d]-=gg;\n", e.t.slot[p * 6 + q]);
+      else put("y[%d]+=gg*fixed[%d];\n", lp, e.t.node[q]);
+    }
+    if (lq >= 0) {
+      put("v[%d]+=gg;y[%d]+=ieq;\n", e.t.slot[q * 6 + q], lq);
+      if (lp >= 0) put("v[%d]-=gg;\n", e.t.slot[q * 6 + p]);
+      else put("y[%d]+=gg*fixed[%d];\n", lq, e.t.node[p]);
+    }
+  };
+  for (std::size_t m = 0; m < g.lin_el.size(); ++m) {
+    const element &e = g.el[g.lin_el[m]];
+    const lin_case lc = static_cast<lin_case>(g.lin_cases[m]);
+    const int pm = static_cast<int>(2 * m);
+    if (lc <= lin_case::cap_1) {
+      put("{const double*P=ptr[%d];double gg=P[0],ieq=0.0;\n", pm);
+      if (lc >= lin_case::cap_both)
+        put("{const double*S=ptr[%d];gg=st?P[0]/1e-10:a0*P[0]/h;ieq=st?-gg*S[0]:(P[0]/h)*(-a1*S[0]+a2*S[1]);}\n",
+            pm + 1);
+      const int l0 = e.t.loc[0], l1 = e.t.loc[1];
+      switch (lc) {
+        case lin_case::cond_both:
+        case lin_case::cap_both:
+          put("v[%d]+=gg;y[%d]-=ieq;v[%d]-=gg;v[%d]+=gg;y[%d]+=ieq;v[%d]-=gg;\n", e.t.slot[0], l0, e.t.slot[1],
+              e.t.slot[7], l1, e.t.slot[6]);
+          break;
+        case lin_case::cond_0:
+        case lin_case::cap_0: put("v[%d]+=gg;y[%d]-=ieq;y[%d]+=gg*fixed[%d];\n", e.t.slot[0], l0, l0, e.t.node[1]); break;
+        default: put("v[%d]+=gg;y[%d]+=ieq;y[%d]+=gg*fixed[%d];\n", e.t.slot[7], l1, l1, e.t.node[0]); break;
+      }
+      o += "}\n";
+      continue;
+    }
+    switch (e.kind) {
+      case ek::vccs:
+        // J: (OP, IP) -G, (OP, IN) +G, (ON, IP) +G, (ON, IN) -G; zero entries are skipped.
+        put("{const double G=ptr[%d][0];if(G!=0.0){\n", pm);
+        for (int i = 2; i < 4; ++i) {
+          const int li = e.t.loc[i];
+          if (li < 0) continue;
+          for (int j = 0; j < 2; ++j) {
+            const char *val = (i == 2) == (j == 0) ? "(-G)" : "G";
+            const int sl = e.t.slot[i * 6 + j];
+            if (sl >= 0) put("v[%d]+=%s;\n", sl, val);
+            else put("y[%d]-=%s*fixed[%d];\n", li, val, e.t.node[j]);
+          }
+        }
+        o += "}}\n";
+        break;
+      case ek::norton:
+        put("{const double*P=ptr[%d];const double gg=P[0],off=P[1];\n", pm);
+        o += "if(!(P[2]!=0&&P[3]!=0)){const double ieq=-gg*off;\nif(P[4]==2.0){\n";
+        two(e, 0, 2);
+        o += "}else{\n";
+        two(e, 0, 1);
+        o += "}}}\n";
+        break;
+      default: break;
+    }
   }
+  o += "return true;}\n";
   return o;
 }
 
