@@ -908,7 +908,7 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
       const int n = a.in_nodes[i];
       a.inbuf[i] = n < 0 ? 0.0 : node_loc[n] >= 0 && node_group[n] == static_cast<int>(&g - groups.data()) ? g.x[node_loc[n]] : v[n];
     }
-    const double f = nl->devices[a.dev].func.evaluate(a.inbuf.data(), ticks_to_seconds(t));
+    const double f = afunc_value(a, ticks_to_seconds(t));
     if (!std::isfinite(f)) continue;
     const double h0 = ticks_to_seconds(t - hv.t[0]), h1 = ticks_to_seconds(hv.t[0] - hv.t[1]);
     const bool quad = !be_est && hv.t[2] >= 0 && hv.t[1] > hv.t[2];
