@@ -7,6 +7,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -117,6 +118,12 @@ struct group {
   std::vector<int> nl_at;
   std::vector<double> nl_val;
   std::vector<int> nl_a, nl_b;
+  // The fixed nodes the junctions and op-amps read, their voltages when the last solve
+  // ended on an evaluation at its result (at_result; solve_group skips the next solve's
+  // first evaluation when it starts there).
+  std::vector<int> nl_fixed;
+  std::vector<double> nl_fixed_v;
+  bool at_result = false;
   lu_solver::kernel_fn kernel = nullptr;  // the compiled program of this pattern and stamps, if any
   std::vector<std::uint8_t> lin_cases;  // per lin_el: its lin_case
   // For the compiled linear stamps: per lin_el its parameters and state (p, s), and what
@@ -214,6 +221,9 @@ struct afunc_state {
   // Per consumer (fixed_groups of out_node): it feeds back into this function's inputs, so
   // it steps with every change (a loop must not run on lagged values).
   std::vector<std::uint8_t> in_loop;
+  // The last evaluation (value_at): its inputs, time and value.
+  std::vector<double> memo_in;
+  double memo_t = -1, memo_v = 0;
 };
 
 struct callback_state {
@@ -414,6 +424,18 @@ struct engine_impl {
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
   netlist_time restart_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 4) : h_min_ticks; }
   void eval_afunc(afunc_state &a, double &out) const;
+  // Function a at time t (seconds) for the inputs in a.inbuf: the last evaluation again when
+  // the inputs and t are bit-identical (a step's error test evaluates the functions its group
+  // feeds at the candidate solution, and the emit after the commit at the same values).
+  double afunc_value(afunc_state &a, double t) const {
+    const std::size_t n = a.inbuf.size();
+    if (a.memo_t == t && a.memo_in.size() == n && std::memcmp(a.memo_in.data(), a.inbuf.data(), n * sizeof(double)) == 0)
+      return a.memo_v;
+    a.memo_in = a.inbuf;
+    a.memo_t = t;
+    a.memo_v = nl->devices[a.dev].func.evaluate(a.inbuf.data(), t);
+    return a.memo_v;
+  }
   void record_probes_node(int node, netlist_time t);
   void check_callbacks(netlist_time t);
   double det_value(const detector &d, const group *g, bool candidate, double &th_on, double &th_off) const;

@@ -102,13 +102,15 @@ void engine_impl::keep_consumers(int ai, netlist_time t) {
 void engine_impl::commit(int gi, netlist_time hs) {
   group &g = groups[gi];
   const double h = ticks_to_seconds(hs);
+  // The solution becomes the latest point; g.x keeps the oldest's storage (the next solve
+  // starts from a copy of g.x1).
   std::swap(g.x3, g.x2);
   std::swap(g.x2, g.x1);
-  g.x1 = g.x;
-  for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
+  std::swap(g.x1, g.x);
+  for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x1[i];
   for (int ci : g.cap_el) {
     element &e = g.el[ci];
-    double vc = across(e, g.x);
+    double vc = across(e, g.x1);
     e.s[2] = e.s[1];
     e.s[1] = e.s[0];
     e.s[0] = vc;
@@ -439,7 +441,7 @@ void engine_impl::check_callbacks(netlist_time t) {
 
 void engine_impl::eval_afunc(afunc_state &a, double &out) const {
   for (std::size_t i = 0; i < a.in_nodes.size(); ++i) a.inbuf[i] = a.in_nodes[i] >= 0 ? v[a.in_nodes[i]] : 0.0;
-  double r = nl->devices[a.dev].func.evaluate(a.inbuf.data(), ticks_to_seconds(now));
+  double r = afunc_value(a, ticks_to_seconds(now));
   if (!std::isfinite(r)) {
     if (!a.warned) mc->log(log_level::warning, plib::pfmt(msg::NONFINITE, nl->devices[a.dev].name));
     a.warned = true;
