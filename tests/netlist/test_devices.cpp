@@ -361,6 +361,46 @@ TEST(netlist_devices, opamp_stage_converges_through_square_edges) {
   EXPECT_NEAR((hi + lo) / 2, 6.0, 0.05);
 }
 
+TEST(netlist_devices, restarts_learn_their_first_step) {
+  // A 1 kHz square wave into an RC of 1 ms at a board's step bounds (shortest step 20 us).
+  // A jump restarts the group at a quarter of the shortest step only until its restarts
+  // show that a longer first step passes: then each edge starts with a step of more than
+  // half the shortest (at most the shortest), and the response stays as exact as at tight
+  // bounds.
+  const std::string body =
+      "ANALOG_INPUT(V5, 5)\nCLOCK(CLK, 1000)\nNET_C(V5, CLK.VCC)\nNET_C(GND, CLK.GND)\n"
+      "RES(R1, 100000)\nCAP(C1, 1e-8)\nNET_C(CLK.Q, R1.1)\nNET_C(R1.2, C1.1)\nNET_C(C1.2, GND)\nALIAS(OUT, C1.1)\n";
+  auto board = nltest::build_text(
+      "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 2e-5)\n" + body);
+  auto tight = build(body);
+  const probed_stretch b = probe_out(*board, 0.02, 0.03), t = probe_out(*tight, 0.02, 0.03);
+  // Edges every 500 us.
+  const netlist_time half = seconds_to_ticks(500e-6), h_min = seconds_to_ticks(20e-6);
+  int edges = 0;
+  for (std::size_t i = 1; i < b.tr.size(); ++i)
+    if (b.tr[i - 1].first % half == 0 && b.tr[i].first > b.tr[i - 1].first) {
+      ++edges;
+      EXPECT_GT(b.tr[i].first - b.tr[i - 1].first, h_min / 2) << ticks_to_seconds(b.tr[i - 1].first);
+      EXPECT_LE(b.tr[i].first - b.tr[i - 1].first, h_min) << ticks_to_seconds(b.tr[i - 1].first);
+    }
+  EXPECT_GE(edges, 19);
+  auto value_at = [](const std::vector<std::pair<netlist_time, double>> &tr, netlist_time when) {
+    auto it = std::lower_bound(tr.begin(), tr.end(), when, [](const auto &p, netlist_time w) { return p.first < w; });
+    if (it == tr.begin()) return it->second;
+    if (it == tr.end()) return tr.back().second;
+    const auto &a = *(it - 1), &c = *it;
+    return a.second + (c.second - a.second) * static_cast<double>(when - a.first) / static_cast<double>(c.first - a.first);
+  };
+  double lo = 1e9, hi = -1e9, worst = 0;
+  for (auto [when, v] : t.tr) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  for (auto [when, v] : b.tr) worst = std::max(worst, std::fabs(v - value_at(t.tr, when)));
+  EXPECT_GT(hi - lo, 1.0);
+  EXPECT_LT(worst / (hi - lo), 0.005);
+}
+
 TEST(netlist_devices, groups_step_on_their_own) {
   // Two RC groups joined by a function: the quiet one rests, the driven one steps; a change
   // upstream reaches downstream at once.
