@@ -10,7 +10,10 @@
 #include "circuits/circuits.h"
 #include "netlist/runtime/machine.h"
 
-#include "gvnet48/gvnet48_symbols.inc"
+#include "netlist/plib/pdynlib.h"
+
+// The static-solver table (gvnet48_solvers.cpp).
+const plib::static_library::symbol *gvnet48_solver_table();
 
 namespace {
 
@@ -43,7 +46,7 @@ class netlist_circuit final : public gvnet48_circuit {
  public:
     netlist_circuit(gvnet48 &owner, bool reference) : m("gv", &log_cb, nullptr) {
         static const plib::static_library::symbol none[] = {{"", nullptr}};
-        m.set_static_solver_library(std::make_unique<plib::static_library>(reference ? none : gvnet48_symbols));
+        m.set_static_solver_library(std::make_unique<plib::static_library>(reference ? none : gvnet48_solver_table()));
         netlist::builder &b = m.setup();
         for (const CircuitEntry *e = circuits_table; e->name; ++e) b.local_source(e->name, e->proc);
         m.register_analog_callback_type("GVOUT", 1e-9, &store_output, &owner);

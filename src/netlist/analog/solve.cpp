@@ -233,7 +233,17 @@ void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle,
 // (an op-amp's internal node only near a clamp).
 double engine_impl::eval_nonlinear(group &g, bool &limited) {
   double dev = 0;
-  auto V = [&](const element &e, int i) { return e.t.loc[i] >= 0 ? g.x[e.t.loc[i]] : v[e.t.node[i]]; };
+  // Each terminal reads the group's unknown or the fixed node through a pointer bound once
+  // (again only if either array moved): no test per read.
+  if (g.tv_x != g.x.data() || g.tv_v != v.data()) {
+    g.tv_x = g.x.data();
+    g.tv_v = v.data();
+    for (int ei : g.nl_el) {
+      element &e = g.el[ei];
+      for (int i = 0; i < e.t.k; ++i) e.tv[i] = e.t.loc[i] >= 0 ? g.tv_x + e.t.loc[i] : g.tv_v + e.t.node[i];
+    }
+  }
+  auto V = [](const element &e, int i) { return *e.tv[i]; };
   for (int ei : g.nl_el) {
     element &e = g.el[ei];
     switch (e.kind) {
