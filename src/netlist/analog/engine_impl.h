@@ -87,6 +87,12 @@ struct detector {
   int signal = -1;
   std::uint8_t state = 0;
   double f_last = 0, f_prev = 0, h_last = 0;  // committed values and the step between them
+  // The thresholds at the last read of the committed voltages, kept for the crossing
+  // limiter when they depend on nothing outside the owning group (span_local: a fixed span
+  // or hi and lo in the group, whose committed voltages change only where its detectors
+  // are read again).
+  mutable double th_on = 0, th_off = 0;
+  bool span_local = false;
 };
 
 // An element of kind k for device dev over the given nodes with leading parameters.

@@ -142,6 +142,10 @@ double engine_impl::det_value(const detector &d, const group *g, bool candidate,
   const double span = d.node[2] >= 0 ? V(2) - V(3) : d.fixed_span;
   th_on = d.off + d.hyst / 2 + d.frac_on * span;
   th_off = d.off - d.hyst / 2 + d.frac_off * span;
+  if (!candidate) {
+    d.th_on = th_on;
+    d.th_off = th_off;
+  }
   return V(0) - V(1);
 }
 
@@ -203,8 +207,8 @@ netlist_time engine_impl::crossing_limit(int gi, netlist_time h, int &aimed) con
   for (int di : g.dets) {
     const detector &d = dets[di];
     if (d.h_last <= 0) continue;
-    double on, off;
-    det_value(d, &g, false, on, off);
+    double on = d.th_on, off = d.th_off;
+    if (!d.span_local) det_value(d, &g, false, on, off);
     const double slope = (d.f_last - d.f_prev) / d.h_last;
     double dt;
     if (d.state == 0 && slope > 0 && d.f_last < on) dt = (on - d.f_last) / slope;

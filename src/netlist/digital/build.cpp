@@ -320,6 +320,7 @@ void engine_impl::finish_logic(const std::vector<std::pair<int, int>> &placed, c
       if (d.node[i] >= 0 && node_group[d.node[i]] >= 0) d.group = node_group[d.node[i]];
     for (int i = 0; i < 4; ++i) d.loc[i] = (d.node[i] >= 0 && d.group >= 0 && node_group[d.node[i]] == d.group) ? node_loc[d.node[i]] : -1;
     if (d.group >= 0) groups[d.group].dets.push_back(static_cast<int>(di));
+    d.span_local = d.node[2] < 0 || (d.loc[2] >= 0 && (d.loc[3] >= 0 || d.node[3] < 0));
     for (int i = 0; i < 2; ++i)
       if (d.node[i] >= 0 && node_group[d.node[i]] < 0 &&
           std::find(fixed_dets[d.node[i]].begin(), fixed_dets[d.node[i]].end(), static_cast<int>(di)) ==
