@@ -125,12 +125,6 @@ struct group {
   std::vector<int> nl_at;
   std::vector<double> nl_val;
   std::vector<int> nl_a, nl_b;
-  // The fixed nodes the junctions and op-amps read, their voltages when the last solve
-  // ended on an evaluation at its result (at_result; solve_group skips the next solve's
-  // first evaluation when it starts there).
-  std::vector<int> nl_fixed;
-  std::vector<double> nl_fixed_v;
-  bool at_result = false;
   const double *tv_x = nullptr, *tv_v = nullptr;  // the arrays the elements' tv point into
   lu_solver::kernel_fn kernel = nullptr;  // the compiled program of this pattern and stamps, if any
   std::vector<std::uint8_t> lin_cases;  // per lin_el: its lin_case
