@@ -72,6 +72,7 @@ struct element {
   double k[8] = {};   // junction kinds: reciprocals of their model card's values (compile_stamps)
   bool bp_valid = false;
   bool retaken = false;  // bp changed since its stamp values were last computed
+  const double *tv[6] = {};  // junctions and op-amps: where each terminal's voltage is read
 };
 
 // A comparator on analog voltages: f = V(a) - V(b) against a rising threshold
@@ -118,12 +119,7 @@ struct group {
   std::vector<int> nl_at;
   std::vector<double> nl_val;
   std::vector<int> nl_a, nl_b;
-  // The fixed nodes the junctions and op-amps read, their voltages when the last solve
-  // ended on an evaluation at its result (at_result; solve_group skips the next solve's
-  // first evaluation when it starts there).
-  std::vector<int> nl_fixed;
-  std::vector<double> nl_fixed_v;
-  bool at_result = false;
+  const double *tv_x = nullptr, *tv_v = nullptr;  // the arrays the elements' tv point into
   lu_solver::kernel_fn kernel = nullptr;  // the compiled program of this pattern and stamps, if any
   std::vector<std::uint8_t> lin_cases;  // per lin_el: its lin_case
   // For the compiled linear stamps: per lin_el its parameters and state (p, s), and what

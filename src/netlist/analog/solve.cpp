@@ -233,7 +233,17 @@ void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle,
 // (an op-amp's internal node only near a clamp).
 double engine_impl::eval_nonlinear(group &g, bool &limited) {
   double dev = 0;
-  auto V = [&](const element &e, int i) { return e.t.loc[i] >= 0 ? g.x[e.t.loc[i]] : v[e.t.node[i]]; };
+  // Each terminal reads the group's unknown or the fixed node through a pointer, bound
+  // again whenever the solution's storage moved (the commit rotates it): no test per read.
+  if (g.tv_x != g.x.data() || g.tv_v != v.data()) {
+    g.tv_x = g.x.data();
+    g.tv_v = v.data();
+    for (int ei : g.nl_el) {
+      element &e = g.el[ei];
+      for (int i = 0; i < e.t.k; ++i) e.tv[i] = e.t.loc[i] >= 0 ? g.tv_x + e.t.loc[i] : g.tv_v + e.t.node[i];
+    }
+  }
+  auto V = [](const element &e, int i) { return *e.tv[i]; };
   for (int ei : g.nl_el) {
     element &e = g.el[ei];
     switch (e.kind) {
@@ -489,15 +499,6 @@ void engine_impl::compile_stamps(group &g) {
       e.k[7] = e.p[13] > 0 ? 1.0 / e.p[13] : 0.0;
     }
   }
-  g.nl_fixed.clear();
-  for (int ei : g.nl_el) {
-    const element &e = g.el[ei];
-    for (int i = 0; i < e.t.k; ++i)
-      if (e.t.loc[i] < 0 && std::find(g.nl_fixed.begin(), g.nl_fixed.end(), e.t.node[i]) == g.nl_fixed.end())
-        g.nl_fixed.push_back(e.t.node[i]);
-  }
-  g.nl_fixed_v.assign(g.nl_fixed.size(), 0.0);
-  g.at_result = false;
   g.nl_at.clear();
   g.nl_val.clear();
   g.nl_a.clear();
@@ -731,12 +732,6 @@ std::string engine_impl::stamps_code(const group &g) const {
 
 bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) {
   const int n = static_cast<int>(g.nodes.size());
-  // The last solve ended on an evaluation at its result: a solve that starts from that
-  // very point (its step was kept) with the same fixed voltages would find every element
-  // bypassed and none limited in its first evaluation, which is skipped.
-  bool at_result = g.at_result && g.x == g.x1;
-  for (std::size_t i = 0; i < g.nl_fixed.size() && at_result; ++i) at_result = v[g.nl_fixed[i]] == g.nl_fixed_v[i];
-  g.at_result = false;
   g.x = g.x1;
   if (!g.nonlinear) {
     stamp_linear(g, h, alpha, settle, g.a.data(), g.rhs.data());
@@ -763,15 +758,11 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   };
   for (int it = 0; it < k_max_newton; ++it) {
     bool limited = false;
-    const double dev = it == 0 && at_result ? 0.0 : eval_nonlinear(g, limited);
+    const double dev = eval_nonlinear(g, limited);
     ++st.newton;
     // Every junction and op-amp input within k_accept of the point its companion was taken
     // at: the last solve already used companions as good as the next would be.
-    if (it > 0 && !limited && dev < k_accept) {
-      for (std::size_t i = 0; i < g.nl_fixed.size(); ++i) g.nl_fixed_v[i] = v[g.nl_fixed[i]];
-      g.at_result = true;
-      return true;
-    }
+    if (it > 0 && !limited && dev < k_accept) return true;
     if (split) {
       std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
       stamp_nonlinear(g, g.lu.begin_tail(dense), g.rhs.data());
