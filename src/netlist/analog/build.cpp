@@ -306,6 +306,15 @@ void engine_impl::build() {
       if (g.el[ei].kind == ek::cap) g.cap_el.push_back(i);
     }
     compile_stamps(g);
+    // The factor cache compares a few capacitor diagonals before the whole matrix.
+    std::vector<int> probes;
+    for (std::size_t m = 0; m < g.lin_el.size() && probes.size() < 4; ++m) {
+      const lin_case lc = static_cast<lin_case>(g.lin_cases[m]);
+      if (lc < lin_case::cap_both || lc > lin_case::cap_1) continue;
+      const int sl = g.el[g.lin_el[m]].t.slot[lc == lin_case::cap_1 ? 7 : 0];
+      if (std::find(probes.begin(), probes.end(), sl) == probes.end()) probes.push_back(sl);
+    }
+    g.lu.set_probe_slots(probes);
     // The pattern's compiled program, when the machine's static-solver library has it.
     if (!dense)
       if (void *f = mc->static_solver(kernel_name(g))) {

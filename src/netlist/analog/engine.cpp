@@ -110,7 +110,7 @@ void engine_impl::settle_now(int passes) {
     }
     for (auto &d : dets) {
       double on, off;
-      double f = det_value(d, nullptr, false, on, off);
+      double f = det_read(d, nullptr, on, off);
       d.f_last = d.f_prev = f;
       d.h_last = 0;
       std::uint8_t s = f >= (on + off) / 2 ? 1 : 0;  // initial value: the middle of the two thresholds

@@ -87,6 +87,12 @@ struct detector {
   int signal = -1;
   std::uint8_t state = 0;
   double f_last = 0, f_prev = 0, h_last = 0;  // committed values and the step between them
+  // The thresholds at the last read of the committed voltages (det_read), kept for the
+  // crossing limiter when they follow no other group (span_kept: a fixed span, or hi and lo
+  // each in the owning group, whose detectors are read again wherever its committed
+  // voltages change, or fixed, read again by change_fixed through span_dets).
+  double th_on = 0, th_off = 0;
+  bool span_kept = false;
 };
 
 // An element of kind k for device dev over the given nodes with leading parameters.
@@ -327,6 +333,7 @@ struct engine_impl {
   std::vector<std::vector<std::pair<int, int>>> dev_elems;  // device -> (group, element)
   std::vector<int> fixed_source_node;                       // ANALOG_INPUT device -> node
   std::vector<std::vector<int>> fixed_groups, fixed_afuncs, fixed_dets;  // consumers of fixed nodes
+  std::vector<std::vector<int>> span_dets;  // fixed node -> detectors whose kept thresholds read it
   event_queue heap;
   double h_max = 1.0 / 48000, h_min = 1.0 / 48000;
   netlist_time h_min_ticks = 10, h_max_ticks = 10;
@@ -435,6 +442,13 @@ struct engine_impl {
   void record_probes_node(int node, netlist_time t);
   void check_callbacks(netlist_time t);
   double det_value(const detector &d, const group *g, bool candidate, double &th_on, double &th_off) const;
+  // det_value at the committed voltages, keeping the thresholds for the crossing limiter.
+  double det_read(detector &d, const group *g, double &th_on, double &th_off) const {
+    const double f = det_value(d, g, false, th_on, th_off);
+    d.th_on = th_on;
+    d.th_off = th_off;
+    return f;
+  }
   void det_commit_group(int gi, netlist_time t_flip, netlist_time hs);
   void det_settle_group(int gi, netlist_time t);
   void det_fixed(int node, netlist_time t);

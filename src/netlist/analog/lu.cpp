@@ -1,6 +1,7 @@
 #include "netlist/analog/lu.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -348,6 +349,12 @@ bool lu_solver::factor(const double *a, bool dense) {
   return true;
 }
 
+bool lu_solver::probes_equal(const double *x, const double *y) const {
+  for (int s : m_probes)
+    if (std::bit_cast<std::uint64_t>(x[s]) != std::bit_cast<std::uint64_t>(y[s])) return false;
+  return true;
+}
+
 lu_solver::cache_entry *lu_solver::cache_lookup(const double *a, bool dense, bool &hit) {
   const std::size_t bytes = m_slot_rc.size() * sizeof(double);
   ++m_clock;
@@ -359,7 +366,7 @@ lu_solver::cache_entry *lu_solver::cache_lookup(const double *a, bool dense, boo
   for (std::size_t k = 0; k < entries; ++k) {
     const std::size_t i = k == 0 ? first : k == first ? 0 : k;
     cache_entry &c = m_cache[i];
-    if (c.valid && std::memcmp(c.a.data(), a, bytes) == 0) {
+    if (c.valid && probes_equal(c.a.data(), a) && std::memcmp(c.a.data(), a, bytes) == 0) {
       c.used = m_clock;
       hit = true;
       m_last = i;

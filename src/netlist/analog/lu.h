@@ -30,6 +30,9 @@ class lu_solver {
   // Prepared path only: reuses one of the last 8 factorisations when the values are
   // bit-identical (linear groups revisit a few step lengths). Returns true on a hit.
   bool factor_cached(const double *a, bool dense, bool &fell_back);
+  // Slots (after finish) whose values tell most factorisations apart (a capacitor's
+  // diagonal moves with the step length): compared before the whole matrix.
+  void set_probe_slots(std::vector<int> s) { m_probes = std::move(s); }
   const std::vector<int> &order() const { return m_order; }
 
   // Compiled programs: after finish(), kernel_code gives C++ text of one function that
@@ -109,6 +112,8 @@ class lu_solver {
   // in it after a factorisation (ok) or forgets every entry (a pivoting fallback).
   cache_entry *cache_lookup(const double *a, bool dense, bool &hit);
   bool cache_keep(cache_entry &slot, const double *a, bool ok);
+  std::vector<int> m_probes;
+  bool probes_equal(const double *x, const double *y) const;
   // Split factorisation.
   std::vector<int> m_tail_rows;  // as given to set_tail
   int m_split = 0;               // pivots before the tail

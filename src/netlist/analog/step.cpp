@@ -153,7 +153,7 @@ void engine_impl::det_commit_group(int gi, netlist_time t_flip, netlist_time hs)
   for (int di : g.dets) {
     detector &d = dets[di];
     double on, off;
-    double f = det_value(d, &g, false, on, off);
+    double f = det_read(d, &g, on, off);
     d.f_prev = d.f_last;
     d.f_last = f;
     d.h_last = h;
@@ -170,7 +170,7 @@ void engine_impl::det_settle_group(int gi, netlist_time t) {
   for (int di : g.dets) {
     detector &d = dets[di];
     double on, off;
-    double f = det_value(d, &g, false, on, off);
+    double f = det_read(d, &g, on, off);
     d.f_prev = d.f_last = f;
     d.h_last = 0;
     if (d.state ? f < off : f > on) {
@@ -185,7 +185,7 @@ void engine_impl::det_fixed(int node, netlist_time t) {
   for (int di : fixed_dets[node]) {
     detector &d = dets[di];
     double on, off;
-    double f = det_value(d, nullptr, false, on, off);
+    double f = det_read(d, nullptr, on, off);
     d.f_prev = d.f_last = f;
     if (d.state ? f < off : f > on) {
       d.state ^= 1;
@@ -203,8 +203,8 @@ netlist_time engine_impl::crossing_limit(int gi, netlist_time h, int &aimed) con
   for (int di : g.dets) {
     const detector &d = dets[di];
     if (d.h_last <= 0) continue;
-    double on, off;
-    det_value(d, &g, false, on, off);
+    double on = d.th_on, off = d.th_off;
+    if (!d.span_kept) det_value(d, &g, false, on, off);
     const double slope = (d.f_last - d.f_prev) / d.h_last;
     double dt;
     if (d.state == 0 && slope > 0 && d.f_last < on) dt = (on - d.f_last) / slope;
@@ -511,6 +511,10 @@ void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump
   if (jump)
     for (int c : fixed_groups[node]) sync_group(c, t);
   v[node] = value;
+  for (int di : span_dets[node]) {
+    double on, off;
+    det_read(dets[di], nullptr, on, off);
+  }
   record_probes_node(node, t);
   if (jump)
     for (int c : fixed_groups[node]) mark_jumped(c, jump_cause::fixed);

@@ -313,6 +313,7 @@ void engine_impl::finish_logic(const std::vector<std::pair<int, int>> &placed, c
       L.elem_group = gi;
       L.elem_index = ei;
     }
+  span_dets.assign(v.size(), {});
   for (std::size_t di = 0; di < dets.size(); ++di) {
     detector &d = dets[di];
     d.group = -1;
@@ -320,6 +321,15 @@ void engine_impl::finish_logic(const std::vector<std::pair<int, int>> &placed, c
       if (d.node[i] >= 0 && node_group[d.node[i]] >= 0) d.group = node_group[d.node[i]];
     for (int i = 0; i < 4; ++i) d.loc[i] = (d.node[i] >= 0 && d.group >= 0 && node_group[d.node[i]] == d.group) ? node_loc[d.node[i]] : -1;
     if (d.group >= 0) groups[d.group].dets.push_back(static_cast<int>(di));
+    // Thresholds following a fixed span or nodes that are read again when they change.
+    d.span_kept = true;
+    for (int i = 2; i < 4 && d.node[2] >= 0; ++i) {
+      const int n = d.node[i];
+      if (n < 0 || d.loc[i] >= 0) continue;
+      if (node_group[n] >= 0) d.span_kept = false;  // another group's node
+      else if (std::find(span_dets[n].begin(), span_dets[n].end(), static_cast<int>(di)) == span_dets[n].end())
+        span_dets[n].push_back(static_cast<int>(di));
+    }
     for (int i = 0; i < 2; ++i)
       if (d.node[i] >= 0 && node_group[d.node[i]] < 0 &&
           std::find(fixed_dets[d.node[i]].begin(), fixed_dets[d.node[i]].end(), static_cast<int>(di)) ==

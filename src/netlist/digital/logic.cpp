@@ -369,7 +369,7 @@ void engine_impl::settle_follow(int o) {
   const loutput &O = outs[o];
   auto read = [&](detector &d) {
     double on, off;
-    const double f = det_value(d, nullptr, false, on, off);
+    const double f = det_read(d, nullptr, on, off);
     d.f_last = d.f_prev = f;
     d.state = f >= (on + off) / 2 ? 1 : 0;
     set_signal(d.signal, d.state, 0);
