@@ -420,6 +420,47 @@ TEST(netlist_devices, groups_step_on_their_own) {
   EXPECT_NEAR(m->net_voltage("C3.1"), 1.0, 1e-3);
 }
 
+TEST(netlist_devices, resistive_relay_is_solved_when_read) {
+  // A square wave into an RC, copied across a frontier onto a divider (a group without
+  // capacitors) that only a function reads, into a second RC. The divider is solved at the
+  // second RC's step ends instead of stepping itself; a probe on the function's output makes
+  // it step again, and both runs draw the same curve, jumps included.
+  const std::string text =
+      "ANALOG_INPUT(V5, 5)\nTTL_INPUT(I1, 0)\nNET_C(V5, I1.VCC)\nNET_C(GND, I1.GND)\nRES(R1, 10000)\n"
+      "CAP(C1, 1e-8)\nNET_C(I1, R1.1)\nNET_C(R1.2, C1.1)\nNET_C(C1.2, GND)\nRES(RL, 1000)\nNET_C(C1.1, RL.1)\n"
+      "RES(RD, 1000)\nNET_C(RL.2, RD.1)\nNET_C(RD.2, GND)\nAFUNC(F, 1, \"A0 * A0 / 5\")\nNET_C(RL.2, F.A0)\n"
+      "OPTIMIZE_FRONTIER(RL.1, \"1e6\", 50)\n"
+      "RES(R2, 1000)\nCAP(C2, 1e-7)\nNET_C(F.Q, R2.1)\nNET_C(R2.2, C2.1)\nNET_C(C2.2, GND)\nALIAS(OUT, C2.1)\n";
+  auto run = [&](bool watch_function, std::uint64_t &steps) {
+    auto m = build(text);
+    std::vector<std::pair<netlist_time, double>> out, fq;
+    m->engine()->add_probe(m->netlist().find_net("OUT"), &out);
+    if (watch_function) m->engine()->add_probe(m->netlist().find_net("F.Q"), &fq);
+    auto *in = param_cast<bool>(m->find_param("I1.IN"));
+    for (int k = 1; k <= 8; ++k) {
+      in->set(k % 2 != 0);
+      m->run_to(seconds_to_ticks(k * 0.5e-3));
+    }
+    steps = m->statistics().steps;
+    return out;
+  };
+  std::uint64_t steps_read = 0, steps_stepped = 0;
+  const auto read = run(false, steps_read), stepped = run(true, steps_stepped);
+  ASSERT_GT(stepped.size(), 10u);
+  double worst = 0, hi = 0;
+  for (const auto &[t, v] : read) {
+    auto it = std::lower_bound(stepped.begin(), stepped.end(), t, [](const auto &p, netlist_time x) { return p.first < x; });
+    if (it == stepped.begin() || it == stepped.end()) continue;
+    const auto &a = *(it - 1), &b = *it;
+    const double w = b.first > a.first ? static_cast<double>(t - a.first) / static_cast<double>(b.first - a.first) : 1.0;
+    worst = std::max(worst, std::fabs(v - (a.second + w * (b.second - a.second))));
+    hi = std::max(hi, v);
+  }
+  EXPECT_GT(hi, 0.5);  // the square wave got through
+  EXPECT_LT(worst, 0.01 * hi);
+  EXPECT_LT(steps_read, steps_stepped);
+}
+
 TEST(netlist_devices, fixed_step_without_dynamic_ts) {
   machine m("t", nullptr, nullptr);
   parse_nl_text(m.setup(), "SOLVER(Solver, 48000)\nANALOG_INPUT(V1, 5)\nRES(R1, 1000)\nCAP(C1, 1e-6)\n"

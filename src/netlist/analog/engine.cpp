@@ -74,6 +74,56 @@ void engine_impl::find_function_loops() {
   }
 }
 
+// Groups solved on demand (group::on_demand): linear, without capacitors, detectors, logic
+// outputs or noise driving them, not observed, read only by functions whose inputs are all
+// in the group and whose outputs only groups read, outside any loop.
+void engine_impl::find_on_demand() {
+  std::vector<char> no(groups.size(), 0);
+  for (const loutput &o : outs)
+    if ((o.kind == outk::da || o.kind == outk::sw) && o.group >= 0) no[o.group] = 1;
+  for (const ldevice &L : ldevs)
+    if (L.elem_group >= 0) no[L.elem_group] = 1;
+  for (const frontier_link &f : frontiers)
+    for (int n : {f.in_node, f.g_node})
+      if (n >= 0 && node_group[n] >= 0) no[node_group[n]] = 1;
+  auto watched = [&](int n) {
+    for (const auto &p : probes)
+      if (p.first == n) return true;
+    for (const auto &l : logs)
+      if (l.first == n) return true;
+    for (const auto &cb : callbacks)
+      if (cb.node == n) return true;
+    return false;
+  };
+  for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+    group &g = groups[gi];
+    bool ok = !no[gi] && !g.nonlinear && g.cap_el.empty() && g.dets.empty() && g.frontier_src.empty() && !g.observed &&
+              g.ext_afuncs.empty() && !g.afuncs.empty() && g.probe_ids.empty() && g.log_ids.empty();
+    for (int ai : g.afuncs) {
+      const afunc_state &a = afuncs[ai];
+      // Inputs in the group only: every change of the group's inputs first brings the
+      // consumers up to its time (sync_group), whereas a function reading a fixed node
+      // directly would be read at its new value by that catch-up.
+      for (int n : a.in_nodes) ok &= n < 0 || node_group[n] == static_cast<int>(gi);
+      ok &= fixed_afuncs[a.out_node].empty() && fixed_dets[a.out_node].empty() && !fixed_groups[a.out_node].empty();
+      ok &= !watched(a.out_node) && std::find(a.in_loop.begin(), a.in_loop.end(), 1) == a.in_loop.end();
+    }
+    if (!ok) continue;
+    g.on_demand = true;
+    for (int ai : g.afuncs) afuncs[ai].producer = static_cast<int>(gi);
+  }
+}
+
+// Group gi steps again (a probe or log now watches it or its functions' outputs).
+void engine_impl::leave_on_demand(int gi) {
+  group &g = groups[gi];
+  if (!g.on_demand) return;
+  g.on_demand = false;
+  for (int ai : g.afuncs) afuncs[ai].producer = -1;
+  g.t_last = std::max(g.t_last, now);
+  if (!heap.empty()) discontinuity(gi);
+}
+
 void engine_impl::push(netlist_time t, std::uint8_t phase, int rank, evk kind, int index, std::uint32_t version) {
   // Drop entries that can no longer fire before the storage would have to grow.
   if (heap.size() == heap.capacity()) heap.drop_if([&](const event &e) { return stale(e); });
@@ -211,6 +261,7 @@ analog_engine::analog_engine(machine &mc) : m(std::make_unique<engine_impl>()) {
   m->mc = &mc;
   m->build();
   m->find_function_loops();
+  m->find_on_demand();
   const char *p = std::getenv("VLD_NETLIST_PROFILE");
   m->profiling = p && *p && *p != '0';
   m->prof.assign(m->profiling ? m->groups.size() : 0, group_profile{});
@@ -335,6 +386,7 @@ void analog_engine::add_probe(int net, std::vector<std::pair<netlist_time, doubl
     e.sigs[e.net_signal[net]].watched = true;
     return;
   }
+  e.watch_node(net);
   e.probes.push_back({net, out});
   if (net >= 0 && e.node_group[net] >= 0) e.groups[e.node_group[net]].probe_ids.push_back(static_cast<int>(e.probes.size()) - 1);
 }
@@ -346,6 +398,7 @@ void analog_engine::add_log(int net, net_log_writer *w) {
     e.sigs[e.net_signal[net]].watched = true;
     return;
   }
+  e.watch_node(net);
   e.logs.push_back({net, w});
   if (net >= 0 && e.node_group[net] >= 0) e.groups[e.node_group[net]].log_ids.push_back(static_cast<int>(e.logs.size()) - 1);
 }

@@ -152,6 +152,11 @@ struct group {
   bool observed = false;     // holds a callback input: steps to every run_to time
   bool loop_input = false;   // reads a function output that its own nodes feed (a loop)
   bool jumped = false;       // an input jumped at the present time: settle before stepping on
+  // Solved when a consumer reads it instead of stepped (find_on_demand): no capacitors, linear,
+  // nothing observing it, only functions reading it. Such a group has no state, so its
+  // solution is a function of its inputs at a time: its functions' consumers evaluate it at
+  // their own step ends (demand) rather than read held values between steps of its own.
+  bool on_demand = false;
   std::vector<int> afuncs;        // functions reading a node of this group
   std::vector<int> frontier_src;  // frontier copies sourced here
   std::vector<int> probe_ids, log_ids;
@@ -223,6 +228,7 @@ struct afunc_state {
   // Per consumer (fixed_groups of out_node): it feeds back into this function's inputs, so
   // it steps with every change (a loop must not run on lagged values).
   std::vector<std::uint8_t> in_loop;
+  int producer = -1;  // the on-demand group its inputs are in, or -1
   // The last evaluation (value_at): its inputs, time and value.
   std::vector<double> memo_in;
   double memo_t = -1, memo_v = 0;
@@ -422,6 +428,17 @@ struct engine_impl {
   void set_afunc_output(int ai, double value, netlist_time t, bool jump);
   void keep_consumers(int ai, netlist_time t);
   void find_function_loops();
+  void find_on_demand();
+  void leave_on_demand(int gi);
+  // A probe or log is added on node n: the on-demand group holding it or feeding it steps.
+  void watch_node(int n) {
+    if (n < 0) return;
+    if (node_group[n] >= 0) leave_on_demand(node_group[n]);
+    for (const afunc_state &a : afuncs)
+      if (a.out_node == n && a.producer >= 0) leave_on_demand(a.producer);
+  }
+  double demand(int ai, netlist_time t);
+  void demand_inputs(group &g, netlist_time t);
   bool keep_history(int gi);
   void set_frontier_copy(int fi, double value, netlist_time t, bool jump);
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.

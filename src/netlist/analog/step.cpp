@@ -55,6 +55,7 @@ void engine_impl::schedule(int gi, netlist_time t, bool forced) {
 // near it, which the following steps keep.
 void engine_impl::discontinuity(int gi) {
   group &g = groups[gi];
+  if (g.on_demand) return;  // never stepped
   g.history = 1;
   g.restart = true;
   g.t_restart = g.t_last;
@@ -68,13 +69,37 @@ void engine_impl::discontinuity(int gi) {
 // The inputs group g holds from other groups, at time t (extrapolated past their latest
 // value), and back to their latest values.
 void engine_impl::extrapolate_inputs(group &g, netlist_time t) {
-  for (int ai : g.ext_afuncs) v[afuncs[ai].out_node] = afuncs[ai].hold.at(t);
+  for (int ai : g.ext_afuncs) v[afuncs[ai].out_node] = afuncs[ai].producer >= 0 ? demand(ai, t) : afuncs[ai].hold.at(t);
   for (int fi : g.ext_frontiers) g.el[frontiers[fi].elem_index].p[1] = frontiers[fi].hold.at(t);
 }
 
 void engine_impl::restore_inputs(group &g) {
-  for (int ai : g.ext_afuncs) v[afuncs[ai].out_node] = afuncs[ai].hold.latest();
+  for (int ai : g.ext_afuncs) v[afuncs[ai].out_node] = afuncs[ai].producer >= 0 ? demand(ai, g.t_last) : afuncs[ai].hold.latest();
   for (int fi : g.ext_frontiers) g.el[frontiers[fi].elem_index].p[1] = frontiers[fi].hold.latest();
+}
+
+// Function ai of an on-demand group at t: the group solved with its inputs at t (frontier
+// copies read as a stepped group reads them at its step ends), then the function.
+double engine_impl::demand(int ai, netlist_time t) {
+  afunc_state &a = afuncs[ai];
+  group &m = groups[a.producer];
+  extrapolate_inputs(m, t);
+  double alpha[3] = {1, 1, 0};
+  solve_group(m, 1e-10, alpha, true);
+  restore_inputs(m);
+  for (std::size_t i = 0; i < m.nodes.size(); ++i) v[m.nodes[i]] = m.x[i];
+  const netlist_time saved = now;
+  now = t;
+  double out;
+  eval_afunc(a, out);
+  now = saved;
+  return out;
+}
+
+// The on-demand functions group g reads, at t (before a settle at t).
+void engine_impl::demand_inputs(group &g, netlist_time t) {
+  for (int ai : g.ext_afuncs)
+    if (afuncs[ai].producer >= 0) v[afuncs[ai].out_node] = demand(ai, t);
 }
 
 void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump) {
@@ -401,6 +426,11 @@ double engine_impl::first_step_error(group &g, netlist_time hs) {
 // Brings group gi to time t with its present inputs (sync, then apply); crossings inside are
 // accepted at t.
 bool engine_impl::sync_group(int gi, netlist_time t) {
+  if (groups[gi].on_demand) {  // its value at t is read at the consumers' steps: they reach t
+    for (int ai : groups[gi].afuncs)
+      for (int c : fixed_groups[afuncs[ai].out_node]) sync_group(c, t);
+    return true;
+  }
   if (groups[gi].t_last < t) step_group(gi, t, true, false);
   return groups[gi].t_last >= t;
 }
@@ -410,6 +440,8 @@ bool engine_impl::sync_group(int gi, netlist_time t) {
 void engine_impl::settle_group(int gi, netlist_time t) {
   group &g = groups[gi];
   if (profiling) ++prof[gi].settles;
+  if (g.on_demand) g.t_last = std::max(g.t_last, t);
+  demand_inputs(g, std::max(t, g.t_last));
   double alpha[3] = {1, 1, 0};
   solve_group(g, 1e-10, alpha, true);
   g.x1 = g.x;
@@ -548,6 +580,7 @@ void engine_impl::force(int gi, netlist_time t) {
     // Already past t: the new value enters at its present time.
     group &gg = groups[gi];
     if (profiling) ++prof[gi].late_settles;
+    demand_inputs(gg, gg.t_last);
     double alpha[3] = {1, 1, 0};
     solve_group(gg, 1e-10, alpha, true);
     gg.x1 = gg.x;
