@@ -732,17 +732,18 @@ std::string engine_impl::stamps_code(const group &g) const {
 
 bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) {
   const int n = static_cast<int>(g.nodes.size());
-  g.x = g.x1;
   if (!g.nonlinear) {
-    stamp_linear(g, h, alpha, settle, g.a.data(), g.rhs.data());
+    // The right-hand side is assembled in x and solved in place: nothing reads x before.
+    stamp_linear(g, h, alpha, settle, g.a.data(), g.x.data());
     ++st.newton;
     bool fell_back = false;
     if (!g.lu.factor_cached(g.a.data(), dense, fell_back)) ++st.factorisations;
     else ++st.cache_hits;
     if (fell_back) ++st.pivot_fallbacks;
-    g.lu.solve(g.rhs.data(), g.x.data(), dense);
+    g.lu.solve(g.x.data(), g.x.data(), dense);
     return true;
   }
+  g.x = g.x1;
   // The linear elements stamp once per solve; each iteration adds the junctions and op-amps
   // to a copy. Junction state starts from the previous solution.
   stamp_linear(g, h, alpha, settle, g.a_lin.data(), g.rhs_lin.data());
@@ -771,18 +772,21 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       factor_whole();
     }
     ++st.factorisations;
-    // The first solve is never accepted on its move alone: no copy of its start is needed.
-    if (it > 0) g.x_prev = g.x;
-    g.lu.solve(g.rhs.data(), g.x.data(), dense);
-    // One pass: a non-finite unknown fails the solve; from the second solve on, every
-    // unknown within k_abs_tol + k_rel_tol of the last iterate accepts it.
-    bool conv = !limited && it > 0;
-    const double *x = g.x.data(), *xp = g.x_prev.data();
+    // Solved in place in rhs, so x still holds the last iterate for the test below.
+    g.lu.solve(g.rhs.data(), g.rhs.data(), dense);
+    // One pass that also moves the solution into x: a non-finite unknown fails the solve;
+    // from the second solve on, every unknown within k_abs_tol + k_rel_tol of the last
+    // iterate accepts it.
+    bool conv = !limited && it > 0, finite = true;
+    double *x = g.x.data();
+    const double *xn = g.rhs.data();
     for (int i = 0; i < n; ++i) {
-      if (!std::isfinite(x[i])) return false;
-      if (conv && !(std::fabs(x[i] - xp[i]) <= k_abs_tol + k_rel_tol * std::max(std::fabs(x[i]), std::fabs(xp[i]))))
+      if (!std::isfinite(xn[i])) finite = false;
+      else if (conv && !(std::fabs(xn[i] - x[i]) <= k_abs_tol + k_rel_tol * std::max(std::fabs(xn[i]), std::fabs(x[i]))))
         conv = false;
+      x[i] = xn[i];
     }
+    if (!finite) return false;
     if (conv) return true;
   }
   return false;
