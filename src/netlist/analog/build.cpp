@@ -295,10 +295,7 @@ void engine_impl::build() {
     g.x1.assign(n, 0.0);
     g.x2.assign(n, 0.0);
     g.x3.assign(n, 0.0);
-    if (g.nonlinear) {
-      g.a_lin.assign(ns, 0.0);
-      g.rhs_lin.assign(n, 0.0);
-    }
+    if (g.nonlinear) g.rhs_lin.assign(n, 0.0);
     for (std::size_t ei = 0; ei < g.el.size(); ++ei) {
       const int i = static_cast<int>(ei);
       if (is_nonlinear(g.el[ei].kind)) g.nl_el.push_back(i);

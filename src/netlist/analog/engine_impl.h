@@ -115,7 +115,7 @@ struct group {
   bool nonlinear = false;
   std::vector<double> a, rhs, x, x_prev, x1, x2, x3;  // x1..x3: the last three solutions
   std::vector<double> x_jump;  // the solution before a jump's settle (step.cpp)
-  std::vector<double> a_lin, rhs_lin;  // nonlinear groups: the linear elements' stamps of this solve
+  std::vector<double> rhs_lin;  // nonlinear groups: the linear elements' right-hand side of this solve
   std::vector<int> nl_el;              // nonlinear groups: their junction and op-amp elements
   std::vector<int> lin_el, cap_el;     // the other elements; the capacitors among them
   // Compiled stamps of nl_el (build.cpp, stamp_nonlinear): each element's companion values

@@ -253,6 +253,8 @@ void lu_solver::finish() {
     c.a.assign(m_slot_rc.size(), 0.0);
     c.lu.assign(m_slot_rc.size(), 0.0);
   }
+  m_spare.assign(m_slot_rc.size(), 0.0);
+  m_last_a = nullptr;
 }
 
 bool lu_solver::fallback_factor(const double *a) {
@@ -368,6 +370,7 @@ lu_solver::cache_entry *lu_solver::cache_lookup(const double *a, bool dense, boo
     cache_entry &c = m_cache[i];
     if (c.valid && probes_equal(c.a.data(), a) && std::memcmp(c.a.data(), a, bytes) == 0) {
       c.used = m_clock;
+      m_last_a = c.a.data();
       hit = true;
       m_last = i;
       return &c;
@@ -389,9 +392,12 @@ lu_solver::cache_entry *lu_solver::cache_lookup(const double *a, bool dense, boo
 bool lu_solver::cache_keep(cache_entry &slot, const double *a, bool ok) {
   if (!ok) {
     for (auto &c : m_cache) c.valid = false;
+    m_last_a = a;
     return false;
   }
-  std::copy(a, a + m_slot_rc.size(), slot.a.begin());
+  if (a == m_spare.data()) slot.a.swap(m_spare);  // the entry's old buffer is the next spare
+  else std::copy(a, a + m_slot_rc.size(), slot.a.begin());
+  m_last_a = slot.a.data();
   slot.used = m_clock;
   slot.valid = true;
   return true;

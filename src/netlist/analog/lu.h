@@ -30,6 +30,11 @@ class lu_solver {
   // Prepared path only: reuses one of the last 8 factorisations when the values are
   // bit-identical (linear groups revisit a few step lengths). Returns true on a hit.
   bool factor_cached(const double *a, bool dense, bool &fell_back);
+  // A slot_count() buffer to assemble the next matrix in: given to factor_cached or
+  // factor_head, it becomes the cache entry's copy without a copy. last_matrix: the values
+  // the last factor_cached / factor_head was given (they may have moved there).
+  double *matrix_buffer() { return m_spare.data(); }
+  const double *last_matrix() const { return m_last_a; }
   // Slots (after finish) whose values tell most factorisations apart (a capacitor's
   // diagonal moves with the step length): compared before the whole matrix.
   void set_probe_slots(std::vector<int> s) { m_probes = std::move(s); }
@@ -107,6 +112,8 @@ class lu_solver {
   };
   std::vector<cache_entry> m_cache;
   std::uint64_t m_clock = 0;
+  std::vector<double> m_spare;     // matrix_buffer(): swapped into the entry that keeps it
+  const double *m_last_a = nullptr;
   std::size_t m_last = 0;        // the entry last hit or filled
   // The entry holding a's factors (hit), else the one to factorise a into; keep: records a
   // in it after a factorisation (ok) or forgets every entry (a pivoting fallback).

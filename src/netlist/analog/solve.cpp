@@ -734,10 +734,11 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   const int n = static_cast<int>(g.nodes.size());
   if (!g.nonlinear) {
     // The right-hand side is assembled in x and solved in place: nothing reads x before.
-    stamp_linear(g, h, alpha, settle, g.a.data(), g.x.data());
+    double *a = g.lu.matrix_buffer();
+    stamp_linear(g, h, alpha, settle, a, g.x.data());
     ++st.newton;
     bool fell_back = false;
-    if (!g.lu.factor_cached(g.a.data(), dense, fell_back)) ++st.factorisations;
+    if (!g.lu.factor_cached(a, dense, fell_back)) ++st.factorisations;
     else ++st.cache_hits;
     if (fell_back) ++st.pivot_fallbacks;
     g.lu.solve(g.x.data(), g.x.data(), dense);
@@ -745,14 +746,16 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   }
   g.x = g.x1;
   // The linear elements stamp once per solve; each iteration adds the junctions and op-amps
-  // to a copy. Junction state starts from the previous solution.
-  stamp_linear(g, h, alpha, settle, g.a_lin.data(), g.rhs_lin.data());
+  // to a copy. Junction state starts from the previous solution. The linear stamps go into
+  // the solver's buffer, which its factor cache keeps without a copy.
+  stamp_linear(g, h, alpha, settle, g.lu.matrix_buffer(), g.rhs_lin.data());
   bool head_hit = false;
-  const bool split = g.lu.factor_head(g.a_lin.data(), dense, head_hit);
+  const bool split = g.lu.factor_head(g.lu.matrix_buffer(), dense, head_hit);
   if (head_hit) ++st.cache_hits;
+  const double *a_lin = g.lu.last_matrix();
   // The whole matrix at once: the linear stamps, then the companions (a tiny pivot).
   auto factor_whole = [&] {
-    std::copy(g.a_lin.begin(), g.a_lin.end(), g.a.begin());
+    std::copy(a_lin, a_lin + g.a.size(), g.a.begin());
     std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
     stamp_nonlinear(g, g.a.data(), g.rhs.data());
     if (!g.lu.factor(g.a.data(), dense)) ++st.pivot_fallbacks;
