@@ -291,7 +291,7 @@ void engine_impl::build() {
     g.a.assign(ns, 0.0);
     g.rhs.assign(n, 0.0);
     g.x.assign(n, 0.0);
-    g.x_prev.assign(n, 0.0);
+    g.err_y.assign(n, 0.0);
     g.x1.assign(n, 0.0);
     g.x2.assign(n, 0.0);
     g.x3.assign(n, 0.0);

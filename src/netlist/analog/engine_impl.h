@@ -113,7 +113,8 @@ struct group {
   std::vector<element> el;
   lu_solver lu;
   bool nonlinear = false;
-  std::vector<double> a, rhs, x, x_prev, x1, x2, x3;  // x1..x3: the last three solutions
+  std::vector<double> a, rhs, x, x1, x2, x3;  // x1..x3: the last three solutions
+  std::vector<double> err_y;  // the filtered error estimate's solution (filtered_ratio)
   std::vector<double> x_jump;  // the solution before a jump's settle (step.cpp)
   std::vector<double> rhs_lin;  // nonlinear groups: the linear elements' right-hand side of this solve
   std::vector<int> nl_el;              // nonlinear groups: their junction and op-amp elements

@@ -836,7 +836,7 @@ double lte_of(double now, double s0, double s1, double s2, double h, double h1, 
 // node after a noise edge was estimated at thousands of tolerances for six steps after the
 // edge, while what it left was already below one).
 double engine_impl::filtered_ratio(group &g) {
-  double *y = g.x_prev.data();
+  double *y = g.err_y.data();
   g.lu.solve(g.rhs.data(), y, dense);
   auto tol = [](double x) { return k_lte_abs + k_lte_rel * std::fabs(x); };
   // The division only where a ratio beats the largest so far.
