@@ -744,7 +744,15 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     g.lu.solve(g.x.data(), g.x.data(), dense);
     return true;
   }
-  g.x = g.x1;
+  // The iterate stays in the storage the junctions' terminal pointers are bound to
+  // (eval_nonlinear): the commit rotated it into x1, so it is swapped back and takes x1's
+  // values, instead of every pointer being bound anew to a new g.x.
+  if (g.x1.data() == g.tv_x) {
+    std::swap(g.x, g.x1);
+    g.x1 = g.x;
+  } else {
+    g.x = g.x1;
+  }
   // The linear elements stamp once per solve; each iteration adds the junctions and op-amps
   // to a copy. Junction state starts from the previous solution. The linear stamps go into
   // the solver's buffer, which its factor cache keeps without a copy.
