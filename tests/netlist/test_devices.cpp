@@ -637,7 +637,10 @@ TEST(netlist_devices, switched_sign_stage_converges_at_each_edge) {
       "NET_C(GND, U1.5, U1.6)\nALIAS(OUT, U1.1)\n");
   const probed_stretch run = probe_out(*m, 0.05, 0.1);  // 200 edges
   const auto &tr = run.tr;
-  EXPECT_LT(run.newton_per_step, 3.5);
+  // Newton iterations per edge (200 edges): a node thrown from rail to rail runs each solve
+  // to its iteration limit. Counted per edge, not per step: a step control that takes fewer
+  // of the easy steps between edges must not read as slower convergence at them.
+  EXPECT_LT(run.newton_per_step * run.steps / 200, 34.0);
   EXPECT_LT(run.rejected, 20u);
   // Settled in the second half of each half period: a follower at +5 V and an inverter at
   // -5 V lifted by the switch's 91 ohm against 10 kohm (-4.906 V).

@@ -282,7 +282,7 @@ void engine_impl::print_profile() const {
   std::fprintf(stderr, "netlist profile: %.3f s simulated; events/s output %.0f timer %.0f param %.0f step %.0f stale %.0f\n",
                secs, rate(prof_events[0]), rate(prof_events[1]), rate(prof_events[2]), rate(prof_events[3]),
                rate(prof_events[4]));
-  std::fprintf(stderr, "  grp  n nl    steps/s  forced restart  rej_err  rej_nwt  settles late_set restarts     kept | jumps da sw noise fixed front param | nwt/step fact/step  mean_h_us\n");
+  std::fprintf(stderr, "  grp  n nl    steps/s  forced restart  rej_err  rej_nwt  settles late_set restarts     kept | jumps by cause: da sw noise fixed front param | nwt/step fact/step  mean_h_us\n");
   for (std::size_t gi = 0; gi < groups.size(); ++gi) {
     const group_profile &p = prof[gi];
     if (!p.steps && !p.settles) continue;

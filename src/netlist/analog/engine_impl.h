@@ -410,7 +410,7 @@ struct engine_impl {
     if (e.t.loc[0] >= 0) g.rhs[e.t.loc[0]] += current;
     if (e.t.loc[1] >= 0) g.rhs[e.t.loc[1]] -= current;
   }
-  double filtered_ratio(group &g);
+  double filtered_ratio(group &g, double k);
   bool attempt(group &g, netlist_time hs, bool check, double &err);
 
   // step.cpp

@@ -760,7 +760,15 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     g.lu.solve(g.x.data(), g.x.data(), dense);
     return true;
   }
-  g.x = g.x1;
+  // The iterate stays in the storage the junctions' terminal pointers are bound to
+  // (eval_nonlinear): the commit rotated it into x1, so it is swapped back and takes x1's
+  // values, instead of every pointer being bound anew to a new g.x.
+  if (g.x1.data() == g.tv_x) {
+    std::swap(g.x, g.x1);
+    g.x1 = g.x;
+  } else {
+    g.x = g.x1;
+  }
   // The linear elements stamp once per solve; each iteration adds the junctions and op-amps
   // to a copy. Junction state starts from the previous solution. The linear stamps go into
   // the solver's buffer, which its factor cache keeps without a copy.
@@ -850,22 +858,42 @@ double lte_of(double now, double s0, double s1, double s2, double h, double h1, 
 // A mode of the group slow against the step keeps its estimate; a fast one keeps about
 // tau / h of it, which is what a damped step leaves of it (an amplifier's compensation
 // node after a noise edge was estimated at thousands of tolerances for six steps after the
-// edge, while what it left was already below one).
-double engine_impl::filtered_ratio(group &g) {
+// edge, while what it left was already below one). k: the capacitors' companion factor of
+// the step (alpha0 / h).
+//
+// While a group grows back from a jump, an estimate above the tolerance is filtered a
+// second time (the filtered errors, as capacitor currents k C y, through the same factors):
+// a slow mode still keeps nearly all of it, a fast one only (tau / h)^2. An amplifier that
+// slews across a noise edge within the restart's first step leaves its compensation node
+// far from the smooth curve the first two or three estimates assume, which held every such
+// restart at its shortest steps for an error the damped steps no longer carried.
+double engine_impl::filtered_ratio(group &g, double k) {
   double *y = g.err_y.data();
   g.lu.solve(g.rhs.data(), y, dense);
   auto tol = [](double x) { return k_lte_abs + k_lte_rel * std::fabs(x); };
+  auto across_y = [&](const element &e) {
+    return (e.t.loc[0] >= 0 ? y[e.t.loc[0]] : 0.0) - (e.t.loc[1] >= 0 ? y[e.t.loc[1]] : 0.0);
+  };
   // The division only where a ratio beats the largest so far.
-  double err = 0;
-  for (int ci : g.cap_el) {
-    const element &e = g.el[ci];
-    const double d = (e.t.loc[0] >= 0 ? y[e.t.loc[0]] : 0.0) - (e.t.loc[1] >= 0 ? y[e.t.loc[1]] : 0.0);
-    const double t = tol(across(e, g.x));
-    if (std::fabs(d) > err * t) err = std::fabs(d) / t;
-  }
-  for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-    const double t = tol(g.x[i]);
-    if (std::fabs(y[i]) > err * t) err = std::fabs(y[i]) / t;
+  auto ratio = [&] {
+    double err = 0;
+    for (int ci : g.cap_el) {
+      const element &e = g.el[ci];
+      const double d = across_y(e), t = tol(across(e, g.x));
+      if (std::fabs(d) > err * t) err = std::fabs(d) / t;
+    }
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+      const double t = tol(g.x[i]);
+      if (std::fabs(y[i]) > err * t) err = std::fabs(y[i]) / t;
+    }
+    return err;
+  };
+  double err = ratio();
+  if (err > 1 && g.restart) {
+    std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
+    for (int ci : g.cap_el) inject_error(g, g.el[ci], k * g.el[ci].p[0] * across_y(g.el[ci]));
+    g.lu.solve(g.rhs.data(), y, dense);
+    err = ratio();
   }
   return err;
 }
@@ -899,7 +927,7 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     // e.s[3] holds the length of the step before the last one.
     inject_error(g, e, k * e.p[0] * lte.signed_err(across(e, g.x), e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1));
   }
-  err = filtered_ratio(g);
+  err = filtered_ratio(g, k);
   // A group in a loop through a function reads the function's output extrapolated from its
   // last values: the error of that lag shows at the nodes themselves, which the filter
   // (capacitors only) does not see (the OTA filter deck drifted by a third of its limit

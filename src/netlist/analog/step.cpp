@@ -420,7 +420,7 @@ double engine_impl::first_step_error(group &g, netlist_time hs) {
     const double v0 = across(e, g.x1), v1 = across(e, g.x);
     inject_error(g, e, (e.p[0] / h) * (h / 2) * ((v1 - v0) / h - (v0 - e.s[0]) / tick));
   }
-  return filtered_ratio(g);
+  return filtered_ratio(g, 1 / h);
 }
 
 // Brings group gi to time t with its present inputs (sync, then apply); crossings inside are
