@@ -9,6 +9,12 @@
 
 namespace netlist {
 
+namespace {
+// Eliminations estimated below this many instructions are not looked up in the factor
+// cache (its lookup compares probe slots of every entry, then the whole matrix).
+constexpr int k_cache_min_cost = 300;
+}  // namespace
+
 void lu_solver::init(int n) {
   *this = lu_solver{};
   m_n = n;
@@ -255,6 +261,21 @@ void lu_solver::finish() {
   }
   m_spare.assign(m_slot_rc.size(), 0.0);
   m_last_a = nullptr;
+  m_cache_head = elim_cost(0, m_split) >= k_cache_min_cost;
+  m_cache_whole = elim_cost(0, n) >= k_cache_min_cost;
+  m_head_buf.assign(m_cache_head ? 0 : m_slot_rc.size(), 0.0);
+}
+
+int lu_solver::elim_cost(int k0, int k1) const {
+  // Instructions, roughly: the pivot test reads the pivot row, each multiplier costs a
+  // division and each update a multiply-add, as eliminate() and its compiled form do.
+  int cost = 0;
+  for (int k = k0; k < k1; ++k) {
+    const int *op = m_elim.data() + m_elim_at[k];
+    const int nc = op[1], nr = op[2];
+    cost += 8 + 3 * nc + nr * (4 + 4 * nc);
+  }
+  return cost;
 }
 
 bool lu_solver::fallback_factor(const double *a) {
@@ -405,6 +426,14 @@ bool lu_solver::cache_keep(cache_entry &slot, const double *a, bool ok) {
 
 bool lu_solver::factor_head(const double *a, bool dense, bool &hit) {
   m_pivoted = false;
+  if (!dense && !m_cache_head) {
+    hit = false;
+    double *v = m_head_buf.data();
+    load_given(a, v);
+    m_head = v;
+    m_last_a = a;
+    return eliminate(v, 0, m_split);
+  }
   cache_entry *slot = cache_lookup(a, dense, hit);
   if (hit) {
     m_head = slot->lu.data();
@@ -448,6 +477,12 @@ bool lu_solver::factor_tail(bool dense) {
 
 bool lu_solver::factor_cached(const double *a, bool dense, bool &fell_back) {
   fell_back = false;
+  if (!dense && !m_cache_whole) {
+    m_pivoted = false;
+    m_last_a = a;
+    fell_back = !factor_into(a, m_lu.data());
+    return false;
+  }
   bool hit;
   cache_entry *slot = cache_lookup(a, dense, hit);
   if (hit) {

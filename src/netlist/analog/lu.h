@@ -119,6 +119,12 @@ class lu_solver {
   // in it after a factorisation (ok) or forgets every entry (a pivoting fallback).
   cache_entry *cache_lookup(const double *a, bool dense, bool &hit);
   bool cache_keep(cache_entry &slot, const double *a, bool ok);
+  // Whether the cache pays: a lookup costs about as much as a short elimination, so a
+  // program whose head (factor_head) or whole (factor_cached) is short is eliminated at
+  // every call instead (the factors are the same either way).
+  bool m_cache_head = true, m_cache_whole = true;
+  std::vector<double> m_head_buf;  // factor_head's values when its head is not cached
+  int elim_cost(int k0, int k1) const;
   std::vector<int> m_probes;
   bool probes_equal(const double *x, const double *y) const;
   // Split factorisation.
