@@ -43,7 +43,7 @@ double at(machine &m, double seconds, const char *net) {
 // rejected steps of the stretch.
 struct probed_stretch {
   std::vector<std::pair<netlist_time, double>> tr;
-  double steps = 0, newton_per_step = 0;
+  double steps = 0, newton_per_step = 0, factorisations_per_step = 0;
   std::uint64_t rejected = 0;
 };
 
@@ -57,6 +57,7 @@ probed_stretch probe_out(machine &m, double from, double to) {
   const stats &after = m.statistics();
   r.steps = static_cast<double>(after.steps - before.steps);
   r.newton_per_step = static_cast<double>(after.newton - before.newton) / r.steps;
+  r.factorisations_per_step = static_cast<double>(after.factorisations - before.factorisations) / r.steps;
   r.rejected = after.rejected - before.rejected;
   return r;
 }
@@ -581,6 +582,43 @@ TEST(netlist_devices, wrapper_sequence_on_the_board_head_fixture) {
     EXPECT_NEAR(last, expect(level(4.6, 130), psg2), 1e-3);
     EXPECT_GE(out.calls - calls0, 2);
   }
+}
+
+TEST(netlist_devices, amplifier_in_its_linear_range_takes_one_factorisation_per_step) {
+  // A 2 kHz square, divided to about 0.1 V and rounded by 45 us, into a -10 stage on an
+  // LM324 about 6 V: after each edge the output slews at up to 20 kV/s and the input
+  // stage's difference moves by tenths of a millivolt per step, but a few millivolts from
+  // balance its tanh is straight, so its companion needs no second factorisation (1.7 per
+  // step when every 0.1 mV move of the difference counted). The stage still amplifies its
+  // input by -10 / (1 + 11 / A), A = 1e5, once the edge has passed.
+  auto m = nltest::build_text(
+      "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 2e-5)\n"
+      "ANALOG_INPUT(V12, 12)\nANALOG_INPUT(V5, 5)\nANALOG_INPUT(V6, 6)\nCLOCK(CLK, 2000)\n"
+      "NET_C(V5, CLK.VCC)\nNET_C(GND, CLK.GND)\nRES(RA, \"((49) * 1e3)\")\nRES(RB, \"((1) * 1e3)\")\n"
+      "CAP(CR, \"((50) * 1e-9)\")\nRES(RI, \"((10) * 1e3)\")\nRES(RF, \"((100) * 1e3)\")\nLM324_DIP(U1)\n"
+      "NET_C(CLK.Q, RA.1)\nNET_C(RA.2, RB.1, CR.1)\nNET_C(RB.2, CR.2, V6)\nNET_C(CR.1, RI.1)\n"
+      "NET_C(V12, U1.4)\nNET_C(GND, U1.11)\nNET_C(RI.2, RF.1, U1.2)\nNET_C(RF.2, U1.1)\nNET_C(V6, U1.3)\n"
+      "NET_C(GND, U1.5, U1.6, U1.10, U1.9, U1.12, U1.13)\nALIAS(IN, CR.1)\nALIAS(OUT, U1.1)\n");
+  std::vector<std::pair<netlist_time, double>> in;
+  m->run_to(seconds_to_ticks(0.02));
+  m->engine()->add_probe(m->netlist().find_net("IN"), &in);
+  const probed_stretch run = probe_out(*m, 0.02, 0.04);  // 80 edges
+  EXPECT_LT(run.factorisations_per_step, 1.4);
+  EXPECT_EQ(run.rejected, 0u);
+  ASSERT_EQ(in.size(), run.tr.size());
+  const double gain = -10 / (1 + 11 / 1e5);
+  double worst = 0, lo = 1e9, hi = -1e9;
+  for (std::size_t k = 0; k < in.size(); ++k) {
+    // The last fifth of each half period: the input has settled within 1 %, and the
+    // output lags it by 0.3 mV at most (the amplifier's bandwidth).
+    const double phase = std::fmod(ticks_to_seconds(in[k].first) - 0.02, 0.25e-3);
+    if (phase < 0.2e-3) continue;
+    worst = std::max(worst, std::fabs(run.tr[k].second - 6 - gain * (in[k].second - 6)));
+    lo = std::min(lo, run.tr[k].second);
+    hi = std::max(hi, run.tr[k].second);
+  }
+  EXPECT_LT(worst, 5e-4);
+  EXPECT_GT(hi - lo, 0.75);  // both halves seen
 }
 
 TEST(netlist_devices, switched_sign_stage_converges_at_each_edge) {

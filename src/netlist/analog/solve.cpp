@@ -26,12 +26,16 @@ constexpr int k_max_newton = 12;
 // steps ran 0.65 % fast against ngspice (0.2 % at this tolerance, for about 20 % more steps).
 constexpr double k_lte_abs = 1e-4;
 constexpr double k_lte_rel = 1e-4;
-constexpr double k_bypass = 1e-6;  // junction moved less: reuse its companion
 // A solve is accepted when no junction or op-amp input moved more than this from the point
 // of the companion its last factorisation used: the linearisation error of a junction is
-// about dv^2 / (2 nVt), below 1e-7 V at this distance (the iterate-to-iterate test of the
+// about dv^2 / (2 nVt), below 2e-7 V at this distance (the iterate-to-iterate test of the
 // Newton loop admits errors of 1e-5 V on a volt-sized node).
 constexpr double k_accept = 1e-4;
+// An element whose controlling voltages lie this close to its companion's point keeps the
+// companion: the error of the old tangent there is what an accepted solve already admits
+// (at 1 uV, the transistor-level amplifiers of Space Fury retook every junction at every
+// step, a tenth of the board's instructions, for errors far below any tolerance).
+constexpr double k_bypass = k_accept;
 constexpr double k_never = 1e300;  // no companion yet
 // Op-amp input stage: tanh argument beyond which its Newton steps run free (saturated, the
 // input current no longer depends on the argument).
@@ -230,7 +234,7 @@ void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle,
 // The companion of every junction, transistor and op-amp at the present iterate, with
 // limiting; an element whose controlling voltages moved less than k_bypass keeps its
 // companion. Returns the largest move of a controlling voltage from its companion's point
-// (an op-amp's internal node only near a clamp).
+// (an op-amp's as the junction move whose companion errs as much).
 double engine_impl::eval_nonlinear(group &g, bool &limited) {
   double dev = 0;
   // Each terminal reads the group's unknown or the fixed node through a pointer, bound
@@ -405,19 +409,31 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
           limited = true;
         }
         e.s[0] = gm * vdiff / imax;
-        double d = k_never, dn = k_never;
+        // How far the companion taken at bp is from this point, as the move of a junction
+        // whose companion errs as much (the measure bypass and acceptance compare): a
+        // junction's tangent taken dv away errs by about dv^2 / (2 nVt) (its current error
+        // over its slope, in volts), so an error e counts as the move sqrt(2 Vt e).
+        double d = k_never;
         if (e.bp_valid) {
-          d = std::max({std::fabs(vdiff - e.bp[0]), std::fabs(vp - e.bp[2]), std::fabs(vm - e.bp[3])});
-          dn = std::fabs(vn - e.bp[1]);
-          // The internal node only counts near a clamp (at either end of its move): elsewhere
-          // the clamps carry nothing.
+          const double dvd = vdiff - e.bp[0], dvn = vn - e.bp[1], dvp = vp - e.bp[2], dvm = vm - e.bp[3];
+          // The input stage imax tanh(u), u = vdiff gm / imax: the tangent's remainder over a
+          // move du is at most max|tanh''| du^2 / 2, and |tanh''(x)| <= 2|x| (<= 0.77
+          // everywhere); over the slope gm that is at most min(|u|, 0.385) du^2 imax / gm. An
+          // amplifier working in its linear range (u near 0) hardly bends, whatever its
+          // input's move.
+          const double s = gm / imax;
+          const double um = std::max(std::fabs(vdiff), std::fabs(e.bp[0])) * s;
+          double err = std::min(um, 0.385) * s * dvd * dvd;
+          // The clamps only near one (at either end of the move): elsewhere they carry
+          // nothing. A clamp gc w log(1 + e^x), x = (vn - edge) / w, bends by at most 1/4:
+          // over its slope gc the error of a move m of vn against its rail is m^2 / (8 w).
           const double w = 0.01, hi = vp - e.p[3], lo = vm + e.p[2];
           const bool near = std::max(e.bp[1], vn) > hi - 30 * w || std::min(e.bp[1], vn) < lo + 30 * w;
-          dev = std::max(dev, near ? std::max(d, dn) : d);
-        } else {
-          dev = k_never;
+          if (near) err = std::max({err, (dvn - dvp) * (dvn - dvp) / (8 * w), (dvm - dvn) * (dvm - dvn) / (8 * w)});
+          d = std::sqrt(2 * k_vt * err);
         }
-        if (d < k_bypass && dn < k_bypass) break;
+        dev = std::max(dev, d);
+        if (d < k_bypass) break;
         e.bp[0] = vdiff;
         e.bp[1] = vn;
         e.bp[2] = vp;
