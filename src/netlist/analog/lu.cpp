@@ -573,7 +573,7 @@ std::string lu_solver::kernel_name(std::initializer_list<const std::vector<int> 
       h2 = (h2 ^ (byte + 0x5b)) * 0x100000001b3ull;
     }
   };
-  for (int x : {m_n, m_split, m_l_first, static_cast<int>(m_slot_rc.size())}) mix(x);
+  for (int x : {k_code_version, m_n, m_split, m_l_first, static_cast<int>(m_slot_rc.size())}) mix(x);
   auto streams = [&](std::initializer_list<const std::vector<int> *> list) {
     for (const std::vector<int> *s : list) {
       mix(static_cast<std::int64_t>(s->size()));

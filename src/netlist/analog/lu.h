@@ -48,6 +48,9 @@ class lu_solver {
   // val, fixed and ptr as it defines them); kernel_name names it by the program and the
   // caller's extra streams (two 64-bit hashes). A solver given the compiled function
   // (set_kernel) runs it instead of the streams.
+  // The generated code's contract (which parts write what): a new one names every program
+  // anew, so a table written by an older generator is never bound.
+  static constexpr int k_code_version = 2;
   using kernel_fn = bool (*)(int what, double *v, double *y, const double *val, const double *fixed,
                              const double *const *ptr);
   std::string kernel_name(std::initializer_list<const std::vector<int> *> extra) const;

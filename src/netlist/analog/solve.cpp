@@ -159,14 +159,14 @@ inline void stamp2(const element &e, int p, int q, double gg, double ieq, double
 
 void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b) {
   const int n = static_cast<int>(g.nodes.size());
-  std::fill(A + n, A + g.a.size(), 0.0);
-  std::fill(b, b + n, 0.0);
-  for (int i = 0; i < n; ++i) A[i] = k_gmin;  // diagonal slots come first
-  if (g.kernel) {
+  if (g.kernel) {  // it writes every entry and row, fills included
     const double par[5] = {h, alpha[0], alpha[1], alpha[2], settle ? 1.0 : 0.0};
     g.kernel(4, A, b, par, v.data(), g.lin_ptr.data());
     return;
   }
+  std::fill(A + n, A + g.a.size(), 0.0);
+  std::fill(b, b + n, 0.0);
+  for (int i = 0; i < n; ++i) A[i] = k_gmin;  // diagonal slots come first
   double J[36];
   double c[6];
   const double *vv = v.data();
@@ -658,7 +658,7 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
 
 // The compiled stamps, the same operations in the same order as the loops they replace:
 // what 3 the companions' lists (stamp_nonlinear: A in v, b in y, values val, voltages
-// fixed), what 4 the linear elements after the fills (stamp_linear: A in v, b in y, val
+// fixed), what 4 the linear elements with the fills (stamp_linear: A in v, b in y, val
 // {h, alpha0, alpha1, alpha2, settle}, voltages fixed, per element ptr p and s).
 std::string engine_impl::stamps_code(const group &g) const {
   std::string o;
@@ -678,19 +678,46 @@ std::string engine_impl::stamps_code(const group &g) const {
   }
   o += "if(what==4){\nconst double h=val[0],a0=val[1],a1=val[2],a2=val[3];const bool st=val[4]!=0.0;\n";
   o += "(void)h;(void)a0;(void)a1;(void)a2;(void)st;\n";
+  // Entries start at gmin (diagonal) or 0 and rows at 0, as stamp_linear's fills leave
+  // them: an entry's first stamp stores its starting value combined with the stamp (no
+  // fill, no load); one a conditional stamp adds to first gets its starting value at the
+  // top; the entries and rows no stamp writes get theirs at the end.
+  const int ns = g.lu.slot_count(), nu = static_cast<int>(g.nodes.size());
+  std::vector<char> v_set(ns, 0), y_set(nu, 0);
+  std::snprintf(buf, sizeof buf, "%.17g", k_gmin);
+  const std::string gmin = buf;
+  auto start_of = [&](bool is_v, int i) { return is_v && i < nu ? gmin : std::string("0.0"); };
+  std::string top;
+  bool cond = false;  // emitting a conditional stamp
+  auto add = [&](bool is_v, int i, char op, const std::string &x) {
+    std::vector<char> &set = is_v ? v_set : y_set;
+    const std::string lhs = std::string(is_v ? "v[" : "y[") + std::to_string(i) + "]";
+    if (set[i] || cond) {
+      if (!set[i]) top += lhs + "=" + start_of(is_v, i) + ";";
+      o += lhs + op + "=" + x + ";";
+    } else {
+      o += lhs + "=" + start_of(is_v, i) + op + x + ";";
+    }
+    set[i] = 1;
+  };
+  auto fixed = [](int node) { return "gg*fixed[" + std::to_string(node) + "]"; };
+  const std::size_t body_at = o.size();
   // stamp2 of terminals p, q with gg and ieq in scope.
   auto two = [&](const element &e, int p, int q) {
     const int lp = e.t.loc[p], lq = e.t.loc[q];
     if (lp >= 0) {
-      put("v[%d]+=gg;y[%d]-=ieq;\n", e.t.slot[p * 6 + p], lp);
-      if (lq >= 0) put("v[%d]-=gg;\n", e.t.slot[p * 6 + q]);
-      else put("y[%d]+=gg*fixed[%d];\n", lp, e.t.node[q]);
+      add(true, e.t.slot[p * 6 + p], '+', "gg");
+      add(false, lp, '-', "ieq");
+      if (lq >= 0) add(true, e.t.slot[p * 6 + q], '-', "gg");
+      else add(false, lp, '+', fixed(e.t.node[q]));
     }
     if (lq >= 0) {
-      put("v[%d]+=gg;y[%d]+=ieq;\n", e.t.slot[q * 6 + q], lq);
-      if (lp >= 0) put("v[%d]-=gg;\n", e.t.slot[q * 6 + p]);
-      else put("y[%d]+=gg*fixed[%d];\n", lq, e.t.node[p]);
+      add(true, e.t.slot[q * 6 + q], '+', "gg");
+      add(false, lq, '+', "ieq");
+      if (lp >= 0) add(true, e.t.slot[q * 6 + p], '-', "gg");
+      else add(false, lq, '+', fixed(e.t.node[p]));
     }
+    o += "\n";
   };
   for (std::size_t m = 0; m < g.lin_el.size(); ++m) {
     const element &e = g.el[g.lin_el[m]];
@@ -705,16 +732,29 @@ std::string engine_impl::stamps_code(const group &g) const {
       switch (lc) {
         case lin_case::cond_both:
         case lin_case::cap_both:
-          put("v[%d]+=gg;y[%d]-=ieq;v[%d]-=gg;v[%d]+=gg;y[%d]+=ieq;v[%d]-=gg;\n", e.t.slot[0], l0, e.t.slot[1],
-              e.t.slot[7], l1, e.t.slot[6]);
+          add(true, e.t.slot[0], '+', "gg");
+          add(false, l0, '-', "ieq");
+          add(true, e.t.slot[1], '-', "gg");
+          add(true, e.t.slot[7], '+', "gg");
+          add(false, l1, '+', "ieq");
+          add(true, e.t.slot[6], '-', "gg");
           break;
         case lin_case::cond_0:
-        case lin_case::cap_0: put("v[%d]+=gg;y[%d]-=ieq;y[%d]+=gg*fixed[%d];\n", e.t.slot[0], l0, l0, e.t.node[1]); break;
-        default: put("v[%d]+=gg;y[%d]+=ieq;y[%d]+=gg*fixed[%d];\n", e.t.slot[7], l1, l1, e.t.node[0]); break;
+        case lin_case::cap_0:
+          add(true, e.t.slot[0], '+', "gg");
+          add(false, l0, '-', "ieq");
+          add(false, l0, '+', fixed(e.t.node[1]));
+          break;
+        default:
+          add(true, e.t.slot[7], '+', "gg");
+          add(false, l1, '+', "ieq");
+          add(false, l1, '+', fixed(e.t.node[0]));
+          break;
       }
-      o += "}\n";
+      o += "\n}\n";
       continue;
     }
+    cond = true;
     switch (e.kind) {
       case ek::vccs:
         // J: (OP, IP) -G, (OP, IN) +G, (ON, IP) +G, (ON, IN) -G; zero entries are skipped.
@@ -723,13 +763,13 @@ std::string engine_impl::stamps_code(const group &g) const {
           const int li = e.t.loc[i];
           if (li < 0) continue;
           for (int j = 0; j < 2; ++j) {
-            const char *val = (i == 2) == (j == 0) ? "(-G)" : "G";
+            const std::string val = (i == 2) == (j == 0) ? "(-G)" : "G";
             const int sl = e.t.slot[i * 6 + j];
-            if (sl >= 0) put("v[%d]+=%s;\n", sl, val);
-            else put("y[%d]-=%s*fixed[%d];\n", li, val, e.t.node[j]);
+            if (sl >= 0) add(true, sl, '+', val);
+            else add(false, li, '-', val + "*fixed[" + std::to_string(e.t.node[j]) + "]");
           }
         }
-        o += "}}\n";
+        o += "\n}}\n";
         break;
       case ek::norton:
         put("{const double*P=ptr[%d];const double gg=P[0],off=P[1];\n", pm);
@@ -741,7 +781,13 @@ std::string engine_impl::stamps_code(const group &g) const {
         break;
       default: break;
     }
+    cond = false;
   }
+  for (int s = 0; s < ns; ++s)
+    if (!v_set[s]) o += "v[" + std::to_string(s) + "]=" + start_of(true, s) + ";\n";
+  for (int i = 0; i < nu; ++i)
+    if (!y_set[i]) o += "y[" + std::to_string(i) + "]=0.0;\n";
+  o.insert(body_at, top.empty() ? top : top + "\n");
   o += "return true;}\n";
   return o;
 }
