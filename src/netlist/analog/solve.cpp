@@ -1020,12 +1020,18 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     }
   }
   // Functions this group feeds: their outputs reach other groups as held values, so a step
-  // must resolve them as well as its own nodes (a steep law on a slow capacitor).
+  // must resolve them as well as its own nodes (a steep law on a slow capacitor). Not while
+  // the held points the estimate reads reach back to the group's restart: their slopes
+  // straddle the jump and whatever fast transient its first step took (an amplifier
+  // settling onto a timer's new output level), which the estimate, unfiltered, charged to
+  // the second and third steps at hundreds of tolerances.
   const netlist_time t = g.t_last + hs;
   for (int ai : g.afuncs) {
     afunc_state &a = afuncs[ai];
     const held_value &hv = a.hold;
     if (hv.t[1] < 0 || !(hv.t[0] > hv.t[1]) || t <= hv.t[0]) continue;
+    const bool quad = !be_est && hv.t[2] >= 0 && hv.t[1] > hv.t[2];
+    if (g.restart && (quad ? hv.t[2] : hv.t[1]) <= g.t_restart) continue;
     for (std::size_t i = 0; i < a.in_nodes.size(); ++i) {
       const int n = a.in_nodes[i];
       a.inbuf[i] = n < 0 ? 0.0 : node_loc[n] >= 0 && node_group[n] == static_cast<int>(&g - groups.data()) ? g.x[node_loc[n]] : v[n];
@@ -1033,7 +1039,6 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     const double f = afunc_value(a, ticks_to_seconds(t));
     if (!std::isfinite(f)) continue;
     const double h0 = ticks_to_seconds(t - hv.t[0]), h1 = ticks_to_seconds(hv.t[0] - hv.t[1]);
-    const bool quad = !be_est && hv.t[2] >= 0 && hv.t[1] > hv.t[2];
     const double h2 = quad ? ticks_to_seconds(hv.t[1] - hv.t[2]) : h1;
     err = std::max(err, lte_of(f, hv.v[0], hv.v[1], hv.v[2], h0, h1, h2, !quad) / tol(f));
   }
