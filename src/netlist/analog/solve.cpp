@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include <emmintrin.h>
+
 #include "netlist/analog/engine_impl.h"
 
 namespace netlist {
@@ -117,6 +119,46 @@ inline double knee(double x, double &slope) {
   }
   slope = 1.0 / (1.0 + std::exp(-x));
   return std::log1p(std::exp(x));
+}
+
+// The convergence pass of a Newton iteration: the new iterate xn moves into x; false when
+// one of its values is not finite. conv (when set) stays set only if every value is within
+// k_abs_tol + k_rel_tol of the last iterate (a value is accepted when its move is no larger
+// than that). Two unknowns at a time without a branch per unknown; x * 0 is a signed zero
+// for a finite x and NaN otherwise, so an OR of those bit patterns is NaN exactly when a
+// value is not finite. The comparisons are those of the one-at-a-time test.
+inline bool take_iterate(double *x, const double *xn, int n, bool &conv) {
+  const __m128d sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
+  const __m128d abs_tol = _mm_set1_pd(k_abs_tol), rel_tol = _mm_set1_pd(k_rel_tol);
+  __m128d bad = zero, ok = _mm_cmpeq_pd(zero, zero);
+  int i = 0;
+  if (conv) {
+    for (; i + 2 <= n; i += 2) {
+      const __m128d a = _mm_loadu_pd(xn + i), b = _mm_loadu_pd(x + i);
+      const __m128d d = _mm_andnot_pd(sign, _mm_sub_pd(a, b));
+      const __m128d m = _mm_max_pd(_mm_andnot_pd(sign, a), _mm_andnot_pd(sign, b));
+      ok = _mm_and_pd(ok, _mm_cmple_pd(d, _mm_add_pd(abs_tol, _mm_mul_pd(rel_tol, m))));
+      bad = _mm_or_pd(bad, _mm_mul_pd(a, zero));
+      _mm_storeu_pd(x + i, a);
+    }
+  } else {
+    for (; i + 2 <= n; i += 2) {
+      const __m128d a = _mm_loadu_pd(xn + i);
+      bad = _mm_or_pd(bad, _mm_mul_pd(a, zero));
+      _mm_storeu_pd(x + i, a);
+    }
+  }
+  if (i < n) {  // the last of an odd count
+    const __m128d a = _mm_load_sd(xn + i), b = _mm_load_sd(x + i);
+    const __m128d d = _mm_andnot_pd(sign, _mm_sub_sd(a, b));
+    const __m128d m = _mm_max_sd(_mm_andnot_pd(sign, a), _mm_andnot_pd(sign, b));
+    const __m128d c = _mm_cmple_sd(d, _mm_add_sd(abs_tol, _mm_mul_sd(rel_tol, m)));
+    ok = _mm_and_pd(ok, _mm_unpacklo_pd(c, c));
+    bad = _mm_or_pd(bad, _mm_mul_sd(a, zero));
+    _mm_store_sd(x + i, a);
+  }
+  conv = conv && _mm_movemask_pd(ok) == 3;
+  return _mm_movemask_pd(_mm_cmpunord_pd(bad, bad)) == 0;
 }
 
 // An element's Jacobian rows J (6 x 6, k rows used) and currents c into (A, b); columns of
@@ -850,16 +892,8 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     // One pass that also moves the solution into x: a non-finite unknown fails the solve;
     // from the second solve on, every unknown within k_abs_tol + k_rel_tol of the last
     // iterate accepts it.
-    bool conv = !limited && it > 0, finite = true;
-    double *x = g.x.data();
-    const double *xn = g.rhs.data();
-    for (int i = 0; i < n; ++i) {
-      if (!std::isfinite(xn[i])) finite = false;
-      else if (conv && !(std::fabs(xn[i] - x[i]) <= k_abs_tol + k_rel_tol * std::max(std::fabs(xn[i]), std::fabs(x[i]))))
-        conv = false;
-      x[i] = xn[i];
-    }
-    if (!finite) return false;
+    bool conv = !limited && it > 0;
+    if (!take_iterate(g.x.data(), g.rhs.data(), n, conv)) return false;
     if (conv) return true;
   }
   return false;
