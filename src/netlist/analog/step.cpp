@@ -671,8 +671,21 @@ bool engine_impl::keep_history(int gi) {
   if (passed_jump) return false;
   const double h = ticks_to_seconds(g.h_next), tick = ticks_to_seconds(1);
   double worst = 0;  // the largest kink error over half the tolerance
+  // An amplifier's compensation capacitor counts only while the amplifier slews (its input
+  // stage saturated after the settle: |tanh argument| > 1): then its output moves at the
+  // slew rate for real. Otherwise its kink is the settling of a closed loop far faster than
+  // the step, which the step damps; taken raw here (the step's own error estimates are
+  // filtered), it vetoed the history of every group an edge reached through an amplifier.
+  auto slewing = [&](int node) {
+    for (int ei : g.nl_el) {
+      const element &o = g.el[ei];
+      if (o.kind == ek::opamp && o.t.node[5] == node) return std::fabs(o.s[0]) > 1;
+    }
+    return true;
+  };
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
+    if (e.dev >= 0 && nl->devices[e.dev].type->kind == dev_kind::opamp && !slewing(e.t.node[0])) continue;
     const double vc = across(e, g.x);
     // The slope before the jump: of the parabola through the last three points.
     const double h2 = e.s[3] > 0 ? e.s[3] : g.h1;
