@@ -853,9 +853,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   // values, instead of every pointer being bound anew to a new g.x.
   if (g.x1.data() == g.tv_x) {
     std::swap(g.x, g.x1);
-    g.x1 = g.x;
+    std::copy(g.x.begin(), g.x.end(), g.x1.begin());
   } else {
-    g.x = g.x1;
+    std::copy(g.x1.begin(), g.x1.end(), g.x.begin());
   }
   // The linear elements stamp once per solve; each iteration adds the junctions and op-amps
   // to a copy. Junction state starts from the previous solution. The linear stamps go into
