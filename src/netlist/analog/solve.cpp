@@ -853,9 +853,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   // values, instead of every pointer being bound anew to a new g.x.
   if (g.x1.data() == g.tv_x) {
     std::swap(g.x, g.x1);
-    g.x1 = g.x;
+    std::copy(g.x.begin(), g.x.end(), g.x1.begin());
   } else {
-    g.x = g.x1;
+    std::copy(g.x1.begin(), g.x1.end(), g.x.begin());
   }
   // The linear elements stamp once per solve; each iteration adds the junctions and op-amps
   // to a copy. Junction state starts from the previous solution. The linear stamps go into
@@ -864,11 +864,10 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   bool head_hit = false;
   const bool split = g.lu.factor_head(g.lu.matrix_buffer(), dense, head_hit);
   if (head_hit) ++st.cache_hits;
-  const double *a_lin = g.lu.last_matrix();
-  // The whole matrix at once: the linear stamps, then the companions (a tiny pivot).
+  // The whole matrix at once: the linear stamps (assembled again, factor_head may have
+  // eliminated them in place), then the companions (a tiny pivot).
   auto factor_whole = [&] {
-    std::copy(a_lin, a_lin + g.a.size(), g.a.begin());
-    std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
+    stamp_linear(g, h, alpha, settle, g.a.data(), g.rhs.data());
     stamp_nonlinear(g, g.a.data(), g.rhs.data());
     if (!g.lu.factor(g.a.data(), dense)) ++st.pivot_fallbacks;
   };
