@@ -114,6 +114,20 @@ void engine_impl::find_on_demand() {
   }
 }
 
+// Each group's capacitors that are an op-amp's compensation (on its internal node), with
+// that op-amp's element, for the kink test of a kept history (keep_history).
+void engine_impl::find_amplifier_caps() {
+  for (group &g : groups) {
+    g.cap_amp.assign(g.cap_el.size(), -1);
+    for (std::size_t k = 0; k < g.cap_el.size(); ++k) {
+      const element &e = g.el[g.cap_el[k]];
+      if (e.dev < 0 || nl->devices[e.dev].type->kind != dev_kind::opamp) continue;
+      for (int ei : g.nl_el)
+        if (g.el[ei].kind == ek::opamp && g.el[ei].t.node[5] == e.t.node[0]) g.cap_amp[k] = ei;
+    }
+  }
+}
+
 // Group gi steps again (a probe or log now watches it or its functions' outputs).
 void engine_impl::leave_on_demand(int gi) {
   group &g = groups[gi];
@@ -262,6 +276,7 @@ analog_engine::analog_engine(machine &mc) : m(std::make_unique<engine_impl>()) {
   m->build();
   m->find_function_loops();
   m->find_on_demand();
+  m->find_amplifier_caps();
   const char *p = std::getenv("VLD_NETLIST_PROFILE");
   m->profiling = p && *p && *p != '0';
   m->prof.assign(m->profiling ? m->groups.size() : 0, group_profile{});

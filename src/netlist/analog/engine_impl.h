@@ -119,6 +119,7 @@ struct group {
   std::vector<double> rhs_lin;  // nonlinear groups: the linear elements' right-hand side of this solve
   std::vector<int> nl_el;              // nonlinear groups: their junction and op-amp elements
   std::vector<int> lin_el, cap_el;     // the other elements; the capacitors among them
+  std::vector<int> cap_amp;            // per cap_el: the op-amp element it compensates, or -1
   // Compiled stamps of nl_el (build.cpp, stamp_nonlinear): each element's companion values
   // (its kind's entries, then its currents) from nl_val[nl_at[i]], and where they go, element
   // by element: pairs (slot, value index) for entries between unknowns in nl_a, triples
@@ -439,6 +440,7 @@ struct engine_impl {
   void keep_consumers(int ai, netlist_time t);
   void find_function_loops();
   void find_on_demand();
+  void find_amplifier_caps();
   void leave_on_demand(int gi);
   // A probe or log is added on node n: the on-demand group holding it or feeding it steps.
   void watch_node(int n) {

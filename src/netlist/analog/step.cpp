@@ -678,16 +678,9 @@ bool engine_impl::keep_history(int gi) {
   // slew rate for real. Otherwise its kink is the settling of a closed loop far faster than
   // the step, which the step damps; taken raw here (the step's own error estimates are
   // filtered), it vetoed the history of every group an edge reached through an amplifier.
-  auto slewing = [&](int node) {
-    for (int ei : g.nl_el) {
-      const element &o = g.el[ei];
-      if (o.kind == ek::opamp && o.t.node[5] == node) return std::fabs(o.s[0]) > 1;
-    }
-    return true;
-  };
-  for (int ci : g.cap_el) {
-    const element &e = g.el[ci];
-    if (e.dev >= 0 && nl->devices[e.dev].type->kind == dev_kind::opamp && !slewing(e.t.node[0])) continue;
+  for (std::size_t k = 0; k < g.cap_el.size(); ++k) {
+    const element &e = g.el[g.cap_el[k]];
+    if (g.cap_amp[k] >= 0 && std::fabs(g.el[g.cap_amp[k]].s[0]) <= 1) continue;
     const double vc = across(e, g.x);
     // The slope before the jump: of the parabola through the last three points.
     const double h2 = e.s[3] > 0 ? e.s[3] : g.h1;
