@@ -863,6 +863,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   stamp_linear(g, h, alpha, settle, g.lu.matrix_buffer(), g.rhs_lin.data());
   bool head_hit = false;
   const bool split = g.lu.factor_head(g.lu.matrix_buffer(), dense, head_hit);
+  // The companions stamp only the tail's rows: the head's rows of the forward substitution
+  // are the same for every iterate, done once here.
+  const bool head_forward = split && g.lu.forward_head(g.rhs_lin.data(), dense);
   if (head_hit) ++st.cache_hits;
   // The whole matrix at once: the linear stamps (assembled again, factor_head may have
   // eliminated them in place), then the companions (a tiny pivot).
@@ -878,16 +881,17 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     // Every junction and op-amp input within k_accept of the point its companion was taken
     // at: the last solve already used companions as good as the next would be.
     if (it > 0 && !limited && dev < k_accept) return true;
+    bool whole = !split;  // the whole matrix factorised, from a right-hand side assembled anew
     if (split) {
       std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
       stamp_nonlinear(g, g.lu.begin_tail(dense), g.rhs.data());
-      if (!g.lu.factor_tail(dense)) factor_whole();
-    } else {
-      factor_whole();
+      if (!g.lu.factor_tail(dense)) whole = true;
     }
+    if (whole) factor_whole();
     ++st.factorisations;
     // Solved in place in rhs, so x still holds the last iterate for the test below.
-    g.lu.solve(g.rhs.data(), g.rhs.data(), dense);
+    if (head_forward && !whole) g.lu.solve_tail(g.rhs.data());
+    else g.lu.solve(g.rhs.data(), g.rhs.data(), dense);
     // One pass that also moves the solution into x: a non-finite unknown fails the solve;
     // from the second solve on, every unknown within k_abs_tol + k_rel_tol of the last
     // iterate accepts it.
