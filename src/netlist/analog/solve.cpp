@@ -944,8 +944,9 @@ double lte_of(double now, double s0, double s1, double s2, double h, double h1, 
 // edge, while what it left was already below one). k: the capacitors' companion factor of
 // the step (alpha0 / h).
 //
-// While a group grows back from a jump, an estimate above the tolerance is filtered a
-// second time (the filtered errors, as capacitor currents k C y, through the same factors):
+// While a group grows back from a jump, or takes its first step across a jump it kept its
+// history through, an estimate above the tolerance is filtered a second time (the filtered
+// errors, as capacitor currents k C y, through the same factors):
 // a slow mode still keeps nearly all of it, a fast one only (tau / h)^2. An amplifier that
 // slews across a noise edge within the restart's first step leaves its compensation node
 // far from the smooth curve the first two or three estimates assume, which held every such
@@ -972,7 +973,7 @@ double engine_impl::filtered_ratio(group &g, double k) {
     return err;
   };
   double err = ratio();
-  if (err > 1 && g.restart) {
+  if (err > 1 && (g.restart || g.kept_jump)) {
     std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
     for (int ci : g.cap_el) inject_error(g, g.el[ci], k * g.el[ci].p[0] * across_y(g.el[ci]));
     g.lu.solve(g.rhs.data(), y, dense);

@@ -61,6 +61,7 @@ void engine_impl::discontinuity(int gi) {
   if (g.on_demand) return;  // never stepped
   g.history = 1;
   g.restart = true;
+  g.kept_jump = false;
   g.t_restart = g.t_last;
   g.pass_err = 0;
   g.h_grow = 0;
@@ -400,6 +401,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       }
     }
     if (profiling && forced) ++prof[gi].forced_steps;
+    g.kept_jump = false;
     commit(gi, hs);
     restore_inputs(g);
     det_commit_group(gi, g.t_last, hs);
@@ -708,6 +710,7 @@ bool engine_impl::keep_history(int gi) {
     if (g.t_next > g.t_last + h_keep) schedule(gi, g.t_last + std::max(crossing_limit(gi, h_keep, g.aimed), k_min_ticks), false);
   }
   if (profiling) ++prof[gi].kept;
+  g.kept_jump = true;
   return true;
 }
 
