@@ -254,6 +254,13 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
       case ek::diode: {
         const double is = e.p[0], nvt = e.p[1] * k_vt;
         double vd = V(e, 0) - V(e, 1);
+        // Within k_bypass of the companion's point (the last iterate lies as close), no move
+        // is large enough to limit: the companion stands.
+        if (e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass) {
+          e.s[0] = vd;
+          dev = std::max(dev, std::fabs(vd - e.bp[0]));
+          break;
+        }
         vd = pnjlim(vd, e.s[0], nvt, e.p[2], limited);
         e.s[0] = vd;
         const double d = e.bp_valid ? std::fabs(vd - e.bp[0]) : k_never;
@@ -273,6 +280,15 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         const double p = e.p[0], nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt;
         double vbe = p * (V(e, 0) - V(e, 2));
         double vbc = p * (V(e, 0) - V(e, 1));
+        if (e.bp_valid) {  // as for a diode: close to the companion's point, nothing to limit
+          const double d = std::max(std::fabs(vbe - e.bp[0]), std::fabs(vbc - e.bp[1]));
+          if (d < k_bypass) {
+            e.s[0] = vbe;
+            e.s[1] = vbc;
+            dev = std::max(dev, d);
+            break;
+          }
+        }
         vbe = pnjlim(vbe, e.s[0], nfv, e.p[14], limited);
         vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
         e.s[0] = vbe;
