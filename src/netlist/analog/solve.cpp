@@ -28,9 +28,11 @@ constexpr double k_lte_abs = 1e-4;
 constexpr double k_lte_rel = 1e-4;
 // A solve is accepted when no junction or op-amp input moved more than this from the point
 // of the companion its last factorisation used: the linearisation error of a junction is
-// about dv^2 / (2 nVt), below 2e-7 V at this distance (the iterate-to-iterate test of the
-// Newton loop admits errors of 1e-5 V on a volt-sized node).
-constexpr double k_accept = 1e-4;
+// about dv^2 / (2 nVt), below 2e-6 V at this distance, a fiftieth of the step's error
+// tolerance (the iterate-to-iterate test of the Newton loop admits errors of 1e-5 V on a
+// volt-sized node). At 0.1 mV the boards took 1 to 5 % more instructions, and no deck
+// moved by more than its last digits either way.
+constexpr double k_accept = 3e-4;
 // An element whose controlling voltages lie this close to its companion's point keeps the
 // companion: the error of the old tangent there is what an accepted solve already admits
 // (at 1 uV, the transistor-level amplifiers of Space Fury retook every junction at every
