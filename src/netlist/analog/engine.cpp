@@ -304,6 +304,7 @@ void analog_engine::reset() {
   std::fill(e.prof.begin(), e.prof.end(), group_profile{});
   std::fill(std::begin(e.prof_events), std::end(e.prof_events), 0);
   e.heap.clear(e.groups.size());
+  e.fired_timer = -1;
   std::fill(e.v.begin(), e.v.end(), 0.0);
   for (auto &g : e.groups) {
     std::fill(g.x.begin(), g.x.end(), 0.0);
@@ -313,6 +314,8 @@ void analog_engine::reset() {
     g.history = 0;
     g.aimed = -1;
     g.h_first = 0;
+    g.jump_timer = -1;
+    g.kept_jump = false;
     for (auto &el : g.el) {
       if (el.kind == ek::cap || el.kind == ek::diode || el.kind == ek::mos || el.kind == ek::opamp) std::fill(el.s, el.s + 4, 0.0);
       if (el.kind == ek::bjt) std::fill(el.s, el.s + 6, 0.0);

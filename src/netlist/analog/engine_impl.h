@@ -149,10 +149,15 @@ struct group {
   double h2 = 0;             // the step before it (s)
   int history = 0;           // accepted points since the last discontinuity
   bool restart = false;      // growing back from a discontinuity (steps below the shortest)
+  bool kept_jump = false;    // kept its history across a jump, no step accepted since
   std::uint32_t version = 0; // invalidates older heap entries
   bool observed = false;     // holds a callback input: steps to every run_to time
   bool loop_input = false;   // reads a function output that its own nodes feed (a loop)
   bool jumped = false;       // an input jumped at the present time: settle before stepping on
+  // The timer (logic device) whose firing the last jump followed, and how long after it
+  // the jump came (gate delays), or -1: step ends near its next firing are moved onto it.
+  int jump_timer = -1;
+  netlist_time jump_delay = 0;
   // Solved when a consumer reads it instead of stepped (find_on_demand): no capacitors, linear,
   // nothing observing it, only functions reading it. Such a group has no state, so its
   // solution is a function of its inputs at a time: its functions' consumers evaluate it at
@@ -290,6 +295,7 @@ struct ldevice {
   int det_begin = 0, n_det = 0;  // detectors owned (555, 74123)
   netlist_time delay = 0;
   netlist_time last_event = -1;
+  netlist_time next_fire = -1;  // clocks and noise: the time their timer fires next
   std::uint32_t timer_version = 0;
   netlist_time period = 0;    // CLOCK half period, MM5837 shift period
   std::uint32_t st[4] = {};   // state (flip-flop bits, counter, latch, shift register)
@@ -352,6 +358,8 @@ struct engine_impl {
   bool settling = false;         // reset's zero-delay fixed point
   int settle_changes = 0;
   bool passed_jump = false;          // a settle passed a jump on (step.cpp)
+  int fired_timer = -1;              // the logic device whose timer fired last, and when
+  netlist_time fired_at = -1;
   bool profiling = false;            // VLD_NETLIST_PROFILE set: prof counts
   std::vector<group_profile> prof;
   std::uint64_t prof_events[5] = {};  // by evk, and stale entries popped
@@ -424,6 +432,7 @@ struct engine_impl {
   void force(int gi, netlist_time t);
   void schedule(int gi, netlist_time t, bool forced);
   void discontinuity(int gi);
+  netlist_time onto_jump(const group &g, netlist_time h) const;
   void extrapolate_inputs(group &g, netlist_time t);
   void restore_inputs(group &g);
   void set_afunc_output(int ai, double value, netlist_time t, bool jump);

@@ -260,10 +260,8 @@ void lu_solver::finish() {
     c.lu.assign(m_slot_rc.size(), 0.0);
   }
   m_spare.assign(m_slot_rc.size(), 0.0);
-  m_last_a = nullptr;
   m_cache_head = elim_cost(0, m_split) >= k_cache_min_cost;
   m_cache_whole = elim_cost(0, n) >= k_cache_min_cost;
-  m_head_buf.assign(m_cache_head ? 0 : m_slot_rc.size(), 0.0);
 }
 
 int lu_solver::elim_cost(int k0, int k1) const {
@@ -391,7 +389,6 @@ lu_solver::cache_entry *lu_solver::cache_lookup(const double *a, bool dense, boo
     cache_entry &c = m_cache[i];
     if (c.valid && probes_equal(c.a.data(), a) && std::memcmp(c.a.data(), a, bytes) == 0) {
       c.used = m_clock;
-      m_last_a = c.a.data();
       hit = true;
       m_last = i;
       return &c;
@@ -413,26 +410,22 @@ lu_solver::cache_entry *lu_solver::cache_lookup(const double *a, bool dense, boo
 bool lu_solver::cache_keep(cache_entry &slot, const double *a, bool ok) {
   if (!ok) {
     for (auto &c : m_cache) c.valid = false;
-    m_last_a = a;
     return false;
   }
   if (a == m_spare.data()) slot.a.swap(m_spare);  // the entry's old buffer is the next spare
   else std::copy(a, a + m_slot_rc.size(), slot.a.begin());
-  m_last_a = slot.a.data();
   slot.used = m_clock;
   slot.valid = true;
   return true;
 }
 
-bool lu_solver::factor_head(const double *a, bool dense, bool &hit) {
+bool lu_solver::factor_head(double *a, bool dense, bool &hit) {
   m_pivoted = false;
   if (!dense && !m_cache_head) {
     hit = false;
-    double *v = m_head_buf.data();
-    load_given(a, v);
-    m_head = v;
-    m_last_a = a;
-    return eliminate(v, 0, m_split);
+    // Its fill slots are 0 as the caller assembled it; nothing else reads it afterwards.
+    m_head = a;
+    return eliminate(a, 0, m_split);
   }
   cache_entry *slot = cache_lookup(a, dense, hit);
   if (hit) {
@@ -479,7 +472,6 @@ bool lu_solver::factor_cached(const double *a, bool dense, bool &fell_back) {
   fell_back = false;
   if (!dense && !m_cache_whole) {
     m_pivoted = false;
-    m_last_a = a;
     fell_back = !factor_into(a, m_lu.data());
     return false;
   }
@@ -573,7 +565,7 @@ std::string lu_solver::kernel_name(std::initializer_list<const std::vector<int> 
       h2 = (h2 ^ (byte + 0x5b)) * 0x100000001b3ull;
     }
   };
-  for (int x : {m_n, m_split, m_l_first, static_cast<int>(m_slot_rc.size())}) mix(x);
+  for (int x : {k_code_version, m_n, m_split, m_l_first, static_cast<int>(m_slot_rc.size())}) mix(x);
   auto streams = [&](std::initializer_list<const std::vector<int> *> list) {
     for (const std::vector<int> *s : list) {
       mix(static_cast<std::int64_t>(s->size()));

@@ -31,10 +31,8 @@ class lu_solver {
   // bit-identical (linear groups revisit a few step lengths). Returns true on a hit.
   bool factor_cached(const double *a, bool dense, bool &fell_back);
   // A slot_count() buffer to assemble the next matrix in: given to factor_cached or
-  // factor_head, it becomes the cache entry's copy without a copy. last_matrix: the values
-  // the last factor_cached / factor_head was given (they may have moved there).
+  // factor_head, it becomes the cache entry's copy without a copy.
   double *matrix_buffer() { return m_spare.data(); }
-  const double *last_matrix() const { return m_last_a; }
   // Slots (after finish) whose values tell most factorisations apart (a capacitor's
   // diagonal moves with the step length): compared before the whole matrix.
   void set_probe_slots(std::vector<int> s) { m_probes = std::move(s); }
@@ -48,6 +46,9 @@ class lu_solver {
   // val, fixed and ptr as it defines them); kernel_name names it by the program and the
   // caller's extra streams (two 64-bit hashes). A solver given the compiled function
   // (set_kernel) runs it instead of the streams.
+  // The generated code's contract (which parts write what): a new one names every program
+  // anew, so a table written by an older generator is never bound.
+  static constexpr int k_code_version = 2;
   using kernel_fn = bool (*)(int what, double *v, double *y, const double *val, const double *fixed,
                              const double *const *ptr);
   std::string kernel_name(std::initializer_list<const std::vector<int> *> extra) const;
@@ -59,12 +60,13 @@ class lu_solver {
   // where the nonlinear companions stamp) is eliminated at every iteration.
   // set_tail (before finish): the rows of the tail. factor_head: the head's pivots of
   // matrix a (reused when a is bit-identical to one of the last factorised; false on a
-  // tiny pivot). begin_tail: slot values with the head eliminated, into which the caller
+  // tiny pivot; a head the cache does not keep is eliminated in a itself, so a caller that
+  // needs the matrix again assembles it again). begin_tail: slot values with the head eliminated, into which the caller
   // adds its tail stamps; factor_tail eliminates the tail (false on a tiny pivot: the
   // caller factorises the whole assembled matrix with factor()).
   void set_tail(int r) { m_tail_rows.push_back(r); }
   int split() const { return m_split; }
-  bool factor_head(const double *a, bool dense, bool &hit);
+  bool factor_head(double *a, bool dense, bool &hit);
   double *begin_tail(bool dense);
   bool factor_tail(bool dense);
 
@@ -113,7 +115,6 @@ class lu_solver {
   std::vector<cache_entry> m_cache;
   std::uint64_t m_clock = 0;
   std::vector<double> m_spare;     // matrix_buffer(): swapped into the entry that keeps it
-  const double *m_last_a = nullptr;
   std::size_t m_last = 0;        // the entry last hit or filled
   // The entry holding a's factors (hit), else the one to factorise a into; keep: records a
   // in it after a factorisation (ok) or forgets every entry (a pivoting fallback).
@@ -123,7 +124,6 @@ class lu_solver {
   // program whose head (factor_head) or whole (factor_cached) is short is eliminated at
   // every call instead (the factors are the same either way).
   bool m_cache_head = true, m_cache_whole = true;
-  std::vector<double> m_head_buf;  // factor_head's values when its head is not cached
   int elim_cost(int k0, int k1) const;
   std::vector<int> m_probes;
   bool probes_equal(const double *x, const double *y) const;

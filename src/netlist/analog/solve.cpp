@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include <emmintrin.h>
+
 #include "netlist/analog/engine_impl.h"
 
 namespace netlist {
@@ -121,6 +123,46 @@ inline double knee(double x, double &slope) {
   return std::log1p(std::exp(x));
 }
 
+// The convergence pass of a Newton iteration: the new iterate xn moves into x; false when
+// one of its values is not finite. conv (when set) stays set only if every value is within
+// k_abs_tol + k_rel_tol of the last iterate (a value is accepted when its move is no larger
+// than that). Two unknowns at a time without a branch per unknown; x * 0 is a signed zero
+// for a finite x and NaN otherwise, so an OR of those bit patterns is NaN exactly when a
+// value is not finite. The comparisons are those of the one-at-a-time test.
+inline bool take_iterate(double *x, const double *xn, int n, bool &conv) {
+  const __m128d sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
+  const __m128d abs_tol = _mm_set1_pd(k_abs_tol), rel_tol = _mm_set1_pd(k_rel_tol);
+  __m128d bad = zero, ok = _mm_cmpeq_pd(zero, zero);
+  int i = 0;
+  if (conv) {
+    for (; i + 2 <= n; i += 2) {
+      const __m128d a = _mm_loadu_pd(xn + i), b = _mm_loadu_pd(x + i);
+      const __m128d d = _mm_andnot_pd(sign, _mm_sub_pd(a, b));
+      const __m128d m = _mm_max_pd(_mm_andnot_pd(sign, a), _mm_andnot_pd(sign, b));
+      ok = _mm_and_pd(ok, _mm_cmple_pd(d, _mm_add_pd(abs_tol, _mm_mul_pd(rel_tol, m))));
+      bad = _mm_or_pd(bad, _mm_mul_pd(a, zero));
+      _mm_storeu_pd(x + i, a);
+    }
+  } else {
+    for (; i + 2 <= n; i += 2) {
+      const __m128d a = _mm_loadu_pd(xn + i);
+      bad = _mm_or_pd(bad, _mm_mul_pd(a, zero));
+      _mm_storeu_pd(x + i, a);
+    }
+  }
+  if (i < n) {  // the last of an odd count
+    const __m128d a = _mm_load_sd(xn + i), b = _mm_load_sd(x + i);
+    const __m128d d = _mm_andnot_pd(sign, _mm_sub_sd(a, b));
+    const __m128d m = _mm_max_sd(_mm_andnot_pd(sign, a), _mm_andnot_pd(sign, b));
+    const __m128d c = _mm_cmple_sd(d, _mm_add_sd(abs_tol, _mm_mul_sd(rel_tol, m)));
+    ok = _mm_and_pd(ok, _mm_unpacklo_pd(c, c));
+    bad = _mm_or_pd(bad, _mm_mul_sd(a, zero));
+    _mm_store_sd(x + i, a);
+  }
+  conv = conv && _mm_movemask_pd(ok) == 3;
+  return _mm_movemask_pd(_mm_cmpunord_pd(bad, bad)) == 0;
+}
+
 // An element's Jacobian rows J (6 x 6, k rows used) and currents c into (A, b); columns of
 // fixed nodes move to the right-hand side.
 inline void apply(const element &e, const double *J, const double *c, double *A, double *b, const double *v) {
@@ -161,14 +203,14 @@ inline void stamp2(const element &e, int p, int q, double gg, double ieq, double
 
 void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b) {
   const int n = static_cast<int>(g.nodes.size());
-  std::fill(A + n, A + g.a.size(), 0.0);
-  std::fill(b, b + n, 0.0);
-  for (int i = 0; i < n; ++i) A[i] = k_gmin;  // diagonal slots come first
-  if (g.kernel) {
+  if (g.kernel) {  // it writes every entry and row, fills included
     const double par[5] = {h, alpha[0], alpha[1], alpha[2], settle ? 1.0 : 0.0};
     g.kernel(4, A, b, par, v.data(), g.lin_ptr.data());
     return;
   }
+  std::fill(A + n, A + g.a.size(), 0.0);
+  std::fill(b, b + n, 0.0);
+  for (int i = 0; i < n; ++i) A[i] = k_gmin;  // diagonal slots come first
   double J[36];
   double c[6];
   const double *vv = v.data();
@@ -676,7 +718,7 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
 
 // The compiled stamps, the same operations in the same order as the loops they replace:
 // what 3 the companions' lists (stamp_nonlinear: A in v, b in y, values val, voltages
-// fixed), what 4 the linear elements after the fills (stamp_linear: A in v, b in y, val
+// fixed), what 4 the linear elements with the fills (stamp_linear: A in v, b in y, val
 // {h, alpha0, alpha1, alpha2, settle}, voltages fixed, per element ptr p and s).
 std::string engine_impl::stamps_code(const group &g) const {
   std::string o;
@@ -696,19 +738,46 @@ std::string engine_impl::stamps_code(const group &g) const {
   }
   o += "if(what==4){\nconst double h=val[0],a0=val[1],a1=val[2],a2=val[3];const bool st=val[4]!=0.0;\n";
   o += "(void)h;(void)a0;(void)a1;(void)a2;(void)st;\n";
+  // Entries start at gmin (diagonal) or 0 and rows at 0, as stamp_linear's fills leave
+  // them: an entry's first stamp stores its starting value combined with the stamp (no
+  // fill, no load); one a conditional stamp adds to first gets its starting value at the
+  // top; the entries and rows no stamp writes get theirs at the end.
+  const int ns = g.lu.slot_count(), nu = static_cast<int>(g.nodes.size());
+  std::vector<char> v_set(ns, 0), y_set(nu, 0);
+  std::snprintf(buf, sizeof buf, "%.17g", k_gmin);
+  const std::string gmin = buf;
+  auto start_of = [&](bool is_v, int i) { return is_v && i < nu ? gmin : std::string("0.0"); };
+  std::string top;
+  bool cond = false;  // emitting a conditional stamp
+  auto add = [&](bool is_v, int i, char op, const std::string &x) {
+    std::vector<char> &set = is_v ? v_set : y_set;
+    const std::string lhs = std::string(is_v ? "v[" : "y[") + std::to_string(i) + "]";
+    if (set[i] || cond) {
+      if (!set[i]) top += lhs + "=" + start_of(is_v, i) + ";";
+      o += lhs + op + "=" + x + ";";
+    } else {
+      o += lhs + "=" + start_of(is_v, i) + op + x + ";";
+    }
+    set[i] = 1;
+  };
+  auto fixed = [](int node) { return "gg*fixed[" + std::to_string(node) + "]"; };
+  const std::size_t body_at = o.size();
   // stamp2 of terminals p, q with gg and ieq in scope.
   auto two = [&](const element &e, int p, int q) {
     const int lp = e.t.loc[p], lq = e.t.loc[q];
     if (lp >= 0) {
-      put("v[%d]+=gg;y[%d]-=ieq;\n", e.t.slot[p * 6 + p], lp);
-      if (lq >= 0) put("v[%d]-=gg;\n", e.t.slot[p * 6 + q]);
-      else put("y[%d]+=gg*fixed[%d];\n", lp, e.t.node[q]);
+      add(true, e.t.slot[p * 6 + p], '+', "gg");
+      add(false, lp, '-', "ieq");
+      if (lq >= 0) add(true, e.t.slot[p * 6 + q], '-', "gg");
+      else add(false, lp, '+', fixed(e.t.node[q]));
     }
     if (lq >= 0) {
-      put("v[%d]+=gg;y[%d]+=ieq;\n", e.t.slot[q * 6 + q], lq);
-      if (lp >= 0) put("v[%d]-=gg;\n", e.t.slot[q * 6 + p]);
-      else put("y[%d]+=gg*fixed[%d];\n", lq, e.t.node[p]);
+      add(true, e.t.slot[q * 6 + q], '+', "gg");
+      add(false, lq, '+', "ieq");
+      if (lp >= 0) add(true, e.t.slot[q * 6 + p], '-', "gg");
+      else add(false, lq, '+', fixed(e.t.node[p]));
     }
+    o += "\n";
   };
   for (std::size_t m = 0; m < g.lin_el.size(); ++m) {
     const element &e = g.el[g.lin_el[m]];
@@ -723,16 +792,29 @@ std::string engine_impl::stamps_code(const group &g) const {
       switch (lc) {
         case lin_case::cond_both:
         case lin_case::cap_both:
-          put("v[%d]+=gg;y[%d]-=ieq;v[%d]-=gg;v[%d]+=gg;y[%d]+=ieq;v[%d]-=gg;\n", e.t.slot[0], l0, e.t.slot[1],
-              e.t.slot[7], l1, e.t.slot[6]);
+          add(true, e.t.slot[0], '+', "gg");
+          add(false, l0, '-', "ieq");
+          add(true, e.t.slot[1], '-', "gg");
+          add(true, e.t.slot[7], '+', "gg");
+          add(false, l1, '+', "ieq");
+          add(true, e.t.slot[6], '-', "gg");
           break;
         case lin_case::cond_0:
-        case lin_case::cap_0: put("v[%d]+=gg;y[%d]-=ieq;y[%d]+=gg*fixed[%d];\n", e.t.slot[0], l0, l0, e.t.node[1]); break;
-        default: put("v[%d]+=gg;y[%d]+=ieq;y[%d]+=gg*fixed[%d];\n", e.t.slot[7], l1, l1, e.t.node[0]); break;
+        case lin_case::cap_0:
+          add(true, e.t.slot[0], '+', "gg");
+          add(false, l0, '-', "ieq");
+          add(false, l0, '+', fixed(e.t.node[1]));
+          break;
+        default:
+          add(true, e.t.slot[7], '+', "gg");
+          add(false, l1, '+', "ieq");
+          add(false, l1, '+', fixed(e.t.node[0]));
+          break;
       }
-      o += "}\n";
+      o += "\n}\n";
       continue;
     }
+    cond = true;
     switch (e.kind) {
       case ek::vccs:
         // J: (OP, IP) -G, (OP, IN) +G, (ON, IP) +G, (ON, IN) -G; zero entries are skipped.
@@ -741,13 +823,13 @@ std::string engine_impl::stamps_code(const group &g) const {
           const int li = e.t.loc[i];
           if (li < 0) continue;
           for (int j = 0; j < 2; ++j) {
-            const char *val = (i == 2) == (j == 0) ? "(-G)" : "G";
+            const std::string val = (i == 2) == (j == 0) ? "(-G)" : "G";
             const int sl = e.t.slot[i * 6 + j];
-            if (sl >= 0) put("v[%d]+=%s;\n", sl, val);
-            else put("y[%d]-=%s*fixed[%d];\n", li, val, e.t.node[j]);
+            if (sl >= 0) add(true, sl, '+', val);
+            else add(false, li, '-', val + "*fixed[" + std::to_string(e.t.node[j]) + "]");
           }
         }
-        o += "}}\n";
+        o += "\n}}\n";
         break;
       case ek::norton:
         put("{const double*P=ptr[%d];const double gg=P[0],off=P[1];\n", pm);
@@ -759,7 +841,13 @@ std::string engine_impl::stamps_code(const group &g) const {
         break;
       default: break;
     }
+    cond = false;
   }
+  for (int s = 0; s < ns; ++s)
+    if (!v_set[s]) o += "v[" + std::to_string(s) + "]=" + start_of(true, s) + ";\n";
+  for (int i = 0; i < nu; ++i)
+    if (!y_set[i]) o += "y[" + std::to_string(i) + "]=0.0;\n";
+  o.insert(body_at, top.empty() ? top : top + "\n");
   o += "return true;}\n";
   return o;
 }
@@ -783,9 +871,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   // values, instead of every pointer being bound anew to a new g.x.
   if (g.x1.data() == g.tv_x) {
     std::swap(g.x, g.x1);
-    g.x1 = g.x;
+    std::copy(g.x.begin(), g.x.end(), g.x1.begin());
   } else {
-    g.x = g.x1;
+    std::copy(g.x1.begin(), g.x1.end(), g.x.begin());
   }
   // The linear elements stamp once per solve; each iteration adds the junctions and op-amps
   // to a copy. Junction state starts from the previous solution. The linear stamps go into
@@ -794,11 +882,10 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   bool head_hit = false;
   const bool split = g.lu.factor_head(g.lu.matrix_buffer(), dense, head_hit);
   if (head_hit) ++st.cache_hits;
-  const double *a_lin = g.lu.last_matrix();
-  // The whole matrix at once: the linear stamps, then the companions (a tiny pivot).
+  // The whole matrix at once: the linear stamps (assembled again, factor_head may have
+  // eliminated them in place), then the companions (a tiny pivot).
   auto factor_whole = [&] {
-    std::copy(a_lin, a_lin + g.a.size(), g.a.begin());
-    std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
+    stamp_linear(g, h, alpha, settle, g.a.data(), g.rhs.data());
     stamp_nonlinear(g, g.a.data(), g.rhs.data());
     if (!g.lu.factor(g.a.data(), dense)) ++st.pivot_fallbacks;
   };
@@ -822,16 +909,8 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     // One pass that also moves the solution into x: a non-finite unknown fails the solve;
     // from the second solve on, every unknown within k_abs_tol + k_rel_tol of the last
     // iterate accepts it.
-    bool conv = !limited && it > 0, finite = true;
-    double *x = g.x.data();
-    const double *xn = g.rhs.data();
-    for (int i = 0; i < n; ++i) {
-      if (!std::isfinite(xn[i])) finite = false;
-      else if (conv && !(std::fabs(xn[i] - x[i]) <= k_abs_tol + k_rel_tol * std::max(std::fabs(xn[i]), std::fabs(x[i]))))
-        conv = false;
-      x[i] = xn[i];
-    }
-    if (!finite) return false;
+    bool conv = !limited && it > 0;
+    if (!take_iterate(g.x.data(), g.rhs.data(), n, conv)) return false;
     if (conv) return true;
   }
   return false;
@@ -879,8 +958,9 @@ double lte_of(double now, double s0, double s1, double s2, double h, double h1, 
 // edge, while what it left was already below one). k: the capacitors' companion factor of
 // the step (alpha0 / h).
 //
-// While a group grows back from a jump, an estimate above the tolerance is filtered a
-// second time (the filtered errors, as capacitor currents k C y, through the same factors):
+// While a group grows back from a jump, or takes its first step across a jump it kept its
+// history through, an estimate above the tolerance is filtered a second time (the filtered
+// errors, as capacitor currents k C y, through the same factors):
 // a slow mode still keeps nearly all of it, a fast one only (tau / h)^2. An amplifier that
 // slews across a noise edge within the restart's first step leaves its compensation node
 // far from the smooth curve the first two or three estimates assume, which held every such
@@ -907,7 +987,7 @@ double engine_impl::filtered_ratio(group &g, double k) {
     return err;
   };
   double err = ratio();
-  if (err > 1 && g.restart) {
+  if (err > 1 && (g.restart || g.kept_jump)) {
     std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
     for (int ci : g.cap_el) inject_error(g, g.el[ci], k * g.el[ci].p[0] * across_y(g.el[ci]));
     g.lu.solve(g.rhs.data(), y, dense);
@@ -958,12 +1038,18 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     }
   }
   // Functions this group feeds: their outputs reach other groups as held values, so a step
-  // must resolve them as well as its own nodes (a steep law on a slow capacitor).
+  // must resolve them as well as its own nodes (a steep law on a slow capacitor). Not while
+  // the held points the estimate reads reach back to the group's restart: their slopes
+  // straddle the jump and whatever fast transient its first step took (an amplifier
+  // settling onto a timer's new output level), which the estimate, unfiltered, charged to
+  // the second and third steps at hundreds of tolerances.
   const netlist_time t = g.t_last + hs;
   for (int ai : g.afuncs) {
     afunc_state &a = afuncs[ai];
     const held_value &hv = a.hold;
     if (hv.t[1] < 0 || !(hv.t[0] > hv.t[1]) || t <= hv.t[0]) continue;
+    const bool quad = !be_est && hv.t[2] >= 0 && hv.t[1] > hv.t[2];
+    if (g.restart && (quad ? hv.t[2] : hv.t[1]) <= g.t_restart) continue;
     for (std::size_t i = 0; i < a.in_nodes.size(); ++i) {
       const int n = a.in_nodes[i];
       a.inbuf[i] = n < 0 ? 0.0 : node_loc[n] >= 0 && node_group[n] == static_cast<int>(&g - groups.data()) ? g.x[node_loc[n]] : v[n];
@@ -971,7 +1057,6 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     const double f = afunc_value(a, ticks_to_seconds(t));
     if (!std::isfinite(f)) continue;
     const double h0 = ticks_to_seconds(t - hv.t[0]), h1 = ticks_to_seconds(hv.t[0] - hv.t[1]);
-    const bool quad = !be_est && hv.t[2] >= 0 && hv.t[1] > hv.t[2];
     const double h2 = quad ? ticks_to_seconds(hv.t[1] - hv.t[2]) : h1;
     err = std::max(err, lte_of(f, hv.v[0], hv.v[1], hv.v[2], h0, h1, h2, !quad) / tol(f));
   }

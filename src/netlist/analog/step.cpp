@@ -22,6 +22,9 @@ namespace {
 // (one of Space Fury's, at 10 us for good) stayed at a quarter of it once it had jumped.
 constexpr netlist_time k_restart_span = 4;
 
+// A jump this soon after a timer fired (gate delays on the way) is taken to follow from it.
+constexpr netlist_time k_timer_window = 10000;  // 1 us
+
 // The factor from an accepted step's error ratio to the next proposed length,
 // 0.9 / err^(1/2) under a backward-Euler estimate and 0.9 / err^(1/3) under BDF2, within
 // [0.3, 2] (the root only where the bounds do not already decide it).
@@ -58,12 +61,30 @@ void engine_impl::discontinuity(int gi) {
   if (g.on_demand) return;  // never stepped
   g.history = 1;
   g.restart = true;
+  g.kept_jump = false;
   g.t_restart = g.t_last;
   g.pass_err = 0;
   g.h_grow = 0;
   if (profiling) ++prof[gi].restarts;
   g.h_next = g.h_first > 0 ? std::min(g.h_first, h_min_ticks) : restart_floor();
   schedule(gi, g.t_last + crossing_limit(gi, g.h_next, g.aimed), false);
+}
+
+// A step of h ticks that would end a little short of the time group g expects its next
+// jump (the next firing of the timer its last jump followed, plus that jump's delay)
+// reaches that time instead, when the last accepted step's error predicts it to pass and
+// the length at most doubles. The jump then finds the group there: without it the group
+// took a step of its own and then a short one to the jump (a noise edge every 41.7 us
+// against 10 us restart steps: five steps where four reach it).
+netlist_time engine_impl::onto_jump(const group &g, netlist_time h) const {
+  if (g.jump_timer < 0 || g.aimed >= 0) return h;
+  const netlist_time rem = ldevs[g.jump_timer].next_fire + g.jump_delay - g.t_last;
+  if (rem <= h || 2 * rem > 3 * h || rem > h_max_ticks || (g.h1 > 0 && ticks_to_seconds(rem) > 2 * g.h1)) return h;
+  if (g.pass_err > 0) {
+    const double r = static_cast<double>(rem) / static_cast<double>(g.pass_h);
+    if (g.pass_err * r * r * (g.pass_be ? 1.0 : r) > 2.0) return h;
+  }
+  return rem;
 }
 
 // The inputs group g holds from other groups, at time t (extrapolated past their latest
@@ -380,6 +401,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       }
     }
     if (profiling && forced) ++prof[gi].forced_steps;
+    g.kept_jump = false;
     commit(gi, hs);
     restore_inputs(g);
     det_commit_group(gi, g.t_last, hs);
@@ -403,7 +425,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       break;
     }
   }
-  schedule(gi, g.t_last + std::max(crossing_limit(gi, g.h_next, g.aimed), k_min_ticks), false);
+  schedule(gi, g.t_last + onto_jump(g, std::max(crossing_limit(gi, g.h_next, g.aimed), k_min_ticks)), false);
   return g.t_last;
 }
 
@@ -593,8 +615,12 @@ void engine_impl::force(int gi, netlist_time t) {
 // Group gi settles at the present time (in flush) and restarts its steps: an input jumped.
 void engine_impl::mark_jumped(int gi, jump_cause why) {
   if (profiling) ++prof[gi].jumps[static_cast<int>(why)];
-  if (groups[gi].jumped) return;
-  groups[gi].jumped = true;
+  group &g = groups[gi];
+  const bool from_timer = fired_timer >= 0 && now >= fired_at && now - fired_at <= k_timer_window;
+  g.jump_timer = from_timer ? fired_timer : -1;
+  g.jump_delay = from_timer ? now - fired_at : 0;
+  if (g.jumped) return;
+  g.jumped = true;
   jumped_list.push_back(gi);
 }
 
@@ -647,8 +673,21 @@ bool engine_impl::keep_history(int gi) {
   if (passed_jump) return false;
   const double h = ticks_to_seconds(g.h_next), tick = ticks_to_seconds(1);
   double worst = 0;  // the largest kink error over half the tolerance
+  // An amplifier's compensation capacitor counts only while the amplifier slews (its input
+  // stage saturated after the settle: |tanh argument| > 1): then its output moves at the
+  // slew rate for real. Otherwise its kink is the settling of a closed loop far faster than
+  // the step, which the step damps; taken raw here (the step's own error estimates are
+  // filtered), it vetoed the history of every group an edge reached through an amplifier.
+  auto slewing = [&](int node) {
+    for (int ei : g.nl_el) {
+      const element &o = g.el[ei];
+      if (o.kind == ek::opamp && o.t.node[5] == node) return std::fabs(o.s[0]) > 1;
+    }
+    return true;
+  };
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
+    if (e.dev >= 0 && nl->devices[e.dev].type->kind == dev_kind::opamp && !slewing(e.t.node[0])) continue;
     const double vc = across(e, g.x);
     // The slope before the jump: of the parabola through the last three points.
     const double h2 = e.s[3] > 0 ? e.s[3] : g.h1;
@@ -671,6 +710,7 @@ bool engine_impl::keep_history(int gi) {
     if (g.t_next > g.t_last + h_keep) schedule(gi, g.t_last + std::max(crossing_limit(gi, h_keep, g.aimed), k_min_ticks), false);
   }
   if (profiling) ++prof[gi].kept;
+  g.kept_jump = true;
   return true;
 }
 

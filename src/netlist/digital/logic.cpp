@@ -244,6 +244,7 @@ void engine_impl::evaluate(int ld, netlist_time t) {
 void engine_impl::schedule_timer(int ld, netlist_time t) {
   ldevice &L = ldevs[ld];
   ++L.timer_version;
+  L.next_fire = t;
   push(t, 0, 0, evk::timer, ld, L.timer_version);
 }
 
@@ -251,6 +252,8 @@ void engine_impl::schedule_timer(int ld, netlist_time t) {
 void engine_impl::fire_timer(int ld, netlist_time t) {
   ldevice &L = ldevs[ld];
   L.last_event = t;
+  fired_timer = ld;
+  fired_at = t;
   const int o = outs_idx[L.out_begin];
   switch (L.kind) {
     case dev_kind::clock:
@@ -304,6 +307,7 @@ void engine_impl::logic_reset() {
     std::fill(std::begin(L.st), std::end(L.st), 0u);
     L.dirty = false;
     L.last_event = -1;
+    L.next_fire = -1;
     ++L.timer_version;
     L.warned = false;
     if (L.kind == dev_kind::mm5837) L.st[0] = k_mm5837_mask;
