@@ -588,9 +588,9 @@ TEST(netlist_devices, amplifier_in_its_linear_range_takes_one_factorisation_per_
   // A 2 kHz square, divided to about 0.1 V and rounded by 45 us, into a -10 stage on an
   // LM324 about 6 V: after each edge the output slews at up to 20 kV/s and the input
   // stage's difference moves by tenths of a millivolt per step, but a few millivolts from
-  // balance its tanh is straight, so its companion needs no second factorisation (1.7 per
-  // step when every 0.1 mV move of the difference counted). The stage still amplifies its
-  // input by -10 / (1 + 11 / A), A = 1e5, once the edge has passed.
+  // balance its tanh is straight, so its companion needs no second factorisation (1.4 per
+  // step when the difference's move counted as a junction's). The stage still amplifies
+  // its input by -10 / (1 + 11 / A), A = 1e5, once the edge has passed.
   auto m = nltest::build_text(
       "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 2e-5)\n"
       "ANALOG_INPUT(V12, 12)\nANALOG_INPUT(V5, 5)\nANALOG_INPUT(V6, 6)\nCLOCK(CLK, 2000)\n"
@@ -603,7 +603,7 @@ TEST(netlist_devices, amplifier_in_its_linear_range_takes_one_factorisation_per_
   m->run_to(seconds_to_ticks(0.02));
   m->engine()->add_probe(m->netlist().find_net("IN"), &in);
   const probed_stretch run = probe_out(*m, 0.02, 0.04);  // 80 edges
-  EXPECT_LT(run.factorisations_per_step, 1.4);
+  EXPECT_LT(run.factorisations_per_step, 1.25);
   EXPECT_EQ(run.rejected, 0u);
   ASSERT_EQ(in.size(), run.tr.size());
   const double gain = -10 / (1 + 11 / 1e5);

@@ -490,6 +490,14 @@ bool lu_solver::factor_cached(const double *a, bool dense, bool &fell_back) {
   return false;
 }
 
+bool lu_solver::forward_head(double *b, bool dense) {
+  if (dense || !m_kernel || !m_identity || m_split == 0 || m_split == m_n) return false;
+  m_kernel(5, const_cast<double *>(m_head), b, nullptr, nullptr, nullptr);
+  return true;
+}
+
+void lu_solver::solve_tail(double *x) { m_kernel(6, const_cast<double *>(m_cur), x, nullptr, nullptr, nullptr); }
+
 void lu_solver::solve(const double *b, double *x, bool dense) {
   const int n = m_n;
   double *y = m_tmp.data();
@@ -622,25 +630,45 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
   line("if(what==1){");
   elim(m_split, m_n);
   line("return true;}");
-  // Forward substitution, then back substitution, as solve() reads its streams.
-  const int *op = m_fwd.data();
-  int l = m_l_first;
-  for (int k = 0; k < m_n; ++k) {
-    const int nr = *op++;
-    if (nr == 0) continue;
-    line("{const double t=y[%d];", k);
-    for (int r = 0; r < nr; ++r) line("y[%d]-=v[%d]*t;", *op++, l++);
-    line("}");
+  // Forward substitution, then back substitution, as solve() reads its streams. With a
+  // head and a tail, what 5 is the head's columns' part on the head's rows (the same for
+  // every Newton iterate of a solve: applied once to the linear right-hand side) and what
+  // 6 the rest (the head's columns on the tail's rows, the tail's columns, the back
+  // substitution); each row receives its updates in the same order either way.
+  auto forward = [&](int part) {  // 0: all
+    const int *op = m_fwd.data();
+    int l = m_l_first;
+    for (int k = 0; k < m_n; ++k) {
+      const int nr = *op++;
+      std::string body;
+      for (int r = 0; r < nr; ++r, ++op, ++l)
+        if (part == 0 || (part == 5) == (k < m_split && *op < m_split))
+          body += "y[" + std::to_string(*op) + "]-=v[" + std::to_string(l) + "]*t;\n";
+      if (!body.empty()) o += "{const double t=y[" + std::to_string(k) + "];\n" + body + "}\n";
+    }
+  };
+  auto backward = [&] {
+    const int *op = m_bwd.data();
+    int u = m_n;
+    for (int k = m_n - 1; k >= 0; --k) {
+      const int pp = op[0], nc = op[1];
+      op += 2;
+      line("{double s=y[%d];", k);
+      for (int c = 0; c < nc; ++c) line("s-=v[%d]*y[%d];", u++, *op++);
+      line("y[%d]=s/v[%d];}", k, pp);
+    }
+  };
+  if (m_split > 0 && m_split < m_n) {
+    line("if(what==5){");
+    forward(5);
+    line("return true;}");
+    line("if(what==6){");
+    forward(6);
+    backward();
+    line("return true;}");
   }
-  op = m_bwd.data();
-  int u = m_n;
-  for (int k = m_n - 1; k >= 0; --k) {
-    const int pp = op[0], nc = op[1];
-    op += 2;
-    line("{double s=y[%d];", k);
-    for (int c = 0; c < nc; ++c) line("s-=v[%d]*y[%d];", u++, *op++);
-    line("y[%d]=s/v[%d];}", k, pp);
-  }
+  forward(0);
+  backward();
   line("return true;");
   line("}");
   return o;

@@ -48,7 +48,7 @@ class lu_solver {
   // (set_kernel) runs it instead of the streams.
   // The generated code's contract (which parts write what): a new one names every program
   // anew, so a table written by an older generator is never bound.
-  static constexpr int k_code_version = 2;
+  static constexpr int k_code_version = 3;
   using kernel_fn = bool (*)(int what, double *v, double *y, const double *val, const double *fixed,
                              const double *const *ptr);
   std::string kernel_name(std::initializer_list<const std::vector<int> *> extra) const;
@@ -64,6 +64,13 @@ class lu_solver {
   // needs the matrix again assembles it again). begin_tail: slot values with the head eliminated, into which the caller
   // adds its tail stamps; factor_tail eliminates the tail (false on a tiny pivot: the
   // caller factorises the whole assembled matrix with factor()).
+  // forward_head (after factor_head; compiled programs with a head and a tail): the
+  // head's part of the forward substitution on the head's rows, applied to b once per
+  // solve (false when it does not apply: the caller solves each iterate whole).
+  // solve_tail (after factor_tail): the rest of the solve of x in place, for a right-hand
+  // side that started from that b and differs from it only in the tail's rows.
+  bool forward_head(double *b, bool dense);
+  void solve_tail(double *x);
   void set_tail(int r) { m_tail_rows.push_back(r); }
   int split() const { return m_split; }
   bool factor_head(double *a, bool dense, bool &hit);

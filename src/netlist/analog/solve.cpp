@@ -30,9 +30,11 @@ constexpr double k_lte_abs = 1e-4;
 constexpr double k_lte_rel = 1e-4;
 // A solve is accepted when no junction or op-amp input moved more than this from the point
 // of the companion its last factorisation used: the linearisation error of a junction is
-// about dv^2 / (2 nVt), below 2e-7 V at this distance (the iterate-to-iterate test of the
-// Newton loop admits errors of 1e-5 V on a volt-sized node).
-constexpr double k_accept = 1e-4;
+// about dv^2 / (2 nVt), below 2e-6 V at this distance, a fiftieth of the step's error
+// tolerance (the iterate-to-iterate test of the Newton loop admits errors of 1e-5 V on a
+// volt-sized node). At 0.1 mV the boards took 1 to 5 % more instructions, and no deck
+// moved by more than its last digits either way.
+constexpr double k_accept = 3e-4;
 // An element whose controlling voltages lie this close to its companion's point keeps the
 // companion: the error of the old tangent there is what an accepted solve already admits
 // (at 1 uV, the transistor-level amplifiers of Space Fury retook every junction at every
@@ -296,6 +298,13 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
       case ek::diode: {
         const double is = e.p[0], nvt = e.p[1] * k_vt;
         double vd = V(e, 0) - V(e, 1);
+        // Within k_bypass of the companion's point (the last iterate lies as close), no move
+        // is large enough to limit: the companion stands.
+        if (e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass) {
+          e.s[0] = vd;
+          dev = std::max(dev, std::fabs(vd - e.bp[0]));
+          break;
+        }
         vd = pnjlim(vd, e.s[0], nvt, e.p[2], limited);
         e.s[0] = vd;
         const double d = e.bp_valid ? std::fabs(vd - e.bp[0]) : k_never;
@@ -315,6 +324,15 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         const double p = e.p[0], nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt;
         double vbe = p * (V(e, 0) - V(e, 2));
         double vbc = p * (V(e, 0) - V(e, 1));
+        if (e.bp_valid) {  // as for a diode: close to the companion's point, nothing to limit
+          const double d = std::max(std::fabs(vbe - e.bp[0]), std::fabs(vbc - e.bp[1]));
+          if (d < k_bypass) {
+            e.s[0] = vbe;
+            e.s[1] = vbc;
+            dev = std::max(dev, d);
+            break;
+          }
+        }
         vbe = pnjlim(vbe, e.s[0], nfv, e.p[14], limited);
         vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
         e.s[0] = vbe;
@@ -863,6 +881,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   stamp_linear(g, h, alpha, settle, g.lu.matrix_buffer(), g.rhs_lin.data());
   bool head_hit = false;
   const bool split = g.lu.factor_head(g.lu.matrix_buffer(), dense, head_hit);
+  // The companions stamp only the tail's rows: the head's rows of the forward substitution
+  // are the same for every iterate, done once here.
+  const bool head_forward = split && g.lu.forward_head(g.rhs_lin.data(), dense);
   if (head_hit) ++st.cache_hits;
   // The whole matrix at once: the linear stamps (assembled again, factor_head may have
   // eliminated them in place), then the companions (a tiny pivot).
@@ -878,16 +899,17 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     // Every junction and op-amp input within k_accept of the point its companion was taken
     // at: the last solve already used companions as good as the next would be.
     if (it > 0 && !limited && dev < k_accept) return true;
+    bool whole = !split;  // the whole matrix factorised, from a right-hand side assembled anew
     if (split) {
       std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
       stamp_nonlinear(g, g.lu.begin_tail(dense), g.rhs.data());
-      if (!g.lu.factor_tail(dense)) factor_whole();
-    } else {
-      factor_whole();
+      if (!g.lu.factor_tail(dense)) whole = true;
     }
+    if (whole) factor_whole();
     ++st.factorisations;
     // Solved in place in rhs, so x still holds the last iterate for the test below.
-    g.lu.solve(g.rhs.data(), g.rhs.data(), dense);
+    if (head_forward && !whole) g.lu.solve_tail(g.rhs.data());
+    else g.lu.solve(g.rhs.data(), g.rhs.data(), dense);
     // One pass that also moves the solution into x: a non-finite unknown fails the solve;
     // from the second solve on, every unknown within k_abs_tol + k_rel_tol of the last
     // iterate accepts it.
