@@ -115,12 +115,18 @@ void engine_impl::find_on_demand() {
 }
 
 // Each group's capacitors that are an op-amp's compensation (on its internal node), with
-// that op-amp's element, for the kink test of a kept history (keep_history).
+// that op-amp's element, for the kink test of a kept history (keep_history); and the
+// capacitors' terminals as a compact list for the error test (filtered_ratio).
 void engine_impl::find_amplifier_caps() {
   for (group &g : groups) {
+    const int n = static_cast<int>(g.nodes.size());
     g.cap_amp.assign(g.cap_el.size(), -1);
+    g.cap_loc.assign(2 * g.cap_el.size() + 2, n);  // one pair more, outside the group
+    g.err_y.assign(g.nodes.size() + 1, 0.0);
+    g.err_tol.assign(g.cap_el.size() + 1, 1.0);
     for (std::size_t k = 0; k < g.cap_el.size(); ++k) {
       const element &e = g.el[g.cap_el[k]];
+      for (int i = 0; i < 2; ++i) g.cap_loc[2 * k + i] = e.t.loc[i] >= 0 ? e.t.loc[i] : n;
       if (e.dev < 0 || nl->devices[e.dev].type->kind != dev_kind::opamp) continue;
       for (int ei : g.nl_el)
         if (g.el[ei].kind == ek::opamp && g.el[ei].t.node[5] == e.t.node[0]) g.cap_amp[k] = ei;

@@ -6,6 +6,7 @@
 // Not a public interface: include analog/engine.h outside the engine.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -19,6 +20,13 @@
 namespace netlist {
 
 class net_log_writer;
+
+// Local truncation error per step: 0.1 mV + 1e-4 of the value. At ten times more, the
+// errors of the boards' long steps add up along a ramp: a 555 astable at 1 ms / 20 us
+// steps ran 0.65 % fast against ngspice (0.2 % at this tolerance, for about 20 % more steps).
+constexpr double k_lte_abs = 1e-4;
+constexpr double k_lte_rel = 1e-4;
+inline double lte_tol(double x) { return k_lte_abs + k_lte_rel * std::fabs(x); }
 
 constexpr double k_vt = 1.380649e-23 * 300.15 / 1.602176634e-19;  // 0.025865 V at 27 °C
 constexpr double k_gmin = 1e-12;
@@ -114,12 +122,18 @@ struct group {
   lu_solver lu;
   bool nonlinear = false;
   std::vector<double> a, rhs, x, x1, x2, x3;  // x1..x3: the last three solutions
-  std::vector<double> err_y;  // the filtered error estimate's solution (filtered_ratio)
+  // The filtered error estimate's solution (filtered_ratio), one longer than the unknowns:
+  // its last entry stays 0, the value cap_loc gives a terminal outside the group.
+  std::vector<double> err_y;
+  // The error test's tolerances of the step being checked, per cap_el (attempt,
+  // first_step_error), and one more; both passes of filtered_ratio read them.
+  std::vector<double> err_tol;
   std::vector<double> x_jump;  // the solution before a jump's settle (step.cpp)
   std::vector<double> rhs_lin;  // nonlinear groups: the linear elements' right-hand side of this solve
   std::vector<int> nl_el;              // nonlinear groups: their junction and op-amp elements
   std::vector<int> lin_el, cap_el;     // the other elements; the capacitors among them
   std::vector<int> cap_amp;            // per cap_el: the op-amp element it compensates, or -1
+  std::vector<int> cap_loc;            // per cap_el: its two terminals' unknowns (outside: the unknown count), then one pair outside
   // Compiled stamps of nl_el (build.cpp, stamp_nonlinear): each element's companion values
   // (its kind's entries, then its currents) from nl_val[nl_at[i]], and where they go, element
   // by element: pairs (slot, value index) for entries between unknowns in nl_a, triples
@@ -419,6 +433,7 @@ struct engine_impl {
     if (e.t.loc[0] >= 0) g.rhs[e.t.loc[0]] += current;
     if (e.t.loc[1] >= 0) g.rhs[e.t.loc[1]] -= current;
   }
+  // filtered_ratio reads the capacitors' tolerances from g.err_tol.
   double filtered_ratio(group &g, double k);
   bool attempt(group &g, netlist_time hs, bool check, double &err);
 

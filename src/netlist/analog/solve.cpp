@@ -23,11 +23,6 @@ constexpr double k_abs_tol = 1e-6;
 // at all converge within a handful of iterations; at 30, the transistor-level amplifiers of
 // Space Fury spent most of their time in iterations 13 to 30 of solves that then failed.
 constexpr int k_max_newton = 12;
-// Local truncation error per step: 0.1 mV + 1e-4 of the value. At ten times more, the
-// errors of the boards' long steps add up along a ramp: a 555 astable at 1 ms / 20 us
-// steps ran 0.65 % fast against ngspice (0.2 % at this tolerance, for about 20 % more steps).
-constexpr double k_lte_abs = 1e-4;
-constexpr double k_lte_rel = 1e-4;
 // A solve is accepted when no junction or op-amp input moved more than this from the point
 // of the companion its last factorisation used: the linearisation error of a junction is
 // about dv^2 / (2 nVt), below 2e-6 V at this distance, a fiftieth of the step's error
@@ -953,6 +948,33 @@ double lte_of(double now, double s0, double s1, double s2, double h, double h1, 
 
 }  // namespace
 
+// The largest ratio of |d| to t over n pairs (d of pair i from d_of(i), t from t_of(i)),
+// starting from err; two at a time: a pair where neither beats the largest so far (the
+// usual case) costs one comparison, and the others are taken one by one in order, so the
+// result is the scalar loop's to the bit. The division only where a ratio beats the
+// largest so far.
+template <class D, class T>
+static double largest_ratio(double err, std::size_t n, D d_of, T t_of) {
+  const __m128d sign = _mm_set1_pd(-0.0);
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    const __m128d d = _mm_andnot_pd(sign, d_of(i)), t = t_of(i);
+    if (!_mm_movemask_pd(_mm_cmpgt_pd(d, _mm_mul_pd(_mm_set1_pd(err), t)))) continue;
+    double dd[2], tt[2];
+    _mm_storeu_pd(dd, d);
+    _mm_storeu_pd(tt, t);
+    for (int j = 0; j < 2; ++j)
+      if (dd[j] > err * tt[j]) err = dd[j] / tt[j];
+  }
+  if (i < n) {
+    double dd[2], tt[2];
+    _mm_storeu_pd(dd, _mm_andnot_pd(sign, d_of(i)));
+    _mm_storeu_pd(tt, t_of(i));
+    if (dd[0] > err * tt[0]) err = dd[0] / tt[0];
+  }
+  return err;
+}
+
 // The largest ratio of error to tolerance over the capacitors and unknowns of group g, from
 // the currents inject_error put into g.rhs: solved with the factors of the step just taken.
 // A mode of the group slow against the step keeps its estimate; a fast one keeps about
@@ -969,30 +991,30 @@ double lte_of(double now, double s0, double s1, double s2, double h, double h1, 
 // far from the smooth curve the first two or three estimates assume, which held every such
 // restart at its shortest steps for an error the damped steps no longer carried.
 double engine_impl::filtered_ratio(group &g, double k) {
-  double *y = g.err_y.data();
+  double *y = g.err_y.data();  // y[n] stays 0: a terminal outside the group
   g.lu.solve(g.rhs.data(), y, dense);
-  auto tol = [](double x) { return k_lte_abs + k_lte_rel * std::fabs(x); };
-  auto across_y = [&](const element &e) {
-    return (e.t.loc[0] >= 0 ? y[e.t.loc[0]] : 0.0) - (e.t.loc[1] >= 0 ? y[e.t.loc[1]] : 0.0);
-  };
-  // The division only where a ratio beats the largest so far.
+  const std::size_t nc = g.cap_el.size(), n = g.nodes.size();
+  const int *loc = g.cap_loc.data();
+  const double *tol = g.err_tol.data(), *x = g.x.data();
+  auto across_y = [&](std::size_t c) { return y[loc[2 * c]] - y[loc[2 * c + 1]]; };
+  // A last odd pair reads one past the end (only its first ratio is taken): the capacitors'
+  // terminals, their tolerances and y each hold one more entry; x does not.
+  const __m128d abs_tol = _mm_set1_pd(k_lte_abs), rel_tol = _mm_set1_pd(k_lte_rel), sign = _mm_set1_pd(-0.0);
   auto ratio = [&] {
-    double err = 0;
-    for (int ci : g.cap_el) {
-      const element &e = g.el[ci];
-      const double d = across_y(e), t = tol(across(e, g.x));
-      if (std::fabs(d) > err * t) err = std::fabs(d) / t;
-    }
-    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-      const double t = tol(g.x[i]);
-      if (std::fabs(y[i]) > err * t) err = std::fabs(y[i]) / t;
-    }
-    return err;
+    double err = largest_ratio(
+        0.0, nc, [&](std::size_t c) { return _mm_set_pd(across_y(c + 1), across_y(c)); },
+        [&](std::size_t c) { return _mm_loadu_pd(tol + c); });
+    return largest_ratio(
+        err, n, [&](std::size_t i) { return _mm_loadu_pd(y + i); },
+        [&](std::size_t i) {
+          const __m128d xi = i + 1 < n ? _mm_loadu_pd(x + i) : _mm_set_pd(0.0, x[i]);
+          return _mm_add_pd(abs_tol, _mm_mul_pd(rel_tol, _mm_andnot_pd(sign, xi)));
+        });
   };
   double err = ratio();
   if (err > 1 && (g.restart || g.kept_jump)) {
     std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
-    for (int ci : g.cap_el) inject_error(g, g.el[ci], k * g.el[ci].p[0] * across_y(g.el[ci]));
+    for (std::size_t c = 0; c < nc; ++c) inject_error(g, g.el[g.cap_el[c]], k * g.el[g.cap_el[c]].p[0] * across_y(c));
     g.lu.solve(g.rhs.data(), y, dense);
     err = ratio();
   }
@@ -1019,14 +1041,17 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   if (!solve_group(g, h, alpha, false)) return false;
   if (!check || g.history < 2) return true;
   const bool be_est = be || g.history < 3;
-  auto tol = [](double x) { return k_lte_abs + k_lte_rel * std::fabs(x); };
+  const auto tol = lte_tol;
   lte_estimator lte(h, g.h1, be_est);
   const double k = alpha[0] / h;
   std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
+  double *tols = g.err_tol.data();
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
+    const double vc = across(e, g.x);
+    *tols++ = tol(vc);
     // e.s[3] holds the length of the step before the last one.
-    inject_error(g, e, k * e.p[0] * lte.signed_err(across(e, g.x), e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1));
+    inject_error(g, e, k * e.p[0] * lte.signed_err(vc, e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1));
   }
   err = filtered_ratio(g, k);
   // A group in a loop through a function reads the function's output extrapolated from its

@@ -437,9 +437,11 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
 double engine_impl::first_step_error(group &g, netlist_time hs) {
   const double h = ticks_to_seconds(hs), tick = ticks_to_seconds(1);
   std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
+  double *tols = g.err_tol.data();
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
     const double v0 = across(e, g.x1), v1 = across(e, g.x);
+    *tols++ = lte_tol(v1);
     inject_error(g, e, (e.p[0] / h) * (h / 2) * ((v1 - v0) / h - (v0 - e.s[0]) / tick));
   }
   return filtered_ratio(g, 1 / h);
