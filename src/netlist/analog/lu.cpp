@@ -468,11 +468,18 @@ bool lu_solver::factor_tail(bool dense) {
   return eliminate_dense(m_dense.data(), m_split, m_n);
 }
 
-bool lu_solver::factor_cached(const double *a, bool dense, bool &fell_back) {
-  fell_back = false;
+bool lu_solver::factor_cached(double *a, bool dense, bool &fell_back, bool &rebuild) {
+  fell_back = rebuild = false;
   if (!dense && !m_cache_whole) {
+    // A short program is eliminated in a itself (its fill slots are 0 as the caller
+    // assembled it): no copy. A tiny pivot leaves a part-eliminated; the caller assembles
+    // the matrix again for factor(), which falls back to pivoting.
     m_pivoted = false;
-    fell_back = !factor_into(a, m_lu.data());
+    if (!eliminate(a, 0, m_n)) {
+      rebuild = true;
+      return false;
+    }
+    m_cur = a;
     return false;
   }
   bool hit;

@@ -28,8 +28,11 @@ class lu_solver {
   bool factor(const double *a, bool dense);
   void solve(const double *b, double *x, bool dense);  // with the last factorisation
   // Prepared path only: reuses one of the last 8 factorisations when the values are
-  // bit-identical (linear groups revisit a few step lengths). Returns true on a hit.
-  bool factor_cached(const double *a, bool dense, bool &fell_back);
+  // bit-identical (linear groups revisit a few step lengths). Returns true on a hit. A
+  // program too short for the cache is eliminated in a itself, which is then no longer the
+  // matrix; on a tiny pivot there it sets rebuild: the caller assembles the matrix again
+  // and factorises it with factor().
+  bool factor_cached(double *a, bool dense, bool &fell_back, bool &rebuild);
   // A slot_count() buffer to assemble the next matrix in: given to factor_cached or
   // factor_head, it becomes the cache entry's copy without a copy.
   double *matrix_buffer() { return m_spare.data(); }

@@ -853,9 +853,13 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     double *a = g.lu.matrix_buffer();
     stamp_linear(g, h, alpha, settle, a, g.x.data());
     ++st.newton;
-    bool fell_back = false;
-    if (!g.lu.factor_cached(a, dense, fell_back)) ++st.factorisations;
+    bool fell_back = false, rebuild = false;
+    if (!g.lu.factor_cached(a, dense, fell_back, rebuild)) ++st.factorisations;
     else ++st.cache_hits;
+    if (rebuild) {
+      stamp_linear(g, h, alpha, settle, g.a.data(), g.x.data());
+      fell_back = !g.lu.factor(g.a.data(), dense);
+    }
     if (fell_back) ++st.pivot_fallbacks;
     g.lu.solve(g.x.data(), g.x.data(), dense);
     return true;

@@ -1,0 +1,59 @@
+// The linear solver's short-program path: a matrix too short for the factor cache is
+// eliminated in the caller's buffer, and a tiny pivot there asks the caller to assemble the
+// matrix again for the pivoting fallback.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "netlist/analog/lu.h"
+
+namespace {
+
+struct small_solver {
+  netlist::lu_solver lu;
+  int s[2][2];
+  small_solver() {
+    lu.init(2);
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) s[r][c] = lu.add_entry(r, c);
+    lu.finish();
+  }
+  // The matrix into buf, slot by slot.
+  void assemble(double *buf, const double (&m)[2][2]) {
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) buf[lu.renumbered(s[r][c])] = m[r][c];
+  }
+};
+
+TEST(LuSolver, ShortProgramEliminatesInTheBufferAndAsksForARebuildOnATinyPivot) {
+  struct case_t {
+    double m[2][2];
+    double b[2], x[2];
+    bool rebuild;
+  };
+  // Every order of the second matrix meets a zero pivot first.
+  const case_t cases[] = {
+      {{{2, 1}, {1, 3}}, {5, 10}, {1, 3}, false},
+      {{{0, 1}, {1, 0}}, {2, 3}, {3, 2}, true},
+  };
+  for (const case_t &k : cases) {
+    small_solver t;
+    double *buf = t.lu.matrix_buffer();
+    t.assemble(buf, k.m);
+    bool fell_back = true, rebuild = !k.rebuild;
+    EXPECT_FALSE(t.lu.factor_cached(buf, false, fell_back, rebuild));
+    EXPECT_EQ(rebuild, k.rebuild);
+    EXPECT_FALSE(fell_back);
+    if (rebuild) {
+      std::vector<double> a(t.lu.slot_count());
+      t.assemble(a.data(), k.m);
+      EXPECT_FALSE(t.lu.factor(a.data(), false));  // solved by the pivoting fallback
+    }
+    double x[2] = {k.b[0], k.b[1]};
+    t.lu.solve(x, x, false);
+    EXPECT_DOUBLE_EQ(x[0], k.x[0]);
+    EXPECT_DOUBLE_EQ(x[1], k.x[1]);
+  }
+}
+
+}  // namespace
