@@ -422,7 +422,7 @@ struct engine_impl {
   // Linear elements (with gmin) into (A, b); the nonlinear ones' companions at g.x (returns
   // the largest move from the companions' points), then into (A, b).
   void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b);
-  double eval_nonlinear(group &g, bool &limited);
+  bool eval_nonlinear(group &g, bool &limited);
   void stamp_nonlinear(group &g, double *A, double *b);
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
   // The compiled program's name (the LU program and the compiled stamps) and the stamps'

@@ -35,7 +35,9 @@ constexpr double k_accept = 3e-4;
 // (at 1 uV, the transistor-level amplifiers of Space Fury retook every junction at every
 // step, a tenth of the board's instructions, for errors far below any tolerance).
 constexpr double k_bypass = k_accept;
-constexpr double k_never = 1e300;  // no companion yet
+// An op-amp's companion error (see eval_nonlinear) at the bypass distance: its bypass test
+// compares errors, without a square root per visit.
+constexpr double k_bypass_err = k_bypass * k_bypass / (2 * k_vt);
 // Op-amp input stage: tanh argument beyond which its Newton steps run free (saturated, the
 // input current no longer depends on the argument).
 constexpr double k_sat = 3.0;
@@ -272,10 +274,13 @@ void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle,
 
 // The companion of every junction, transistor and op-amp at the present iterate, with
 // limiting; an element whose controlling voltages moved less than k_bypass keeps its
-// companion. Returns the largest move of a controlling voltage from its companion's point
-// (an op-amp's as the junction move whose companion errs as much).
-double engine_impl::eval_nonlinear(group &g, bool &limited) {
-  double dev = 0;
+// companion. Returns whether any element took a new companion: since the bypass distance is
+// the acceptance distance, that is exactly "some controlling voltage moved k_accept or more
+// from its companion's point" (an op-amp's as the junction move whose companion errs as
+// much), and no largest move needs to be kept.
+bool engine_impl::eval_nonlinear(group &g, bool &limited) {
+  static_assert(k_bypass == k_accept, "the retaken flag stands for the acceptance test");
+  bool moved = false;
   // Each terminal reads the group's unknown or the fixed node through a pointer, bound
   // again whenever the solution's storage moved (the commit rotates it): no test per read.
   if (g.tv_x != g.x.data() || g.tv_v != v.data()) {
@@ -297,14 +302,12 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         // is large enough to limit: the companion stands.
         if (e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass) {
           e.s[0] = vd;
-          dev = std::max(dev, std::fabs(vd - e.bp[0]));
           break;
         }
         vd = pnjlim(vd, e.s[0], nvt, e.p[2], limited);
         e.s[0] = vd;
-        const double d = e.bp_valid ? std::fabs(vd - e.bp[0]) : k_never;
-        dev = std::max(dev, d);
-        if (d < k_bypass) break;
+        if (e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass) break;
+        moved = true;
         double ex;
         const double r = e.k[0];  // 1 / nvt
         const double ev = safe_exp(vd * r, ex);
@@ -324,7 +327,6 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
           if (d < k_bypass) {
             e.s[0] = vbe;
             e.s[1] = vbc;
-            dev = std::max(dev, d);
             break;
           }
         }
@@ -332,9 +334,8 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
         e.s[0] = vbe;
         e.s[1] = vbc;
-        const double d = e.bp_valid ? std::max(std::fabs(vbe - e.bp[0]), std::fabs(vbc - e.bp[1])) : k_never;
-        dev = std::max(dev, d);
-        if (d < k_bypass) break;
+        if (e.bp_valid && std::max(std::fabs(vbe - e.bp[0]), std::fabs(vbc - e.bp[1])) < k_bypass) break;
+        moved = true;
         // The rest of the model card only past the bypass test.
         const double is = e.p[1], ivaf = e.p[6], ivar = e.p[7];
         const double ise = e.p[8], isc = e.p[10], nc = e.p[11] * k_vt;
@@ -425,9 +426,8 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         }
         e.s[0] = vgs;
         e.s[1] = vds;
-        const double d = e.bp_valid ? std::max(std::fabs(vgs - e.bp[0]), std::fabs(vds - e.bp[1])) : k_never;
-        dev = std::max(dev, d);
-        if (d < k_bypass) break;
+        if (e.bp_valid && std::max(std::fabs(vgs - e.bp[0]), std::fabs(vds - e.bp[1])) < k_bypass) break;
+        moved = true;
         e.bp[0] = vgs;
         e.bp[1] = vds;
         e.bp_valid = true;
@@ -467,8 +467,8 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
         // How far the companion taken at bp is from this point, as the move of a junction
         // whose companion errs as much (the measure bypass and acceptance compare): a
         // junction's tangent taken dv away errs by about dv^2 / (2 nVt) (its current error
-        // over its slope, in volts), so an error e counts as the move sqrt(2 Vt e).
-        double d = k_never;
+        // over its slope, in volts), so an error e counts as the move sqrt(2 Vt e): below
+        // k_bypass exactly when e is below k_bypass_err.
         if (e.bp_valid) {
           const double dvd = vdiff - e.bp[0], dvn = vn - e.bp[1], dvp = vp - e.bp[2], dvm = vm - e.bp[3];
           // The input stage imax tanh(u), u = vdiff gm / imax: the tangent's remainder over a
@@ -485,10 +485,9 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
           const double w = 0.01, hi = vp - e.p[3], lo = vm + e.p[2];
           const bool near = std::max(e.bp[1], vn) > hi - 30 * w || std::min(e.bp[1], vn) < lo + 30 * w;
           if (near) err = std::max({err, (dvn - dvp) * (dvn - dvp) / (8 * w), (dvm - dvn) * (dvm - dvn) / (8 * w)});
-          d = std::sqrt(2 * k_vt * err);
+          if (err < k_bypass_err) break;
         }
-        dev = std::max(dev, d);
-        if (d < k_bypass) break;
+        moved = true;
         e.bp[0] = vdiff;
         e.bp[1] = vn;
         e.bp[2] = vp;
@@ -500,7 +499,7 @@ double engine_impl::eval_nonlinear(group &g, bool &limited) {
       default: break;
     }
   }
-  return dev;
+  return moved;
 }
 
 namespace {
@@ -893,11 +892,11 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   };
   for (int it = 0; it < k_max_newton; ++it) {
     bool limited = false;
-    const double dev = eval_nonlinear(g, limited);
+    const bool moved = eval_nonlinear(g, limited);
     ++st.newton;
     // Every junction and op-amp input within k_accept of the point its companion was taken
     // at: the last solve already used companions as good as the next would be.
-    if (it > 0 && !limited && dev < k_accept) return true;
+    if (it > 0 && !limited && !moved) return true;
     bool whole = !split;  // the whole matrix factorised, from a right-hand side assembled anew
     if (split) {
       std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
