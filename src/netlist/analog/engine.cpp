@@ -122,11 +122,14 @@ void engine_impl::find_amplifier_caps() {
     const int n = static_cast<int>(g.nodes.size());
     g.cap_amp.assign(g.cap_el.size(), -1);
     g.cap_loc.assign(2 * g.cap_el.size() + 2, n);  // one pair more, outside the group
+    g.cap_c.resize(g.cap_el.size());
     g.err_y.assign(g.nodes.size() + 1, 0.0);
+    g.rhs.resize(g.nodes.size() + 1);  // the last entry takes what goes outside the group
     g.err_tol.assign(g.cap_el.size() + 1, 1.0);
     for (std::size_t k = 0; k < g.cap_el.size(); ++k) {
       const element &e = g.el[g.cap_el[k]];
       for (int i = 0; i < 2; ++i) g.cap_loc[2 * k + i] = e.t.loc[i] >= 0 ? e.t.loc[i] : n;
+      g.cap_c[k] = e.p[0];
       if (e.dev < 0 || nl->devices[e.dev].type->kind != dev_kind::opamp) continue;
       for (int ei : g.nl_el)
         if (g.el[ei].kind == ek::opamp && g.el[ei].t.node[5] == e.t.node[0]) g.cap_amp[k] = ei;

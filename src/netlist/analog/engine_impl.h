@@ -140,6 +140,7 @@ struct group {
   std::vector<int> lin_el, cap_el;     // the other elements; the capacitors among them
   std::vector<int> cap_amp;            // per cap_el: the op-amp element it compensates, or -1
   std::vector<int> cap_loc;            // per cap_el: its two terminals' unknowns (outside: the unknown count), then one pair outside
+  std::vector<double> cap_c;           // per cap_el: its capacitance (no parameter changes one)
   // Compiled stamps of nl_el (build.cpp, stamp_nonlinear): each element's companion values
   // (its kind's entries, then its currents) from nl_val[nl_at[i]], and where they go, element
   // by element: pairs (slot, value index) for entries between unknowns in nl_a, triples

@@ -1018,7 +1018,12 @@ double engine_impl::filtered_ratio(group &g, double k) {
   double err = ratio();
   if (err > 1 && (g.restart || g.kept_jump)) {
     std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
-    for (std::size_t c = 0; c < nc; ++c) inject_error(g, g.el[g.cap_el[c]], k * g.el[g.cap_el[c]].p[0] * across_y(c));
+    double *rhs = g.rhs.data();  // rhs[n]: the currents into terminals outside the group, unread
+    for (std::size_t c = 0; c < nc; ++c) {
+      const double cur = k * g.cap_c[c] * across_y(c);
+      rhs[loc[2 * c]] += cur;
+      rhs[loc[2 * c + 1]] -= cur;
+    }
     g.lu.solve(g.rhs.data(), y, dense);
     err = ratio();
   }
