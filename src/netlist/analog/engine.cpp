@@ -134,6 +134,22 @@ void engine_impl::find_amplifier_caps() {
   }
 }
 
+// Detectors whose value at a step's end stays the same through its commit: between the
+// two only the group's own voltages are written (the commit) and the functions' outputs
+// (back from their extrapolation, with the on-demand groups behind them).
+void engine_impl::find_own_detectors() {
+  std::vector<char> driven(v.size(), 0);
+  for (const afunc_state &a : afuncs)
+    if (a.out_node >= 0) driven[a.out_node] = 1;
+  for (detector &d : dets) {
+    d.own = d.group >= 0;
+    for (int i = 0; i < (d.node[2] >= 0 ? 4 : 2); ++i) {
+      const int n = d.node[i];
+      d.own = d.own && (n < 0 || d.loc[i] >= 0 || (node_group[n] < 0 && !driven[n]));
+    }
+  }
+}
+
 // Group gi steps again (a probe or log now watches it or its functions' outputs).
 void engine_impl::leave_on_demand(int gi) {
   group &g = groups[gi];
@@ -283,6 +299,7 @@ analog_engine::analog_engine(machine &mc) : m(std::make_unique<engine_impl>()) {
   m->find_function_loops();
   m->find_on_demand();
   m->find_amplifier_caps();
+  m->find_own_detectors();
   const char *p = std::getenv("VLD_NETLIST_PROFILE");
   m->profiling = p && *p && *p != '0';
   m->prof.assign(m->profiling ? m->groups.size() : 0, group_profile{});

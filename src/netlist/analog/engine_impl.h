@@ -101,6 +101,12 @@ struct detector {
   // voltages change, or fixed, read again by change_fixed through span_dets).
   double th_on = 0, th_off = 0;
   bool span_kept = false;
+  // Every node it reads is in the owning group, 0 V, or a fixed node no function drives
+  // (find_own_detectors): its value at a step's solution is its value once that solution is
+  // committed, so the commit takes the value and thresholds the crossing search found at
+  // the step's end (f_cand, on_cand, off_cand).
+  bool own = false;
+  double f_cand = 0, on_cand = 0, off_cand = 0;
 };
 
 // An element of kind k for device dev over the given nodes with leading parameters.
@@ -151,6 +157,7 @@ struct group {
   int rank = 0;
   netlist_time t_last = 0;   // time of the last solution
   netlist_time t_next = 0;   // scheduled step end
+  bool dets_cand = false;    // the own detectors' candidate values are those of the step committed next
   bool next_forced = false;  // the scheduled step serves a forced time (no error test)
   netlist_time h_next = 0;   // proposed step length (ticks)
   double pass_err = 0;       // error ratio of the last accepted step (0: unknown), over
@@ -456,6 +463,7 @@ struct engine_impl {
   void find_function_loops();
   void find_on_demand();
   void find_amplifier_caps();
+  void find_own_detectors();
   void leave_on_demand(int gi);
   // A probe or log is added on node n: the on-demand group holding it or feeding it steps.
   void watch_node(int n) {

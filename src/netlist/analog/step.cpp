@@ -198,8 +198,14 @@ void engine_impl::det_commit_group(int gi, netlist_time t_flip, netlist_time hs)
   const double h = ticks_to_seconds(hs);
   for (int di : g.dets) {
     detector &d = dets[di];
-    double on, off;
-    double f = det_read(d, &g, on, off);
+    double on, off, f;
+    if (g.dets_cand && d.own) {
+      f = d.f_cand;
+      on = d.th_on = d.on_cand;
+      off = d.th_off = d.off_cand;
+    } else {
+      f = det_read(d, &g, on, off);
+    }
     d.f_prev = d.f_last;
     d.f_last = f;
     d.h_last = h;
@@ -208,6 +214,7 @@ void engine_impl::det_commit_group(int gi, netlist_time t_flip, netlist_time hs)
       set_signal(d.signal, d.state, t_flip);
     }
   }
+  g.dets_cand = false;
 }
 
 // After a settle (a jump at t): crossings happen at t; slopes start afresh.
@@ -373,9 +380,14 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     // Crossings inside the step: the earliest, by linear interpolation.
     netlist_time tc = -1;
     for (int di : g.dets) {
-      const detector &d = dets[di];
+      detector &d = dets[di];
       double on, off;
       double f = det_value(d, &g, true, on, off);
+      if (d.own) {
+        d.f_cand = f;
+        d.on_cand = on;
+        d.off_cand = off;
+      }
       if (!(d.state ? f < off : f > on)) continue;
       const double th = d.state ? off : on;
       double frac = d.f_last != f ? (d.f_last - th) / (d.f_last - f) : 1.0;
@@ -385,7 +397,9 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     }
     const netlist_time t = g.t_last + hs;
     bool backdated = false;
+    g.dets_cand = true;
     if (tc >= 0 && t - tc > std::max<netlist_time>(k_min_ticks, hs / 1000)) {
+      g.dets_cand = false;  // solved again below
       if (may_backdate && causal(gi, tc)) {
         double err2 = 0;
         if (try_step(tc - g.t_last, false, err2)) {
