@@ -296,7 +296,6 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
     element &e = g.el[ei];
     switch (e.kind) {
       case ek::diode: {
-        const double is = e.p[0], nvt = e.p[1] * k_vt;
         double vd = V(e, 0) - V(e, 1);
         // Within k_bypass of the companion's point (the last iterate lies as close), no move
         // is large enough to limit: the companion stands.
@@ -304,6 +303,8 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
           e.s[0] = vd;
           break;
         }
+        // The model card only past the bypass test.
+        const double is = e.p[0], nvt = e.p[1] * k_vt;
         vd = pnjlim(vd, e.s[0], nvt, e.p[2], limited);
         e.s[0] = vd;
         if (e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass) break;
@@ -319,7 +320,7 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
         break;
       }
       case ek::bjt: {
-        const double p = e.p[0], nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt;
+        const double p = e.p[0];
         double vbe = p * (V(e, 0) - V(e, 2));
         double vbc = p * (V(e, 0) - V(e, 1));
         if (e.bp_valid) {  // as for a diode: close to the companion's point, nothing to limit
@@ -330,6 +331,7 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
             break;
           }
         }
+        const double nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt;
         vbe = pnjlim(vbe, e.s[0], nfv, e.p[14], limited);
         vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
         e.s[0] = vbe;
