@@ -420,8 +420,8 @@ struct engine_impl {
 
   // solve.cpp
   bool solve_group(group &g, double h, double alpha[3], bool settle);
-  // Linear elements (with gmin) into (A, b); the nonlinear ones' companions at g.x (returns
-  // the largest move from the companions' points), then into (A, b).
+  // Linear elements (with gmin) into (A, b); the nonlinear ones' companions at g.x (true when
+  // any element took a new companion, i.e. moved past the acceptance distance), then into (A, b).
   void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b);
   bool eval_nonlinear(group &g, bool &limited);
   void stamp_nonlinear(group &g, double *A, double *b);
