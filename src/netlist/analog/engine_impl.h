@@ -80,7 +80,8 @@ struct element {
   double bp[8] = {};  // Newton bypass: the last evaluated junction point and its companion
   double k[8] = {};   // junction kinds: reciprocals of their model card's values (compile_stamps)
   bool bp_valid = false;
-  bool retaken = false;  // bp changed since its stamp values were last computed
+  bool retaken = false;  // bp changed since its stamp values were last computed (in g.nl_retaken)
+  int nl_at = -1;        // nonlinear: where its companion values start in g.nl_val
   const double *tv[6] = {};  // junctions and op-amps: where each terminal's voltage is read
 };
 
@@ -143,12 +144,14 @@ struct group {
   std::vector<int> cap_loc;            // per cap_el: its two terminals' unknowns (outside: the unknown count), then one pair outside
   std::vector<double> cap_c;           // per cap_el: its capacitance (no parameter changes one)
   // Compiled stamps of nl_el (build.cpp, stamp_nonlinear): each element's companion values
-  // (its kind's entries, then its currents) from nl_val[nl_at[i]], and where they go, element
+  // (its kind's entries, then its currents) from nl_val[its nl_at], and where they go, element
   // by element: pairs (slot, value index) for entries between unknowns in nl_a, triples
   // (rhs row, value index, fixed node; node -1: the value itself) in nl_b.
-  std::vector<int> nl_at;
   std::vector<double> nl_val;
   std::vector<int> nl_a, nl_b;
+  // nl_el by kind, each visited in its own loop (eval_nonlinear), and the elements that took
+  // a new companion since stamp_nonlinear last computed their values (the only ones it visits).
+  std::vector<int> nl_diode, nl_bjt, nl_mos, nl_opamp, nl_retaken;
   const double *tv_x = nullptr, *tv_v = nullptr;  // the arrays the elements' tv point into
   lu_solver::kernel_fn kernel = nullptr;  // the compiled program of this pattern and stamps, if any
   std::vector<std::uint8_t> lin_cases;  // per lin_el: its lin_case
