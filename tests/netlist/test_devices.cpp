@@ -654,3 +654,32 @@ TEST(netlist_devices, switched_sign_stage_converges_at_each_edge) {
   EXPECT_NEAR(hi, 5.0, 0.005);
   EXPECT_NEAR(lo, -4.906, 0.005);
 }
+
+TEST(netlist_devices, square_wave_edges_settle_from_the_last_like_edge) {
+  // Space Fury's shoot shaper: a +-11.1 V square (a function of a 1 kHz clock) through
+  // 10 kohm onto a clamp diode to ground and a pump diode into 1 uF with a 100 kohm leak.
+  // At each edge one diode switches off and the other on while the capacitor is held: six
+  // or seven Newton iterations from the state before the edge. The edge of the same
+  // direction before met the same jump, and the settle goes on from where that one ended.
+  auto m = nltest::build_text(
+      "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 4e-5)\n"
+      "ANALOG_INPUT(V5, 5)\nCLOCK(CLK, 1000)\nNET_C(V5, CLK.VCC)\nNET_C(GND, CLK.GND)\n"
+      "AFUNC(F, 1, \"if(A0>2.5,11.1,-11.1)\")\nNET_C(CLK.Q, F.A0)\nRES(R1, 10000)\n"
+      "DIODE(D1, \"1N914\")\nDIODE(D2, \"1N914\")\nCAP(C1, 1e-6)\nRES(R2, 100000)\n"
+      "NET_C(F.Q, R1.1)\nNET_C(R1.2, D1.K, D2.A)\nNET_C(D1.A, GND)\nNET_C(D2.K, C1.1, R2.1)\n"
+      "NET_C(C1.2, R2.2, GND)\nALIAS(OUT, C1.1)\n");
+  const probed_stretch run = probe_out(*m, 0.5, 0.55);  // 100 edges
+  // Four steps of two factorisations and the settle's two per edge (14.5 when every settle
+  // started from the state before its edge).
+  EXPECT_LE(run.factorisations_per_step * run.steps / 100, 11.0);
+  EXPECT_EQ(run.rejected, 0u);
+  // The capacitor pumps to where the half period's charge through R1 and D2 (0.5 V at
+  // 0.17 mA) meets the leak: 5 (11.1 - 0.5 - V) = V, 8.83 V, with 44 mV of ripple.
+  double lo = 1e9, hi = -1e9;
+  for (auto [t, v] : run.tr) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  EXPECT_NEAR(0.5 * (lo + hi), 8.83, 0.02);
+  EXPECT_NEAR(hi - lo, 0.044, 0.005);
+}

@@ -41,6 +41,9 @@ constexpr double k_bypass_err = k_bypass * k_bypass / (2 * k_vt);
 // Op-amp input stage: tanh argument beyond which its Newton steps run free (saturated, the
 // input current no longer depends on the argument).
 constexpr double k_sat = 3.0;
+// A settle goes on from a remembered settle's solution when their first iterates moved
+// every unknown alike within this (settle_start).
+constexpr double k_settle_match = 0.01, k_settle_rel = 5e-3;
 
 // e^x for |x| <= 80, inline: the library call cost about 50 instructions plus the spill of
 // every live floating-point register around it, in the loop that evaluates the junctions
@@ -522,6 +525,28 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
   return moved;
 }
 
+// Every junction's and op-amp's last iterate (the point limiting moves from) at the present x.
+void engine_impl::take_start(group &g) {
+  for (int ei : g.nl_diode) {
+    element &e = g.el[ei];
+    e.s[0] = V(e, 0) - V(e, 1);
+  }
+  for (int ei : g.nl_bjt) {
+    element &e = g.el[ei];
+    e.s[0] = e.p[0] * (V(e, 0) - V(e, 2));
+    e.s[1] = e.p[0] * (V(e, 0) - V(e, 1));
+  }
+  for (int ei : g.nl_mos) {
+    element &e = g.el[ei];
+    e.s[0] = e.p[0] * (V(e, 1) - V(e, 2));
+    e.s[1] = e.p[0] * (V(e, 0) - V(e, 2));
+  }
+  for (int ei : g.nl_opamp) {
+    element &e = g.el[ei];
+    e.s[0] = e.p[0] * (V(e, 0) - V(e, 1)) / e.p[1];
+  }
+}
+
 namespace {
 
 // The entries (i * 6 + j, row-major) each nonlinear kind's companion can make nonzero, and
@@ -919,13 +944,29 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     stamp_nonlinear(g, g.a.data(), g.rhs.data());
     if (!g.lu.factor(g.a.data(), dense)) ++st.pivot_fallbacks;
   };
+  // A settle is remembered when it converges (its start x1, first iterate and solution),
+  // if it went on from a remembered one or took more than two factorisations (one that
+  // converges at once has nothing to gain from the memory).
+  const std::size_t nu = static_cast<std::size_t>(n);
+  bool guessed = false;
+  auto done = [&](int factorised) {
+    if (!settle || (!guessed && factorised <= 2)) return true;
+    if (g.settle_mem.size() != (k_settle_mem + 1) * 3 * nu) g.settle_mem.assign((k_settle_mem + 1) * 3 * nu, 0.0);
+    double *m = g.settle_mem.data() + 3 * nu * g.settle_mem_next;
+    std::copy(g.x1.begin(), g.x1.end(), m);
+    std::copy_n(g.settle_mem.data() + 3 * nu * k_settle_mem + nu, nu, m + nu);  // the first iterate, kept in the spare entry
+    std::copy(g.x.begin(), g.x.end(), m + 2 * nu);
+    g.settle_mem_next = (g.settle_mem_next + 1) % k_settle_mem;
+    g.settle_mem_n = std::min(g.settle_mem_n + 1, k_settle_mem);
+    return true;
+  };
   for (int it = 0; it < k_max_newton; ++it) {
     bool limited = false;
     const bool moved = eval_nonlinear(g, limited);
     ++st.newton;
     // Every junction and op-amp input within k_accept of the point its companion was taken
     // at: the last solve already used companions as good as the next would be.
-    if (it > 0 && !limited && !moved) return true;
+    if (it > 0 && !limited && !moved) return done(it);
     bool whole = !split;  // the whole matrix factorised, from a right-hand side assembled anew
     if (split) {
       std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
@@ -942,9 +983,50 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     // iterate accepts it.
     bool conv = !limited && it > 0;
     if (!take_iterate(g.x.data(), g.rhs.data(), n, conv)) return false;
-    if (conv) return true;
+    if (conv) return done(it + 1);
+    if (settle && it == 0) guessed = settle_start(g);
   }
   return false;
+}
+
+// A settle's first iterate is the linear response to the jump from the companions at the
+// start. A remembered settle whose first iterate moved every unknown by the same amount
+// within k_settle_match met the same jump from a nearby state: its solution's move from
+// its start, added to this start, is where Newton goes on from (a group driven by a square
+// wave or a noise bit meets the same two jumps again and again, and its junctions took
+// five to seven iterations to swing across from the start). The junctions' last iterates
+// are taken there, so no limiting holds them back from it; where that guess is no better
+// than the first iterate (it lies within k_accept of it), Newton goes on from the first.
+bool engine_impl::settle_start(group &g) {
+  const std::size_t n = g.nodes.size();
+  if (g.settle_mem.size() != (k_settle_mem + 1) * 3 * n) g.settle_mem.assign((k_settle_mem + 1) * 3 * n, 0.0);
+  double *spare = g.settle_mem.data() + 3 * n * k_settle_mem;
+  const double *x = g.x.data(), *p = g.x1.data();
+  std::copy_n(x, n, spare + n);
+  // The newest that matches.
+  int best = -1;
+  for (int j = 1; j <= g.settle_mem_n && best < 0; ++j) {
+    const int k = (g.settle_mem_next + k_settle_mem - j) % k_settle_mem;
+    const double *m = g.settle_mem.data() + 3 * n * k;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+      const double a = x[i] - p[i], b = m[n + i] - m[i];
+      if (std::fabs(a - b) > k_settle_match + k_settle_rel * std::max(std::fabs(a), std::fabs(b))) break;
+    }
+    if (i == n) best = k;
+  }
+  if (best < 0) return false;
+  const double *m = g.settle_mem.data() + 3 * n * best;
+  double *guess = spare + 2 * n;
+  double far = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    guess[i] = p[i] + (m[2 * n + i] - m[i]);
+    far = std::max(far, std::fabs(guess[i] - x[i]));
+  }
+  if (far < k_settle_match) return false;
+  std::copy_n(guess, n, g.x.data());
+  take_start(g);
+  return true;
 }
 
 namespace {
