@@ -519,8 +519,8 @@ void engine_impl::check_callbacks(netlist_time t) {
 }
 
 void engine_impl::eval_afunc(afunc_state &a, double &out) const {
-  for (std::size_t i = 0; i < a.in_nodes.size(); ++i) a.inbuf[i] = a.in_nodes[i] >= 0 ? v[a.in_nodes[i]] : 0.0;
-  double r = afunc_value(a, ticks_to_seconds(now));
+  const double *vv = v.data();
+  const double r = afunc_value(a, ticks_to_seconds(now), [vv](int n) { return n >= 0 ? vv[n] : 0.0; });
   if (!std::isfinite(r)) {
     if (!a.warned) mc->log(log_level::warning, plib::pfmt(msg::NONFINITE, nl->devices[a.dev].name));
     a.warned = true;
