@@ -308,17 +308,18 @@ inline bool eval_diode(element &e, bool &limited) {
 
 // A bipolar transistor (terminals 0 B, 1 C, 2 E; p[0] +1 NPN, -1 PNP).
 inline bool eval_bjt(element &e, bool &limited) {
-  const double p = e.p[0];
-  double vbe = p * (V(e, 0) - V(e, 2));
-  double vbc = p * (V(e, 0) - V(e, 1));
+  // Both junctions at once: (vbe, vbc) = p (V(B) - (V(E), V(C))), and s[0..1] and bp[0..1]
+  // hold them in that order.
+  const __m128d vj = _mm_mul_pd(_mm_set1_pd(e.p[0]),
+                                _mm_sub_pd(_mm_set1_pd(*e.tv[0]), _mm_loadh_pd(_mm_load_sd(e.tv[2]), e.tv[1])));
   if (e.bp_valid) {  // as for a diode: close to the companion's point, nothing to limit
-    const double d = std::max(std::fabs(vbe - e.bp[0]), std::fabs(vbc - e.bp[1]));
-    if (d < k_bypass) {
-      e.s[0] = vbe;
-      e.s[1] = vbc;
+    const __m128d d = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(vj, _mm_loadu_pd(e.bp)));
+    if (_mm_movemask_pd(_mm_cmplt_pd(d, _mm_set1_pd(k_bypass))) == 3) {
+      _mm_storeu_pd(e.s, vj);
       return false;
     }
   }
+  double vbe = _mm_cvtsd_f64(vj), vbc = _mm_cvtsd_f64(_mm_unpackhi_pd(vj, vj));
   const double nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt;
   vbe = pnjlim(vbe, e.s[0], nfv, e.p[14], limited);
   vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
