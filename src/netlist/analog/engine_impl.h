@@ -6,6 +6,7 @@
 // Not a public interface: include analog/engine.h outside the engine.
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -201,6 +202,12 @@ struct group {
   std::vector<int> ext_afuncs;    // functions whose outputs this group stamps on
   std::vector<int> ext_frontiers; // frontier copies this group stamps
   std::vector<int> dets;          // detectors reading this group
+  // The unknowns whose voltages something outside the group's own solves reads from v
+  // (functions, frontier copies, detectors, logic inputs, callbacks, probes, logs): the
+  // commit copies only these into v; the others' v lags until a settle writes them all
+  // (v_behind), and net_voltage reads them from x1.
+  std::vector<int> out_loc;
+  bool v_behind = false;
   std::vector<int> infl_groups;   // groups a crossing here can jump (through logic), itself excluded
   std::vector<int> infl_ldevs;    // logic devices a crossing here can reach
 };
@@ -224,11 +231,13 @@ struct held_value {
       }
       return;
     }
-    if (at > t[0]) {
-      for (int i = k_held - 1; i > 0; --i) {
-        v[i] = v[i - 1];
-        t[i] = t[i - 1];
-      }
+    if (at > t[0]) {  // one place older: through fixed-size copies, not a library call
+      double nv_[k_held];
+      netlist_time nt_[k_held];
+      std::memcpy(nv_ + 1, v, sizeof(double) * (k_held - 1));
+      std::memcpy(nt_ + 1, t, sizeof(netlist_time) * (k_held - 1));
+      std::memcpy(v + 1, nv_ + 1, sizeof(double) * (k_held - 1));
+      std::memcpy(t + 1, nt_ + 1, sizeof(netlist_time) * (k_held - 1));
     }
     v[0] = nv;
     t[0] = at;
@@ -267,8 +276,9 @@ struct afunc_state {
   // it steps with every change (a loop must not run on lagged values).
   std::vector<std::uint8_t> in_loop;
   int producer = -1;  // the on-demand group its inputs are in, or -1
-  // The last evaluation (value_at): its inputs, time and value.
-  std::vector<double> memo_in;
+  // The last evaluation (afunc_value): its inputs are inbuf; its time (compared only when
+  // the function reads T) and value.
+  bool memo_ok = false, timed = false;
   double memo_t = -1, memo_v = 0;
 };
 
@@ -476,6 +486,13 @@ struct engine_impl {
   void find_on_demand();
   void find_amplifier_caps();
   void find_own_detectors();
+  void find_exported_nodes();
+  // Node n is read from v outside its group's solves (see group::out_loc).
+  void export_node(int n) {
+    if (n < 0 || node_group[n] < 0) return;
+    std::vector<int> &o = groups[node_group[n]].out_loc;
+    if (std::find(o.begin(), o.end(), node_loc[n]) == o.end()) o.push_back(node_loc[n]);
+  }
   void leave_on_demand(int gi);
   // A probe or log is added on node n: the on-demand group holding it or feeding it steps.
   void watch_node(int n) {
@@ -491,16 +508,28 @@ struct engine_impl {
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
   netlist_time restart_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 4) : h_min_ticks; }
   void eval_afunc(afunc_state &a, double &out) const;
-  // Function a at time t (seconds) for the inputs in a.inbuf: the last evaluation again when
-  // the inputs and t are bit-identical (a step's error test evaluates the functions its group
-  // feeds at the candidate solution, and the emit after the commit at the same values).
-  double afunc_value(afunc_state &a, double t) const {
-    const std::size_t n = a.inbuf.size();
-    if (a.memo_t == t && a.memo_in.size() == n && std::memcmp(a.memo_in.data(), a.inbuf.data(), n * sizeof(double)) == 0)
-      return a.memo_v;
-    a.memo_in = a.inbuf;
+  // Function a at time t (seconds), its inputs read through read(node) (node < 0: an open
+  // input, 0 V) into a.inbuf: the last evaluation again when the inputs are bit-identical
+  // (and t too, for a function of T). A step's error test evaluates the functions its group
+  // feeds at the candidate solution, and the emit after the commit at the same values; a
+  // function of slow inputs keeps its value across steps.
+  template <class Read>
+  double afunc_value(afunc_state &a, double t, Read read) const {
+    double *buf = a.inbuf.data();
+    const int *in = a.in_nodes.data();
+    const std::size_t n = a.in_nodes.size();
+    std::uint64_t diff = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = read(in[i]);
+      diff |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(buf[i]);
+      buf[i] = x;
+    }
+    if (a.memo_ok && diff == 0 && (!a.timed || a.memo_t == t)) return a.memo_v;
+    const expr_program &f = nl->devices[a.dev].func;
+    a.memo_ok = true;
+    a.timed = f.uses_time;
     a.memo_t = t;
-    a.memo_v = nl->devices[a.dev].func.evaluate(a.inbuf.data(), t);
+    a.memo_v = f.evaluate(buf, t);
     return a.memo_v;
   }
   void record_probes_node(int node, netlist_time t);

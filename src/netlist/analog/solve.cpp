@@ -1214,11 +1214,12 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     if (hv.t[1] < 0 || !(hv.t[0] > hv.t[1]) || t <= hv.t[0]) continue;
     const bool quad = !be_est && hv.t[2] >= 0 && hv.t[1] > hv.t[2];
     if (g.restart && (quad ? hv.t[2] : hv.t[1]) <= g.t_restart) continue;
-    for (std::size_t i = 0; i < a.in_nodes.size(); ++i) {
-      const int n = a.in_nodes[i];
-      a.inbuf[i] = n < 0 ? 0.0 : node_loc[n] >= 0 && node_group[n] == static_cast<int>(&g - groups.data()) ? g.x[node_loc[n]] : v[n];
-    }
-    const double f = afunc_value(a, ticks_to_seconds(t));
+    const int gi = static_cast<int>(&g - groups.data());
+    const double *vv = v.data(), *xx = g.x.data();
+    const int *loc = node_loc.data(), *grp = node_group.data();
+    const double f = afunc_value(a, ticks_to_seconds(t), [=](int n) {
+      return n < 0 ? 0.0 : loc[n] >= 0 && grp[n] == gi ? xx[loc[n]] : vv[n];
+    });
     if (!std::isfinite(f)) continue;
     const double h0 = ticks_to_seconds(t - hv.t[0]), h1 = ticks_to_seconds(hv.t[0] - hv.t[1]);
     const double h2 = quad ? ticks_to_seconds(hv.t[1] - hv.t[2]) : h1;

@@ -1,5 +1,6 @@
 #include "netlist/expr/expr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -202,6 +203,137 @@ struct parser {
   }
 };
 
+
+// The binary operations, shared by both evaluators and by folding at compile time, so a
+// folded value has the bits the operation would have given at run time.
+inline double f_add(double l, double r) { return l + r; }
+inline double f_sub(double l, double r) { return l - r; }
+inline double f_mul(double l, double r) { return l * r; }
+inline double f_div(double l, double r) { return l / r; }
+inline double f_lt(double l, double r) { return l < r ? 1.0 : 0.0; }
+inline double f_gt(double l, double r) { return l > r ? 1.0 : 0.0; }
+inline double f_min(double l, double r) { return std::min(l, r); }
+inline double f_max(double l, double r) { return std::max(l, r); }
+inline double f_pow(double l, double r) { return std::pow(l, r); }
+
+double apply(expr_op op, double l, double r) {
+  switch (op) {
+    case expr_op::add: return f_add(l, r);
+    case expr_op::sub: return f_sub(l, r);
+    case expr_op::mul: return f_mul(l, r);
+    case expr_op::div: return f_div(l, r);
+    case expr_op::lt: return f_lt(l, r);
+    case expr_op::gt: return f_gt(l, r);
+    case expr_op::min: return f_min(l, r);
+    case expr_op::max: return f_max(l, r);
+    case expr_op::pow: return f_pow(l, r);
+    default: return 0.0;
+  }
+}
+
+// Where an operand is: a constant, an input, T, the accumulator, or the spill stack.
+enum operand_kind : std::uint16_t { kind_k, kind_i, kind_t, kind_acc, kind_stack };
+
+// Accumulator-form operations. A binary operation takes the accumulator as its left
+// operand and the named one as its right, or (reversed) the named one as its left.
+enum run_op : std::uint8_t { r_load_k, r_load_i, r_load_t, r_spill, r_neg, r_select, r_binary };
+constexpr std::uint8_t binary_op(expr_op op, bool reversed, operand_kind kind) {
+  return static_cast<std::uint8_t>(r_binary + (static_cast<int>(op) - static_cast<int>(expr_op::add)) * 8 +
+                                   (reversed ? 4 : 0) + (kind == kind_stack ? 3 : kind));
+}
+
+// Stack bytecode to accumulator form. The stack is followed symbolically: an entry is a
+// constant, input or T not loaded yet, or a computed value; the topmost computed value is
+// in the accumulator, the computed values below it on the spill stack in stack order.
+void build_run(expr_program &p) {
+  struct entry {
+    operand_kind kind;
+    std::uint16_t idx;
+  };
+  std::vector<entry> st;
+  p.run.clear();
+  p.selects.clear();
+  p.run_consts = p.consts;
+  bool acc_busy = false;
+  auto emit = [&](std::uint8_t op, unsigned arg) { p.run.push_back({op, static_cast<std::uint16_t>(arg)}); };
+  auto konst = [&](double v) {
+    p.run_consts.push_back(v);
+    return entry{kind_k, static_cast<std::uint16_t>(p.run_consts.size() - 1)};
+  };
+  // Loads a not-yet-loaded entry (the top of the stack) into the accumulator.
+  auto load = [&](entry &e) {
+    if (acc_busy) emit(r_spill, 0);
+    emit(e.kind == kind_k ? r_load_k : e.kind == kind_i ? r_load_i : r_load_t, e.idx);
+    e = {kind_acc, 0};
+    acc_busy = true;
+  };
+  for (const expr_insn &i : p.code) {
+    switch (i.op) {
+      case expr_op::konst: st.push_back({kind_k, i.arg}); break;
+      case expr_op::input: st.push_back({kind_i, i.arg}); break;
+      case expr_op::time: st.push_back({kind_t, 0}); break;
+      case expr_op::neg: {
+        entry &e = st.back();
+        if (e.kind == kind_k) {
+          e = konst(-p.run_consts[e.idx]);
+          break;
+        }
+        if (e.kind != kind_acc) load(e);
+        emit(r_neg, 0);
+        break;
+      }
+      case expr_op::if_: {
+        entry b = st.back();
+        st.pop_back();
+        entry a = st.back();
+        st.pop_back();
+        entry c = st.back();
+        st.pop_back();
+        // A constant condition picks its branch once, unless the other branch was
+        // computed already (its value has to come off the accumulator or spill stack).
+        if (c.kind == kind_k && (p.run_consts[c.idx] != 0.0 ? b : a).kind != kind_acc) {
+          st.push_back(p.run_consts[c.idx] != 0.0 ? a : b);
+          break;
+        }
+        // Computed operands below the accumulator's are on the spill stack; when none of
+        // the three is computed, the accumulator holds an entry below them: spill it.
+        entry *ops[3] = {&c, &a, &b};
+        bool top = true;
+        for (int j = 2; j >= 0; --j)
+          if (ops[j]->kind == kind_acc) {
+            if (!top) ops[j]->kind = kind_stack;
+            top = false;
+          }
+        if (top && acc_busy) emit(r_spill, 0);
+        emit(r_select, static_cast<unsigned>(p.selects.size()));
+        for (entry *e : ops) {
+          p.selects.push_back(e->kind);
+          p.selects.push_back(e->idx);
+        }
+        st.push_back({kind_acc, 0});
+        acc_busy = true;
+        break;
+      }
+      default: {
+        entry b = st.back();
+        st.pop_back();
+        entry &a = st.back();
+        if (a.kind == kind_k && b.kind == kind_k) {
+          a = konst(apply(i.op, p.run_consts[a.idx], p.run_consts[b.idx]));
+        } else if (b.kind == kind_acc) {  // a is lazy, or computed below on the spill stack
+          emit(binary_op(i.op, true, a.kind == kind_acc ? kind_stack : a.kind), a.idx);
+          a = {kind_acc, 0};
+        } else {  // b is lazy: a into the accumulator, then a op b
+          if (a.kind != kind_acc) load(a);
+          emit(binary_op(i.op, false, b.kind), b.idx);
+        }
+        break;
+      }
+    }
+  }
+  if (!st.empty() && st.back().kind != kind_acc) load(st.back());
+}
+
 }  // namespace
 
 expr_program compile_expr(std::string_view text, int n_inputs, bool allow_time) {
@@ -210,10 +342,11 @@ expr_program compile_expr(std::string_view text, int n_inputs, bool allow_time) 
   ps.skip();
   if (ps.multi) ps.fail("a list used as a value");
   if (ps.p != text.size()) ps.fail("unexpected text at position " + std::to_string(ps.p));
+  build_run(ps.prog);
   return std::move(ps.prog);
 }
 
-double expr_program::evaluate(const double *in, double t) const {
+double expr_program::evaluate_plain(const double *in, double t) const {
   double st[stack_limit];
   int sp = 0;
   for (const expr_insn &i : code) {
@@ -221,26 +354,70 @@ double expr_program::evaluate(const double *in, double t) const {
       case expr_op::konst: st[sp++] = consts[i.arg]; break;
       case expr_op::input: st[sp++] = in[i.arg]; break;
       case expr_op::time: st[sp++] = t; break;
-      case expr_op::add: --sp; st[sp - 1] = st[sp - 1] + st[sp]; break;
-      case expr_op::sub: --sp; st[sp - 1] = st[sp - 1] - st[sp]; break;
-      case expr_op::mul: --sp; st[sp - 1] = st[sp - 1] * st[sp]; break;
-      case expr_op::div: --sp; st[sp - 1] = st[sp - 1] / st[sp]; break;
       case expr_op::neg: st[sp - 1] = -st[sp - 1]; break;
-      case expr_op::lt: --sp; st[sp - 1] = st[sp - 1] < st[sp] ? 1.0 : 0.0; break;
-      case expr_op::gt: --sp; st[sp - 1] = st[sp - 1] > st[sp] ? 1.0 : 0.0; break;
-      case expr_op::min: --sp; st[sp - 1] = std::min(st[sp - 1], st[sp]); break;
-      case expr_op::max: --sp; st[sp - 1] = std::max(st[sp - 1], st[sp]); break;
-      case expr_op::pow: --sp; st[sp - 1] = std::pow(st[sp - 1], st[sp]); break;
       case expr_op::if_: sp -= 2; st[sp - 1] = st[sp - 1] != 0.0 ? st[sp] : st[sp + 1]; break;
+      default: --sp; st[sp - 1] = apply(i.op, st[sp - 1], st[sp]); break;
     }
   }
   return st[0];
 }
 
+double expr_program::evaluate(const double *in, double t) const {
+  double st[stack_limit];
+  double *sp = st;
+  double acc = 0;
+  const double *k = run_consts.data();
+  for (const expr_step &s : run) {
+    const unsigned a = s.arg;
+    switch (s.op) {
+      case r_load_k: acc = k[a]; break;
+      case r_load_i: acc = in[a]; break;
+      case r_load_t: acc = t; break;
+      case r_spill: *sp++ = acc; break;
+      case r_neg: acc = -acc; break;
+      case r_select: {
+        const std::uint16_t *q = &selects[a];
+        double v[3];
+        for (int j = 2; j >= 0; --j) {  // the popped operands come off the top first
+          switch (q[2 * j]) {
+            case kind_k: v[j] = k[q[2 * j + 1]]; break;
+            case kind_i: v[j] = in[q[2 * j + 1]]; break;
+            case kind_t: v[j] = t; break;
+            case kind_acc: v[j] = acc; break;
+            default: v[j] = *--sp; break;
+          }
+        }
+        acc = v[0] != 0.0 ? v[1] : v[2];
+        break;
+      }
+#define VLD_EXPR_CASES(O)                                                        \
+      case binary_op(expr_op::O, false, kind_k): acc = f_##O(acc, k[a]); break; \
+      case binary_op(expr_op::O, false, kind_i): acc = f_##O(acc, in[a]); break; \
+      case binary_op(expr_op::O, false, kind_t): acc = f_##O(acc, t); break;     \
+      case binary_op(expr_op::O, true, kind_k): acc = f_##O(k[a], acc); break;   \
+      case binary_op(expr_op::O, true, kind_i): acc = f_##O(in[a], acc); break;  \
+      case binary_op(expr_op::O, true, kind_t): acc = f_##O(t, acc); break;      \
+      case binary_op(expr_op::O, true, kind_stack): acc = f_##O(*--sp, acc); break;
+      VLD_EXPR_CASES(add)
+      VLD_EXPR_CASES(sub)
+      VLD_EXPR_CASES(mul)
+      VLD_EXPR_CASES(div)
+      VLD_EXPR_CASES(lt)
+      VLD_EXPR_CASES(gt)
+      VLD_EXPR_CASES(min)
+      VLD_EXPR_CASES(max)
+      VLD_EXPR_CASES(pow)
+#undef VLD_EXPR_CASES
+      default: break;
+    }
+  }
+  return acc;
+}
+
 double eval_value_text(std::string_view text, std::string_view param_name) {
   try {
     expr_program prog = compile_expr(text, 0, false);
-    return prog.evaluate(nullptr, 0.0);
+    return prog.evaluate_plain(nullptr, 0.0);
   } catch (const nl_exception &) {
     throw nl_exception(plib::pfmt(msg::BAD_VALUE, std::string("\"") + std::string(text) + "\"", param_name));
   }
