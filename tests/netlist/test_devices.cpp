@@ -683,3 +683,36 @@ TEST(netlist_devices, square_wave_edges_settle_from_the_last_like_edge) {
   EXPECT_NEAR(0.5 * (lo + hi), 8.83, 0.02);
   EXPECT_NEAR(hi - lo, 0.044, 0.005);
 }
+
+TEST(netlist_devices, junctions_deep_in_reverse_keep_their_companion) {
+  // A common-emitter stage (2N3904, 1 kohm in the emitter, 4.7 kohm to 12 V) on a 0.1 V
+  // square rounded by 50 us, its collector clamped by a diode to 15 V: the collector swings
+  // about half a volt with every edge, the collector junction and the clamp several volts
+  // in reverse. There the diode's law is gmin's line and the collector current is linear
+  // in vbc, so neither move asks for another factorisation (2.06 per step when they counted
+  // as junction moves; what is left is vbe's move at the edges).
+  auto m = nltest::build_text(
+      "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 2e-5)\n"
+      "ANALOG_INPUT(V12, 12)\nANALOG_INPUT(V15, 15)\nANALOG_INPUT(V5, 5)\nANALOG_INPUT(VB, 1.5)\n"
+      "CLOCK(CLK, 2000)\nNET_C(V5, CLK.VCC)\nNET_C(GND, CLK.GND)\nRES(RA, 49000)\nRES(RB, 1000)\n"
+      "CAP(CR, 50e-9)\nQBJT_EB(Q1, \"2N3904\")\nRES(RE, 1000)\nRES(RC, 4700)\nDIODE(D1, \"1N914\")\n"
+      "NET_C(CLK.Q, RA.1)\nNET_C(RA.2, RB.1, CR.1, Q1.B)\nNET_C(RB.2, CR.2, VB)\nNET_C(Q1.E, RE.1)\n"
+      "NET_C(RE.2, GND)\nNET_C(Q1.C, RC.1, D1.A)\nNET_C(RC.2, V12)\nNET_C(D1.K, V15)\n"
+      "ALIAS(IN, Q1.B)\nALIAS(OUT, Q1.C)\n");
+  std::vector<std::pair<netlist_time, double>> in;
+  m->run_to(seconds_to_ticks(0.02));
+  m->engine()->add_probe(m->netlist().find_net("IN"), &in);
+  const probed_stretch run = probe_out(*m, 0.02, 0.04);  // 80 edges
+  EXPECT_LT(run.factorisations_per_step, 1.6);
+  EXPECT_EQ(run.rejected, 0u);
+  ASSERT_EQ(in.size(), run.tr.size());
+  // The stage's gain: -RC / (RE + re), re = Vt / Ic at about 0.83 mA (31 ohm), -4.56.
+  double in_lo = 1e9, in_hi = -1e9, lo = 1e9, hi = -1e9;
+  for (std::size_t k = 0; k < in.size(); ++k) {
+    in_lo = std::min(in_lo, in[k].second);
+    in_hi = std::max(in_hi, in[k].second);
+    lo = std::min(lo, run.tr[k].second);
+    hi = std::max(hi, run.tr[k].second);
+  }
+  EXPECT_NEAR((hi - lo) / (in_hi - in_lo), 4.56, 0.1);
+}

@@ -153,6 +153,28 @@ void engine_impl::find_own_detectors() {
   }
 }
 
+// The unknowns each group's commit copies into v: those read outside its solves.
+void engine_impl::find_exported_nodes() {
+  for (const afunc_state &a : afuncs)
+    for (int n : a.in_nodes) export_node(n);
+  for (const frontier_link &f : frontiers) {
+    export_node(f.in_node);
+    export_node(f.g_node);
+  }
+  for (const detector &d : dets)
+    for (int n : d.node) export_node(n);
+  for (const ldevice &L : ldevs)
+    for (int n : L.analog_in) export_node(n);
+  for (const loutput &o : outs) {
+    export_node(o.hi);
+    export_node(o.lo);
+  }
+  for (const callback_state &c : callbacks) export_node(c.node);
+  for (const auto &pr : probes) export_node(pr.first);
+  for (const auto &lg : logs) export_node(lg.first);
+  for (group &g : groups) std::sort(g.out_loc.begin(), g.out_loc.end());
+}
+
 // Group gi steps again (a probe or log now watches it or its functions' outputs).
 void engine_impl::leave_on_demand(int gi) {
   group &g = groups[gi];
@@ -303,6 +325,7 @@ analog_engine::analog_engine(machine &mc) : m(std::make_unique<engine_impl>()) {
   m->find_on_demand();
   m->find_amplifier_caps();
   m->find_own_detectors();
+  m->find_exported_nodes();
   const char *p = std::getenv("VLD_NETLIST_PROFILE");
   m->profiling = p && *p && *p != '0';
   m->prof.assign(m->profiling ? m->groups.size() : 0, group_profile{});
@@ -414,6 +437,8 @@ netlist_time analog_engine::time() const { return m->now; }
 
 double analog_engine::net_voltage(int net) const {
   if (net < 0 || net >= m->n_nets) return 0.0;
+  const int gi = m->node_group[net];
+  if (gi >= 0 && m->groups[gi].v_behind) return m->groups[gi].x1[m->node_loc[net]];
   return m->v[net];
 }
 
@@ -432,6 +457,7 @@ void analog_engine::add_probe(int net, std::vector<std::pair<netlist_time, doubl
     return;
   }
   e.watch_node(net);
+  e.export_node(net);
   e.probes.push_back({net, out});
   if (net >= 0 && e.node_group[net] >= 0) e.groups[e.node_group[net]].probe_ids.push_back(static_cast<int>(e.probes.size()) - 1);
 }
@@ -444,6 +470,7 @@ void analog_engine::add_log(int net, net_log_writer *w) {
     return;
   }
   e.watch_node(net);
+  e.export_node(net);
   e.logs.push_back({net, w});
   if (net >= 0 && e.node_group[net] >= 0) e.groups[e.node_group[net]].log_ids.push_back(static_cast<int>(e.logs.size()) - 1);
 }

@@ -202,6 +202,12 @@ struct group {
   std::vector<int> ext_afuncs;    // functions whose outputs this group stamps on
   std::vector<int> ext_frontiers; // frontier copies this group stamps
   std::vector<int> dets;          // detectors reading this group
+  // The unknowns whose voltages something outside the group's own solves reads from v
+  // (functions, frontier copies, detectors, logic inputs, callbacks, probes, logs): the
+  // commit copies only these into v; the others' v lags until a settle writes them all
+  // (v_behind), and net_voltage reads them from x1.
+  std::vector<int> out_loc;
+  bool v_behind = false;
   std::vector<int> infl_groups;   // groups a crossing here can jump (through logic), itself excluded
   std::vector<int> infl_ldevs;    // logic devices a crossing here can reach
 };
@@ -225,13 +231,13 @@ struct held_value {
       }
       return;
     }
-    if (at > t[0]) {  // shift through registers: a loop here became two memmove calls
-      double ov[k_held - 1];
-      netlist_time ot[k_held - 1];
-      std::memcpy(ov, v, sizeof ov);
-      std::memcpy(ot, t, sizeof ot);
-      std::memcpy(v + 1, ov, sizeof ov);
-      std::memcpy(t + 1, ot, sizeof ot);
+    if (at > t[0]) {  // one place older: through fixed-size copies, not a library call
+      double nv_[k_held];
+      netlist_time nt_[k_held];
+      std::memcpy(nv_ + 1, v, sizeof(double) * (k_held - 1));
+      std::memcpy(nt_ + 1, t, sizeof(netlist_time) * (k_held - 1));
+      std::memcpy(v + 1, nv_ + 1, sizeof(double) * (k_held - 1));
+      std::memcpy(t + 1, nt_ + 1, sizeof(netlist_time) * (k_held - 1));
     }
     v[0] = nv;
     t[0] = at;
@@ -483,6 +489,13 @@ struct engine_impl {
   void find_on_demand();
   void find_amplifier_caps();
   void find_own_detectors();
+  void find_exported_nodes();
+  // Node n is read from v outside its group's solves (see group::out_loc).
+  void export_node(int n) {
+    if (n < 0 || node_group[n] < 0) return;
+    std::vector<int> &o = groups[node_group[n]].out_loc;
+    if (std::find(o.begin(), o.end(), node_loc[n]) == o.end()) o.push_back(node_loc[n]);
+  }
   void leave_on_demand(int gi);
   // A probe or log is added on node n: the on-demand group holding it or feeding it steps.
   void watch_node(int n) {

@@ -286,8 +286,9 @@ inline double V(const element &e, int i) { return *e.tv[i]; }
 inline bool eval_diode(element &e, bool &limited) {
   double vd = V(e, 0) - V(e, 1);
   // Within k_bypass of the companion's point (the last iterate lies as close), no move
-  // is large enough to limit: the companion stands.
-  if (e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass) {
+  // is large enough to limit: the companion stands. So it does where both points lie so
+  // deep in reverse that the law is gmin's line (safe_exp's cut): its tangent is the law.
+  if (e.bp_valid && (std::fabs(vd - e.bp[0]) < k_bypass || (vd * e.k[0] < -50.0 && e.bp[0] * e.k[0] < -50.0))) {
     e.s[0] = vd;
     return false;
   }
@@ -306,19 +307,34 @@ inline bool eval_diode(element &e, bool &limited) {
   return true;
 }
 
+// Whether a transistor's collector junction at vbc is past safe_exp's cut in both its laws
+// (transport at 1 / (NR Vt), leakage at 1 / (NC Vt)).
+inline bool collector_off(const element &e, double vbc) {
+  return vbc * e.k[1] < -50.0 && (e.p[10] <= 0 || vbc * e.k[3] < -50.0);
+}
+
 // A bipolar transistor (terminals 0 B, 1 C, 2 E; p[0] +1 NPN, -1 PNP).
 inline bool eval_bjt(element &e, bool &limited) {
-  const double p = e.p[0];
-  double vbe = p * (V(e, 0) - V(e, 2));
-  double vbc = p * (V(e, 0) - V(e, 1));
+  // Both junctions at once: (vbe, vbc) = p (V(B) - (V(E), V(C))), and s[0..1] and bp[0..1]
+  // hold them in that order.
+  const __m128d vj = _mm_mul_pd(_mm_set1_pd(e.p[0]),
+                                _mm_sub_pd(_mm_set1_pd(*e.tv[0]), _mm_loadh_pd(_mm_load_sd(e.tv[2]), e.tv[1])));
   if (e.bp_valid) {  // as for a diode: close to the companion's point, nothing to limit
-    const double d = std::max(std::fabs(vbe - e.bp[0]), std::fabs(vbc - e.bp[1]));
-    if (d < k_bypass) {
-      e.s[0] = vbe;
-      e.s[1] = vbc;
+    const __m128d d = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(vj, _mm_loadu_pd(e.bp)));
+    const int near = _mm_movemask_pd(_mm_cmplt_pd(d, _mm_set1_pd(k_bypass)));
+    // The collector junction deep in reverse at both points (its laws at safe_exp's cut):
+    // Ir and the leakage are constants, and the collector current (If - Ir) q1d / h1 is
+    // linear in vbc (q1d = 1 - vbc / VAF - vbe / VAR, h1 from the knee currents); the
+    // tangent then errs only by the cross term If' |dvbe dvbc| / VAF, as a voltage
+    // |dvbe dvbc| / VAF, below k_bypass_err when vbe lies within k_bypass.
+    if (near == 3 || (near == 1 && collector_off(e, _mm_cvtsd_f64(_mm_unpackhi_pd(vj, vj))) &&
+                      collector_off(e, e.bp[1]) &&
+                      _mm_cvtsd_f64(_mm_unpackhi_pd(d, d)) * e.p[6] * k_bypass < k_bypass_err)) {
+      _mm_storeu_pd(e.s, vj);
       return false;
     }
   }
+  double vbe = _mm_cvtsd_f64(vj), vbc = _mm_cvtsd_f64(_mm_unpackhi_pd(vj, vj));
   const double nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt;
   vbe = pnjlim(vbe, e.s[0], nfv, e.p[14], limited);
   vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);

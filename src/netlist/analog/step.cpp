@@ -153,14 +153,23 @@ void engine_impl::commit(int gi, netlist_time hs) {
   std::swap(g.x3, g.x2);
   std::swap(g.x2, g.x1);
   std::swap(g.x1, g.x);
-  for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x1[i];
-  for (int ci : g.cap_el) {
-    element &e = g.el[ci];
-    double vc = across(e, g.x1);
+  // Only the voltages read outside the group's solves go to v (the others are read from x1
+  // by net_voltage until a settle writes them all); through local pointers, as a store
+  // through v's storage may otherwise be taken to move the vectors' own pointers.
+  const double *x1 = g.x1.data();
+  double *vv = v.data();
+  const int *nodes = g.nodes.data();
+  for (const int *o = g.out_loc.data(), *oe = o + g.out_loc.size(); o != oe; ++o) vv[nodes[*o]] = x1[*o];
+  g.v_behind = g.out_loc.size() < g.nodes.size();
+  element *el = g.el.data();
+  const double h_before = g.h1;  // step length between s[1] and s[2] after the shift
+  for (const int *ci = g.cap_el.data(), *ce = ci + g.cap_el.size(); ci != ce; ++ci) {
+    element &e = el[*ci];
+    const double vc = (e.t.loc[0] >= 0 ? x1[e.t.loc[0]] : vv[e.t.node[0]]) - (e.t.loc[1] >= 0 ? x1[e.t.loc[1]] : vv[e.t.node[1]]);
     e.s[2] = e.s[1];
     e.s[1] = e.s[0];
     e.s[0] = vc;
-    e.s[3] = g.h1;  // step length between s[1] and s[2] after this shift
+    e.s[3] = h_before;
   }
   g.h2 = g.h1;
   g.h1 = h;
