@@ -291,7 +291,9 @@ void engine_impl::run_to(netlist_time t) {
       break;
     }
     const event ev = *tp;
-    heap.pop();
+    // A group's step entry stays where it is: the step reschedules the group, which moves
+    // that entry down the heap in one pass (a pop and a push would sift twice).
+    if (ev.kind != evk::step) heap.pop();
     if (profiling) ++prof_events[static_cast<int>(ev.kind)];
     now = ev.t;
     switch (ev.kind) {
