@@ -279,6 +279,9 @@ struct afunc_state {
   // The last evaluation (afunc_value): its inputs are inbuf; its time (compared only when
   // the function reads T) and value.
   bool memo_ok = false, timed = false;
+  // The inputs the function reads (an unread input neither needs reading nor can change
+  // the value): their positions in inbuf and their nodes, set at the first evaluation.
+  std::vector<int> read_pos, read_node;
   double memo_t = -1, memo_v = 0;
 };
 
@@ -516,16 +519,24 @@ struct engine_impl {
   template <class Read>
   double afunc_value(afunc_state &a, double t, Read read) const {
     double *buf = a.inbuf.data();
-    const int *in = a.in_nodes.data();
-    const std::size_t n = a.in_nodes.size();
+    const int *pos = a.read_pos.data(), *node = a.read_node.data();
+    const std::size_t n = a.read_pos.size();
     std::uint64_t diff = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      const double x = read(in[i]);
-      diff |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(buf[i]);
-      buf[i] = x;
+      const double x = read(node[i]);
+      diff |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(buf[pos[i]]);
+      buf[pos[i]] = x;
     }
     if (a.memo_ok && diff == 0 && (!a.timed || a.memo_t == t)) return a.memo_v;
     const expr_program &f = nl->devices[a.dev].func;
+    if (!a.memo_ok) {
+      for (std::size_t i = 0; i < a.in_nodes.size(); ++i)
+        if (f.inputs_read >> i & 1) {
+          a.read_pos.push_back(static_cast<int>(i));
+          a.read_node.push_back(a.in_nodes[i]);
+          buf[i] = read(a.in_nodes[i]);
+        }
+    }
     a.memo_ok = true;
     a.timed = f.uses_time;
     a.memo_t = t;

@@ -189,6 +189,7 @@ struct parser {
           }
           if (n >= n_inputs) fail("input " + std::string(id) + " out of range");
           if (n + 1 > prog.inputs_used) prog.inputs_used = n + 1;
+          prog.inputs_read |= std::uint32_t{1} << n;
           emit(expr_op::input, n, 1);
           return;
         }
@@ -408,7 +409,7 @@ double expr_program::evaluate(const double *in, double t) const {
       VLD_EXPR_CASES(max)
       VLD_EXPR_CASES(pow)
 #undef VLD_EXPR_CASES
-      default: break;
+      default: __builtin_unreachable();  // build_run emits only the operations above
     }
   }
   return acc;

@@ -38,6 +38,7 @@ struct expr_program {
   std::vector<std::uint16_t> selects; // if operands: kind/index pairs, c a b, 6 per select
   int max_depth = 0;     // stack depth the evaluation needs
   int inputs_used = 0;   // highest input number used + 1
+  std::uint32_t inputs_read = 0;  // bit i: the program reads input i
   bool uses_time = false;
   static constexpr int stack_limit = 64;
 
