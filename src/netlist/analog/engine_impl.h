@@ -78,7 +78,7 @@ struct element {
   double p[16] = {};  // parameters by kind
   double s[6] = {};   // state: capacitor histories, junction voltages (op-amp: input argument) of the last iteration
   double bp[8] = {};  // Newton bypass: the last evaluated junction point and its companion
-  double k[8] = {};   // junction kinds: reciprocals of their model card's values (compile_stamps)
+  double k[9] = {};   // junction kinds: reciprocals of their model card's values and the voltages below which a junction is off (compile_stamps)
   bool bp_valid = false;
   bool retaken = false;  // bp changed since its stamp values were last computed (in g.nl_retaken)
   int nl_at = -1;        // nonlinear: where its companion values start in g.nl_val
