@@ -237,7 +237,7 @@ enum operand_kind : std::uint16_t { kind_k, kind_i, kind_t, kind_acc, kind_stack
 
 // Accumulator-form operations. A binary operation takes the accumulator as its left
 // operand and the named one as its right, or (reversed) the named one as its left.
-enum run_op : std::uint8_t { r_load_k, r_load_i, r_load_t, r_spill, r_neg, r_select, r_binary };
+enum run_op : std::uint8_t { r_end, r_load_k, r_load_i, r_load_t, r_spill, r_neg, r_select, r_binary };
 constexpr std::uint8_t binary_op(expr_op op, bool reversed, operand_kind kind) {
   return static_cast<std::uint8_t>(r_binary + (static_cast<int>(op) - static_cast<int>(expr_op::add)) * 8 +
                                    (reversed ? 4 : 0) + (kind == kind_stack ? 3 : kind));
@@ -333,6 +333,10 @@ void build_run(expr_program &p) {
     }
   }
   if (!st.empty() && st.back().kind != kind_acc) load(st.back());
+  emit(r_end, 0);
+  p.run_calls = false;
+  for (const expr_step &s : p.run)
+    p.run_calls |= s.op >= binary_op(expr_op::pow, false, kind_k) && s.op <= binary_op(expr_op::pow, true, kind_stack);
 }
 
 }  // namespace
@@ -363,21 +367,27 @@ double expr_program::evaluate_plain(const double *in, double t) const {
   return st[0];
 }
 
-double expr_program::evaluate(const double *in, double t) const {
-  double st[stack_limit];
+namespace {
+
+// The accumulator form's interpreter. Calls: whether the program may call pow; without it
+// the interpreter calls nothing and keeps its state in scratch registers.
+template <bool Calls>
+double run_steps(const expr_program &p, const double *in, double t) {
+  double st[expr_program::stack_limit];
   double *sp = st;
   double acc = 0;
-  const double *k = run_consts.data();
-  for (const expr_step &s : run) {
-    const unsigned a = s.arg;
-    switch (s.op) {
+  const double *k = p.run_consts.data();
+  for (const expr_step *s = p.run.data();; ++s) {
+    const unsigned a = s->arg;
+    switch (s->op) {
+      case r_end: return acc;
       case r_load_k: acc = k[a]; break;
       case r_load_i: acc = in[a]; break;
       case r_load_t: acc = t; break;
       case r_spill: *sp++ = acc; break;
       case r_neg: acc = -acc; break;
       case r_select: {
-        const std::uint16_t *q = &selects[a];
+        const std::uint16_t *q = &p.selects[a];
         double v[3];
         for (int j = 2; j >= 0; --j) {  // the popped operands come off the top first
           switch (q[2 * j]) {
@@ -391,28 +401,33 @@ double expr_program::evaluate(const double *in, double t) const {
         acc = v[0] != 0.0 ? v[1] : v[2];
         break;
       }
-#define VLD_EXPR_CASES(O)                                                        \
-      case binary_op(expr_op::O, false, kind_k): acc = f_##O(acc, k[a]); break; \
-      case binary_op(expr_op::O, false, kind_i): acc = f_##O(acc, in[a]); break; \
-      case binary_op(expr_op::O, false, kind_t): acc = f_##O(acc, t); break;     \
-      case binary_op(expr_op::O, true, kind_k): acc = f_##O(k[a], acc); break;   \
-      case binary_op(expr_op::O, true, kind_i): acc = f_##O(in[a], acc); break;  \
-      case binary_op(expr_op::O, true, kind_t): acc = f_##O(t, acc); break;      \
-      case binary_op(expr_op::O, true, kind_stack): acc = f_##O(*--sp, acc); break;
-      VLD_EXPR_CASES(add)
-      VLD_EXPR_CASES(sub)
-      VLD_EXPR_CASES(mul)
-      VLD_EXPR_CASES(div)
-      VLD_EXPR_CASES(lt)
-      VLD_EXPR_CASES(gt)
-      VLD_EXPR_CASES(min)
-      VLD_EXPR_CASES(max)
-      VLD_EXPR_CASES(pow)
+#define VLD_EXPR_CASES(O, ENABLED)                                              \
+      case binary_op(expr_op::O, false, kind_k): if constexpr (ENABLED) { acc = f_##O(acc, k[a]); break; } else __builtin_unreachable(); \
+      case binary_op(expr_op::O, false, kind_i): if constexpr (ENABLED) { acc = f_##O(acc, in[a]); break; } else __builtin_unreachable(); \
+      case binary_op(expr_op::O, false, kind_t): if constexpr (ENABLED) { acc = f_##O(acc, t); break; } else __builtin_unreachable(); \
+      case binary_op(expr_op::O, true, kind_k): if constexpr (ENABLED) { acc = f_##O(k[a], acc); break; } else __builtin_unreachable(); \
+      case binary_op(expr_op::O, true, kind_i): if constexpr (ENABLED) { acc = f_##O(in[a], acc); break; } else __builtin_unreachable(); \
+      case binary_op(expr_op::O, true, kind_t): if constexpr (ENABLED) { acc = f_##O(t, acc); break; } else __builtin_unreachable(); \
+      case binary_op(expr_op::O, true, kind_stack): if constexpr (ENABLED) { acc = f_##O(*--sp, acc); break; } else __builtin_unreachable();
+      VLD_EXPR_CASES(add, true)
+      VLD_EXPR_CASES(sub, true)
+      VLD_EXPR_CASES(mul, true)
+      VLD_EXPR_CASES(div, true)
+      VLD_EXPR_CASES(lt, true)
+      VLD_EXPR_CASES(gt, true)
+      VLD_EXPR_CASES(min, true)
+      VLD_EXPR_CASES(max, true)
+      VLD_EXPR_CASES(pow, Calls)
 #undef VLD_EXPR_CASES
       default: __builtin_unreachable();  // build_run emits only the operations above
     }
   }
-  return acc;
+}
+
+}  // namespace
+
+double expr_program::evaluate(const double *in, double t) const {
+  return run_calls ? run_steps<true>(*this, in, t) : run_steps<false>(*this, in, t);
 }
 
 double eval_value_text(std::string_view text, std::string_view param_name) {
