@@ -684,16 +684,17 @@ TEST(netlist_devices, square_wave_edges_settle_from_the_last_like_edge) {
   EXPECT_NEAR(hi - lo, 0.044, 0.005);
 }
 
-TEST(netlist_devices, junctions_deep_in_reverse_keep_their_companion) {
+TEST(netlist_devices, junctions_off_keep_their_companion) {
   // A common-emitter stage (2N3904, 1 kohm in the emitter, 4.7 kohm to 12 V) on a 0.1 V
-  // square rounded by 50 us, its collector clamped by a diode to 15 V: the collector swings
-  // about half a volt with every edge, the collector junction and the clamp several volts
-  // in reverse. There the diode's law is gmin's line and the collector current is linear
-  // in vbc, so neither move asks for another factorisation (2.06 per step when they counted
-  // as junction moves; what is left is vbe's move at the edges).
+  // square rounded by 50 us, its collector clamped by a diode to 9.5 V: the collector swings
+  // about half a volt with every edge, the collector junction six volts in reverse and the
+  // clamp 1.3 to 1.7 V. There the diode's law is gmin's line (its exponential's slope below
+  // 1e-15 S) and the collector current is linear in vbc, so neither move asks for another
+  // factorisation (2.06 per step when they counted as junction moves; what is left is vbe's
+  // move at the edges).
   auto m = nltest::build_text(
       "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 2e-5)\n"
-      "ANALOG_INPUT(V12, 12)\nANALOG_INPUT(V15, 15)\nANALOG_INPUT(V5, 5)\nANALOG_INPUT(VB, 1.5)\n"
+      "ANALOG_INPUT(V12, 12)\nANALOG_INPUT(V15, 9.5)\nANALOG_INPUT(V5, 5)\nANALOG_INPUT(VB, 1.5)\n"
       "CLOCK(CLK, 2000)\nNET_C(V5, CLK.VCC)\nNET_C(GND, CLK.GND)\nRES(RA, 49000)\nRES(RB, 1000)\n"
       "CAP(CR, 50e-9)\nQBJT_EB(Q1, \"2N3904\")\nRES(RE, 1000)\nRES(RC, 4700)\nDIODE(D1, \"1N914\")\n"
       "NET_C(CLK.Q, RA.1)\nNET_C(RA.2, RB.1, CR.1, Q1.B)\nNET_C(RB.2, CR.2, VB)\nNET_C(Q1.E, RE.1)\n"

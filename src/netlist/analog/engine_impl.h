@@ -78,7 +78,7 @@ struct element {
   double p[16] = {};  // parameters by kind
   double s[6] = {};   // state: capacitor histories, junction voltages (op-amp: input argument) of the last iteration
   double bp[8] = {};  // Newton bypass: the last evaluated junction point and its companion
-  double k[8] = {};   // junction kinds: reciprocals of their model card's values (compile_stamps)
+  double k[9] = {};   // junction kinds: reciprocals of their model card's values and the voltages below which a junction is off (compile_stamps)
   bool bp_valid = false;
   bool retaken = false;  // bp changed since its stamp values were last computed (in g.nl_retaken)
   int nl_at = -1;        // nonlinear: where its companion values start in g.nl_val
@@ -138,6 +138,10 @@ struct group {
   // The error test's tolerances of the step being checked, per cap_el (attempt,
   // first_step_error), and one more; both passes of filtered_ratio read them.
   std::vector<double> err_tol;
+  // The capacitors' voltages at the solution the error test just checked (per cap_el), which
+  // the commit takes when that solution is the one committed (cap_v_ok).
+  std::vector<double> cap_v;
+  bool cap_v_ok = false;
   std::vector<double> x_jump;  // the solution before a jump's settle (step.cpp)
   // The last k_settle_mem settles of a nonlinear group (solve_group): per entry its start,
   // its first iterate and its solution (n values each), the oldest overwritten first.
@@ -482,7 +486,7 @@ struct engine_impl {
   void discontinuity(int gi);
   netlist_time onto_jump(const group &g, netlist_time h) const;
   void extrapolate_inputs(group &g, netlist_time t);
-  void restore_inputs(group &g);
+  void restore_inputs(group &g, bool demanded = false);
   void set_afunc_output(int ai, double value, netlist_time t, bool jump);
   void keep_consumers(int ai, netlist_time t);
   void find_function_loops();

@@ -287,8 +287,8 @@ inline bool eval_diode(element &e, bool &limited) {
   double vd = V(e, 0) - V(e, 1);
   // Within k_bypass of the companion's point (the last iterate lies as close), no move
   // is large enough to limit: the companion stands. So it does where both points lie so
-  // deep in reverse that the law is gmin's line (safe_exp's cut): its tangent is the law.
-  if (e.bp_valid && (std::fabs(vd - e.bp[0]) < k_bypass || (vd * e.k[0] < -50.0 && e.bp[0] * e.k[0] < -50.0))) {
+  // far in reverse that the law is gmin's line (junction_off): its tangent is the law.
+  if (e.bp_valid && (std::fabs(vd - e.bp[0]) < k_bypass || (vd < e.k[1] && e.bp[0] < e.k[1]))) {
     e.s[0] = vd;
     return false;
   }
@@ -307,11 +307,18 @@ inline bool eval_diode(element &e, bool &limited) {
   return true;
 }
 
-// Whether a transistor's collector junction at vbc is past safe_exp's cut in both its laws
-// (transport at 1 / (NR Vt), leakage at 1 / (NC Vt)).
-inline bool collector_off(const element &e, double vbc) {
-  return vbc * e.k[1] < -50.0 && (e.p[10] <= 0 || vbc * e.k[3] < -50.0);
+// The voltage below which a junction law is (e^(v r) - 1) (saturation current is) is off:
+// the slope of its exponential, is e^(v r) r, under a thousandth of gmin (or past
+// safe_exp's cut). Between two points there the law departs from its tangent by at most
+// is e^(v r) (2 + r |dv|), a few 1e-17 A per volt of the move (gmin itself carries 1e-12 A
+// a volt), so a companion taken anywhere there stands for any other point there.
+inline double junction_off(double is, double r) {
+  return std::min(0.0, std::max(-50.0, std::log(1e-3 * k_gmin / (is * r)))) / r;
 }
+
+// Whether a transistor's collector junction at vbc is off in both its laws (transport at
+// 1 / (NR Vt), leakage at 1 / (NC Vt)): below junction_off of each.
+inline bool collector_off(const element &e, double vbc) { return vbc < e.k[8]; }
 
 // A bipolar transistor (terminals 0 B, 1 C, 2 E; p[0] +1 NPN, -1 PNP).
 inline bool eval_bjt(element &e, bool &limited) {
@@ -322,7 +329,7 @@ inline bool eval_bjt(element &e, bool &limited) {
   if (e.bp_valid) {  // as for a diode: close to the companion's point, nothing to limit
     const __m128d d = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(vj, _mm_loadu_pd(e.bp)));
     const int near = _mm_movemask_pd(_mm_cmplt_pd(d, _mm_set1_pd(k_bypass)));
-    // The collector junction deep in reverse at both points (its laws at safe_exp's cut):
+    // The collector junction off at both points (its laws below junction_off):
     // Ir and the leakage are constants, and the collector current (If - Ir) q1d / h1 is
     // linear in vbc (q1d = 1 - vbc / VAF - vbe / VAR, h1 from the knee currents); the
     // tangent then errs only by the cross term If' |dvbe dvbc| / VAF, as a voltage
@@ -619,6 +626,7 @@ void engine_impl::compile_stamps(group &g) {
     element &e = g.el[ei];
     if (e.kind == ek::diode) {
       e.k[0] = 1.0 / (e.p[1] * k_vt);
+      e.k[1] = junction_off(e.p[0], e.k[0]);
     } else if (e.kind == ek::bjt) {
       e.k[0] = 1.0 / (e.p[4] * k_vt);
       e.k[1] = 1.0 / (e.p[5] * k_vt);
@@ -628,6 +636,8 @@ void engine_impl::compile_stamps(group &g) {
       e.k[5] = 1.0 / e.p[3];
       e.k[6] = e.p[12] > 0 ? 1.0 / e.p[12] : 0.0;
       e.k[7] = e.p[13] > 0 ? 1.0 / e.p[13] : 0.0;
+      e.k[8] = junction_off(e.p[1], e.k[1]);
+      if (e.p[10] > 0) e.k[8] = std::min(e.k[8], junction_off(e.p[10], e.k[3]));
     }
   }
   g.nl_val.clear();
@@ -1173,6 +1183,7 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     alpha[2] = w * w / (1 + w);
   }
   err = 0.0;
+  g.cap_v_ok = false;
   extrapolate_inputs(g, g.t_last + hs);
   if (!solve_group(g, h, alpha, false)) return false;
   if (!check || g.history < 2) return true;
@@ -1181,14 +1192,16 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   lte_estimator lte(h, g.h1, be_est);
   const double k = alpha[0] / h;
   std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
-  double *tols = g.err_tol.data();
+  double *tols = g.err_tol.data(), *cv = g.cap_v.data();
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
     const double vc = across(e, g.x);
+    *cv++ = vc;
     *tols++ = tol(vc);
     // e.s[3] holds the length of the step before the last one.
     inject_error(g, e, k * e.p[0] * lte.signed_err(vc, e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1));
   }
+  g.cap_v_ok = true;
   err = filtered_ratio(g, k);
   // A group in a loop through a function reads the function's output extrapolated from its
   // last values: the error of that lag shows at the nodes themselves, which the filter
