@@ -1,7 +1,9 @@
 // Builder, names, library and prepare checks of the circuit simulator.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -117,6 +119,51 @@ TEST(netlist_expr, varclock_intervals_in_ticks) {
   double z = 0;
   EXPECT_DOUBLE_EQ(compile_expr(bg, 1, true).evaluate(&z, 0), 0.0124560);
   EXPECT_EQ(compile_expr("T * 2", 0, true).evaluate(nullptr, 0.25), 0.5);
+}
+
+// The accumulator form (constants folded, operands folded into operations, spills, selects)
+// against the stack bytecode, bit for bit, over edge inputs: signed zeros, infinities, NaN,
+// the smallest subnormal, division by zero, pow of negative bases and huge exponents.
+TEST(netlist_expr, accumulator_form_matches_stack_bytecode) {
+  const char *exprs[] = {
+      "A0", "5+A0", "A0+5", "-A0", "- -A0", "if(A0>2.5,11.1,-11.1)", "if(A0<6,2,18)",
+      "max(-0.5e-3, min(0.5e-3, 19.2 * (A3 - A2) * A0))",
+      "(A0-(A2/2)) * pow((min(1, max(0, -(A1 - 4.759384) / (4.759384 - 2.839579))), 2))",
+      "max(0.000001,min(0.1,(0.00000342725*A0*A0*A0) + (0.000000183693*A0*A0) + (0.000079091*A0) + 0.0000157375))",
+      "A0 - A1 * A2 / (A3 - A0)", "(A0 + A1) * (A2 - A3)", "A0 * (A1 * (A2 * (A3 + 1)))",
+      "min(A0, A1) - max(A1, A0)", "min(A0, 2) + max(3, A1) + min(-1, A2) + max(A3, -4)",
+      "pow(A0, A1)", "pow(-A0, 3)", "pow(A0, 0.5)", "pow(2, A0) / pow(A1, 2)", "A0 / 0", "1 / (A0 - A0)",
+      "(A0 < A1) + (A2 > A3)", "if(A0, A1, A2)", "if(A0 - A1, A2 * A3, A1 + A2)", "if(1, 2, A0 + 1)",
+      "if(0, A0 * 2, 3)", "if(2 > 1, A0 * A1, A2)", "A0 + if(A1 > A2, A3, A0 * A1)", "if(A1 > A2, 1, 2) * if(A0, A3 - A1, A2)",
+      "A3 - if(A0, 1, 2)", "(A0 + 1) * if(A1, 2, 3)", "T * 2 + A0", "T - A0 * T", "if(T > A0, T, -T)",
+      "-(2) * -3 + .5", "pow(2, 10) / 4 - 1", "max(A0, min(A1, A2)) + 1 - 2 * 3", "-(A0 + A1)", "-(4.759384 - A2)"};
+  const double edge[] = {0.0, -0.0, 1.0, -1.0, 2.5, 6.0, 1e308, -1e308, INFINITY, -INFINITY, NAN, 5e-324, 3.14159, -2.75, 0.5, 1e-300};
+  constexpr int n_edge = sizeof edge / sizeof edge[0];
+  for (const char *f : exprs) {
+    const expr_program p = compile_expr(f, 4, true);
+    std::uint32_t r = 12345;
+    for (int k = 0; k < 3000; ++k) {
+      double in[4], t;
+      for (double &x : in) {
+        r = r * 1103515245u + 12345u;
+        x = edge[(r >> 16) % n_edge];
+      }
+      t = edge[k % n_edge];
+      const double fast = p.evaluate(in, t), plain = p.evaluate_plain(in, t);
+      if (std::isnan(plain)) {
+        EXPECT_TRUE(std::isnan(fast)) << f;
+      } else {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(plain))
+            << f << " at " << in[0] << ", " << in[1] << ", " << in[2] << ", " << in[3] << ", T " << t << ": " << fast
+            << " vs " << plain;
+      }
+    }
+  }
+  // Folded constants take the run-time bits: a division by zero, a signed zero, pow.
+  const double z = 0;
+  EXPECT_EQ(compile_expr("1 / 0", 0, false).evaluate(&z, 0), INFINITY);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(compile_expr("-(0) * 1", 0, false).evaluate(&z, 0)), std::bit_cast<std::uint64_t>(-0.0));
+  EXPECT_TRUE(std::isnan(compile_expr("pow(-8, 1 / 3)", 0, false).evaluate(&z, 0)));
 }
 
 TEST(netlist_expr, errors) {

@@ -654,3 +654,66 @@ TEST(netlist_devices, switched_sign_stage_converges_at_each_edge) {
   EXPECT_NEAR(hi, 5.0, 0.005);
   EXPECT_NEAR(lo, -4.906, 0.005);
 }
+
+TEST(netlist_devices, square_wave_edges_settle_from_the_last_like_edge) {
+  // Space Fury's shoot shaper: a +-11.1 V square (a function of a 1 kHz clock) through
+  // 10 kohm onto a clamp diode to ground and a pump diode into 1 uF with a 100 kohm leak.
+  // At each edge one diode switches off and the other on while the capacitor is held: six
+  // or seven Newton iterations from the state before the edge. The edge of the same
+  // direction before met the same jump, and the settle goes on from where that one ended.
+  auto m = nltest::build_text(
+      "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 4e-5)\n"
+      "ANALOG_INPUT(V5, 5)\nCLOCK(CLK, 1000)\nNET_C(V5, CLK.VCC)\nNET_C(GND, CLK.GND)\n"
+      "AFUNC(F, 1, \"if(A0>2.5,11.1,-11.1)\")\nNET_C(CLK.Q, F.A0)\nRES(R1, 10000)\n"
+      "DIODE(D1, \"1N914\")\nDIODE(D2, \"1N914\")\nCAP(C1, 1e-6)\nRES(R2, 100000)\n"
+      "NET_C(F.Q, R1.1)\nNET_C(R1.2, D1.K, D2.A)\nNET_C(D1.A, GND)\nNET_C(D2.K, C1.1, R2.1)\n"
+      "NET_C(C1.2, R2.2, GND)\nALIAS(OUT, C1.1)\n");
+  const probed_stretch run = probe_out(*m, 0.5, 0.55);  // 100 edges
+  // Four steps of two factorisations and the settle's two per edge (14.5 when every settle
+  // started from the state before its edge).
+  EXPECT_LE(run.factorisations_per_step * run.steps / 100, 11.0);
+  EXPECT_EQ(run.rejected, 0u);
+  // The capacitor pumps to where the half period's charge through R1 and D2 (0.5 V at
+  // 0.17 mA) meets the leak: 5 (11.1 - 0.5 - V) = V, 8.83 V, with 44 mV of ripple.
+  double lo = 1e9, hi = -1e9;
+  for (auto [t, v] : run.tr) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  EXPECT_NEAR(0.5 * (lo + hi), 8.83, 0.02);
+  EXPECT_NEAR(hi - lo, 0.044, 0.005);
+}
+
+TEST(netlist_devices, junctions_off_keep_their_companion) {
+  // A common-emitter stage (2N3904, 1 kohm in the emitter, 4.7 kohm to 12 V) on a 0.1 V
+  // square rounded by 50 us, its collector clamped by a diode to 9.5 V: the collector swings
+  // about half a volt with every edge, the collector junction six volts in reverse and the
+  // clamp 1.3 to 1.7 V. There the diode's law is gmin's line (its exponential's slope below
+  // 1e-15 S) and the collector current is linear in vbc, so neither move asks for another
+  // factorisation (2.06 per step when they counted as junction moves; what is left is vbe's
+  // move at the edges).
+  auto m = nltest::build_text(
+      "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 2e-5)\n"
+      "ANALOG_INPUT(V12, 12)\nANALOG_INPUT(V15, 9.5)\nANALOG_INPUT(V5, 5)\nANALOG_INPUT(VB, 1.5)\n"
+      "CLOCK(CLK, 2000)\nNET_C(V5, CLK.VCC)\nNET_C(GND, CLK.GND)\nRES(RA, 49000)\nRES(RB, 1000)\n"
+      "CAP(CR, 50e-9)\nQBJT_EB(Q1, \"2N3904\")\nRES(RE, 1000)\nRES(RC, 4700)\nDIODE(D1, \"1N914\")\n"
+      "NET_C(CLK.Q, RA.1)\nNET_C(RA.2, RB.1, CR.1, Q1.B)\nNET_C(RB.2, CR.2, VB)\nNET_C(Q1.E, RE.1)\n"
+      "NET_C(RE.2, GND)\nNET_C(Q1.C, RC.1, D1.A)\nNET_C(RC.2, V12)\nNET_C(D1.K, V15)\n"
+      "ALIAS(IN, Q1.B)\nALIAS(OUT, Q1.C)\n");
+  std::vector<std::pair<netlist_time, double>> in;
+  m->run_to(seconds_to_ticks(0.02));
+  m->engine()->add_probe(m->netlist().find_net("IN"), &in);
+  const probed_stretch run = probe_out(*m, 0.02, 0.04);  // 80 edges
+  EXPECT_LT(run.factorisations_per_step, 1.6);
+  EXPECT_EQ(run.rejected, 0u);
+  ASSERT_EQ(in.size(), run.tr.size());
+  // The stage's gain: -RC / (RE + re), re = Vt / Ic at about 0.83 mA (31 ohm), -4.56.
+  double in_lo = 1e9, in_hi = -1e9, lo = 1e9, hi = -1e9;
+  for (std::size_t k = 0; k < in.size(); ++k) {
+    in_lo = std::min(in_lo, in[k].second);
+    in_hi = std::max(in_hi, in[k].second);
+    lo = std::min(lo, run.tr[k].second);
+    hi = std::max(hi, run.tr[k].second);
+  }
+  EXPECT_NEAR((hi - lo) / (in_hi - in_lo), 4.56, 0.1);
+}

@@ -126,6 +126,7 @@ void engine_impl::find_amplifier_caps() {
     g.err_y.assign(g.nodes.size() + 1, 0.0);
     g.rhs.resize(g.nodes.size() + 1);  // the last entry takes what goes outside the group
     g.err_tol.assign(g.cap_el.size() + 1, 1.0);
+    g.cap_v.assign(g.cap_el.size(), 0.0);
     for (std::size_t k = 0; k < g.cap_el.size(); ++k) {
       const element &e = g.el[g.cap_el[k]];
       for (int i = 0; i < 2; ++i) g.cap_loc[2 * k + i] = e.t.loc[i] >= 0 ? e.t.loc[i] : n;
@@ -151,6 +152,32 @@ void engine_impl::find_own_detectors() {
       d.own = d.own && (n < 0 || d.loc[i] >= 0 || (node_group[n] < 0 && !driven[n]));
     }
   }
+}
+
+// The unknowns each group's commit copies into v: those read outside its solves.
+void engine_impl::find_exported_nodes() {
+  for (const afunc_state &a : afuncs)
+    for (int n : a.in_nodes) export_node(n);
+  for (const frontier_link &f : frontiers) {
+    export_node(f.in_node);
+    export_node(f.g_node);
+  }
+  for (const detector &d : dets)
+    for (int n : d.node) export_node(n);
+  for (const ldevice &L : ldevs)
+    for (int n : L.analog_in) export_node(n);
+  for (const loutput &o : outs) {
+    export_node(o.hi);
+    export_node(o.lo);
+  }
+  for (const callback_state &c : callbacks) export_node(c.node);
+  node_watched.assign(v.size(), 0);
+  for (const auto &pr : probes) watch_record(pr.first);
+  for (const auto &lg : logs) watch_record(lg.first);
+  for (group &g : groups) std::sort(g.out_loc.begin(), g.out_loc.end());
+  observed_groups.clear();
+  for (std::size_t k = 0; k < task_kind.size(); ++k)
+    if (task_kind[k] == 0 && groups[task_index[k]].observed) observed_groups.push_back(task_index[k]);
 }
 
 // Group gi steps again (a probe or log now watches it or its functions' outputs).
@@ -262,15 +289,16 @@ void engine_impl::run_to(netlist_time t) {
     if (!tp || tp->t > t) {
       // Observation: groups feeding a callback are solved at exactly t.
       now = t;
-      for (std::size_t k = 0; k < task_kind.size(); ++k)
-        if (task_kind[k] == 0 && groups[task_index[k]].observed) sync_group(task_index[k], t);
+      for (int gi : observed_groups) sync_group(gi, t);
       flush(t);
       tp = top();
       if (tp && tp->t <= t) continue;
       break;
     }
     const event ev = *tp;
-    heap.pop();
+    // A group's step entry stays where it is: the step reschedules the group, which moves
+    // that entry down the heap in one pass (a pop and a push would sift twice).
+    if (ev.kind != evk::step) heap.pop();
     if (profiling) ++prof_events[static_cast<int>(ev.kind)];
     now = ev.t;
     switch (ev.kind) {
@@ -304,6 +332,7 @@ analog_engine::analog_engine(machine &mc) : m(std::make_unique<engine_impl>()) {
   m->find_on_demand();
   m->find_amplifier_caps();
   m->find_own_detectors();
+  m->find_exported_nodes();
   const char *p = std::getenv("VLD_NETLIST_PROFILE");
   m->profiling = p && *p && *p != '0';
   m->prof.assign(m->profiling ? m->groups.size() : 0, group_profile{});
@@ -358,6 +387,7 @@ void analog_engine::reset() {
     g.h_first = 0;
     g.jump_timer = -1;
     g.kept_jump = false;
+    g.settle_mem_n = g.settle_mem_next = 0;
     for (auto &el : g.el) {
       if (el.kind == ek::cap || el.kind == ek::diode || el.kind == ek::mos || el.kind == ek::opamp) std::fill(el.s, el.s + 4, 0.0);
       if (el.kind == ek::bjt) std::fill(el.s, el.s + 6, 0.0);
@@ -414,6 +444,8 @@ netlist_time analog_engine::time() const { return m->now; }
 
 double analog_engine::net_voltage(int net) const {
   if (net < 0 || net >= m->n_nets) return 0.0;
+  const int gi = m->node_group[net];
+  if (gi >= 0 && m->groups[gi].v_behind) return m->groups[gi].x1[m->node_loc[net]];
   return m->v[net];
 }
 
@@ -432,6 +464,7 @@ void analog_engine::add_probe(int net, std::vector<std::pair<netlist_time, doubl
     return;
   }
   e.watch_node(net);
+  e.watch_record(net);
   e.probes.push_back({net, out});
   if (net >= 0 && e.node_group[net] >= 0) e.groups[e.node_group[net]].probe_ids.push_back(static_cast<int>(e.probes.size()) - 1);
 }
@@ -444,6 +477,7 @@ void analog_engine::add_log(int net, net_log_writer *w) {
     return;
   }
   e.watch_node(net);
+  e.watch_record(net);
   e.logs.push_back({net, w});
   if (net >= 0 && e.node_group[net] >= 0) e.groups[e.node_group[net]].log_ids.push_back(static_cast<int>(e.logs.size()) - 1);
 }

@@ -6,6 +6,7 @@
 // Not a public interface: include analog/engine.h outside the engine.
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -77,9 +78,10 @@ struct element {
   double p[16] = {};  // parameters by kind
   double s[6] = {};   // state: capacitor histories, junction voltages (op-amp: input argument) of the last iteration
   double bp[8] = {};  // Newton bypass: the last evaluated junction point and its companion
-  double k[8] = {};   // junction kinds: reciprocals of their model card's values (compile_stamps)
+  double k[9] = {};   // junction kinds: reciprocals of their model card's values and the voltages below which a junction is off (compile_stamps)
   bool bp_valid = false;
-  bool retaken = false;  // bp changed since its stamp values were last computed
+  bool retaken = false;  // bp changed since its stamp values were last computed (in g.nl_retaken)
+  int nl_at = -1;        // nonlinear: where its companion values start in g.nl_val
   const double *tv[6] = {};  // junctions and op-amps: where each terminal's voltage is read
 };
 
@@ -122,6 +124,8 @@ inline element make_element(ek k, int dev, std::initializer_list<int> nodes, std
   return e;
 }
 
+constexpr int k_settle_mem = 4;
+
 struct group {
   std::vector<int> nodes;  // node ids of the unknowns
   std::vector<element> el;
@@ -134,7 +138,15 @@ struct group {
   // The error test's tolerances of the step being checked, per cap_el (attempt,
   // first_step_error), and one more; both passes of filtered_ratio read them.
   std::vector<double> err_tol;
+  // The capacitors' voltages at the solution the error test just checked (per cap_el), which
+  // the commit takes when that solution is the one committed (cap_v_ok).
+  std::vector<double> cap_v;
+  bool cap_v_ok = false;
   std::vector<double> x_jump;  // the solution before a jump's settle (step.cpp)
+  // The last k_settle_mem settles of a nonlinear group (solve_group): per entry its start,
+  // its first iterate and its solution (n values each), the oldest overwritten first.
+  std::vector<double> settle_mem;
+  int settle_mem_n = 0, settle_mem_next = 0;
   std::vector<double> rhs_lin;  // nonlinear groups: the linear elements' right-hand side of this solve
   std::vector<int> nl_el;              // nonlinear groups: their junction and op-amp elements
   std::vector<int> lin_el, cap_el;     // the other elements; the capacitors among them
@@ -142,12 +154,14 @@ struct group {
   std::vector<int> cap_loc;            // per cap_el: its two terminals' unknowns (outside: the unknown count), then one pair outside
   std::vector<double> cap_c;           // per cap_el: its capacitance (no parameter changes one)
   // Compiled stamps of nl_el (build.cpp, stamp_nonlinear): each element's companion values
-  // (its kind's entries, then its currents) from nl_val[nl_at[i]], and where they go, element
+  // (its kind's entries, then its currents) from nl_val[its nl_at], and where they go, element
   // by element: pairs (slot, value index) for entries between unknowns in nl_a, triples
   // (rhs row, value index, fixed node; node -1: the value itself) in nl_b.
-  std::vector<int> nl_at;
   std::vector<double> nl_val;
   std::vector<int> nl_a, nl_b;
+  // nl_el by kind, each visited in its own loop (eval_nonlinear), and the elements that took
+  // a new companion since stamp_nonlinear last computed their values (the only ones it visits).
+  std::vector<int> nl_diode, nl_bjt, nl_mos, nl_opamp, nl_retaken;
   const double *tv_x = nullptr, *tv_v = nullptr;  // the arrays the elements' tv point into
   lu_solver::kernel_fn kernel = nullptr;  // the compiled program of this pattern and stamps, if any
   lu_solver::kernel_fn kernel_rhs = nullptr;  // its linear stamps' right-hand side alone
@@ -196,6 +210,12 @@ struct group {
   std::vector<int> ext_afuncs;    // functions whose outputs this group stamps on
   std::vector<int> ext_frontiers; // frontier copies this group stamps
   std::vector<int> dets;          // detectors reading this group
+  // The unknowns whose voltages something outside the group's own solves reads from v
+  // (functions, frontier copies, detectors, logic inputs, callbacks, probes, logs): the
+  // commit copies only these into v; the others' v lags until a settle writes them all
+  // (v_behind), and net_voltage reads them from x1.
+  std::vector<int> out_loc;
+  bool v_behind = false;
   std::vector<int> infl_groups;   // groups a crossing here can jump (through logic), itself excluded
   std::vector<int> infl_ldevs;    // logic devices a crossing here can reach
 };
@@ -219,11 +239,13 @@ struct held_value {
       }
       return;
     }
-    if (at > t[0]) {
-      for (int i = k_held - 1; i > 0; --i) {
-        v[i] = v[i - 1];
-        t[i] = t[i - 1];
-      }
+    if (at > t[0]) {  // one place older: through fixed-size copies, not a library call
+      double nv_[k_held];
+      netlist_time nt_[k_held];
+      std::memcpy(nv_ + 1, v, sizeof(double) * (k_held - 1));
+      std::memcpy(nt_ + 1, t, sizeof(netlist_time) * (k_held - 1));
+      std::memcpy(v + 1, nv_ + 1, sizeof(double) * (k_held - 1));
+      std::memcpy(t + 1, nt_ + 1, sizeof(netlist_time) * (k_held - 1));
     }
     v[0] = nv;
     t[0] = at;
@@ -262,8 +284,12 @@ struct afunc_state {
   // it steps with every change (a loop must not run on lagged values).
   std::vector<std::uint8_t> in_loop;
   int producer = -1;  // the on-demand group its inputs are in, or -1
-  // The last evaluation (value_at): its inputs, time and value.
-  std::vector<double> memo_in;
+  // The last evaluation (afunc_value): its inputs are inbuf; its time (compared only when
+  // the function reads T) and value.
+  bool memo_ok = false, timed = false;
+  // The inputs the function reads (an unread input neither needs reading nor can change
+  // the value): their positions in inbuf and their nodes, set at the first evaluation.
+  std::vector<int> read_pos, read_node;
   double memo_t = -1, memo_v = 0;
 };
 
@@ -374,6 +400,8 @@ struct engine_impl {
   std::vector<int> fixed_source_node;                       // ANALOG_INPUT device -> node
   std::vector<std::vector<int>> fixed_groups, fixed_afuncs, fixed_dets;  // consumers of fixed nodes
   std::vector<std::vector<int>> span_dets;  // fixed node -> detectors whose kept thresholds read it
+  std::vector<std::uint8_t> node_watched;   // per node: a probe or log records it
+  std::vector<int> observed_groups;         // the groups with observed set, in task order
   event_queue heap;
   double h_max = 1.0 / 48000, h_min = 1.0 / 48000;
   netlist_time h_min_ticks = 10, h_max_ticks = 10;
@@ -428,6 +456,8 @@ struct engine_impl {
   // any element took a new companion, i.e. moved past the acceptance distance), then into (A, b).
   void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b, bool rhs_only = false);
   bool eval_nonlinear(group &g, bool &limited);
+  bool settle_start(group &g);  // true: x holds a remembered settle's solution moved to this start
+  void take_start(group &g);
   void stamp_nonlinear(group &g, double *A, double *b);
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
   // The compiled program's name (the LU program and the compiled stamps) and the stamps'
@@ -464,13 +494,26 @@ struct engine_impl {
   void discontinuity(int gi);
   netlist_time onto_jump(const group &g, netlist_time h) const;
   void extrapolate_inputs(group &g, netlist_time t);
-  void restore_inputs(group &g);
+  void restore_inputs(group &g, bool demanded = false);
   void set_afunc_output(int ai, double value, netlist_time t, bool jump);
   void keep_consumers(int ai, netlist_time t);
   void find_function_loops();
   void find_on_demand();
   void find_amplifier_caps();
   void find_own_detectors();
+  void find_exported_nodes();
+  // A probe or log records node n: its group's commit exports it, and a change of it as a
+  // fixed node is recorded.
+  void watch_record(int n) {
+    export_node(n);
+    if (n >= 0) node_watched[n] = 1;
+  }
+  // Node n is read from v outside its group's solves (see group::out_loc).
+  void export_node(int n) {
+    if (n < 0 || node_group[n] < 0) return;
+    std::vector<int> &o = groups[node_group[n]].out_loc;
+    if (std::find(o.begin(), o.end(), node_loc[n]) == o.end()) o.push_back(node_loc[n]);
+  }
   void leave_on_demand(int gi);
   // A probe or log is added on node n: the on-demand group holding it or feeding it steps.
   void watch_node(int n) {
@@ -486,16 +529,36 @@ struct engine_impl {
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
   netlist_time restart_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 4) : h_min_ticks; }
   void eval_afunc(afunc_state &a, double &out) const;
-  // Function a at time t (seconds) for the inputs in a.inbuf: the last evaluation again when
-  // the inputs and t are bit-identical (a step's error test evaluates the functions its group
-  // feeds at the candidate solution, and the emit after the commit at the same values).
-  double afunc_value(afunc_state &a, double t) const {
-    const std::size_t n = a.inbuf.size();
-    if (a.memo_t == t && a.memo_in.size() == n && std::memcmp(a.memo_in.data(), a.inbuf.data(), n * sizeof(double)) == 0)
-      return a.memo_v;
-    a.memo_in = a.inbuf;
+  // Function a at time t (seconds), its inputs read through read(node) (node < 0: an open
+  // input, 0 V) into a.inbuf: the last evaluation again when the inputs are bit-identical
+  // (and t too, for a function of T). A step's error test evaluates the functions its group
+  // feeds at the candidate solution, and the emit after the commit at the same values; a
+  // function of slow inputs keeps its value across steps.
+  template <class Read>
+  double afunc_value(afunc_state &a, double t, Read read) const {
+    double *buf = a.inbuf.data();
+    const int *pos = a.read_pos.data(), *node = a.read_node.data();
+    const std::size_t n = a.read_pos.size();
+    std::uint64_t diff = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = read(node[i]);
+      diff |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(buf[pos[i]]);
+      buf[pos[i]] = x;
+    }
+    if (a.memo_ok && diff == 0 && (!a.timed || a.memo_t == t)) return a.memo_v;
+    const expr_program &f = nl->devices[a.dev].func;
+    if (!a.memo_ok) {
+      for (std::size_t i = 0; i < a.in_nodes.size(); ++i)
+        if (f.inputs_read >> i & 1) {
+          a.read_pos.push_back(static_cast<int>(i));
+          a.read_node.push_back(a.in_nodes[i]);
+          buf[i] = read(a.in_nodes[i]);
+        }
+    }
+    a.memo_ok = true;
+    a.timed = f.uses_time;
     a.memo_t = t;
-    a.memo_v = nl->devices[a.dev].func.evaluate(a.inbuf.data(), t);
+    a.memo_v = f.evaluate(buf, t);
     return a.memo_v;
   }
   void record_probes_node(int node, netlist_time t);

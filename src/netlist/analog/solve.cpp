@@ -41,6 +41,9 @@ constexpr double k_bypass_err = k_bypass * k_bypass / (2 * k_vt);
 // Op-amp input stage: tanh argument beyond which its Newton steps run free (saturated, the
 // input current no longer depends on the argument).
 constexpr double k_sat = 3.0;
+// A settle goes on from a remembered settle's solution when their first iterates moved
+// every unknown alike within this (settle_start).
+constexpr double k_settle_match = 0.01, k_settle_rel = 5e-3;
 
 // e^x for |x| <= 80, inline: the library call cost about 50 instructions plus the spill of
 // every live floating-point register around it, in the loop that evaluates the junctions
@@ -274,6 +277,241 @@ void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle,
   }
 }
 
+namespace {
+
+// One nonlinear element's companion at the present iterate, with limiting (limited set when
+// a move was cut), or its companion kept within k_bypass of the companion's point: true
+// when it took a new companion. Each terminal's voltage is read through its pointer tv.
+inline double V(const element &e, int i) { return *e.tv[i]; }
+
+// A diode (terminals 0 anode, 1 cathode).
+inline bool eval_diode(element &e, bool &limited) {
+  double vd = V(e, 0) - V(e, 1);
+  // Within k_bypass of the companion's point (the last iterate lies as close), no move
+  // is large enough to limit: the companion stands. So it does where both points lie so
+  // far in reverse that the law is gmin's line (junction_off): its tangent is the law.
+  if (e.bp_valid && (std::fabs(vd - e.bp[0]) < k_bypass || (vd < e.k[1] && e.bp[0] < e.k[1]))) {
+    e.s[0] = vd;
+    return false;
+  }
+  // The model card only past the bypass test.
+  const double is = e.p[0], nvt = e.p[1] * k_vt;
+  vd = pnjlim(vd, e.s[0], nvt, e.p[2], limited);
+  e.s[0] = vd;
+  if (e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass) return false;
+  double ex;
+  const double r = e.k[0];  // 1 / nvt
+  const double ev = safe_exp(vd * r, ex);
+  e.bp[0] = vd;
+  e.bp[1] = is * (ev - 1.0) + k_gmin * vd;
+  e.bp[2] = is * ex * r + k_gmin;
+  e.bp_valid = true;
+  return true;
+}
+
+// The voltage below which a junction law is (e^(v r) - 1) (saturation current is) is off:
+// the slope of its exponential, is e^(v r) r, under a thousandth of gmin (or past
+// safe_exp's cut). Between two points there the law departs from its tangent by at most
+// is e^(v r) (2 + r |dv|), a few 1e-17 A per volt of the move (gmin itself carries 1e-12 A
+// a volt), so a companion taken anywhere there stands for any other point there.
+inline double junction_off(double is, double r) {
+  return std::min(0.0, std::max(-50.0, std::log(1e-3 * k_gmin / (is * r)))) / r;
+}
+
+// Whether a transistor's collector junction at vbc is off in both its laws (transport at
+// 1 / (NR Vt), leakage at 1 / (NC Vt)): below junction_off of each.
+inline bool collector_off(const element &e, double vbc) { return vbc < e.k[8]; }
+
+// A bipolar transistor (terminals 0 B, 1 C, 2 E; p[0] +1 NPN, -1 PNP).
+inline bool eval_bjt(element &e, bool &limited) {
+  // Both junctions at once: (vbe, vbc) = p (V(B) - (V(E), V(C))), and s[0..1] and bp[0..1]
+  // hold them in that order.
+  const __m128d vj = _mm_mul_pd(_mm_set1_pd(e.p[0]),
+                                _mm_sub_pd(_mm_set1_pd(*e.tv[0]), _mm_loadh_pd(_mm_load_sd(e.tv[2]), e.tv[1])));
+  if (e.bp_valid) {  // as for a diode: close to the companion's point, nothing to limit
+    const __m128d d = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(vj, _mm_loadu_pd(e.bp)));
+    const int near = _mm_movemask_pd(_mm_cmplt_pd(d, _mm_set1_pd(k_bypass)));
+    // The collector junction off at both points (its laws below junction_off):
+    // Ir and the leakage are constants, and the collector current (If - Ir) q1d / h1 is
+    // linear in vbc (q1d = 1 - vbc / VAF - vbe / VAR, h1 from the knee currents); the
+    // tangent then errs only by the cross term If' |dvbe dvbc| / VAF, as a voltage
+    // |dvbe dvbc| / VAF, below k_bypass_err when vbe lies within k_bypass.
+    if (near == 3 || (near == 1 && collector_off(e, _mm_cvtsd_f64(_mm_unpackhi_pd(vj, vj))) &&
+                      collector_off(e, e.bp[1]) &&
+                      _mm_cvtsd_f64(_mm_unpackhi_pd(d, d)) * e.p[6] * k_bypass < k_bypass_err)) {
+      _mm_storeu_pd(e.s, vj);
+      return false;
+    }
+  }
+  double vbe = _mm_cvtsd_f64(vj), vbc = _mm_cvtsd_f64(_mm_unpackhi_pd(vj, vj));
+  const double nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt;
+  vbe = pnjlim(vbe, e.s[0], nfv, e.p[14], limited);
+  vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
+  e.s[0] = vbe;
+  e.s[1] = vbc;
+  if (e.bp_valid && std::max(std::fabs(vbe - e.bp[0]), std::fabs(vbc - e.bp[1])) < k_bypass) return false;
+  // The rest of the model card only past the bypass test.
+  const double is = e.p[1], ivaf = e.p[6], ivar = e.p[7];
+  const double ise = e.p[8], isc = e.p[10], nc = e.p[11] * k_vt;
+  const double ikf = e.p[12], ikr = e.p[13];
+  // The exponent and the slope of each junction law share 1/(n Vt).
+  const double rf = e.k[0], rr = e.k[1];
+  double d1, d2;
+  const double ef = safe_exp(vbe * rf, d1), er = safe_exp(vbc * rr, d2);
+  const double If = is * (ef - 1), dIf = is * d1 * rf;
+  const double Ir = is * (er - 1), dIr = is * d2 * rr;
+  // Base charge qb = q1 (1 + sqrt(1 + 4 q2)) / 2: q1 from the Early voltages, q2 from
+  // the knee currents; a model card without them leaves qb = 1 and its slopes 0.
+  double qb = 1.0, dqb_be = 0, dqb_bc = 0;
+  if (ivaf != 0 || ivar != 0 || ikf > 0 || ikr > 0) {
+    double q1d = 1.0 - vbc * ivaf - vbe * ivar;
+    if (q1d < 1e-3) q1d = 1e-3;
+    const double q1 = 1.0 / q1d;
+    const double dq1_be = q1 * q1 * ivar, dq1_bc = q1 * q1 * ivaf;
+    double q2 = 0, dq2_be = 0, dq2_bc = 0;
+    if (ikf > 0) {
+      q2 += If * e.k[6];
+      dq2_be = dIf * e.k[6];
+    }
+    if (ikr > 0) {
+      q2 += Ir * e.k[7];
+      dq2_bc = dIr * e.k[7];
+    }
+    const double sq = std::sqrt(std::max(1.0 + 4.0 * q2, 1e-12));
+    const double h1 = 0.5 * (1.0 + sq), q1s = q1 / sq;
+    qb = q1 * h1;
+    dqb_be = dq1_be * h1 + q1s * dq2_be;
+    dqb_bc = dq1_bc * h1 + q1s * dq2_bc;
+  }
+  const double rqb = 1.0 / qb;
+  const double Ice = (If - Ir) * rqb;
+  const double dIce_be = (dIf - Ice * dqb_be) * rqb;
+  const double dIce_bc = (-dIr - Ice * dqb_bc) * rqb;
+  double d3 = 0, d4 = 0, Ile = 0, dIle = 0, Ilc = 0, dIlc = 0;
+  if (ise > 0) {
+    const double r = e.k[2];  // 1 / (NE Vt)
+    const double x = safe_exp(vbe * r, d3);
+    Ile = ise * (x - 1);
+    dIle = ise * d3 * r;
+  }
+  if (isc > 0) {
+    const double r = e.k[3];  // 1 / (NC Vt)
+    double x;
+    // NC = 2 NR (the usual card) and both laws in exp's plain range: the collector
+    // leakage's exponential is the root of the transport one's.
+    if (nc == 2.0 * nrv && er > 0 && vbc * rr <= 80.0) {
+      x = std::sqrt(er);
+      d4 = x;
+    } else {
+      x = safe_exp(vbc * r, d4);
+    }
+    Ilc = isc * (x - 1);
+    dIlc = isc * d4 * r;
+  }
+  const double rbf = e.k[4], rbr = e.k[5];
+  const double Irb = Ir * rbr, dIrb = dIr * rbr;
+  e.bp[0] = vbe;
+  e.bp[1] = vbc;
+  e.bp[2] = Ice - Irb - Ilc - k_gmin * vbc;                    // Ic
+  e.bp[3] = dIce_be;                                           // gc_be
+  e.bp[4] = dIce_bc - dIrb - dIlc - k_gmin;                    // gc_bc
+  e.bp[5] = If * rbf + Irb + Ile + Ilc + k_gmin * (vbe + vbc);  // Ib
+  e.bp[6] = dIf * rbf + dIle + k_gmin;                         // gb_be
+  e.bp[7] = dIrb + dIlc + k_gmin;                              // gb_bc
+  e.bp_valid = true;
+  return true;
+}
+
+// A MOSFET (terminals 0 D, 1 G, 2 S).
+inline bool eval_mos(element &e, bool &limited) {
+  const double p = e.p[0];
+  double vgs = p * (V(e, 1) - V(e, 2));
+  double vds = p * (V(e, 0) - V(e, 2));
+  // Limit changes per iteration (state: s[0] vgs, s[1] vds of the last iteration). A gate
+  // and source both outside the group (a switch driven by a logic level) give the exact
+  // vgs at once: nothing to limit.
+  const bool vgs_fixed = e.t.loc[1] < 0 && e.t.loc[2] < 0;
+  if (!vgs_fixed && std::fabs(vgs - e.s[0]) > 1.0) {
+    vgs = e.s[0] + (vgs > e.s[0] ? 1.0 : -1.0);
+    limited = true;
+  }
+  if (std::fabs(vds - e.s[1]) > 2.0) {
+    vds = e.s[1] + (vds > e.s[1] ? 2.0 : -2.0);
+    limited = true;
+  }
+  e.s[0] = vgs;
+  e.s[1] = vds;
+  if (e.bp_valid && std::max(std::fabs(vgs - e.bp[0]), std::fabs(vds - e.bp[1])) < k_bypass) return false;
+  e.bp[0] = vgs;
+  e.bp[1] = vds;
+  e.bp_valid = true;
+  return true;
+}
+
+// An op-amp macro-model (terminals 0 +, 1 -, 2 out, 3 V+, 4 V-, 5 n).
+inline bool eval_opamp(element &e, bool &limited) {
+  const double gm = e.p[0], imax = e.p[1];
+  double vdiff = V(e, 0) - V(e, 1);
+  // A saturated input stage has almost no slope, so its Newton step carries the
+  // output node a whole slew of the step length and can throw the input into
+  // saturation on the other side, back and forth without end. An iterate that
+  // crosses from one saturated side to the other restarts at the balanced point,
+  // where the slope is full, with both clamps of the internal node taken off (at
+  // mid-supply): a clamp companion taken where the throw left the node holds it at a
+  // rail with a siemens, the loop stays open and the next step throws it to the other
+  // rail (Space Fury's noise-switched gain stages failed 13k solves a second so). An
+  // input that moves deeper past the knee (by more than one unit of the tanh argument,
+  // from below k_sat) is taken to the argument whose current the last companion
+  // predicted, as a junction is: Newton on a tanh overshoots with a growing swing from
+  // anywhere past |u| = 1.09 (state: s[0] the tanh argument of the last iteration).
+  const double u = gm * vdiff / imax, u0 = e.s[0];
+  double vn = V(e, 5);
+  const double vp = V(e, 3), vm = V(e, 4);
+  if (u * u0 < 0 && std::fabs(u) > 2 && std::fabs(u0) > 2) {
+    vdiff = 0;
+    vn = 0.5 * (vp + vm);
+    limited = true;
+  } else if (std::fabs(u) > std::fabs(u0) + 1 && std::fabs(u0) < k_sat) {
+    const double t0 = std::tanh(u0);
+    const double i_lin = t0 + (1 - t0 * t0) * (u - u0);
+    const double ul = std::fabs(i_lin) < std::tanh(k_sat) ? std::atanh(i_lin) : std::copysign(k_sat, u);
+    vdiff = ul * imax / gm;
+    limited = true;
+  }
+  e.s[0] = gm * vdiff / imax;
+  // How far the companion taken at bp is from this point, as the move of a junction
+  // whose companion errs as much (the measure bypass and acceptance compare): a
+  // junction's tangent taken dv away errs by about dv^2 / (2 nVt) (its current error
+  // over its slope, in volts), so an error e counts as the move sqrt(2 Vt e): below
+  // k_bypass exactly when e is below k_bypass_err.
+  if (e.bp_valid) {
+    const double dvd = vdiff - e.bp[0], dvn = vn - e.bp[1], dvp = vp - e.bp[2], dvm = vm - e.bp[3];
+    // The input stage imax tanh(u), u = vdiff gm / imax: the tangent's remainder over a
+    // move du is at most max|tanh''| du^2 / 2, and |tanh''(x)| <= 2|x| (<= 0.77
+    // everywhere); over the slope gm that is at most min(|u|, 0.385) du^2 imax / gm. An
+    // amplifier working in its linear range (u near 0) hardly bends, whatever its
+    // input's move.
+    const double s = gm / imax;
+    const double um = std::max(std::fabs(vdiff), std::fabs(e.bp[0])) * s;
+    double err = std::min(um, 0.385) * s * dvd * dvd;
+    // The clamps only near one (at either end of the move): elsewhere they carry
+    // nothing. A clamp gc w log(1 + e^x), x = (vn - edge) / w, bends by at most 1/4:
+    // over its slope gc the error of a move m of vn against its rail is m^2 / (8 w).
+    const double w = 0.01, hi = vp - e.p[3], lo = vm + e.p[2];
+    const bool near = std::max(e.bp[1], vn) > hi - 30 * w || std::min(e.bp[1], vn) < lo + 30 * w;
+    if (near) err = std::max({err, (dvn - dvp) * (dvn - dvp) / (8 * w), (dvm - dvn) * (dvm - dvn) / (8 * w)});
+    if (err < k_bypass_err) return false;
+  }
+  e.bp[0] = vdiff;
+  e.bp[1] = vn;
+  e.bp[2] = vp;
+  e.bp[3] = vm;
+  e.bp_valid = true;
+  return true;
+}
+
+}  // namespace
+
 // The companion of every junction, transistor and op-amp at the present iterate, with
 // limiting; an element whose controlling voltages moved less than k_bypass keeps its
 // companion. Returns whether any element took a new companion: since the bypass distance is
@@ -293,217 +531,45 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
       for (int i = 0; i < e.t.k; ++i) e.tv[i] = e.t.loc[i] >= 0 ? g.tv_x + e.t.loc[i] : g.tv_v + e.t.node[i];
     }
   }
-  auto V = [](const element &e, int i) { return *e.tv[i]; };
-  for (int ei : g.nl_el) {
-    element &e = g.el[ei];
-    switch (e.kind) {
-      case ek::diode: {
-        double vd = V(e, 0) - V(e, 1);
-        // Within k_bypass of the companion's point (the last iterate lies as close), no move
-        // is large enough to limit: the companion stands.
-        if (e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass) {
-          e.s[0] = vd;
-          break;
-        }
-        // The model card only past the bypass test.
-        const double is = e.p[0], nvt = e.p[1] * k_vt;
-        vd = pnjlim(vd, e.s[0], nvt, e.p[2], limited);
-        e.s[0] = vd;
-        if (e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass) break;
-        moved = true;
-        double ex;
-        const double r = e.k[0];  // 1 / nvt
-        const double ev = safe_exp(vd * r, ex);
-        e.bp[0] = vd;
-        e.bp[1] = is * (ev - 1.0) + k_gmin * vd;
-        e.bp[2] = is * ex * r + k_gmin;
-        e.bp_valid = true;
+  // One loop per kind: no dispatch per element.
+  auto visit = [&](const std::vector<int> &list, auto eval) {
+    for (int ei : list) {
+      element &e = g.el[ei];
+      if (!eval(e, limited)) continue;
+      moved = true;
+      if (!e.retaken) {
         e.retaken = true;
-        break;
+        g.nl_retaken.push_back(ei);
       }
-      case ek::bjt: {
-        const double p = e.p[0];
-        double vbe = p * (V(e, 0) - V(e, 2));
-        double vbc = p * (V(e, 0) - V(e, 1));
-        if (e.bp_valid) {  // as for a diode: close to the companion's point, nothing to limit
-          const double d = std::max(std::fabs(vbe - e.bp[0]), std::fabs(vbc - e.bp[1]));
-          if (d < k_bypass) {
-            e.s[0] = vbe;
-            e.s[1] = vbc;
-            break;
-          }
-        }
-        const double nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt;
-        vbe = pnjlim(vbe, e.s[0], nfv, e.p[14], limited);
-        vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
-        e.s[0] = vbe;
-        e.s[1] = vbc;
-        if (e.bp_valid && std::max(std::fabs(vbe - e.bp[0]), std::fabs(vbc - e.bp[1])) < k_bypass) break;
-        moved = true;
-        // The rest of the model card only past the bypass test.
-        const double is = e.p[1], ivaf = e.p[6], ivar = e.p[7];
-        const double ise = e.p[8], isc = e.p[10], nc = e.p[11] * k_vt;
-        const double ikf = e.p[12], ikr = e.p[13];
-        // The exponent and the slope of each junction law share 1/(n Vt).
-        const double rf = e.k[0], rr = e.k[1];
-        double d1, d2;
-        const double ef = safe_exp(vbe * rf, d1), er = safe_exp(vbc * rr, d2);
-        const double If = is * (ef - 1), dIf = is * d1 * rf;
-        const double Ir = is * (er - 1), dIr = is * d2 * rr;
-        // Base charge qb = q1 (1 + sqrt(1 + 4 q2)) / 2: q1 from the Early voltages, q2 from
-        // the knee currents; a model card without them leaves qb = 1 and its slopes 0.
-        double qb = 1.0, dqb_be = 0, dqb_bc = 0;
-        if (ivaf != 0 || ivar != 0 || ikf > 0 || ikr > 0) {
-          double q1d = 1.0 - vbc * ivaf - vbe * ivar;
-          if (q1d < 1e-3) q1d = 1e-3;
-          const double q1 = 1.0 / q1d;
-          const double dq1_be = q1 * q1 * ivar, dq1_bc = q1 * q1 * ivaf;
-          double q2 = 0, dq2_be = 0, dq2_bc = 0;
-          if (ikf > 0) {
-            q2 += If * e.k[6];
-            dq2_be = dIf * e.k[6];
-          }
-          if (ikr > 0) {
-            q2 += Ir * e.k[7];
-            dq2_bc = dIr * e.k[7];
-          }
-          const double sq = std::sqrt(std::max(1.0 + 4.0 * q2, 1e-12));
-          const double h1 = 0.5 * (1.0 + sq), q1s = q1 / sq;
-          qb = q1 * h1;
-          dqb_be = dq1_be * h1 + q1s * dq2_be;
-          dqb_bc = dq1_bc * h1 + q1s * dq2_bc;
-        }
-        const double rqb = 1.0 / qb;
-        const double Ice = (If - Ir) * rqb;
-        const double dIce_be = (dIf - Ice * dqb_be) * rqb;
-        const double dIce_bc = (-dIr - Ice * dqb_bc) * rqb;
-        double d3 = 0, d4 = 0, Ile = 0, dIle = 0, Ilc = 0, dIlc = 0;
-        if (ise > 0) {
-          const double r = e.k[2];  // 1 / (NE Vt)
-          const double x = safe_exp(vbe * r, d3);
-          Ile = ise * (x - 1);
-          dIle = ise * d3 * r;
-        }
-        if (isc > 0) {
-          const double r = e.k[3];  // 1 / (NC Vt)
-          double x;
-          // NC = 2 NR (the usual card) and both laws in exp's plain range: the collector
-          // leakage's exponential is the root of the transport one's.
-          if (nc == 2.0 * nrv && er > 0 && vbc * rr <= 80.0) {
-            x = std::sqrt(er);
-            d4 = x;
-          } else {
-            x = safe_exp(vbc * r, d4);
-          }
-          Ilc = isc * (x - 1);
-          dIlc = isc * d4 * r;
-        }
-        const double rbf = e.k[4], rbr = e.k[5];
-        const double Irb = Ir * rbr, dIrb = dIr * rbr;
-        e.bp[0] = vbe;
-        e.bp[1] = vbc;
-        e.bp[2] = Ice - Irb - Ilc - k_gmin * vbc;                    // Ic
-        e.bp[3] = dIce_be;                                           // gc_be
-        e.bp[4] = dIce_bc - dIrb - dIlc - k_gmin;                    // gc_bc
-        e.bp[5] = If * rbf + Irb + Ile + Ilc + k_gmin * (vbe + vbc);  // Ib
-        e.bp[6] = dIf * rbf + dIle + k_gmin;                         // gb_be
-        e.bp[7] = dIrb + dIlc + k_gmin;                              // gb_bc
-        e.bp_valid = true;
-        e.retaken = true;
-        break;
-      }
-      case ek::mos: {
-        const double p = e.p[0];
-        double vgs = p * (V(e, 1) - V(e, 2));
-        double vds = p * (V(e, 0) - V(e, 2));
-        // Limit changes per iteration (state: s[0] vgs, s[1] vds of the last iteration). A gate
-        // and source both outside the group (a switch driven by a logic level) give the exact
-        // vgs at once: nothing to limit.
-        const bool vgs_fixed = e.t.loc[1] < 0 && e.t.loc[2] < 0;
-        if (!vgs_fixed && std::fabs(vgs - e.s[0]) > 1.0) {
-          vgs = e.s[0] + (vgs > e.s[0] ? 1.0 : -1.0);
-          limited = true;
-        }
-        if (std::fabs(vds - e.s[1]) > 2.0) {
-          vds = e.s[1] + (vds > e.s[1] ? 2.0 : -2.0);
-          limited = true;
-        }
-        e.s[0] = vgs;
-        e.s[1] = vds;
-        if (e.bp_valid && std::max(std::fabs(vgs - e.bp[0]), std::fabs(vds - e.bp[1])) < k_bypass) break;
-        moved = true;
-        e.bp[0] = vgs;
-        e.bp[1] = vds;
-        e.bp_valid = true;
-        e.retaken = true;
-        break;
-      }
-      case ek::opamp: {
-        const double gm = e.p[0], imax = e.p[1];
-        double vdiff = V(e, 0) - V(e, 1);
-        // A saturated input stage has almost no slope, so its Newton step carries the
-        // output node a whole slew of the step length and can throw the input into
-        // saturation on the other side, back and forth without end. An iterate that
-        // crosses from one saturated side to the other restarts at the balanced point,
-        // where the slope is full, with both clamps of the internal node taken off (at
-        // mid-supply): a clamp companion taken where the throw left the node holds it at a
-        // rail with a siemens, the loop stays open and the next step throws it to the other
-        // rail (Space Fury's noise-switched gain stages failed 13k solves a second so). An
-        // input that moves deeper past the knee (by more than one unit of the tanh argument,
-        // from below k_sat) is taken to the argument whose current the last companion
-        // predicted, as a junction is: Newton on a tanh overshoots with a growing swing from
-        // anywhere past |u| = 1.09 (state: s[0] the tanh argument of the last iteration).
-        const double u = gm * vdiff / imax, u0 = e.s[0];
-        double vn = V(e, 5);
-        const double vp = V(e, 3), vm = V(e, 4);
-        if (u * u0 < 0 && std::fabs(u) > 2 && std::fabs(u0) > 2) {
-          vdiff = 0;
-          vn = 0.5 * (vp + vm);
-          limited = true;
-        } else if (std::fabs(u) > std::fabs(u0) + 1 && std::fabs(u0) < k_sat) {
-          const double t0 = std::tanh(u0);
-          const double i_lin = t0 + (1 - t0 * t0) * (u - u0);
-          const double ul = std::fabs(i_lin) < std::tanh(k_sat) ? std::atanh(i_lin) : std::copysign(k_sat, u);
-          vdiff = ul * imax / gm;
-          limited = true;
-        }
-        e.s[0] = gm * vdiff / imax;
-        // How far the companion taken at bp is from this point, as the move of a junction
-        // whose companion errs as much (the measure bypass and acceptance compare): a
-        // junction's tangent taken dv away errs by about dv^2 / (2 nVt) (its current error
-        // over its slope, in volts), so an error e counts as the move sqrt(2 Vt e): below
-        // k_bypass exactly when e is below k_bypass_err.
-        if (e.bp_valid) {
-          const double dvd = vdiff - e.bp[0], dvn = vn - e.bp[1], dvp = vp - e.bp[2], dvm = vm - e.bp[3];
-          // The input stage imax tanh(u), u = vdiff gm / imax: the tangent's remainder over a
-          // move du is at most max|tanh''| du^2 / 2, and |tanh''(x)| <= 2|x| (<= 0.77
-          // everywhere); over the slope gm that is at most min(|u|, 0.385) du^2 imax / gm. An
-          // amplifier working in its linear range (u near 0) hardly bends, whatever its
-          // input's move.
-          const double s = gm / imax;
-          const double um = std::max(std::fabs(vdiff), std::fabs(e.bp[0])) * s;
-          double err = std::min(um, 0.385) * s * dvd * dvd;
-          // The clamps only near one (at either end of the move): elsewhere they carry
-          // nothing. A clamp gc w log(1 + e^x), x = (vn - edge) / w, bends by at most 1/4:
-          // over its slope gc the error of a move m of vn against its rail is m^2 / (8 w).
-          const double w = 0.01, hi = vp - e.p[3], lo = vm + e.p[2];
-          const bool near = std::max(e.bp[1], vn) > hi - 30 * w || std::min(e.bp[1], vn) < lo + 30 * w;
-          if (near) err = std::max({err, (dvn - dvp) * (dvn - dvp) / (8 * w), (dvm - dvn) * (dvm - dvn) / (8 * w)});
-          if (err < k_bypass_err) break;
-        }
-        moved = true;
-        e.bp[0] = vdiff;
-        e.bp[1] = vn;
-        e.bp[2] = vp;
-        e.bp[3] = vm;
-        e.bp_valid = true;
-        e.retaken = true;
-        break;
-      }
-      default: break;
     }
-  }
+  };
+  visit(g.nl_diode, [](element &e, bool &l) { return eval_diode(e, l); });
+  visit(g.nl_bjt, [](element &e, bool &l) { return eval_bjt(e, l); });
+  visit(g.nl_mos, [](element &e, bool &l) { return eval_mos(e, l); });
+  visit(g.nl_opamp, [](element &e, bool &l) { return eval_opamp(e, l); });
   return moved;
+}
+
+// Every junction's and op-amp's last iterate (the point limiting moves from) at the present x.
+void engine_impl::take_start(group &g) {
+  for (int ei : g.nl_diode) {
+    element &e = g.el[ei];
+    e.s[0] = V(e, 0) - V(e, 1);
+  }
+  for (int ei : g.nl_bjt) {
+    element &e = g.el[ei];
+    e.s[0] = e.p[0] * (V(e, 0) - V(e, 2));
+    e.s[1] = e.p[0] * (V(e, 0) - V(e, 1));
+  }
+  for (int ei : g.nl_mos) {
+    element &e = g.el[ei];
+    e.s[0] = e.p[0] * (V(e, 1) - V(e, 2));
+    e.s[1] = e.p[0] * (V(e, 0) - V(e, 2));
+  }
+  for (int ei : g.nl_opamp) {
+    element &e = g.el[ei];
+    e.s[0] = e.p[0] * (V(e, 0) - V(e, 1)) / e.p[1];
+  }
 }
 
 namespace {
@@ -562,6 +628,7 @@ void engine_impl::compile_stamps(group &g) {
     element &e = g.el[ei];
     if (e.kind == ek::diode) {
       e.k[0] = 1.0 / (e.p[1] * k_vt);
+      e.k[1] = junction_off(e.p[0], e.k[0]);
     } else if (e.kind == ek::bjt) {
       e.k[0] = 1.0 / (e.p[4] * k_vt);
       e.k[1] = 1.0 / (e.p[5] * k_vt);
@@ -571,17 +638,27 @@ void engine_impl::compile_stamps(group &g) {
       e.k[5] = 1.0 / e.p[3];
       e.k[6] = e.p[12] > 0 ? 1.0 / e.p[12] : 0.0;
       e.k[7] = e.p[13] > 0 ? 1.0 / e.p[13] : 0.0;
+      e.k[8] = junction_off(e.p[1], e.k[1]);
+      if (e.p[10] > 0) e.k[8] = std::min(e.k[8], junction_off(e.p[10], e.k[3]));
     }
   }
-  g.nl_at.clear();
   g.nl_val.clear();
   g.nl_a.clear();
   g.nl_b.clear();
+  for (std::vector<int> *l : {&g.nl_diode, &g.nl_bjt, &g.nl_mos, &g.nl_opamp, &g.nl_retaken}) l->clear();
+  g.nl_retaken.reserve(g.nl_el.size());
   for (int ei : g.nl_el) {
-    const element &e = g.el[ei];
+    element &e = g.el[ei];
+    e.retaken = false;
+    switch (e.kind) {
+      case ek::diode: g.nl_diode.push_back(ei); break;
+      case ek::bjt: g.nl_bjt.push_back(ei); break;
+      case ek::mos: g.nl_mos.push_back(ei); break;
+      default: g.nl_opamp.push_back(ei); break;
+    }
     const nl_pattern &pat = pattern_of(e.kind);
     const int val = static_cast<int>(g.nl_val.size());
-    g.nl_at.push_back(val);
+    e.nl_at = val;
     g.nl_val.resize(g.nl_val.size() + pat.n_ent + pat.n_cur, 0.0);
     for (int q = 0; q < pat.n_ent; ++q) {
       const int i = pat.ent[q] / 6, j = pat.ent[q] % 6;
@@ -609,11 +686,11 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
   const int *ap = g.nl_a.data();
   const int *bp = g.nl_b.data();
   const double *vv = v.data();
-  for (std::size_t m = 0; m < g.nl_el.size(); ++m) {
-    element &e = g.el[g.nl_el[m]];
-    if (!e.retaken) continue;  // a bypassed element's values stand
+  // A bypassed element's values stand: only those retaken are computed again.
+  for (int ei : g.nl_retaken) {
+    element &e = g.el[ei];
     e.retaken = false;
-    double *J = g.nl_val.data() + g.nl_at[m];  // kind entries, then currents
+    double *J = g.nl_val.data() + e.nl_at;  // kind entries, then currents
     switch (e.kind) {
       case ek::diode: {
         const double vd = e.bp[0], id = e.bp[1], gd = e.bp[2];
@@ -701,6 +778,7 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
       default: break;
     }
   }
+  g.nl_retaken.clear();
   // Element by element, in the order the lists were compiled.
   const double *val = g.nl_val.data();
   if (g.kernel) {
@@ -908,13 +986,29 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     stamp_nonlinear(g, g.a.data(), g.rhs.data());
     if (!g.lu.factor(g.a.data(), dense)) ++st.pivot_fallbacks;
   };
+  // A settle is remembered when it converges (its start x1, first iterate and solution),
+  // if it went on from a remembered one or took more than two factorisations (one that
+  // converges at once has nothing to gain from the memory).
+  const std::size_t nu = static_cast<std::size_t>(n);
+  bool guessed = false;
+  auto done = [&](int factorised) {
+    if (!settle || (!guessed && factorised <= 2)) return true;
+    if (g.settle_mem.size() != (k_settle_mem + 1) * 3 * nu) g.settle_mem.assign((k_settle_mem + 1) * 3 * nu, 0.0);
+    double *m = g.settle_mem.data() + 3 * nu * g.settle_mem_next;
+    std::copy(g.x1.begin(), g.x1.end(), m);
+    std::copy_n(g.settle_mem.data() + 3 * nu * k_settle_mem + nu, nu, m + nu);  // the first iterate, kept in the spare entry
+    std::copy(g.x.begin(), g.x.end(), m + 2 * nu);
+    g.settle_mem_next = (g.settle_mem_next + 1) % k_settle_mem;
+    g.settle_mem_n = std::min(g.settle_mem_n + 1, k_settle_mem);
+    return true;
+  };
   for (int it = 0; it < k_max_newton; ++it) {
     bool limited = false;
     const bool moved = eval_nonlinear(g, limited);
     ++st.newton;
     // Every junction and op-amp input within k_accept of the point its companion was taken
     // at: the last solve already used companions as good as the next would be.
-    if (it > 0 && !limited && !moved) return true;
+    if (it > 0 && !limited && !moved) return done(it);
     bool whole = !split;  // the whole matrix factorised, from a right-hand side assembled anew
     if (split) {
       std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
@@ -931,9 +1025,50 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     // iterate accepts it.
     bool conv = !limited && it > 0;
     if (!take_iterate(g.x.data(), g.rhs.data(), n, conv)) return false;
-    if (conv) return true;
+    if (conv) return done(it + 1);
+    if (settle && it == 0) guessed = settle_start(g);
   }
   return false;
+}
+
+// A settle's first iterate is the linear response to the jump from the companions at the
+// start. A remembered settle whose first iterate moved every unknown by the same amount
+// within k_settle_match met the same jump from a nearby state: its solution's move from
+// its start, added to this start, is where Newton goes on from (a group driven by a square
+// wave or a noise bit meets the same two jumps again and again, and its junctions took
+// five to seven iterations to swing across from the start). The junctions' last iterates
+// are taken there, so no limiting holds them back from it; where that guess is no better
+// than the first iterate (it lies within k_accept of it), Newton goes on from the first.
+bool engine_impl::settle_start(group &g) {
+  const std::size_t n = g.nodes.size();
+  if (g.settle_mem.size() != (k_settle_mem + 1) * 3 * n) g.settle_mem.assign((k_settle_mem + 1) * 3 * n, 0.0);
+  double *spare = g.settle_mem.data() + 3 * n * k_settle_mem;
+  const double *x = g.x.data(), *p = g.x1.data();
+  std::copy_n(x, n, spare + n);
+  // The newest that matches.
+  int best = -1;
+  for (int j = 1; j <= g.settle_mem_n && best < 0; ++j) {
+    const int k = (g.settle_mem_next + k_settle_mem - j) % k_settle_mem;
+    const double *m = g.settle_mem.data() + 3 * n * k;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+      const double a = x[i] - p[i], b = m[n + i] - m[i];
+      if (std::fabs(a - b) > k_settle_match + k_settle_rel * std::max(std::fabs(a), std::fabs(b))) break;
+    }
+    if (i == n) best = k;
+  }
+  if (best < 0) return false;
+  const double *m = g.settle_mem.data() + 3 * n * best;
+  double *guess = spare + 2 * n;
+  double far = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    guess[i] = p[i] + (m[2 * n + i] - m[i]);
+    far = std::max(far, std::fabs(guess[i] - x[i]));
+  }
+  if (far < k_settle_match) return false;
+  std::copy_n(guess, n, g.x.data());
+  take_start(g);
+  return true;
 }
 
 namespace {
@@ -1064,6 +1199,7 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     alpha[2] = w * w / (1 + w);
   }
   err = 0.0;
+  g.cap_v_ok = false;
   extrapolate_inputs(g, g.t_last + hs);
   if (!solve_group(g, h, alpha, false)) return false;
   if (!check || g.history < 2) return true;
@@ -1072,14 +1208,16 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   lte_estimator lte(h, g.h1, be_est);
   const double k = alpha[0] / h;
   std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
-  double *tols = g.err_tol.data();
+  double *tols = g.err_tol.data(), *cv = g.cap_v.data();
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
     const double vc = across(e, g.x);
+    *cv++ = vc;
     *tols++ = tol(vc);
     // e.s[3] holds the length of the step before the last one.
     inject_error(g, e, k * e.p[0] * lte.signed_err(vc, e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1));
   }
+  g.cap_v_ok = true;
   err = filtered_ratio(g, k);
   // A group in a loop through a function reads the function's output extrapolated from its
   // last values: the error of that lag shows at the nodes themselves, which the filter
@@ -1105,11 +1243,12 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     if (hv.t[1] < 0 || !(hv.t[0] > hv.t[1]) || t <= hv.t[0]) continue;
     const bool quad = !be_est && hv.t[2] >= 0 && hv.t[1] > hv.t[2];
     if (g.restart && (quad ? hv.t[2] : hv.t[1]) <= g.t_restart) continue;
-    for (std::size_t i = 0; i < a.in_nodes.size(); ++i) {
-      const int n = a.in_nodes[i];
-      a.inbuf[i] = n < 0 ? 0.0 : node_loc[n] >= 0 && node_group[n] == static_cast<int>(&g - groups.data()) ? g.x[node_loc[n]] : v[n];
-    }
-    const double f = afunc_value(a, ticks_to_seconds(t));
+    const int gi = static_cast<int>(&g - groups.data());
+    const double *vv = v.data(), *xx = g.x.data();
+    const int *loc = node_loc.data(), *grp = node_group.data();
+    const double f = afunc_value(a, ticks_to_seconds(t), [=](int n) {
+      return n < 0 ? 0.0 : loc[n] >= 0 && grp[n] == gi ? xx[loc[n]] : vv[n];
+    });
     if (!std::isfinite(f)) continue;
     const double h0 = ticks_to_seconds(t - hv.t[0]), h1 = ticks_to_seconds(hv.t[0] - hv.t[1]);
     const double h2 = quad ? ticks_to_seconds(hv.t[1] - hv.t[2]) : h1;

@@ -1,5 +1,6 @@
 #include "netlist/expr/expr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -188,6 +189,7 @@ struct parser {
           }
           if (n >= n_inputs) fail("input " + std::string(id) + " out of range");
           if (n + 1 > prog.inputs_used) prog.inputs_used = n + 1;
+          prog.inputs_read |= std::uint32_t{1} << n;
           emit(expr_op::input, n, 1);
           return;
         }
@@ -202,6 +204,141 @@ struct parser {
   }
 };
 
+
+// The binary operations, shared by both evaluators and by folding at compile time, so a
+// folded value has the bits the operation would have given at run time.
+inline double f_add(double l, double r) { return l + r; }
+inline double f_sub(double l, double r) { return l - r; }
+inline double f_mul(double l, double r) { return l * r; }
+inline double f_div(double l, double r) { return l / r; }
+inline double f_lt(double l, double r) { return l < r ? 1.0 : 0.0; }
+inline double f_gt(double l, double r) { return l > r ? 1.0 : 0.0; }
+inline double f_min(double l, double r) { return std::min(l, r); }
+inline double f_max(double l, double r) { return std::max(l, r); }
+inline double f_pow(double l, double r) { return std::pow(l, r); }
+
+double apply(expr_op op, double l, double r) {
+  switch (op) {
+    case expr_op::add: return f_add(l, r);
+    case expr_op::sub: return f_sub(l, r);
+    case expr_op::mul: return f_mul(l, r);
+    case expr_op::div: return f_div(l, r);
+    case expr_op::lt: return f_lt(l, r);
+    case expr_op::gt: return f_gt(l, r);
+    case expr_op::min: return f_min(l, r);
+    case expr_op::max: return f_max(l, r);
+    case expr_op::pow: return f_pow(l, r);
+    default: return 0.0;
+  }
+}
+
+// Where an operand is: a constant, an input, T, the accumulator, or the spill stack.
+enum operand_kind : std::uint16_t { kind_k, kind_i, kind_t, kind_acc, kind_stack };
+
+// Accumulator-form operations. A binary operation takes the accumulator as its left
+// operand and the named one as its right, or (reversed) the named one as its left.
+enum run_op : std::uint8_t { r_end, r_load_k, r_load_i, r_load_t, r_spill, r_neg, r_select, r_binary };
+constexpr std::uint8_t binary_op(expr_op op, bool reversed, operand_kind kind) {
+  return static_cast<std::uint8_t>(r_binary + (static_cast<int>(op) - static_cast<int>(expr_op::add)) * 8 +
+                                   (reversed ? 4 : 0) + (kind == kind_stack ? 3 : kind));
+}
+
+// Stack bytecode to accumulator form. The stack is followed symbolically: an entry is a
+// constant, input or T not loaded yet, or a computed value; the topmost computed value is
+// in the accumulator, the computed values below it on the spill stack in stack order.
+void build_run(expr_program &p) {
+  struct entry {
+    operand_kind kind;
+    std::uint16_t idx;
+  };
+  std::vector<entry> st;
+  p.run.clear();
+  p.selects.clear();
+  p.run_consts = p.consts;
+  bool acc_busy = false;
+  auto emit = [&](std::uint8_t op, unsigned arg) { p.run.push_back({op, static_cast<std::uint16_t>(arg)}); };
+  auto konst = [&](double v) {
+    p.run_consts.push_back(v);
+    return entry{kind_k, static_cast<std::uint16_t>(p.run_consts.size() - 1)};
+  };
+  // Loads a not-yet-loaded entry (the top of the stack) into the accumulator.
+  auto load = [&](entry &e) {
+    if (acc_busy) emit(r_spill, 0);
+    emit(e.kind == kind_k ? r_load_k : e.kind == kind_i ? r_load_i : r_load_t, e.idx);
+    e = {kind_acc, 0};
+    acc_busy = true;
+  };
+  for (const expr_insn &i : p.code) {
+    switch (i.op) {
+      case expr_op::konst: st.push_back({kind_k, i.arg}); break;
+      case expr_op::input: st.push_back({kind_i, i.arg}); break;
+      case expr_op::time: st.push_back({kind_t, 0}); break;
+      case expr_op::neg: {
+        entry &e = st.back();
+        if (e.kind == kind_k) {
+          e = konst(-p.run_consts[e.idx]);
+          break;
+        }
+        if (e.kind != kind_acc) load(e);
+        emit(r_neg, 0);
+        break;
+      }
+      case expr_op::if_: {
+        entry b = st.back();
+        st.pop_back();
+        entry a = st.back();
+        st.pop_back();
+        entry c = st.back();
+        st.pop_back();
+        // A constant condition picks its branch once, unless the other branch was
+        // computed already (its value has to come off the accumulator or spill stack).
+        if (c.kind == kind_k && (p.run_consts[c.idx] != 0.0 ? b : a).kind != kind_acc) {
+          st.push_back(p.run_consts[c.idx] != 0.0 ? a : b);
+          break;
+        }
+        // Computed operands below the accumulator's are on the spill stack; when none of
+        // the three is computed, the accumulator holds an entry below them: spill it.
+        entry *ops[3] = {&c, &a, &b};
+        bool top = true;
+        for (int j = 2; j >= 0; --j)
+          if (ops[j]->kind == kind_acc) {
+            if (!top) ops[j]->kind = kind_stack;
+            top = false;
+          }
+        if (top && acc_busy) emit(r_spill, 0);
+        emit(r_select, static_cast<unsigned>(p.selects.size()));
+        for (entry *e : ops) {
+          p.selects.push_back(e->kind);
+          p.selects.push_back(e->idx);
+        }
+        st.push_back({kind_acc, 0});
+        acc_busy = true;
+        break;
+      }
+      default: {
+        entry b = st.back();
+        st.pop_back();
+        entry &a = st.back();
+        if (a.kind == kind_k && b.kind == kind_k) {
+          a = konst(apply(i.op, p.run_consts[a.idx], p.run_consts[b.idx]));
+        } else if (b.kind == kind_acc) {  // a is lazy, or computed below on the spill stack
+          emit(binary_op(i.op, true, a.kind == kind_acc ? kind_stack : a.kind), a.idx);
+          a = {kind_acc, 0};
+        } else {  // b is lazy: a into the accumulator, then a op b
+          if (a.kind != kind_acc) load(a);
+          emit(binary_op(i.op, false, b.kind), b.idx);
+        }
+        break;
+      }
+    }
+  }
+  if (!st.empty() && st.back().kind != kind_acc) load(st.back());
+  emit(r_end, 0);
+  p.run_calls = false;
+  for (const expr_step &s : p.run)
+    p.run_calls |= s.op >= binary_op(expr_op::pow, false, kind_k) && s.op <= binary_op(expr_op::pow, true, kind_stack);
+}
+
 }  // namespace
 
 expr_program compile_expr(std::string_view text, int n_inputs, bool allow_time) {
@@ -210,10 +347,11 @@ expr_program compile_expr(std::string_view text, int n_inputs, bool allow_time) 
   ps.skip();
   if (ps.multi) ps.fail("a list used as a value");
   if (ps.p != text.size()) ps.fail("unexpected text at position " + std::to_string(ps.p));
+  build_run(ps.prog);
   return std::move(ps.prog);
 }
 
-double expr_program::evaluate(const double *in, double t) const {
+double expr_program::evaluate_plain(const double *in, double t) const {
   double st[stack_limit];
   int sp = 0;
   for (const expr_insn &i : code) {
@@ -221,26 +359,101 @@ double expr_program::evaluate(const double *in, double t) const {
       case expr_op::konst: st[sp++] = consts[i.arg]; break;
       case expr_op::input: st[sp++] = in[i.arg]; break;
       case expr_op::time: st[sp++] = t; break;
-      case expr_op::add: --sp; st[sp - 1] = st[sp - 1] + st[sp]; break;
-      case expr_op::sub: --sp; st[sp - 1] = st[sp - 1] - st[sp]; break;
-      case expr_op::mul: --sp; st[sp - 1] = st[sp - 1] * st[sp]; break;
-      case expr_op::div: --sp; st[sp - 1] = st[sp - 1] / st[sp]; break;
       case expr_op::neg: st[sp - 1] = -st[sp - 1]; break;
-      case expr_op::lt: --sp; st[sp - 1] = st[sp - 1] < st[sp] ? 1.0 : 0.0; break;
-      case expr_op::gt: --sp; st[sp - 1] = st[sp - 1] > st[sp] ? 1.0 : 0.0; break;
-      case expr_op::min: --sp; st[sp - 1] = std::min(st[sp - 1], st[sp]); break;
-      case expr_op::max: --sp; st[sp - 1] = std::max(st[sp - 1], st[sp]); break;
-      case expr_op::pow: --sp; st[sp - 1] = std::pow(st[sp - 1], st[sp]); break;
       case expr_op::if_: sp -= 2; st[sp - 1] = st[sp - 1] != 0.0 ? st[sp] : st[sp + 1]; break;
+      default: --sp; st[sp - 1] = apply(i.op, st[sp - 1], st[sp]); break;
     }
   }
   return st[0];
 }
 
+namespace {
+
+// The accumulator form's interpreter, threaded: each step jumps straight to the next one's
+// code. Calls: whether the program may call pow; without it the interpreter calls nothing
+// and keeps its state in scratch registers.
+template <bool Calls>
+double run_steps(const expr_program &p, const double *in, double t) {
+  double st[expr_program::stack_limit];
+  double *sp = st;
+  double acc = 0;
+  const double *k = p.run_consts.data();
+  const expr_step *s = p.run.data();
+#define VLD_EXPR_LABELS(O) &&O##_fk, &&O##_fi, &&O##_ft, &&bad, &&O##_rk, &&O##_ri, &&O##_rt, &&O##_rs,
+#define VLD_EXPR_NONE &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+  static void *const step_code[] = {&&end, &&load_k, &&load_i, &&load_t, &&spill, &&neg, &&select,
+                                    VLD_EXPR_LABELS(add) VLD_EXPR_LABELS(sub) VLD_EXPR_LABELS(mul) VLD_EXPR_LABELS(div)
+                                    VLD_EXPR_NONE VLD_EXPR_LABELS(lt) VLD_EXPR_LABELS(gt) VLD_EXPR_LABELS(min)
+                                    VLD_EXPR_LABELS(max) VLD_EXPR_NONE VLD_EXPR_LABELS(pow)};
+#undef VLD_EXPR_LABELS
+#undef VLD_EXPR_NONE
+#define VLD_NEXT goto *step_code[(++s)->op]
+  goto *step_code[s->op];
+end:
+  return acc;
+load_k:
+  acc = k[s->arg];
+  VLD_NEXT;
+load_i:
+  acc = in[s->arg];
+  VLD_NEXT;
+load_t:
+  acc = t;
+  VLD_NEXT;
+spill:
+  *sp++ = acc;
+  VLD_NEXT;
+neg:
+  acc = -acc;
+  VLD_NEXT;
+select: {
+  const std::uint16_t *q = &p.selects[s->arg];
+  double v[3];
+  for (int j = 2; j >= 0; --j) {  // the popped operands come off the top first
+    switch (q[2 * j]) {
+      case kind_k: v[j] = k[q[2 * j + 1]]; break;
+      case kind_i: v[j] = in[q[2 * j + 1]]; break;
+      case kind_t: v[j] = t; break;
+      case kind_acc: v[j] = acc; break;
+      default: v[j] = *--sp; break;
+    }
+  }
+  acc = v[0] != 0.0 ? v[1] : v[2];
+  VLD_NEXT;
+}
+#define VLD_EXPR_CODE(O, ENABLED)                                            \
+  O##_fk : if constexpr (ENABLED) acc = f_##O(acc, k[s->arg]); VLD_NEXT;  \
+  O##_fi : if constexpr (ENABLED) acc = f_##O(acc, in[s->arg]); VLD_NEXT; \
+  O##_ft : if constexpr (ENABLED) acc = f_##O(acc, t); VLD_NEXT;          \
+  O##_rk : if constexpr (ENABLED) acc = f_##O(k[s->arg], acc); VLD_NEXT;  \
+  O##_ri : if constexpr (ENABLED) acc = f_##O(in[s->arg], acc); VLD_NEXT; \
+  O##_rt : if constexpr (ENABLED) acc = f_##O(t, acc); VLD_NEXT;          \
+  O##_rs : if constexpr (ENABLED) acc = f_##O(*--sp, acc); VLD_NEXT;
+  VLD_EXPR_CODE(add, true)
+  VLD_EXPR_CODE(sub, true)
+  VLD_EXPR_CODE(mul, true)
+  VLD_EXPR_CODE(div, true)
+  VLD_EXPR_CODE(lt, true)
+  VLD_EXPR_CODE(gt, true)
+  VLD_EXPR_CODE(min, true)
+  VLD_EXPR_CODE(max, true)
+  VLD_EXPR_CODE(pow, Calls)
+#undef VLD_EXPR_CODE
+#undef VLD_NEXT
+bad:
+  __builtin_unreachable();  // build_run emits only the operations above
+}
+
+}  // namespace
+
+double expr_program::evaluate(const double *in, double t) const {
+  return run_calls ? run_steps<true>(*this, in, t) : run_steps<false>(*this, in, t);
+}
+
 double eval_value_text(std::string_view text, std::string_view param_name) {
   try {
     expr_program prog = compile_expr(text, 0, false);
-    return prog.evaluate(nullptr, 0.0);
+    return prog.evaluate_plain(nullptr, 0.0);
   } catch (const nl_exception &) {
     throw nl_exception(plib::pfmt(msg::BAD_VALUE, std::string("\"") + std::string(text) + "\"", param_name));
   }

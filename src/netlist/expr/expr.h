@@ -1,7 +1,12 @@
 // expr/expr.h — the expression language of AFUNC, VARCLOCK and numeric value texts,
-// compiled once to a flat stack bytecode and evaluated without allocation; and the
-// suffixed numbers of model texts ("400P", "10m", "1MEG").
-// Calls: compile_expr, expr_program::evaluate, eval_value_text, parse_model_number.
+// compiled once to a flat stack bytecode (the program as written, which the netlist dump
+// prints back) and from it to an accumulator form that evaluate runs without allocation:
+// operands that are constants, inputs or T are folded into the operation that uses them,
+// operations on constants alone are done once at compile time, and every other operation
+// is done on the same operands in the same order as the stack bytecode, so both give the
+// same bits; and the suffixed numbers of model texts ("400P", "10m", "1MEG").
+// Calls: compile_expr, expr_program::evaluate (accumulator form), evaluate_plain (stack
+// bytecode), eval_value_text, parse_model_number.
 // Not provided: variables other than A0..A15 and T, user functions.
 #pragma once
 #include <cstdint>
@@ -18,15 +23,28 @@ struct expr_insn {
   std::uint16_t arg;  // constant index or input number
 };
 
+// One step of the accumulator form: op (internal to expr.cpp) names the operation and
+// where its operand comes from; arg is the operand's constant, input or select index.
+struct expr_step {
+  std::uint8_t op;
+  std::uint16_t arg;
+};
+
 struct expr_program {
   std::vector<expr_insn> code;
   std::vector<double> consts;
+  std::vector<expr_step> run;         // the accumulator form of code
+  std::vector<double> run_consts;     // its constants: consts, then folded values
+  std::vector<std::uint16_t> selects; // if operands: kind/index pairs, c a b, 6 per select
+  bool run_calls = false;             // run calls a library function (pow)
   int max_depth = 0;     // stack depth the evaluation needs
   int inputs_used = 0;   // highest input number used + 1
+  std::uint32_t inputs_read = 0;  // bit i: the program reads input i
   bool uses_time = false;
   static constexpr int stack_limit = 64;
 
   double evaluate(const double *inputs, double t) const;
+  double evaluate_plain(const double *inputs, double t) const;
   bool empty() const { return code.empty(); }
 };
 
