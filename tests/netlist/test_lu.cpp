@@ -63,7 +63,7 @@ TEST(LuSolver, KeyedFactorsAreFoundWithoutTheMatrixAndATinyPivotKeepsNone) {
   small_solver t;
   const std::uint64_t k1[3] = {1, 1, 0}, k2[3] = {2, 1, 0}, k3[3] = {3, 1, 0};
   auto factor_under = [&](const std::uint64_t(&k)[3], const double(&m)[2][2]) {
-    EXPECT_FALSE(t.lu.find_key(k));
+    EXPECT_FALSE(t.lu.find_key(k[0], k[1], k[2]));
     double *buf = t.lu.matrix_buffer();
     t.assemble(buf, m);
     bool fell_back = false, rebuild = false;
@@ -79,12 +79,12 @@ TEST(LuSolver, KeyedFactorsAreFoundWithoutTheMatrixAndATinyPivotKeepsNone) {
   EXPECT_FALSE(factor_under(k1, {{2, 1}, {1, 3}}));
   // The buffer is overwritten: a hit solves from the kept factors alone.
   std::fill(t.lu.matrix_buffer(), t.lu.matrix_buffer() + t.lu.slot_count(), 0.0);
-  ASSERT_TRUE(t.lu.find_key(k1));
+  ASSERT_TRUE(t.lu.find_key(k1[0], k1[1], k1[2]));
   solve(5, 10, 1, 3);
-  EXPECT_FALSE(t.lu.find_key(k2));                   // never kept
+  EXPECT_FALSE(t.lu.find_key(k2[0], k2[1], k2[2]));                   // never kept
   EXPECT_TRUE(factor_under(k3, {{0, 1}, {1, 0}}));  // a tiny pivot: nothing kept under k3
-  EXPECT_FALSE(t.lu.find_key(k3));
-  ASSERT_TRUE(t.lu.find_key(k1));
+  EXPECT_FALSE(t.lu.find_key(k3[0], k3[1], k3[2]));
+  ASSERT_TRUE(t.lu.find_key(k1[0], k1[1], k1[2]));
   solve(5, 10, 1, 3);
 }
 

@@ -415,7 +415,8 @@ std::size_t lu_solver::least_used() const {
   return best;
 }
 
-bool lu_solver::find_tag(const std::uint64_t key[3]) {
+bool lu_solver::find_tag(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2) {
+  const std::uint64_t key[3] = {k0, k1, k2};
   const entry_tag *t = m_tags.data();
   auto found = [&](std::size_t i) {
     return t[i].key[0] == key[0] && t[i].key[1] == key[1] && t[i].key[2] == key[2];

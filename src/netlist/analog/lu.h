@@ -46,14 +46,14 @@ class lu_solver {
   // is eliminated in the buffer, which the entry takes without a copy).
   // A solver whose keys hit less than a third of the time over a window stops looking them
   // up for a longer while (a miss costs the lookup), then tries again.
-  bool find_key(const std::uint64_t key[3]) {
+  bool find_key(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2) {
     if (!m_keyed) {
       if (--m_key_count > 0) return false;
       m_keyed = true;
       m_key_count = k_key_window;
       m_key_hits = 0;
     }
-    const bool hit = find_tag(key);
+    const bool hit = find_tag(k0, k1, k2);
     m_key_hits += hit;
     if (--m_key_count == 0) {
       m_keyed = 3 * m_key_hits >= k_key_window;
@@ -165,7 +165,7 @@ class lu_solver {
   bool m_cache_kept = false;    // the factor cache keeps this solver's factors (else keep_in_place)
   std::size_t m_in_place_at = 0;  // the entry keep_in_place fills: the missed key's
   static constexpr std::size_t k_cache_entries = 8;
-  bool find_tag(const std::uint64_t key[3]);
+  bool find_tag(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2);
   std::size_t least_used() const;
   // Entry e now holds factors of the pending key, or of none.
   void tag(std::size_t e) {

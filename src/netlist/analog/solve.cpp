@@ -941,9 +941,8 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   // The linear elements' matrix is a function of the step length, the leading coefficient,
   // the settle flag and their parameters (counted by lin_version): factors kept under that
   // key are found without assembling it, and only the right-hand side is.
-  std::uint64_t key[3] = {std::bit_cast<std::uint64_t>(h), std::bit_cast<std::uint64_t>(alpha[0]),
-                          2 * g.lin_version + (settle ? 1 : 0)};
-  const bool known = !dense && g.lu.find_key(key);
+  const bool known = !dense && g.lu.find_key(std::bit_cast<std::uint64_t>(h), std::bit_cast<std::uint64_t>(alpha[0]),
+                                             2 * g.lin_version + (settle ? 1 : 0));
   if (!g.nonlinear) {
     // The right-hand side is assembled in x and solved in place: nothing reads x before.
     double *a = g.lu.matrix_buffer();
