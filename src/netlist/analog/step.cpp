@@ -626,7 +626,7 @@ void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump
     --depth;
   }
   now = saved;
-  det_fixed(node, t);
+  if (!fixed_dets[node].empty()) det_fixed(node, t);
   check_callbacks(t);
 }
 
