@@ -126,6 +126,7 @@ void engine_impl::find_amplifier_caps() {
     g.err_y.assign(g.nodes.size() + 1, 0.0);
     g.rhs.resize(g.nodes.size() + 1);  // the last entry takes what goes outside the group
     g.err_tol.assign(g.cap_el.size() + 1, 1.0);
+    g.cap_v.assign(g.cap_el.size(), 0.0);
     for (std::size_t k = 0; k < g.cap_el.size(); ++k) {
       const element &e = g.el[g.cap_el[k]];
       for (int i = 0; i < 2; ++i) g.cap_loc[2 * k + i] = e.t.loc[i] >= 0 ? e.t.loc[i] : n;

@@ -138,6 +138,10 @@ struct group {
   // The error test's tolerances of the step being checked, per cap_el (attempt,
   // first_step_error), and one more; both passes of filtered_ratio read them.
   std::vector<double> err_tol;
+  // The capacitors' voltages at the solution the error test just checked (per cap_el), which
+  // the commit takes when that solution is the one committed (cap_v_ok).
+  std::vector<double> cap_v;
+  bool cap_v_ok = false;
   std::vector<double> x_jump;  // the solution before a jump's settle (step.cpp)
   // The last k_settle_mem settles of a nonlinear group and the restarts after them
   // (solve_group, settle_entry), the oldest overwritten first.
@@ -488,7 +492,7 @@ struct engine_impl {
   void discontinuity(int gi);
   netlist_time onto_jump(const group &g, netlist_time h) const;
   void extrapolate_inputs(group &g, netlist_time t);
-  void restore_inputs(group &g);
+  void restore_inputs(group &g, bool demanded = false);
   void set_afunc_output(int ai, double value, netlist_time t, bool jump);
   void keep_consumers(int ai, netlist_time t);
   void find_function_loops();

@@ -1230,6 +1230,7 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     alpha[2] = w * w / (1 + w);
   }
   err = 0.0;
+  g.cap_v_ok = false;
   extrapolate_inputs(g, g.t_last + hs);
   if (!solve_group(g, h, alpha, false)) return false;
   if (!check || g.history < 2) return true;
@@ -1238,14 +1239,16 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   lte_estimator lte(h, g.h1, be_est);
   const double k = alpha[0] / h;
   std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
-  double *tols = g.err_tol.data();
+  double *tols = g.err_tol.data(), *cv = g.cap_v.data();
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
     const double vc = across(e, g.x);
+    *cv++ = vc;
     *tols++ = tol(vc);
     // e.s[3] holds the length of the step before the last one.
     inject_error(g, e, k * e.p[0] * lte.signed_err(vc, e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1));
   }
+  g.cap_v_ok = true;
   err = filtered_ratio(g, k);
   // A group in a loop through a function reads the function's output extrapolated from its
   // last values: the error of that lag shows at the nodes themselves, which the filter

@@ -88,14 +88,18 @@ netlist_time engine_impl::onto_jump(const group &g, netlist_time h) const {
 }
 
 // The inputs group g holds from other groups, at time t (extrapolated past their latest
-// value), and back to their latest values.
+// value), and back to their latest values (demanded: the on-demand functions were last
+// solved at the group's present time, which is where they stay).
 void engine_impl::extrapolate_inputs(group &g, netlist_time t) {
   for (int ai : g.ext_afuncs) v[afuncs[ai].out_node] = afuncs[ai].producer >= 0 ? demand(ai, t) : afuncs[ai].hold.at(t);
   for (int fi : g.ext_frontiers) g.el[frontiers[fi].elem_index].p[1] = frontiers[fi].hold.at(t);
 }
 
-void engine_impl::restore_inputs(group &g) {
-  for (int ai : g.ext_afuncs) v[afuncs[ai].out_node] = afuncs[ai].producer >= 0 ? demand(ai, g.t_last) : afuncs[ai].hold.latest();
+void engine_impl::restore_inputs(group &g, bool demanded) {
+  for (int ai : g.ext_afuncs) {
+    if (afuncs[ai].producer < 0) v[afuncs[ai].out_node] = afuncs[ai].hold.latest();
+    else if (!demanded) v[afuncs[ai].out_node] = demand(ai, g.t_last);
+  }
   for (int fi : g.ext_frontiers) g.el[frontiers[fi].elem_index].p[1] = frontiers[fi].hold.latest();
 }
 
@@ -163,9 +167,14 @@ void engine_impl::commit(int gi, netlist_time hs) {
   g.v_behind = g.out_loc.size() < g.nodes.size();
   element *el = g.el.data();
   const double h_before = g.h1;  // step length between s[1] and s[2] after the shift
+  // The capacitors' voltages: those the error test took at this solution, or else from it.
+  const double *cv = g.cap_v_ok ? g.cap_v.data() : nullptr;
+  g.cap_v_ok = false;
   for (const int *ci = g.cap_el.data(), *ce = ci + g.cap_el.size(); ci != ce; ++ci) {
     element &e = el[*ci];
-    const double vc = (e.t.loc[0] >= 0 ? x1[e.t.loc[0]] : vv[e.t.node[0]]) - (e.t.loc[1] >= 0 ? x1[e.t.loc[1]] : vv[e.t.node[1]]);
+    const double vc = cv ? *cv++
+                         : (e.t.loc[0] >= 0 ? x1[e.t.loc[0]] : vv[e.t.node[0]]) -
+                               (e.t.loc[1] >= 0 ? x1[e.t.loc[1]] : vv[e.t.node[1]]);
     e.s[2] = e.s[1];
     e.s[1] = e.s[0];
     e.s[0] = vc;
@@ -426,7 +435,8 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     if (profiling && forced) ++prof[gi].forced_steps;
     g.kept_jump = false;
     commit(gi, hs);
-    restore_inputs(g);
+    // The on-demand functions were solved at the step's end, now the group's time.
+    restore_inputs(g, true);
     det_commit_group(gi, g.t_last, hs);
     emit(gi, g.t_last, false);
     flush(g.t_last);
@@ -460,13 +470,15 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
 double engine_impl::first_step_error(group &g, netlist_time hs) {
   const double h = ticks_to_seconds(hs), tick = ticks_to_seconds(1);
   std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
-  double *tols = g.err_tol.data();
+  double *tols = g.err_tol.data(), *cv = g.cap_v.data();
   for (int ci : g.cap_el) {
     const element &e = g.el[ci];
     const double v0 = across(e, g.x1), v1 = across(e, g.x);
+    *cv++ = v1;
     *tols++ = lte_tol(v1);
     inject_error(g, e, (e.p[0] / h) * (h / 2) * ((v1 - v0) / h - (v0 - e.s[0]) / tick));
   }
+  g.cap_v_ok = true;
   return filtered_ratio(g, 1 / h);
 }
 

@@ -237,7 +237,7 @@ enum operand_kind : std::uint16_t { kind_k, kind_i, kind_t, kind_acc, kind_stack
 
 // Accumulator-form operations. A binary operation takes the accumulator as its left
 // operand and the named one as its right, or (reversed) the named one as its left.
-enum run_op : std::uint8_t { r_load_k, r_load_i, r_load_t, r_spill, r_neg, r_select, r_binary };
+enum run_op : std::uint8_t { r_end, r_load_k, r_load_i, r_load_t, r_spill, r_neg, r_select, r_binary };
 constexpr std::uint8_t binary_op(expr_op op, bool reversed, operand_kind kind) {
   return static_cast<std::uint8_t>(r_binary + (static_cast<int>(op) - static_cast<int>(expr_op::add)) * 8 +
                                    (reversed ? 4 : 0) + (kind == kind_stack ? 3 : kind));
@@ -333,6 +333,10 @@ void build_run(expr_program &p) {
     }
   }
   if (!st.empty() && st.back().kind != kind_acc) load(st.back());
+  emit(r_end, 0);
+  p.run_calls = false;
+  for (const expr_step &s : p.run)
+    p.run_calls |= s.op >= binary_op(expr_op::pow, false, kind_k) && s.op <= binary_op(expr_op::pow, true, kind_stack);
 }
 
 }  // namespace
@@ -363,56 +367,87 @@ double expr_program::evaluate_plain(const double *in, double t) const {
   return st[0];
 }
 
-double expr_program::evaluate(const double *in, double t) const {
-  double st[stack_limit];
+namespace {
+
+// The accumulator form's interpreter, threaded: each step jumps straight to the next one's
+// code. Calls: whether the program may call pow; without it the interpreter calls nothing
+// and keeps its state in scratch registers.
+template <bool Calls>
+double run_steps(const expr_program &p, const double *in, double t) {
+  double st[expr_program::stack_limit];
   double *sp = st;
   double acc = 0;
-  const double *k = run_consts.data();
-  for (const expr_step &s : run) {
-    const unsigned a = s.arg;
-    switch (s.op) {
-      case r_load_k: acc = k[a]; break;
-      case r_load_i: acc = in[a]; break;
-      case r_load_t: acc = t; break;
-      case r_spill: *sp++ = acc; break;
-      case r_neg: acc = -acc; break;
-      case r_select: {
-        const std::uint16_t *q = &selects[a];
-        double v[3];
-        for (int j = 2; j >= 0; --j) {  // the popped operands come off the top first
-          switch (q[2 * j]) {
-            case kind_k: v[j] = k[q[2 * j + 1]]; break;
-            case kind_i: v[j] = in[q[2 * j + 1]]; break;
-            case kind_t: v[j] = t; break;
-            case kind_acc: v[j] = acc; break;
-            default: v[j] = *--sp; break;
-          }
-        }
-        acc = v[0] != 0.0 ? v[1] : v[2];
-        break;
-      }
-#define VLD_EXPR_CASES(O)                                                        \
-      case binary_op(expr_op::O, false, kind_k): acc = f_##O(acc, k[a]); break; \
-      case binary_op(expr_op::O, false, kind_i): acc = f_##O(acc, in[a]); break; \
-      case binary_op(expr_op::O, false, kind_t): acc = f_##O(acc, t); break;     \
-      case binary_op(expr_op::O, true, kind_k): acc = f_##O(k[a], acc); break;   \
-      case binary_op(expr_op::O, true, kind_i): acc = f_##O(in[a], acc); break;  \
-      case binary_op(expr_op::O, true, kind_t): acc = f_##O(t, acc); break;      \
-      case binary_op(expr_op::O, true, kind_stack): acc = f_##O(*--sp, acc); break;
-      VLD_EXPR_CASES(add)
-      VLD_EXPR_CASES(sub)
-      VLD_EXPR_CASES(mul)
-      VLD_EXPR_CASES(div)
-      VLD_EXPR_CASES(lt)
-      VLD_EXPR_CASES(gt)
-      VLD_EXPR_CASES(min)
-      VLD_EXPR_CASES(max)
-      VLD_EXPR_CASES(pow)
-#undef VLD_EXPR_CASES
-      default: __builtin_unreachable();  // build_run emits only the operations above
+  const double *k = p.run_consts.data();
+  const expr_step *s = p.run.data();
+#define VLD_EXPR_LABELS(O) &&O##_fk, &&O##_fi, &&O##_ft, &&bad, &&O##_rk, &&O##_ri, &&O##_rt, &&O##_rs,
+#define VLD_EXPR_NONE &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+  static void *const step_code[] = {&&end, &&load_k, &&load_i, &&load_t, &&spill, &&neg, &&select,
+                                    VLD_EXPR_LABELS(add) VLD_EXPR_LABELS(sub) VLD_EXPR_LABELS(mul) VLD_EXPR_LABELS(div)
+                                    VLD_EXPR_NONE VLD_EXPR_LABELS(lt) VLD_EXPR_LABELS(gt) VLD_EXPR_LABELS(min)
+                                    VLD_EXPR_LABELS(max) VLD_EXPR_NONE VLD_EXPR_LABELS(pow)};
+#undef VLD_EXPR_LABELS
+#undef VLD_EXPR_NONE
+#define VLD_NEXT goto *step_code[(++s)->op]
+  goto *step_code[s->op];
+end:
+  return acc;
+load_k:
+  acc = k[s->arg];
+  VLD_NEXT;
+load_i:
+  acc = in[s->arg];
+  VLD_NEXT;
+load_t:
+  acc = t;
+  VLD_NEXT;
+spill:
+  *sp++ = acc;
+  VLD_NEXT;
+neg:
+  acc = -acc;
+  VLD_NEXT;
+select: {
+  const std::uint16_t *q = &p.selects[s->arg];
+  double v[3];
+  for (int j = 2; j >= 0; --j) {  // the popped operands come off the top first
+    switch (q[2 * j]) {
+      case kind_k: v[j] = k[q[2 * j + 1]]; break;
+      case kind_i: v[j] = in[q[2 * j + 1]]; break;
+      case kind_t: v[j] = t; break;
+      case kind_acc: v[j] = acc; break;
+      default: v[j] = *--sp; break;
     }
   }
-  return acc;
+  acc = v[0] != 0.0 ? v[1] : v[2];
+  VLD_NEXT;
+}
+#define VLD_EXPR_CODE(O, ENABLED)                                            \
+  O##_fk : if constexpr (ENABLED) acc = f_##O(acc, k[s->arg]); VLD_NEXT;  \
+  O##_fi : if constexpr (ENABLED) acc = f_##O(acc, in[s->arg]); VLD_NEXT; \
+  O##_ft : if constexpr (ENABLED) acc = f_##O(acc, t); VLD_NEXT;          \
+  O##_rk : if constexpr (ENABLED) acc = f_##O(k[s->arg], acc); VLD_NEXT;  \
+  O##_ri : if constexpr (ENABLED) acc = f_##O(in[s->arg], acc); VLD_NEXT; \
+  O##_rt : if constexpr (ENABLED) acc = f_##O(t, acc); VLD_NEXT;          \
+  O##_rs : if constexpr (ENABLED) acc = f_##O(*--sp, acc); VLD_NEXT;
+  VLD_EXPR_CODE(add, true)
+  VLD_EXPR_CODE(sub, true)
+  VLD_EXPR_CODE(mul, true)
+  VLD_EXPR_CODE(div, true)
+  VLD_EXPR_CODE(lt, true)
+  VLD_EXPR_CODE(gt, true)
+  VLD_EXPR_CODE(min, true)
+  VLD_EXPR_CODE(max, true)
+  VLD_EXPR_CODE(pow, Calls)
+#undef VLD_EXPR_CODE
+#undef VLD_NEXT
+bad:
+  __builtin_unreachable();  // build_run emits only the operations above
+}
+
+}  // namespace
+
+double expr_program::evaluate(const double *in, double t) const {
+  return run_calls ? run_steps<true>(*this, in, t) : run_steps<false>(*this, in, t);
 }
 
 double eval_value_text(std::string_view text, std::string_view param_name) {

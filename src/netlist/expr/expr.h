@@ -36,6 +36,7 @@ struct expr_program {
   std::vector<expr_step> run;         // the accumulator form of code
   std::vector<double> run_consts;     // its constants: consts, then folded values
   std::vector<std::uint16_t> selects; // if operands: kind/index pairs, c a b, 6 per select
+  bool run_calls = false;             // run calls a library function (pow)
   int max_depth = 0;     // stack depth the evaluation needs
   int inputs_used = 0;   // highest input number used + 1
   std::uint32_t inputs_read = 0;  // bit i: the program reads input i
