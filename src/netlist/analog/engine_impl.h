@@ -400,6 +400,8 @@ struct engine_impl {
   std::vector<int> fixed_source_node;                       // ANALOG_INPUT device -> node
   std::vector<std::vector<int>> fixed_groups, fixed_afuncs, fixed_dets;  // consumers of fixed nodes
   std::vector<std::vector<int>> span_dets;  // fixed node -> detectors whose kept thresholds read it
+  std::vector<std::uint8_t> node_watched;   // per node: a probe or log records it
+  std::vector<int> observed_groups;         // the groups with observed set, in task order
   event_queue heap;
   double h_max = 1.0 / 48000, h_min = 1.0 / 48000;
   netlist_time h_min_ticks = 10, h_max_ticks = 10;
@@ -500,6 +502,12 @@ struct engine_impl {
   void find_amplifier_caps();
   void find_own_detectors();
   void find_exported_nodes();
+  // A probe or log records node n: its group's commit exports it, and a change of it as a
+  // fixed node is recorded.
+  void watch_record(int n) {
+    export_node(n);
+    if (n >= 0) node_watched[n] = 1;
+  }
   // Node n is read from v outside its group's solves (see group::out_loc).
   void export_node(int n) {
     if (n < 0 || node_group[n] < 0) return;
