@@ -465,18 +465,21 @@ inline bool eval_opamp(element &e, bool &limited) {
   const double u = gm * vdiff / imax, u0 = e.s[0];
   double vn = V(e, 5);
   const double vp = V(e, 3), vm = V(e, 4);
+  double un = u;  // the argument taken
   if (u * u0 < 0 && std::fabs(u) > 2 && std::fabs(u0) > 2) {
     vdiff = 0;
     vn = 0.5 * (vp + vm);
     limited = true;
+    un = gm * vdiff / imax;
   } else if (std::fabs(u) > std::fabs(u0) + 1 && std::fabs(u0) < k_sat) {
     const double t0 = std::tanh(u0);
     const double i_lin = t0 + (1 - t0 * t0) * (u - u0);
     const double ul = std::fabs(i_lin) < std::tanh(k_sat) ? std::atanh(i_lin) : std::copysign(k_sat, u);
     vdiff = ul * imax / gm;
     limited = true;
+    un = gm * vdiff / imax;
   }
-  e.s[0] = gm * vdiff / imax;
+  e.s[0] = un;
   // How far the companion taken at bp is from this point, as the move of a junction
   // whose companion errs as much (the measure bypass and acceptance compare): a
   // junction's tangent taken dv away errs by about dv^2 / (2 nVt) (its current error
@@ -489,7 +492,7 @@ inline bool eval_opamp(element &e, bool &limited) {
     // everywhere); over the slope gm that is at most min(|u|, 0.385) du^2 imax / gm. An
     // amplifier working in its linear range (u near 0) hardly bends, whatever its
     // input's move.
-    const double s = gm / imax;
+    const double s = e.k[0];  // gm / imax
     const double um = std::max(std::fabs(vdiff), std::fabs(e.bp[0])) * s;
     double err = std::min(um, 0.385) * s * dvd * dvd;
     // The clamps only near one (at either end of the move): elsewhere they carry
@@ -638,6 +641,8 @@ void engine_impl::compile_stamps(group &g) {
       e.k[7] = e.p[13] > 0 ? 1.0 / e.p[13] : 0.0;
       e.k[8] = junction_off(e.p[1], e.k[1]);
       if (e.p[10] > 0) e.k[8] = std::min(e.k[8], junction_off(e.p[10], e.k[3]));
+    } else if (e.kind == ek::opamp) {
+      e.k[0] = e.p[0] / e.p[1];
     }
   }
   g.nl_val.clear();
