@@ -171,9 +171,13 @@ void engine_impl::find_exported_nodes() {
     export_node(o.lo);
   }
   for (const callback_state &c : callbacks) export_node(c.node);
-  for (const auto &pr : probes) export_node(pr.first);
-  for (const auto &lg : logs) export_node(lg.first);
+  node_watched.assign(v.size(), 0);
+  for (const auto &pr : probes) watch_record(pr.first);
+  for (const auto &lg : logs) watch_record(lg.first);
   for (group &g : groups) std::sort(g.out_loc.begin(), g.out_loc.end());
+  observed_groups.clear();
+  for (std::size_t k = 0; k < task_kind.size(); ++k)
+    if (task_kind[k] == 0 && groups[task_index[k]].observed) observed_groups.push_back(task_index[k]);
 }
 
 // Group gi steps again (a probe or log now watches it or its functions' outputs).
@@ -284,8 +288,7 @@ void engine_impl::run_to(netlist_time t) {
     if (!tp || tp->t > t) {
       // Observation: groups feeding a callback are solved at exactly t.
       now = t;
-      for (std::size_t k = 0; k < task_kind.size(); ++k)
-        if (task_kind[k] == 0 && groups[task_index[k]].observed) sync_group(task_index[k], t);
+      for (int gi : observed_groups) sync_group(gi, t);
       flush(t);
       tp = top();
       if (tp && tp->t <= t) continue;
@@ -384,6 +387,7 @@ void analog_engine::reset() {
     g.jump_timer = -1;
     g.kept_jump = false;
     g.settle_mem_n = g.settle_mem_next = 0;
+    g.restart_pred = -1;
     for (auto &el : g.el) {
       if (el.kind == ek::cap || el.kind == ek::diode || el.kind == ek::mos || el.kind == ek::opamp) std::fill(el.s, el.s + 4, 0.0);
       if (el.kind == ek::bjt) std::fill(el.s, el.s + 6, 0.0);
@@ -460,7 +464,7 @@ void analog_engine::add_probe(int net, std::vector<std::pair<netlist_time, doubl
     return;
   }
   e.watch_node(net);
-  e.export_node(net);
+  e.watch_record(net);
   e.probes.push_back({net, out});
   if (net >= 0 && e.node_group[net] >= 0) e.groups[e.node_group[net]].probe_ids.push_back(static_cast<int>(e.probes.size()) - 1);
 }
@@ -473,7 +477,7 @@ void analog_engine::add_log(int net, net_log_writer *w) {
     return;
   }
   e.watch_node(net);
-  e.export_node(net);
+  e.watch_record(net);
   e.logs.push_back({net, w});
   if (net >= 0 && e.node_group[net] >= 0) e.groups[e.node_group[net]].log_ids.push_back(static_cast<int>(e.logs.size()) - 1);
 }

@@ -124,7 +124,7 @@ inline element make_element(ek k, int dev, std::initializer_list<int> nodes, std
   return e;
 }
 
-constexpr int k_settle_mem = 4;
+constexpr int k_settle_mem = 4, k_restart_steps = 6;
 
 struct group {
   std::vector<int> nodes;  // node ids of the unknowns
@@ -143,10 +143,14 @@ struct group {
   std::vector<double> cap_v;
   bool cap_v_ok = false;
   std::vector<double> x_jump;  // the solution before a jump's settle (step.cpp)
-  // The last k_settle_mem settles of a nonlinear group (solve_group): per entry its start,
-  // its first iterate and its solution (n values each), the oldest overwritten first.
+  // The last k_settle_mem settles of a nonlinear group and the restarts after them
+  // (solve_group, settle_entry), the oldest overwritten first.
   std::vector<double> settle_mem;
   int settle_mem_n = 0, settle_mem_next = 0;
+  // The entry the last settle went on from, or -1 (its restart predicts this one's steps,
+  // which take their place there), and the time of that settle.
+  int restart_pred = -1;
+  netlist_time restart_at = -1;
   std::vector<double> rhs_lin;  // nonlinear groups: the linear elements' right-hand side of this solve
   std::vector<int> nl_el;              // nonlinear groups: their junction and op-amp elements
   std::vector<int> lin_el, cap_el;     // the other elements; the capacitors among them
@@ -397,6 +401,8 @@ struct engine_impl {
   std::vector<int> fixed_source_node;                       // ANALOG_INPUT device -> node
   std::vector<std::vector<int>> fixed_groups, fixed_afuncs, fixed_dets;  // consumers of fixed nodes
   std::vector<std::vector<int>> span_dets;  // fixed node -> detectors whose kept thresholds read it
+  std::vector<std::uint8_t> node_watched;   // per node: a probe or log records it
+  std::vector<int> observed_groups;         // the groups with observed set, in task order
   event_queue heap;
   double h_max = 1.0 / 48000, h_min = 1.0 / 48000;
   netlist_time h_min_ticks = 10, h_max_ticks = 10;
@@ -451,7 +457,9 @@ struct engine_impl {
   // any element took a new companion, i.e. moved past the acceptance distance), then into (A, b).
   void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b);
   bool eval_nonlinear(group &g, bool &limited);
-  bool settle_start(group &g);  // true: x holds a remembered settle's solution moved to this start
+  bool settle_start(group &g);
+  int restart_step(const group &g) const;
+  double *settle_entry(group &g, int e) const;  // true: x holds a remembered settle's solution moved to this start
   void take_start(group &g);
   void stamp_nonlinear(group &g, double *A, double *b);
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
@@ -495,6 +503,12 @@ struct engine_impl {
   void find_amplifier_caps();
   void find_own_detectors();
   void find_exported_nodes();
+  // A probe or log records node n: its group's commit exports it, and a change of it as a
+  // fixed node is recorded.
+  void watch_record(int n) {
+    export_node(n);
+    if (n >= 0) node_watched[n] = 1;
+  }
   // Node n is read from v outside its group's solves (see group::out_loc).
   void export_node(int n) {
     if (n < 0 || node_group[n] < 0) return;

@@ -611,7 +611,7 @@ void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump
     double on, off;
     det_read(dets[di], nullptr, on, off);
   }
-  record_probes_node(node, t);
+  if (node_watched[node]) record_probes_node(node, t);
   if (jump)
     for (int c : fixed_groups[node]) mark_jumped(c, jump_cause::fixed);
   netlist_time saved = now;
