@@ -1282,9 +1282,7 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     const int gi = static_cast<int>(&g - groups.data());
     const double *vv = v.data(), *xx = g.x.data();
     const int *loc = node_loc.data(), *grp = node_group.data();
-    const double f = afunc_value(a, ticks_to_seconds(t), [=](int n) {
-      return n < 0 ? 0.0 : loc[n] >= 0 && grp[n] == gi ? xx[loc[n]] : vv[n];
-    });
+    const double f = afunc_value(a, t, [=](int n) { return loc[n] >= 0 && grp[n] == gi ? xx[loc[n]] : vv[n]; });
     if (!std::isfinite(f)) continue;
     const double h0 = ticks_to_seconds(t - hv.t[0]), h1 = ticks_to_seconds(hv.t[0] - hv.t[1]);
     const double h2 = quad ? ticks_to_seconds(hv.t[1] - hv.t[2]) : h1;
