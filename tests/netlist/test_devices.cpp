@@ -205,6 +205,22 @@ TEST(netlist_devices, afunc_non_finite_keeps_value_and_fixed_params_refuse) {
   EXPECT_EQ(param_cast<double>(m->find_param("C1.C"))->operator()(), 1e-6);
 }
 
+// The function's memo compares only the inputs its expression reads: a change on a read
+// input (the first and the last, around an unread one) is seen, one on the unread input
+// moves nothing.
+TEST(netlist_devices, afunc_follows_read_inputs_only) {
+  auto m = build("ANALOG_INPUT(VA, 1)\nANALOG_INPUT(VB, 2)\nANALOG_INPUT(VC, 3)\nAFUNC(F, 3, \"A0 + 10 * A2\")\n"
+                 "NET_C(VA, F.A0)\nNET_C(VB, F.A1)\nNET_C(VC, F.A2)\nRES(R1, 1000)\nNET_C(F.Q, R1.1)\nNET_C(R1.2, GND)\n"
+                 "CAP(C1, 1e-6)\nNET_C(C1.1, C1.2, GND)\n");
+  EXPECT_EQ(at(*m, 1e-4, "F.Q"), 31.0);
+  set(*m, "VB.IN", 7);
+  EXPECT_EQ(at(*m, 2e-4, "F.Q"), 31.0);
+  set(*m, "VC.IN", 4);
+  EXPECT_EQ(at(*m, 3e-4, "F.Q"), 41.0);
+  set(*m, "VA.IN", 0.5);
+  EXPECT_EQ(at(*m, 4e-4, "F.Q"), 40.5);
+}
+
 TEST(netlist_devices, mm5837_frequency_warning_at_reset) {
   log_capture log;
   auto m = build("ANALOG_INPUT(V12, 12)\nANALOG_INPUT(VM12, -12)\nMM5837_DIP(U1)\nPARAM(U1.FREQ, 24000)\n"
@@ -660,7 +676,8 @@ TEST(netlist_devices, square_wave_edges_settle_from_the_last_like_edge) {
   // 10 kohm onto a clamp diode to ground and a pump diode into 1 uF with a 100 kohm leak.
   // At each edge one diode switches off and the other on while the capacitor is held: six
   // or seven Newton iterations from the state before the edge. The edge of the same
-  // direction before met the same jump, and the settle goes on from where that one ended.
+  // direction before met the same jump, and the settle goes on from where that one ended;
+  // the steps of the restart after it start from that one's restart's moves.
   auto m = nltest::build_text(
       "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 4e-5)\n"
       "ANALOG_INPUT(V5, 5)\nCLOCK(CLK, 1000)\nNET_C(V5, CLK.VCC)\nNET_C(GND, CLK.GND)\n"
@@ -669,9 +686,10 @@ TEST(netlist_devices, square_wave_edges_settle_from_the_last_like_edge) {
       "NET_C(F.Q, R1.1)\nNET_C(R1.2, D1.K, D2.A)\nNET_C(D1.A, GND)\nNET_C(D2.K, C1.1, R2.1)\n"
       "NET_C(C1.2, R2.2, GND)\nALIAS(OUT, C1.1)\n");
   const probed_stretch run = probe_out(*m, 0.5, 0.55);  // 100 edges
-  // Four steps of two factorisations and the settle's two per edge (14.5 when every settle
-  // started from the state before its edge).
-  EXPECT_LE(run.factorisations_per_step * run.steps / 100, 11.0);
+  // The settle's two factorisations and about five over the restart's four steps per edge
+  // (10 when each step started from the one before, 14.5 when each settle started from the
+  // state before its edge too).
+  EXPECT_LE(run.factorisations_per_step * run.steps / 100, 7.5);
   EXPECT_EQ(run.rejected, 0u);
   // The capacitor pumps to where the half period's charge through R1 and D2 (0.5 V at
   // 0.17 mA) meets the leak: 5 (11.1 - 0.5 - V) = V, 8.83 V, with 44 mV of ripple.

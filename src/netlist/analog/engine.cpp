@@ -388,6 +388,7 @@ void analog_engine::reset() {
     g.jump_timer = -1;
     g.kept_jump = false;
     g.settle_mem_n = g.settle_mem_next = 0;
+    g.restart_pred = -1;
     for (auto &el : g.el) {
       if (el.kind == ek::cap || el.kind == ek::diode || el.kind == ek::mos || el.kind == ek::opamp) std::fill(el.s, el.s + 4, 0.0);
       if (el.kind == ek::bjt) std::fill(el.s, el.s + 6, 0.0);

@@ -124,7 +124,7 @@ inline element make_element(ek k, int dev, std::initializer_list<int> nodes, std
   return e;
 }
 
-constexpr int k_settle_mem = 4;
+constexpr int k_settle_mem = 4, k_restart_steps = 6;
 
 struct group {
   std::vector<int> nodes;  // node ids of the unknowns
@@ -143,10 +143,14 @@ struct group {
   std::vector<double> cap_v;
   bool cap_v_ok = false;
   std::vector<double> x_jump;  // the solution before a jump's settle (step.cpp)
-  // The last k_settle_mem settles of a nonlinear group (solve_group): per entry its start,
-  // its first iterate and its solution (n values each), the oldest overwritten first.
+  // The last k_settle_mem settles of a nonlinear group and the restarts after them
+  // (solve_group, settle_entry), the oldest overwritten first.
   std::vector<double> settle_mem;
   int settle_mem_n = 0, settle_mem_next = 0;
+  // The entry the last settle went on from, or -1 (its restart predicts this one's steps,
+  // which take their place there), and the time of that settle.
+  int restart_pred = -1;
+  netlist_time restart_at = -1;
   std::vector<double> rhs_lin;  // nonlinear groups: the linear elements' right-hand side of this solve
   std::vector<int> nl_el;              // nonlinear groups: their junction and op-amp elements
   std::vector<int> lin_el, cap_el;     // the other elements; the capacitors among them
@@ -287,10 +291,11 @@ struct afunc_state {
   // The last evaluation (afunc_value): its inputs are inbuf; its time (compared only when
   // the function reads T) and value.
   bool memo_ok = false, timed = false;
-  // The inputs the function reads (an unread input neither needs reading nor can change
-  // the value): their positions in inbuf and their nodes, set at the first evaluation.
-  std::vector<int> read_pos, read_node;
-  double memo_t = -1, memo_v = 0;
+  // The inputs the function reads that have a net, as (position in inbuf, node), set at the
+  // first evaluation: an unread input can not change the value, one without a net reads 0 V.
+  std::vector<std::pair<int, int>> reads;
+  netlist_time memo_t = -1;
+  double memo_v = 0;
 };
 
 struct callback_state {
@@ -456,7 +461,9 @@ struct engine_impl {
   // any element took a new companion, i.e. moved past the acceptance distance), then into (A, b).
   void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b, bool rhs_only = false);
   bool eval_nonlinear(group &g, bool &limited);
-  bool settle_start(group &g);  // true: x holds a remembered settle's solution moved to this start
+  bool settle_start(group &g);
+  int restart_step(const group &g) const;
+  double *settle_entry(group &g, int e) const;  // true: x holds a remembered settle's solution moved to this start
   void take_start(group &g);
   void stamp_nonlinear(group &g, double *A, double *b);
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
@@ -529,36 +536,36 @@ struct engine_impl {
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
   netlist_time restart_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 4) : h_min_ticks; }
   void eval_afunc(afunc_state &a, double &out) const;
-  // Function a at time t (seconds), its inputs read through read(node) (node < 0: an open
-  // input, 0 V) into a.inbuf: the last evaluation again when the inputs are bit-identical
-  // (and t too, for a function of T). A step's error test evaluates the functions its group
-  // feeds at the candidate solution, and the emit after the commit at the same values; a
-  // function of slow inputs keeps its value across steps.
+  void warn_nonfinite(afunc_state &a) const;
+  // Function a at time t, its inputs read through read(node) (a connected node) into
+  // a.inbuf: the last evaluation again when the inputs are bit-identical (and t too, for a
+  // function of T). A step's error test evaluates the functions its group feeds at the
+  // candidate solution, and the emit after the commit at the same values; a function of
+  // slow inputs keeps its value across steps.
   template <class Read>
-  double afunc_value(afunc_state &a, double t, Read read) const {
+  double afunc_value(afunc_state &a, netlist_time t, Read read) const {
     double *buf = a.inbuf.data();
-    const int *pos = a.read_pos.data(), *node = a.read_node.data();
-    const std::size_t n = a.read_pos.size();
     std::uint64_t diff = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double x = read(node[i]);
-      diff |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(buf[pos[i]]);
-      buf[pos[i]] = x;
+    for (const auto &[pos, node] : a.reads) {
+      const double x = read(node);
+      diff |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(buf[pos]);
+      buf[pos] = x;
     }
-    if (a.memo_ok && diff == 0 && (!a.timed || a.memo_t == t)) return a.memo_v;
+    if (a.memo_ok && diff == 0 && (!a.timed || a.memo_t == t)) [[likely]]
+      return a.memo_v;
     const expr_program &f = nl->devices[a.dev].func;
     if (!a.memo_ok) {
       for (std::size_t i = 0; i < a.in_nodes.size(); ++i)
         if (f.inputs_read >> i & 1) {
-          a.read_pos.push_back(static_cast<int>(i));
-          a.read_node.push_back(a.in_nodes[i]);
-          buf[i] = read(a.in_nodes[i]);
+          const int node = a.in_nodes[i];
+          if (node >= 0) a.reads.emplace_back(static_cast<int>(i), node);
+          buf[i] = node >= 0 ? read(node) : 0.0;
         }
     }
     a.memo_ok = true;
     a.timed = f.uses_time;
     a.memo_t = t;
-    a.memo_v = f.evaluate(buf, t);
+    a.memo_v = f.evaluate(buf, ticks_to_seconds(t));
     return a.memo_v;
   }
   void record_probes_node(int node, netlist_time t);

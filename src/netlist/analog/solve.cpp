@@ -467,18 +467,21 @@ inline bool eval_opamp(element &e, bool &limited) {
   const double u = gm * vdiff / imax, u0 = e.s[0];
   double vn = V(e, 5);
   const double vp = V(e, 3), vm = V(e, 4);
+  double un = u;  // the argument taken
   if (u * u0 < 0 && std::fabs(u) > 2 && std::fabs(u0) > 2) {
     vdiff = 0;
     vn = 0.5 * (vp + vm);
     limited = true;
+    un = gm * vdiff / imax;
   } else if (std::fabs(u) > std::fabs(u0) + 1 && std::fabs(u0) < k_sat) {
     const double t0 = std::tanh(u0);
     const double i_lin = t0 + (1 - t0 * t0) * (u - u0);
     const double ul = std::fabs(i_lin) < std::tanh(k_sat) ? std::atanh(i_lin) : std::copysign(k_sat, u);
     vdiff = ul * imax / gm;
     limited = true;
+    un = gm * vdiff / imax;
   }
-  e.s[0] = gm * vdiff / imax;
+  e.s[0] = un;
   // How far the companion taken at bp is from this point, as the move of a junction
   // whose companion errs as much (the measure bypass and acceptance compare): a
   // junction's tangent taken dv away errs by about dv^2 / (2 nVt) (its current error
@@ -491,7 +494,7 @@ inline bool eval_opamp(element &e, bool &limited) {
     // everywhere); over the slope gm that is at most min(|u|, 0.385) du^2 imax / gm. An
     // amplifier working in its linear range (u near 0) hardly bends, whatever its
     // input's move.
-    const double s = gm / imax;
+    const double s = e.k[0];  // gm / imax
     const double um = std::max(std::fabs(vdiff), std::fabs(e.bp[0])) * s;
     double err = std::min(um, 0.385) * s * dvd * dvd;
     // The clamps only near one (at either end of the move): elsewhere they carry
@@ -640,6 +643,8 @@ void engine_impl::compile_stamps(group &g) {
       e.k[7] = e.p[13] > 0 ? 1.0 / e.p[13] : 0.0;
       e.k[8] = junction_off(e.p[1], e.k[1]);
       if (e.p[10] > 0) e.k[8] = std::min(e.k[8], junction_off(e.p[10], e.k[3]));
+    } else if (e.kind == ek::opamp) {
+      e.k[0] = e.p[0] / e.p[1];
     }
   }
   g.nl_val.clear();
@@ -936,6 +941,27 @@ std::string engine_impl::stamps_code(const group &g, bool rhs_only) const {
   return o;
 }
 
+// The step of a restart this solve takes (1 its first), when the restart began at the
+// group's last settle and that step is one the memory keeps; else 0. A restart after a
+// jump like one remembered steps the same lengths from a nearby state: the remembered
+// step's move, added to this step's start, is where Newton starts from when the length is
+// the same (a start that close keeps the companions it is solved with: one factorisation
+// instead of two, where the junctions swing across the restart's first steps).
+inline int engine_impl::restart_step(const group &g) const {
+  if (!g.restart || g.t_restart != g.restart_at || g.history < 1 || g.history > k_restart_steps) return 0;
+  return g.history;
+}
+
+// Entry e of g.settle_mem (k_settle_mem: the spare one, holding the first iterate and the
+// guess of the present settle): its start, first iterate and solution (n values each), then
+// per step k = 1 .. k_restart_steps of the restart after it that step's length h (0: none)
+// and its move (n values).
+inline double *engine_impl::settle_entry(group &g, int e) const {
+  const std::size_t n = g.nodes.size(), stride = 3 * n + k_restart_steps * (n + 1);
+  if (g.settle_mem.empty()) g.settle_mem.assign((k_settle_mem + 1) * stride, 0.0);
+  return g.settle_mem.data() + e * stride;
+}
+
 bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) {
   const int n = static_cast<int>(g.nodes.size());
   // The linear elements' matrix is a function of the step length, the leading coefficient,
@@ -986,19 +1012,45 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     if (!g.lu.factor(g.a.data(), dense)) ++st.pivot_fallbacks;
   };
   // A settle is remembered when it converges (its start x1, first iterate and solution),
-  // if it went on from a remembered one or took more than two factorisations (one that
-  // converges at once has nothing to gain from the memory).
+  // if it went on from a remembered one (it takes that one's place) or took more than two
+  // factorisations (in the oldest place; one that converges at once has nothing to gain
+  // from the memory). A restart after a settle that went on from a remembered one is
+  // predicted by the restart remembered with that one, and takes its place (restart_step).
   const std::size_t nu = static_cast<std::size_t>(n);
   bool guessed = false;
+  const int k_step = settle ? 0 : restart_step(g);
+  if (settle) {
+    g.restart_pred = -1;
+    g.restart_at = g.t_last;
+  } else if (k_step > 0 && g.restart_pred >= 0) {
+    const double *tr = settle_entry(g, g.restart_pred) + 3 * nu + (k_step - 1) * (nu + 1);
+    if (tr[0] == h) {
+      for (std::size_t i = 0; i < nu; ++i) g.x[i] = g.x1[i] + tr[1 + i];
+      take_start(g);
+    }
+  }
   auto done = [&](int factorised) {
-    if (!settle || (!guessed && factorised <= 2)) return true;
-    if (g.settle_mem.size() != (k_settle_mem + 1) * 3 * nu) g.settle_mem.assign((k_settle_mem + 1) * 3 * nu, 0.0);
-    double *m = g.settle_mem.data() + 3 * nu * g.settle_mem_next;
+    if (!settle) {
+      if (k_step > 0 && g.restart_pred >= 0) {
+        double *tr = settle_entry(g, g.restart_pred) + 3 * nu + (k_step - 1) * (nu + 1);
+        tr[0] = h;
+        for (std::size_t i = 0; i < nu; ++i) tr[1 + i] = g.x[i] - g.x1[i];
+      }
+      return true;
+    }
+    if (!guessed && factorised <= 2) return true;
+    int slot = g.restart_pred;
+    if (slot < 0) {
+      slot = g.settle_mem_next;
+      g.settle_mem_next = (g.settle_mem_next + 1) % k_settle_mem;
+      g.settle_mem_n = std::min(g.settle_mem_n + 1, k_settle_mem);
+    }
+    double *m = settle_entry(g, slot);
     std::copy(g.x1.begin(), g.x1.end(), m);
-    std::copy_n(g.settle_mem.data() + 3 * nu * k_settle_mem + nu, nu, m + nu);  // the first iterate, kept in the spare entry
+    std::copy_n(settle_entry(g, k_settle_mem) + nu, nu, m + nu);  // the first iterate, kept in the spare entry
     std::copy(g.x.begin(), g.x.end(), m + 2 * nu);
-    g.settle_mem_next = (g.settle_mem_next + 1) % k_settle_mem;
-    g.settle_mem_n = std::min(g.settle_mem_n + 1, k_settle_mem);
+    if (slot != g.restart_pred)  // a new place: no restart of its own yet
+      for (int k = 0; k < k_restart_steps; ++k) m[3 * nu + k * (nu + 1)] = 0.0;
     return true;
   };
   for (int it = 0; it < k_max_newton; ++it) {
@@ -1040,15 +1092,14 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
 // than the first iterate (it lies within k_accept of it), Newton goes on from the first.
 bool engine_impl::settle_start(group &g) {
   const std::size_t n = g.nodes.size();
-  if (g.settle_mem.size() != (k_settle_mem + 1) * 3 * n) g.settle_mem.assign((k_settle_mem + 1) * 3 * n, 0.0);
-  double *spare = g.settle_mem.data() + 3 * n * k_settle_mem;
+  double *spare = settle_entry(g, k_settle_mem);
   const double *x = g.x.data(), *p = g.x1.data();
   std::copy_n(x, n, spare + n);
   // The newest that matches.
   int best = -1;
   for (int j = 1; j <= g.settle_mem_n && best < 0; ++j) {
     const int k = (g.settle_mem_next + k_settle_mem - j) % k_settle_mem;
-    const double *m = g.settle_mem.data() + 3 * n * k;
+    const double *m = settle_entry(g, k);
     std::size_t i = 0;
     for (; i < n; ++i) {
       const double a = x[i] - p[i], b = m[n + i] - m[i];
@@ -1057,7 +1108,7 @@ bool engine_impl::settle_start(group &g) {
     if (i == n) best = k;
   }
   if (best < 0) return false;
-  const double *m = g.settle_mem.data() + 3 * n * best;
+  const double *m = settle_entry(g, best);
   double *guess = spare + 2 * n;
   double far = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -1067,6 +1118,7 @@ bool engine_impl::settle_start(group &g) {
   if (far < k_settle_match) return false;
   std::copy_n(guess, n, g.x.data());
   take_start(g);
+  g.restart_pred = best;
   return true;
 }
 
@@ -1245,9 +1297,7 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     const int gi = static_cast<int>(&g - groups.data());
     const double *vv = v.data(), *xx = g.x.data();
     const int *loc = node_loc.data(), *grp = node_group.data();
-    const double f = afunc_value(a, ticks_to_seconds(t), [=](int n) {
-      return n < 0 ? 0.0 : loc[n] >= 0 && grp[n] == gi ? xx[loc[n]] : vv[n];
-    });
+    const double f = afunc_value(a, t, [=](int n) { return loc[n] >= 0 && grp[n] == gi ? xx[loc[n]] : vv[n]; });
     if (!std::isfinite(f)) continue;
     const double h0 = ticks_to_seconds(t - hv.t[0]), h1 = ticks_to_seconds(hv.t[0] - hv.t[1]);
     const double h2 = quad ? ticks_to_seconds(hv.t[1] - hv.t[2]) : h1;

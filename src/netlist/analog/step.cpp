@@ -532,14 +532,19 @@ void engine_impl::check_callbacks(netlist_time t) {
 
 void engine_impl::eval_afunc(afunc_state &a, double &out) const {
   const double *vv = v.data();
-  const double r = afunc_value(a, ticks_to_seconds(now), [vv](int n) { return n >= 0 ? vv[n] : 0.0; });
-  if (!std::isfinite(r)) {
-    if (!a.warned) mc->log(log_level::warning, plib::pfmt(msg::NONFINITE, nl->devices[a.dev].name));
-    a.warned = true;
-    out = v[a.out_node];
+  const double r = afunc_value(a, now, [vv](int n) { return vv[n]; });
+  if (std::isfinite(r)) [[likely]] {
+    out = r;
     return;
   }
-  out = r;
+  warn_nonfinite(a);
+  out = v[a.out_node];
+}
+
+// A function that gave no finite value keeps its output; the first time says so.
+[[gnu::cold]] [[gnu::noinline]] void engine_impl::warn_nonfinite(afunc_state &a) const {
+  if (!a.warned) mc->log(log_level::warning, plib::pfmt(msg::NONFINITE, nl->devices[a.dev].name));
+  a.warned = true;
 }
 
 // After a solution of group gi at t: functions and frontier copies it feeds, callbacks.
@@ -626,7 +631,7 @@ void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump
     --depth;
   }
   now = saved;
-  det_fixed(node, t);
+  if (!fixed_dets[node].empty()) det_fixed(node, t);
   check_callbacks(t);
 }
 
