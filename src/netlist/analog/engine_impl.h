@@ -168,6 +168,7 @@ struct group {
   std::vector<int> nl_diode, nl_bjt, nl_mos, nl_opamp, nl_retaken;
   const double *tv_x = nullptr, *tv_v = nullptr;  // the arrays the elements' tv point into
   lu_solver::kernel_fn kernel = nullptr;  // the compiled program of this pattern and stamps, if any
+  lu_solver::kernel_fn kernel_rhs = nullptr;  // its linear stamps' right-hand side alone
   std::vector<std::uint8_t> lin_cases;  // per lin_el: its lin_case
   // For the compiled linear stamps: per lin_el its parameters and state (p, s), and what
   // its code depends on (case, kind, terminals, nodes, slots).
@@ -195,6 +196,9 @@ struct group {
   bool observed = false;     // holds a callback input: steps to every run_to time
   bool loop_input = false;   // reads a function output that its own nodes feed (a loop)
   bool jumped = false;       // an input jumped at the present time: settle before stepping on
+  // Changes of its linear elements' matrix parameters (a switch's or a proxy's conductance,
+  // a resistor's value), counted by every writer: part of the key its factors are kept under.
+  std::uint64_t lin_version = 0;
   // The timer (logic device) whose firing the last jump followed, and how long after it
   // the jump came (gate delays), or -1: step ends near its next firing are moved onto it.
   int jump_timer = -1;
@@ -455,7 +459,7 @@ struct engine_impl {
   bool solve_group(group &g, double h, double alpha[3], bool settle);
   // Linear elements (with gmin) into (A, b); the nonlinear ones' companions at g.x (true when
   // any element took a new companion, i.e. moved past the acceptance distance), then into (A, b).
-  void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b);
+  void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b, bool rhs_only = false);
   bool eval_nonlinear(group &g, bool &limited);
   bool settle_start(group &g);
   int restart_step(const group &g) const;
@@ -466,7 +470,9 @@ struct engine_impl {
   // The compiled program's name (the LU program and the compiled stamps) and the stamps'
   // straight-line code (its part what 3: A in v, b in y).
   std::string kernel_name(const group &g) const { return g.lu.kernel_name({&g.nl_a, &g.nl_b, &g.lin_sig}); }
-  std::string stamps_code(const group &g) const;  // also the linear stamps (what 4)
+  // The compiled stamps (what 3, 4) of a group's program; rhs_only: the body of its
+  // right-hand-side function (kernel_rhs, named kernel_name + "_r").
+  std::string stamps_code(const group &g, bool rhs_only = false) const;
   // The voltage across a two-terminal element (a capacitor): its terminals in the group
   // from x (the group's unknowns, in its numbering), the others from v.
   double across(const element &e, const std::vector<double> &x) const {
