@@ -205,6 +205,22 @@ TEST(netlist_devices, afunc_non_finite_keeps_value_and_fixed_params_refuse) {
   EXPECT_EQ(param_cast<double>(m->find_param("C1.C"))->operator()(), 1e-6);
 }
 
+// The function's memo compares only the inputs its expression reads: a change on a read
+// input (the first and the last, around an unread one) is seen, one on the unread input
+// moves nothing.
+TEST(netlist_devices, afunc_follows_read_inputs_only) {
+  auto m = build("ANALOG_INPUT(VA, 1)\nANALOG_INPUT(VB, 2)\nANALOG_INPUT(VC, 3)\nAFUNC(F, 3, \"A0 + 10 * A2\")\n"
+                 "NET_C(VA, F.A0)\nNET_C(VB, F.A1)\nNET_C(VC, F.A2)\nRES(R1, 1000)\nNET_C(F.Q, R1.1)\nNET_C(R1.2, GND)\n"
+                 "CAP(C1, 1e-6)\nNET_C(C1.1, C1.2, GND)\n");
+  EXPECT_EQ(at(*m, 1e-4, "F.Q"), 31.0);
+  set(*m, "VB.IN", 7);
+  EXPECT_EQ(at(*m, 2e-4, "F.Q"), 31.0);
+  set(*m, "VC.IN", 4);
+  EXPECT_EQ(at(*m, 3e-4, "F.Q"), 41.0);
+  set(*m, "VA.IN", 0.5);
+  EXPECT_EQ(at(*m, 4e-4, "F.Q"), 40.5);
+}
+
 TEST(netlist_devices, mm5837_frequency_warning_at_reset) {
   log_capture log;
   auto m = build("ANALOG_INPUT(V12, 12)\nANALOG_INPUT(VM12, -12)\nMM5837_DIP(U1)\nPARAM(U1.FREQ, 24000)\n"

@@ -1,8 +1,11 @@
 // The linear solver's short-program path: a matrix too short for the factor cache is
 // eliminated in the caller's buffer, and a tiny pivot there asks the caller to assemble the
-// matrix again for the pivoting fallback.
+// matrix again for the pivoting fallback. Factors kept under a key are found again by it
+// without the matrix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "netlist/analog/lu.h"
@@ -54,6 +57,35 @@ TEST(LuSolver, ShortProgramEliminatesInTheBufferAndAsksForARebuildOnATinyPivot) 
     EXPECT_DOUBLE_EQ(x[0], k.x[0]);
     EXPECT_DOUBLE_EQ(x[1], k.x[1]);
   }
+}
+
+TEST(LuSolver, KeyedFactorsAreFoundWithoutTheMatrixAndATinyPivotKeepsNone) {
+  small_solver t;
+  const std::uint64_t k1[3] = {1, 1, 0}, k2[3] = {2, 1, 0}, k3[3] = {3, 1, 0};
+  auto factor_under = [&](const std::uint64_t(&k)[3], const double(&m)[2][2]) {
+    EXPECT_FALSE(t.lu.find_key(k[0], k[1], k[2]));
+    double *buf = t.lu.matrix_buffer();
+    t.assemble(buf, m);
+    bool fell_back = false, rebuild = false;
+    EXPECT_FALSE(t.lu.factor_cached(buf, false, fell_back, rebuild));
+    return rebuild;
+  };
+  auto solve = [&](double b0, double b1, double x0, double x1) {
+    double x[2] = {b0, b1};
+    t.lu.solve(x, x, false);
+    EXPECT_DOUBLE_EQ(x[0], x0);
+    EXPECT_DOUBLE_EQ(x[1], x1);
+  };
+  EXPECT_FALSE(factor_under(k1, {{2, 1}, {1, 3}}));
+  // The buffer is overwritten: a hit solves from the kept factors alone.
+  std::fill(t.lu.matrix_buffer(), t.lu.matrix_buffer() + t.lu.slot_count(), 0.0);
+  ASSERT_TRUE(t.lu.find_key(k1[0], k1[1], k1[2]));
+  solve(5, 10, 1, 3);
+  EXPECT_FALSE(t.lu.find_key(k2[0], k2[1], k2[2]));                   // never kept
+  EXPECT_TRUE(factor_under(k3, {{0, 1}, {1, 0}}));  // a tiny pivot: nothing kept under k3
+  EXPECT_FALSE(t.lu.find_key(k3[0], k3[1], k3[2]));
+  ASSERT_TRUE(t.lu.find_key(k1[0], k1[1], k1[2]));
+  solve(5, 10, 1, 3);
 }
 
 }  // namespace

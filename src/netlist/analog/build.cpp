@@ -317,6 +317,7 @@ void engine_impl::build() {
       if (void *f = mc->static_solver(kernel_name(g))) {
         g.kernel = reinterpret_cast<lu_solver::kernel_fn>(f);
         g.lu.set_kernel(g.kernel);
+        g.kernel_rhs = reinterpret_cast<lu_solver::kernel_fn>(mc->static_solver(kernel_name(g) + "_r"));
       }
   }
   // Task order: groups, functions and frontier copies in dependency order.
@@ -401,7 +402,9 @@ std::vector<plib::source_code> analog_engine::solver_sources() const {
     const std::string name = m->kernel_name(g);
     bool known = false;
     for (const auto &s : out) known = known || s.name == name;
-    if (!known) out.push_back({name, g.lu.kernel_code(name, m->stamps_code(g))});
+    if (known) continue;
+    out.push_back({name, g.lu.kernel_code(name, m->stamps_code(g))});
+    out.push_back({name + "_r", lu_solver::function_code(name + "_r", m->stamps_code(g, true))});
   }
   return out;
 }

@@ -267,6 +267,7 @@ void engine_impl::apply_param(int dv, netlist_time t) {
         for (auto [gi, ei] : dev_elems[dv])
           groups[gi].el[ei].p[0] = 1.0 / std::max(k++ == 0 ? r * dial : r * (1 - dial), 1e-3);
       }
+      for (auto [gi, ei] : dev_elems[dv]) ++groups[gi].lin_version;
       for (auto [gi, ei] : dev_elems[dv]) mark_jumped(gi, jump_cause::param);
       return;
     }

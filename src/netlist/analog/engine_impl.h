@@ -168,6 +168,7 @@ struct group {
   std::vector<int> nl_diode, nl_bjt, nl_mos, nl_opamp, nl_retaken;
   const double *tv_x = nullptr, *tv_v = nullptr;  // the arrays the elements' tv point into
   lu_solver::kernel_fn kernel = nullptr;  // the compiled program of this pattern and stamps, if any
+  lu_solver::kernel_fn kernel_rhs = nullptr;  // its linear stamps' right-hand side alone
   std::vector<std::uint8_t> lin_cases;  // per lin_el: its lin_case
   // For the compiled linear stamps: per lin_el its parameters and state (p, s), and what
   // its code depends on (case, kind, terminals, nodes, slots).
@@ -195,6 +196,9 @@ struct group {
   bool observed = false;     // holds a callback input: steps to every run_to time
   bool loop_input = false;   // reads a function output that its own nodes feed (a loop)
   bool jumped = false;       // an input jumped at the present time: settle before stepping on
+  // Changes of its linear elements' matrix parameters (a switch's or a proxy's conductance,
+  // a resistor's value), counted by every writer: part of the key its factors are kept under.
+  std::uint64_t lin_version = 0;
   // The timer (logic device) whose firing the last jump followed, and how long after it
   // the jump came (gate delays), or -1: step ends near its next firing are moved onto it.
   int jump_timer = -1;
@@ -287,10 +291,11 @@ struct afunc_state {
   // The last evaluation (afunc_value): its inputs are inbuf; its time (compared only when
   // the function reads T) and value.
   bool memo_ok = false, timed = false;
-  // The inputs the function reads (an unread input neither needs reading nor can change
-  // the value): their positions in inbuf and their nodes, set at the first evaluation.
-  std::vector<int> read_pos, read_node;
-  double memo_t = -1, memo_v = 0;
+  // The inputs the function reads that have a net, as (position in inbuf, node), set at the
+  // first evaluation: an unread input can not change the value, one without a net reads 0 V.
+  std::vector<std::pair<int, int>> reads;
+  netlist_time memo_t = -1;
+  double memo_v = 0;
 };
 
 struct callback_state {
@@ -454,7 +459,7 @@ struct engine_impl {
   bool solve_group(group &g, double h, double alpha[3], bool settle);
   // Linear elements (with gmin) into (A, b); the nonlinear ones' companions at g.x (true when
   // any element took a new companion, i.e. moved past the acceptance distance), then into (A, b).
-  void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b);
+  void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b, bool rhs_only = false);
   bool eval_nonlinear(group &g, bool &limited);
   bool settle_start(group &g);
   int restart_step(const group &g) const;
@@ -465,17 +470,13 @@ struct engine_impl {
   // The compiled program's name (the LU program and the compiled stamps) and the stamps'
   // straight-line code (its part what 3: A in v, b in y).
   std::string kernel_name(const group &g) const { return g.lu.kernel_name({&g.nl_a, &g.nl_b, &g.lin_sig}); }
-  std::string stamps_code(const group &g) const;  // also the linear stamps (what 4)
+  // The compiled stamps (what 3, 4) of a group's program; rhs_only: the body of its
+  // right-hand-side function (kernel_rhs, named kernel_name + "_r").
+  std::string stamps_code(const group &g, bool rhs_only = false) const;
   // The voltage across a two-terminal element (a capacitor): its terminals in the group
   // from x (the group's unknowns, in its numbering), the others from v.
   double across(const element &e, const std::vector<double> &x) const {
     return (e.t.loc[0] >= 0 ? x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? x[e.t.loc[1]] : v[e.t.node[1]]);
-  }
-  // A capacitor's error estimate as a current (its companion conductance times the
-  // error) into g.rhs, for filtered_ratio.
-  void inject_error(group &g, const element &e, double current) const {
-    if (e.t.loc[0] >= 0) g.rhs[e.t.loc[0]] += current;
-    if (e.t.loc[1] >= 0) g.rhs[e.t.loc[1]] -= current;
   }
   // filtered_ratio reads the capacitors' tolerances from g.err_tol.
   double filtered_ratio(group &g, double k);
@@ -529,36 +530,36 @@ struct engine_impl {
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
   netlist_time restart_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 4) : h_min_ticks; }
   void eval_afunc(afunc_state &a, double &out) const;
-  // Function a at time t (seconds), its inputs read through read(node) (node < 0: an open
-  // input, 0 V) into a.inbuf: the last evaluation again when the inputs are bit-identical
-  // (and t too, for a function of T). A step's error test evaluates the functions its group
-  // feeds at the candidate solution, and the emit after the commit at the same values; a
-  // function of slow inputs keeps its value across steps.
+  void warn_nonfinite(afunc_state &a) const;
+  // Function a at time t, its inputs read through read(node) (a connected node) into
+  // a.inbuf: the last evaluation again when the inputs are bit-identical (and t too, for a
+  // function of T). A step's error test evaluates the functions its group feeds at the
+  // candidate solution, and the emit after the commit at the same values; a function of
+  // slow inputs keeps its value across steps.
   template <class Read>
-  double afunc_value(afunc_state &a, double t, Read read) const {
+  double afunc_value(afunc_state &a, netlist_time t, Read read) const {
     double *buf = a.inbuf.data();
-    const int *pos = a.read_pos.data(), *node = a.read_node.data();
-    const std::size_t n = a.read_pos.size();
     std::uint64_t diff = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double x = read(node[i]);
-      diff |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(buf[pos[i]]);
-      buf[pos[i]] = x;
+    for (const auto &[pos, node] : a.reads) {
+      const double x = read(node);
+      diff |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(buf[pos]);
+      buf[pos] = x;
     }
-    if (a.memo_ok && diff == 0 && (!a.timed || a.memo_t == t)) return a.memo_v;
+    if (a.memo_ok && diff == 0 && (!a.timed || a.memo_t == t)) [[likely]]
+      return a.memo_v;
     const expr_program &f = nl->devices[a.dev].func;
     if (!a.memo_ok) {
       for (std::size_t i = 0; i < a.in_nodes.size(); ++i)
         if (f.inputs_read >> i & 1) {
-          a.read_pos.push_back(static_cast<int>(i));
-          a.read_node.push_back(a.in_nodes[i]);
-          buf[i] = read(a.in_nodes[i]);
+          const int node = a.in_nodes[i];
+          if (node >= 0) a.reads.emplace_back(static_cast<int>(i), node);
+          buf[i] = node >= 0 ? read(node) : 0.0;
         }
     }
     a.memo_ok = true;
     a.timed = f.uses_time;
     a.memo_t = t;
-    a.memo_v = f.evaluate(buf, t);
+    a.memo_v = f.evaluate(buf, ticks_to_seconds(t));
     return a.memo_v;
   }
   void record_probes_node(int node, netlist_time t);

@@ -254,7 +254,8 @@ void lu_solver::finish() {
   m_pv.assign(static_cast<std::size_t>(n) * n, 0.0);
   m_perm.assign(n, 0);
   m_tmp.assign(n, 0.0);
-  m_cache.assign(8, cache_entry{});
+  m_cache.assign(k_cache_entries, cache_entry{});
+  m_tags.assign(m_cache.size(), entry_tag{});
   for (auto &c : m_cache) {
     c.a.assign(m_slot_rc.size(), 0.0);
     c.lu.assign(m_slot_rc.size(), 0.0);
@@ -262,6 +263,10 @@ void lu_solver::finish() {
   m_spare.assign(m_slot_rc.size(), 0.0);
   m_cache_head = elim_cost(0, m_split) >= k_cache_min_cost;
   m_cache_whole = elim_cost(0, n) >= k_cache_min_cost;
+  m_keyed = true;
+  m_key_count = k_key_window;
+  m_key_hits = 0;
+  m_cache_kept = m_tail_rows.empty() ? m_cache_whole : m_cache_head;
 }
 
 int lu_solver::elim_cost(int k0, int k1) const {
@@ -388,34 +393,85 @@ lu_solver::cache_entry *lu_solver::cache_lookup(const double *a, bool dense, boo
     const std::size_t i = k == 0 ? first : k == first ? 0 : k;
     cache_entry &c = m_cache[i];
     if (c.valid && probes_equal(c.a.data(), a) && std::memcmp(c.a.data(), a, bytes) == 0) {
-      c.used = m_clock;
       hit = true;
       m_last = i;
+      if (m_key_pending) tag(i);  // a content hit takes the key it was looked up by
+      m_tags[i].used = m_clock;
       return &c;
     }
   }
   // The least recently used entry (dense: the only one) receives the new factors.
-  cache_entry *slot = &m_cache[0];
-  if (!dense)
-    for (std::size_t i = 0; i < entries; ++i)
-      if (!m_cache[i].valid || m_cache[i].used < slot->used) {
-        slot = &m_cache[i];
-        if (!slot->valid) break;
-      }
-  slot->valid = false;
-  m_last = static_cast<std::size_t>(slot - m_cache.data());
-  return slot;
+  const std::size_t i = dense ? 0 : least_used();
+  m_cache[i].valid = false;
+  m_tags[i] = entry_tag{};
+  m_last = i;
+  return &m_cache[i];
+}
+
+std::size_t lu_solver::least_used() const {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < m_tags.size(); ++i)
+    if (m_tags[i].used < m_tags[best].used) best = i;
+  return best;
+}
+
+bool lu_solver::find_tag(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2) {
+  const std::uint64_t key[3] = {k0, k1, k2};
+  const entry_tag *t = m_tags.data();
+  auto found = [&](std::size_t i) {
+    return t[i].key[0] == key[0] && t[i].key[1] == key[1] && t[i].key[2] == key[2];
+  };
+  std::size_t i = 0;
+  if (m_cache_kept) {  // the factor cache places entries: any may hold the key
+    while (i < m_tags.size() && !found(i)) ++i;
+  } else {  // keep_in_place places a key's factors in the entry its hash names
+    static_assert(k_cache_entries == 8);
+    i = ((key[0] ^ (key[1] >> 7) ^ (key[2] * 0x2545F4914F6CDD1Dull)) * 0x9E3779B97F4A7C15ull) >> 61;
+    m_in_place_at = i;
+    if (!found(i)) i = m_tags.size();
+  }
+  if (i == m_tags.size()) {
+    std::copy(key, key + 3, m_key);
+    m_key_pending = true;
+    return false;
+  }
+  m_tags[i].used = ++m_clock;
+  m_last = i;
+  m_pivoted = false;
+  m_key_pending = false;
+  m_head = m_cur = m_cache[i].lu.data();
+  return true;
+}
+
+bool lu_solver::keep_in_place(double *a, int k1) {
+  if (!eliminate(a, 0, k1)) {
+    m_key_pending = false;
+    return false;
+  }
+  const std::size_t i = m_in_place_at;
+  cache_entry &slot = m_cache[i];
+  if (a == m_spare.data()) slot.lu.swap(m_spare);  // the entry's old buffer is the next spare
+  else std::copy(a, a + m_slot_rc.size(), slot.lu.begin());
+  slot.valid = false;  // its a is not this matrix: only the key finds it
+  ++m_clock;
+  tag(i);
+  m_last = i;
+  m_head = m_cur = slot.lu.data();
+  return true;
 }
 
 bool lu_solver::cache_keep(cache_entry &slot, const double *a, bool ok) {
+  const std::size_t i = static_cast<std::size_t>(&slot - m_cache.data());
   if (!ok) {
     for (auto &c : m_cache) c.valid = false;
+    for (auto &t : m_tags) t = entry_tag{};
+    m_key_pending = false;
     return false;
   }
   if (a == m_spare.data()) slot.a.swap(m_spare);  // the entry's old buffer is the next spare
   else std::copy(a, a + m_slot_rc.size(), slot.a.begin());
-  slot.used = m_clock;
   slot.valid = true;
+  tag(i);
   return true;
 }
 
@@ -425,7 +481,7 @@ bool lu_solver::factor_head(double *a, bool dense, bool &hit) {
     hit = false;
     // Its fill slots are 0 as the caller assembled it; nothing else reads it afterwards.
     m_head = a;
-    return eliminate(a, 0, m_split);
+    return m_key_pending ? keep_in_place(a, m_split) : eliminate(a, 0, m_split);  // m_head: the entry
   }
   cache_entry *slot = cache_lookup(a, dense, hit);
   if (hit) {
@@ -475,11 +531,12 @@ bool lu_solver::factor_cached(double *a, bool dense, bool &fell_back, bool &rebu
     // assembled it): no copy. A tiny pivot leaves a part-eliminated; the caller assembles
     // the matrix again for factor(), which falls back to pivoting.
     m_pivoted = false;
-    if (!eliminate(a, 0, m_n)) {
+    const bool keyed = m_key_pending;
+    if (!(keyed ? keep_in_place(a, m_n) : eliminate(a, 0, m_n))) {
       rebuild = true;
       return false;
     }
-    m_cur = a;
+    if (!keyed) m_cur = a;
     return false;
   }
   bool hit;
@@ -595,6 +652,13 @@ std::string lu_solver::kernel_name(std::initializer_list<const std::vector<int> 
   return buf;
 }
 
+std::string lu_solver::function_code(const std::string &name, const std::string &body) {
+  return "#include <algorithm>\n#include <cmath>\nextern \"C\" bool " + name +
+         "(int what, double *v, double *y, const double *val, const double *fixed,\n"
+         "const double *const *ptr) {\n(void)val;(void)fixed;(void)ptr;\n" +
+         body + "return true;\n}\n";
+}
+
 std::string lu_solver::kernel_code(const std::string &name, const std::string &more) const {
   std::string o;
   auto line = [&o](const char *fmt, auto... a) {
@@ -607,11 +671,6 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
     }
     o += '\n';
   };
-  line("#include <algorithm>");
-  line("#include <cmath>");
-  line("extern \"C\" bool %s(int what, double *v, double *y, const double *val, const double *fixed,", name.c_str());
-  line("const double *const *ptr) {");
-  line("(void)val;(void)fixed;(void)ptr;");
   o += more;
   // Elimination of pivots [k0, k1), as eliminate() reads its stream.
   auto elim = [&](int k0, int k1) {
@@ -676,9 +735,7 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
   }
   forward(0);
   backward();
-  line("return true;");
-  line("}");
-  return o;
+  return function_code(name, o);
 }
 
 }  // namespace netlist

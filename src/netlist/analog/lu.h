@@ -3,7 +3,8 @@
 // paths over the same order: a prepared elimination program over a flat value array, and a
 // plain dense LU (the reference). Both perform the same operations on every nonzero, so they
 // give the same results; a tiny pivot falls back to dense LU with partial pivoting.
-// Calls: lu_solver::add_entry, finish, factor, solve.
+// Calls: lu_solver::add_entry, finish, factor, solve; factor_cached, factor_head and
+// find_key reuse kept factors (by the matrix's values, or by a key the caller names it by).
 // Not provided: complex numbers, pivoting in the prepared program itself.
 #pragma once
 #include <cstdint>
@@ -36,6 +37,31 @@ class lu_solver {
   // A slot_count() buffer to assemble the next matrix in: given to factor_cached or
   // factor_head, it becomes the cache entry's copy without a copy.
   double *matrix_buffer() { return m_spare.data(); }
+  // Keyed factorisations (prepared path): the caller names the matrix it is about to
+  // assemble by a key that determines it (equal keys, bit-identical matrices: a step length,
+  // a coefficient, a count of parameter changes). find_key: whether an entry holds the
+  // factors of a matrix of that key (head: factor_head's result; whole: factor_cached's),
+  // which are then used as if that call had hit, without the matrix; otherwise the next
+  // factor_head or factor_cached keeps its factors under the key (a short program too: it
+  // is eliminated in the buffer, which the entry takes without a copy).
+  // A solver whose keys hit less than a third of the time over a window stops looking them
+  // up for a longer while (a miss costs the lookup), then tries again.
+  bool find_key(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2) {
+    if (!m_keyed) {
+      if (--m_key_count > 0) return false;
+      m_keyed = true;
+      m_key_count = k_key_window;
+      m_key_hits = 0;
+    }
+    const bool hit = find_tag(k0, k1, k2);
+    m_key_hits += hit;
+    if (--m_key_count == 0) {
+      m_keyed = 3 * m_key_hits >= k_key_window;
+      m_key_count = m_keyed ? k_key_window : k_key_rest;
+      m_key_hits = 0;
+    }
+    return hit;
+  }
   // Slots (after finish) whose values tell most factorisations apart (a capacitor's
   // diagonal moves with the step length): compared before the whole matrix.
   void set_probe_slots(std::vector<int> s) { m_probes = std::move(s); }
@@ -51,11 +77,13 @@ class lu_solver {
   // (set_kernel) runs it instead of the streams.
   // The generated code's contract (which parts write what): a new one names every program
   // anew, so a table written by an older generator is never bound.
-  static constexpr int k_code_version = 3;
+  static constexpr int k_code_version = 4;
   using kernel_fn = bool (*)(int what, double *v, double *y, const double *val, const double *fixed,
                              const double *const *ptr);
   std::string kernel_name(std::initializer_list<const std::vector<int> *> extra) const;
   std::string kernel_code(const std::string &name, const std::string &more) const;
+  // A function of that signature around body (which tests what itself), returning true.
+  static std::string function_code(const std::string &name, const std::string &body);
   void set_kernel(kernel_fn f) { m_kernel = f; }
 
   // Split factorisation of a Newton iteration: rows and columns that only linear elements
@@ -119,9 +147,36 @@ class lu_solver {
   std::vector<double> m_tmp;
   struct cache_entry {
     std::vector<double> a, lu;  // allocated at finish(), so the run loop allocates nothing
-    std::uint64_t used = 0;
-    bool valid = false;
+    bool valid = false;         // a holds the matrix lu was factorised from
   };
+  // Per cache entry, apart for a short scan: the key its factors are kept under (all 0:
+  // none; a real key's second word, a positive coefficient, is never 0), and when it was
+  // last used (0: never), for the least recently used.
+  struct entry_tag {
+    std::uint64_t key[3] = {};
+    std::uint64_t used = 0;
+  };
+  std::vector<entry_tag> m_tags;
+  std::uint64_t m_key[3] = {};  // the key find_key missed, for the next factorisation
+  bool m_key_pending = false;
+  bool m_keyed = false;         // keys are looked up
+  static constexpr int k_key_window = 1024, k_key_rest = 16384;
+  int m_key_count = k_key_window, m_key_hits = 0;  // lookups left in the window (or solves in the rest), hits
+  bool m_cache_kept = false;    // the factor cache keeps this solver's factors (else keep_in_place)
+  std::size_t m_in_place_at = 0;  // the entry keep_in_place fills: the missed key's
+  static constexpr std::size_t k_cache_entries = 8;
+  bool find_tag(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2);
+  std::size_t least_used() const;
+  // Entry e now holds factors of the pending key, or of none.
+  void tag(std::size_t e) {
+    entry_tag &t = m_tags[e];
+    for (int i = 0; i < 3; ++i) t.key[i] = m_key_pending ? m_key[i] : 0;
+    t.used = m_clock;
+    m_key_pending = false;
+  }
+  // A short program's factors eliminated in a (the matrix buffer), kept under m_key
+  // (m_head and m_cur: the entry); false on a tiny pivot (a part-eliminated, nothing kept).
+  bool keep_in_place(double *a, int k1);
   std::vector<cache_entry> m_cache;
   std::uint64_t m_clock = 0;
   std::vector<double> m_spare;     // matrix_buffer(): swapped into the entry that keeps it

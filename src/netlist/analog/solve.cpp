@@ -201,13 +201,15 @@ inline void stamp2(const element &e, int p, int q, double gg, double ieq, double
 
 }  // namespace
 
-void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b) {
+void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b, bool rhs_only) {
   const int n = static_cast<int>(g.nodes.size());
-  if (g.kernel) {  // it writes every entry and row, fills included
+  const lu_solver::kernel_fn k = rhs_only ? g.kernel_rhs : g.kernel;
+  if (k) {  // it writes every entry and row, fills included (kernel_rhs: only the rows)
     const double par[5] = {h, alpha[0], alpha[1], alpha[2], settle ? 1.0 : 0.0};
-    g.kernel(4, A, b, par, v.data(), g.lin_ptr.data());
+    k(4, A, b, par, v.data(), g.lin_ptr.data());
     return;
   }
+  if (rhs_only) A = g.a.data();  // the loops below assemble both: the matrix goes to scratch
   std::fill(A + n, A + g.a.size(), 0.0);
   std::fill(b, b + n, 0.0);
   for (int i = 0; i < n; ++i) A[i] = k_gmin;  // diagonal slots come first
@@ -815,14 +817,14 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
 // what 3 the companions' lists (stamp_nonlinear: A in v, b in y, values val, voltages
 // fixed), what 4 the linear elements with the fills (stamp_linear: A in v, b in y, val
 // {h, alpha0, alpha1, alpha2, settle}, voltages fixed, per element ptr p and s).
-std::string engine_impl::stamps_code(const group &g) const {
+std::string engine_impl::stamps_code(const group &g, bool rhs_only) const {
   std::string o;
   char buf[160];
   auto put = [&](const char *fmt, auto... a) {
     std::snprintf(buf, sizeof buf, fmt, a...);
     o += buf;
   };
-  if (!g.nl_a.empty() || !g.nl_b.empty()) {
+  if (!rhs_only && (!g.nl_a.empty() || !g.nl_b.empty())) {
     o += "if(what==3){\n";
     for (std::size_t a = 0; a < g.nl_a.size(); a += 2) put("v[%d]+=val[%d];\n", g.nl_a[a], g.nl_a[a + 1]);
     for (std::size_t q = 0; q < g.nl_b.size(); q += 3) {
@@ -831,119 +833,127 @@ std::string engine_impl::stamps_code(const group &g) const {
     }
     o += "return true;}\n";
   }
-  o += "if(what==4){\nconst double h=val[0],a0=val[1],a1=val[2],a2=val[3];const bool st=val[4]!=0.0;\n";
-  o += "(void)h;(void)a0;(void)a1;(void)a2;(void)st;\n";
-  // Entries start at gmin (diagonal) or 0 and rows at 0, as stamp_linear's fills leave
-  // them: an entry's first stamp stores its starting value combined with the stamp (no
-  // fill, no load); one a conditional stamp adds to first gets its starting value at the
-  // top; the entries and rows no stamp writes get theirs at the end.
-  const int ns = g.lu.slot_count(), nu = static_cast<int>(g.nodes.size());
-  std::vector<char> v_set(ns, 0), y_set(nu, 0);
-  std::snprintf(buf, sizeof buf, "%.17g", k_gmin);
-  const std::string gmin = buf;
-  auto start_of = [&](bool is_v, int i) { return is_v && i < nu ? gmin : std::string("0.0"); };
-  std::string top;
-  bool cond = false;  // emitting a conditional stamp
-  auto add = [&](bool is_v, int i, char op, const std::string &x) {
-    std::vector<char> &set = is_v ? v_set : y_set;
-    const std::string lhs = std::string(is_v ? "v[" : "y[") + std::to_string(i) + "]";
-    if (set[i] || cond) {
-      if (!set[i]) top += lhs + "=" + start_of(is_v, i) + ";";
-      o += lhs + op + "=" + x + ";";
-    } else {
-      o += lhs + "=" + start_of(is_v, i) + op + x + ";";
-    }
-    set[i] = 1;
-  };
-  auto fixed = [](int node) { return "gg*fixed[" + std::to_string(node) + "]"; };
-  const std::size_t body_at = o.size();
-  // stamp2 of terminals p, q with gg and ieq in scope.
-  auto two = [&](const element &e, int p, int q) {
-    const int lp = e.t.loc[p], lq = e.t.loc[q];
-    if (lp >= 0) {
-      add(true, e.t.slot[p * 6 + p], '+', "gg");
-      add(false, lp, '-', "ieq");
-      if (lq >= 0) add(true, e.t.slot[p * 6 + q], '-', "gg");
-      else add(false, lp, '+', fixed(e.t.node[q]));
-    }
-    if (lq >= 0) {
-      add(true, e.t.slot[q * 6 + q], '+', "gg");
-      add(false, lq, '+', "ieq");
-      if (lp >= 0) add(true, e.t.slot[q * 6 + p], '-', "gg");
-      else add(false, lq, '+', fixed(e.t.node[p]));
-    }
-    o += "\n";
-  };
-  for (std::size_t m = 0; m < g.lin_el.size(); ++m) {
-    const element &e = g.el[g.lin_el[m]];
-    const lin_case lc = static_cast<lin_case>(g.lin_cases[m]);
-    const int pm = static_cast<int>(2 * m);
-    if (lc <= lin_case::cap_1) {
-      put("{const double*P=ptr[%d];double gg=P[0],ieq=0.0;\n", pm);
-      if (lc >= lin_case::cap_both)
-        put("{const double*S=ptr[%d];gg=st?P[0]/1e-10:a0*P[0]/h;ieq=st?-gg*S[0]:(P[0]/h)*(-a1*S[0]+a2*S[1]);}\n",
-            pm + 1);
-      const int l0 = e.t.loc[0], l1 = e.t.loc[1];
-      switch (lc) {
-        case lin_case::cond_both:
-        case lin_case::cap_both:
-          add(true, e.t.slot[0], '+', "gg");
-          add(false, l0, '-', "ieq");
-          add(true, e.t.slot[1], '-', "gg");
-          add(true, e.t.slot[7], '+', "gg");
-          add(false, l1, '+', "ieq");
-          add(true, e.t.slot[6], '-', "gg");
-          break;
-        case lin_case::cond_0:
-        case lin_case::cap_0:
-          add(true, e.t.slot[0], '+', "gg");
-          add(false, l0, '-', "ieq");
-          add(false, l0, '+', fixed(e.t.node[1]));
-          break;
-        default:
-          add(true, e.t.slot[7], '+', "gg");
-          add(false, l1, '+', "ieq");
-          add(false, l1, '+', fixed(e.t.node[0]));
-          break;
+  // what 4: the matrix and the rows; rhs_only: the rows alone, the same operations on them
+  // (a function of their own: in the same one, they cost the compiler's code for the others).
+  if (rhs_only) o += "(void)what;(void)v;\n";
+  {
+    o += rhs_only ? "{\n" : "if(what==4){\n";
+    o += "const double h=val[0],a0=val[1],a1=val[2],a2=val[3];const bool st=val[4]!=0.0;\n";
+    o += "(void)h;(void)a0;(void)a1;(void)a2;(void)st;\n";
+    // Entries start at gmin (diagonal) or 0 and rows at 0, as stamp_linear's fills leave
+    // them: an entry's first stamp stores its starting value combined with the stamp (no
+    // fill, no load); one a conditional stamp adds to first gets its starting value at the
+    // top; the entries and rows no stamp writes get theirs at the end.
+    const int ns = g.lu.slot_count(), nu = static_cast<int>(g.nodes.size());
+    std::vector<char> v_set(ns, 0), y_set(nu, 0);
+    std::snprintf(buf, sizeof buf, "%.17g", k_gmin);
+    const std::string gmin = buf;
+    auto start_of = [&](bool is_v, int i) { return is_v && i < nu ? gmin : std::string("0.0"); };
+    std::string top;
+    bool cond = false;  // emitting a conditional stamp
+    auto add = [&](bool is_v, int i, char op, const std::string &x) {
+      if (is_v && rhs_only) return;
+      std::vector<char> &set = is_v ? v_set : y_set;
+      const std::string lhs = std::string(is_v ? "v[" : "y[") + std::to_string(i) + "]";
+      if (set[i] || cond) {
+        if (!set[i]) top += lhs + "=" + start_of(is_v, i) + ";";
+        o += lhs + op + "=" + x + ";";
+      } else {
+        o += lhs + "=" + start_of(is_v, i) + op + x + ";";
       }
-      o += "\n}\n";
-      continue;
-    }
-    cond = true;
-    switch (e.kind) {
-      case ek::vccs:
-        // J: (OP, IP) -G, (OP, IN) +G, (ON, IP) +G, (ON, IN) -G; zero entries are skipped.
-        put("{const double G=ptr[%d][0];if(G!=0.0){\n", pm);
-        for (int i = 2; i < 4; ++i) {
-          const int li = e.t.loc[i];
-          if (li < 0) continue;
-          for (int j = 0; j < 2; ++j) {
-            const std::string val = (i == 2) == (j == 0) ? "(-G)" : "G";
-            const int sl = e.t.slot[i * 6 + j];
-            if (sl >= 0) add(true, sl, '+', val);
-            else add(false, li, '-', val + "*fixed[" + std::to_string(e.t.node[j]) + "]");
-          }
+      set[i] = 1;
+    };
+    auto fixed = [](int node) { return "gg*fixed[" + std::to_string(node) + "]"; };
+    const std::size_t body_at = o.size();
+    // stamp2 of terminals p, q with gg and ieq in scope.
+    auto two = [&](const element &e, int p, int q) {
+      const int lp = e.t.loc[p], lq = e.t.loc[q];
+      if (lp >= 0) {
+        add(true, e.t.slot[p * 6 + p], '+', "gg");
+        add(false, lp, '-', "ieq");
+        if (lq >= 0) add(true, e.t.slot[p * 6 + q], '-', "gg");
+        else add(false, lp, '+', fixed(e.t.node[q]));
+      }
+      if (lq >= 0) {
+        add(true, e.t.slot[q * 6 + q], '+', "gg");
+        add(false, lq, '+', "ieq");
+        if (lp >= 0) add(true, e.t.slot[q * 6 + p], '-', "gg");
+        else add(false, lq, '+', fixed(e.t.node[p]));
+      }
+      o += "\n";
+    };
+    for (std::size_t m = 0; m < g.lin_el.size(); ++m) {
+      const element &e = g.el[g.lin_el[m]];
+      const lin_case lc = static_cast<lin_case>(g.lin_cases[m]);
+      const int pm = static_cast<int>(2 * m);
+      if (lc <= lin_case::cap_1) {
+        put("{const double*P=ptr[%d];double gg=P[0],ieq=0.0;\n", pm);
+        if (rhs_only) o += "(void)gg;(void)ieq;\n";
+        if (lc >= lin_case::cap_both)
+          put("{const double*S=ptr[%d];gg=st?P[0]/1e-10:a0*P[0]/h;ieq=st?-gg*S[0]:(P[0]/h)*(-a1*S[0]+a2*S[1]);}\n",
+              pm + 1);
+        const int l0 = e.t.loc[0], l1 = e.t.loc[1];
+        switch (lc) {
+          case lin_case::cond_both:
+          case lin_case::cap_both:
+            add(true, e.t.slot[0], '+', "gg");
+            add(false, l0, '-', "ieq");
+            add(true, e.t.slot[1], '-', "gg");
+            add(true, e.t.slot[7], '+', "gg");
+            add(false, l1, '+', "ieq");
+            add(true, e.t.slot[6], '-', "gg");
+            break;
+          case lin_case::cond_0:
+          case lin_case::cap_0:
+            add(true, e.t.slot[0], '+', "gg");
+            add(false, l0, '-', "ieq");
+            add(false, l0, '+', fixed(e.t.node[1]));
+            break;
+          default:
+            add(true, e.t.slot[7], '+', "gg");
+            add(false, l1, '+', "ieq");
+            add(false, l1, '+', fixed(e.t.node[0]));
+            break;
         }
-        o += "\n}}\n";
-        break;
-      case ek::norton:
-        put("{const double*P=ptr[%d];const double gg=P[0],off=P[1];\n", pm);
-        o += "if(!(P[2]!=0&&P[3]!=0)){const double ieq=-gg*off;\nif(P[4]==2.0){\n";
-        two(e, 0, 2);
-        o += "}else{\n";
-        two(e, 0, 1);
-        o += "}}}\n";
-        break;
-      default: break;
+        o += "\n}\n";
+        continue;
+      }
+      cond = true;
+      switch (e.kind) {
+        case ek::vccs:
+          // J: (OP, IP) -G, (OP, IN) +G, (ON, IP) +G, (ON, IN) -G; zero entries are skipped.
+          put("{const double G=ptr[%d][0];if(G!=0.0){\n", pm);
+          for (int i = 2; i < 4; ++i) {
+            const int li = e.t.loc[i];
+            if (li < 0) continue;
+            for (int j = 0; j < 2; ++j) {
+              const std::string val = (i == 2) == (j == 0) ? "(-G)" : "G";
+              const int sl = e.t.slot[i * 6 + j];
+              if (sl >= 0) add(true, sl, '+', val);
+              else add(false, li, '-', val + "*fixed[" + std::to_string(e.t.node[j]) + "]");
+            }
+          }
+          o += "\n}}\n";
+          break;
+        case ek::norton:
+          put("{const double*P=ptr[%d];const double gg=P[0],off=P[1];\n", pm);
+          o += "if(!(P[2]!=0&&P[3]!=0)){const double ieq=-gg*off;\nif(P[4]==2.0){\n";
+          two(e, 0, 2);
+          o += "}else{\n";
+          two(e, 0, 1);
+          o += "}}}\n";
+          break;
+        default: break;
+      }
+      cond = false;
     }
-    cond = false;
+    for (int s = 0; s < ns && !rhs_only; ++s)
+      if (!v_set[s]) o += "v[" + std::to_string(s) + "]=" + start_of(true, s) + ";\n";
+    for (int i = 0; i < nu; ++i)
+      if (!y_set[i]) o += "y[" + std::to_string(i) + "]=0.0;\n";
+    o.insert(body_at, top.empty() ? top : top + "\n");
+    o += "return true;}\n";
   }
-  for (int s = 0; s < ns; ++s)
-    if (!v_set[s]) o += "v[" + std::to_string(s) + "]=" + start_of(true, s) + ";\n";
-  for (int i = 0; i < nu; ++i)
-    if (!y_set[i]) o += "y[" + std::to_string(i) + "]=0.0;\n";
-  o.insert(body_at, top.empty() ? top : top + "\n");
-  o += "return true;}\n";
   return o;
 }
 
@@ -970,14 +980,19 @@ inline double *engine_impl::settle_entry(group &g, int e) const {
 
 bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) {
   const int n = static_cast<int>(g.nodes.size());
+  // The linear elements' matrix is a function of the step length, the leading coefficient,
+  // the settle flag and their parameters (counted by lin_version): factors kept under that
+  // key are found without assembling it, and only the right-hand side is.
+  const bool known = !dense && g.lu.find_key(std::bit_cast<std::uint64_t>(h), std::bit_cast<std::uint64_t>(alpha[0]),
+                                             2 * g.lin_version + (settle ? 1 : 0));
   if (!g.nonlinear) {
     // The right-hand side is assembled in x and solved in place: nothing reads x before.
     double *a = g.lu.matrix_buffer();
-    stamp_linear(g, h, alpha, settle, a, g.x.data());
+    stamp_linear(g, h, alpha, settle, a, g.x.data(), known);
     ++st.newton;
     bool fell_back = false, rebuild = false;
-    if (!g.lu.factor_cached(a, dense, fell_back, rebuild)) ++st.factorisations;
-    else ++st.cache_hits;
+    if (known || g.lu.factor_cached(a, dense, fell_back, rebuild)) ++st.cache_hits;
+    else ++st.factorisations;
     if (rebuild) {
       stamp_linear(g, h, alpha, settle, g.a.data(), g.x.data());
       fell_back = !g.lu.factor(g.a.data(), dense);
@@ -998,9 +1013,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   // The linear elements stamp once per solve; each iteration adds the junctions and op-amps
   // to a copy. Junction state starts from the previous solution. The linear stamps go into
   // the solver's buffer, which its factor cache keeps without a copy.
-  stamp_linear(g, h, alpha, settle, g.lu.matrix_buffer(), g.rhs_lin.data());
-  bool head_hit = false;
-  const bool split = g.lu.factor_head(g.lu.matrix_buffer(), dense, head_hit);
+  stamp_linear(g, h, alpha, settle, g.lu.matrix_buffer(), g.rhs_lin.data(), known);
+  bool head_hit = known;  // a kept head was eliminated without a tiny pivot
+  const bool split = known || g.lu.factor_head(g.lu.matrix_buffer(), dense, head_hit);
   // The companions stamp only the tail's rows: the head's rows of the forward substitution
   // are the same for every iterate, done once here.
   const bool head_forward = split && g.lu.forward_head(g.rhs_lin.data(), dense);
@@ -1185,7 +1200,8 @@ static double largest_ratio(double err, std::size_t n, D d_of, T t_of) {
 }
 
 // The largest ratio of error to tolerance over the capacitors and unknowns of group g, from
-// the currents inject_error put into g.rhs: solved with the factors of the step just taken.
+// the capacitors' estimates put into g.rhs as currents (companion conductance times the
+// error): solved with the factors of the step just taken.
 // A mode of the group slow against the step keeps its estimate; a fast one keeps about
 // tau / h of it, which is what a damped step leaves of it (an amplifier's compensation
 // node after a noise edge was estimated at thousands of tolerances for six steps after the
@@ -1260,14 +1276,22 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   lte_estimator lte(h, g.h1, be_est);
   const double k = alpha[0] / h;
   std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
-  double *tols = g.err_tol.data(), *cv = g.cap_v.data();
-  for (int ci : g.cap_el) {
-    const element &e = g.el[ci];
+  double *tols = g.err_tol.data(), *cv = g.cap_v.data(), *rhs = g.rhs.data();
+  const std::size_t nc = g.cap_el.size();
+  const int *cap = g.cap_el.data(), *loc = g.cap_loc.data();
+  const double *cap_c = g.cap_c.data();
+  // s[3] holds the length of the step before the last one, the same for every capacitor of
+  // the group (the commit sets them together; 0 before the first).
+  const double h2 = nc && g.el[cap[0]].s[3] > 0 ? g.el[cap[0]].s[3] : g.h1;
+  for (std::size_t c = 0; c < nc; ++c) {
+    const element &e = g.el[cap[c]];
     const double vc = across(e, g.x);
-    *cv++ = vc;
-    *tols++ = tol(vc);
-    // e.s[3] holds the length of the step before the last one.
-    inject_error(g, e, k * e.p[0] * lte.signed_err(vc, e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1));
+    cv[c] = vc;
+    tols[c] = tol(vc);
+    // The estimate as a current into both terminals (rhs[n] takes those outside the group).
+    const double cur = k * cap_c[c] * lte.signed_err(vc, e.s[0], e.s[1], e.s[2], h2);
+    rhs[loc[2 * c]] += cur;
+    rhs[loc[2 * c + 1]] -= cur;
   }
   g.cap_v_ok = true;
   err = filtered_ratio(g, k);
@@ -1298,9 +1322,7 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     const int gi = static_cast<int>(&g - groups.data());
     const double *vv = v.data(), *xx = g.x.data();
     const int *loc = node_loc.data(), *grp = node_group.data();
-    const double f = afunc_value(a, ticks_to_seconds(t), [=](int n) {
-      return n < 0 ? 0.0 : loc[n] >= 0 && grp[n] == gi ? xx[loc[n]] : vv[n];
-    });
+    const double f = afunc_value(a, t, [=](int n) { return loc[n] >= 0 && grp[n] == gi ? xx[loc[n]] : vv[n]; });
     if (!std::isfinite(f)) continue;
     const double h0 = ticks_to_seconds(t - hv.t[0]), h1 = ticks_to_seconds(hv.t[0] - hv.t[1]);
     const double h2 = quad ? ticks_to_seconds(hv.t[1] - hv.t[2]) : h1;

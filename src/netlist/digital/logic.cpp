@@ -73,6 +73,7 @@ std::uint8_t engine_impl::digital_net_value(const lsignal &s) const {
 }
 
 void engine_impl::element_level(int gi, int ei, const logic_family &f, bool level) {
+  ++groups[gi].lin_version;
   element &e = groups[gi].el[ei];
   double oc = e.p[2];
   proxy_params(f, level, e.p);
@@ -117,7 +118,10 @@ bool engine_impl::apply_output(int o, netlist_time t) {
     case outk::sw: {
       if (!settling) sync_group(O.group, t);
       if (O.kind == outk::da) element_level(O.group, O.elem, d.family, O.cur != 0);
-      else groups[O.group].el[O.elem].p[0] = O.cur ? O.g_on : O.g_off;
+      else {
+        groups[O.group].el[O.elem].p[0] = O.cur ? O.g_on : O.g_off;
+        ++groups[O.group].lin_version;
+      }
       if (!settling) mark_jumped(O.group, O.kind == outk::da ? jump_cause::da : jump_cause::sw);
       break;
     }
@@ -301,7 +305,10 @@ void engine_impl::logic_reset() {
     o.has_pend = false;
     ++o.version;
     if (o.kind == outk::da) element_level(o.group, o.elem, nl->devices[ldevs[o.ldev].dev].family, false);
-    if (o.kind == outk::sw) groups[o.group].el[o.elem].p[0] = o.g_off;
+    if (o.kind == outk::sw) {
+      groups[o.group].el[o.elem].p[0] = o.g_off;
+      ++groups[o.group].lin_version;
+    }
   }
   for (auto &L : ldevs) {
     std::fill(std::begin(L.st), std::end(L.st), 0u);
