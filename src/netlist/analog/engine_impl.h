@@ -550,7 +550,7 @@ struct engine_impl {
     const expr_program &f = nl->devices[a.dev].func;
     if (!a.memo_ok) {
       for (std::size_t i = 0; i < a.in_nodes.size(); ++i)
-        if (f.inputs_read >> i & 1) {
+        if (i >= 32 || (f.inputs_read >> i & 1)) {
           const int node = a.in_nodes[i];
           if (node >= 0) a.reads.emplace_back(static_cast<int>(i), node);
           buf[i] = node >= 0 ? read(node) : 0.0;

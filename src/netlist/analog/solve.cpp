@@ -441,7 +441,23 @@ inline bool eval_mos(element &e, bool &limited) {
   }
   e.s[0] = vgs;
   e.s[1] = vds;
-  if (e.bp_valid && std::max(std::fabs(vgs - e.bp[0]), std::fabs(vds - e.bp[1])) < k_bypass) return false;
+  if (e.bp_valid) {
+    const double dgs = std::fabs(vgs - e.bp[0]), dds = std::fabs(vds - e.bp[1]);
+    if (std::max(dgs, dds) < k_bypass) return false;
+    // Without channel-length modulation the square law's second derivatives are 0, kp or
+    // -kp in each region (and it is smooth across them), so its tangent errs by at most
+    // kp (dgs + dds)^2 / 2; over the slope at the companion's point (gm + gds = kp vov in
+    // the triode region, gm = kp vov in saturation: at least kp vov / 2) that is a voltage
+    // of at most (dgs + dds)^2 / vov, held below the junctions' bypass error. Off (the
+    // gate below threshold from both ends) at both points the law is 0 there.
+    if (e.p[3] == 0) {
+      const double vth = e.p[0] * e.p[1];
+      const double vov = std::max(e.bp[0], e.bp[0] - e.bp[1]) - vth;
+      const bool off = vov <= 0 && std::max(vgs, vgs - vds) <= vth;
+      const double d = dgs + dds;
+      if (off || (vov > 0 && d * d < k_bypass_err * vov)) return false;
+    }
+  }
   e.bp[0] = vgs;
   e.bp[1] = vds;
   e.bp_valid = true;
