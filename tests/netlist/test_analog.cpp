@@ -463,6 +463,38 @@ TEST(netlist_analog, run_to_never_goes_backwards_and_res_set_acts_now) {
   EXPECT_THROW(param_cast<double>(m.find_param("R10.R")) ? throw nl_exception("x") : (void)0, nl_exception);
 }
 
+// A node that no function, detector, logic input, callback or probe reads is not copied into
+// the node voltages at every step: net_voltage reads it from its group's latest solution. It
+// reads the same, to the bit, as in a twin whose probe on it has every step copy it, and a
+// probe added part-way records it from then on.
+TEST(netlist_analog, unread_node_reads_as_a_recorded_one) {
+  const std::string text = std::string(k_tight) +
+                           "ANALOG_INPUT(V5, 5)\nRES(R1, 1000)\nRES(R2, 2200)\nCAP(C1, 1e-7)\nNET_C(V5, R1.1)\n"
+                           "NET_C(R1.2, R2.1)\nNET_C(R2.2, C1.1)\nNET_C(C1.2, GND)\nALIAS(MID, R1.2)\nALIAS(OUT, C1.1)\n";
+  machine a("a", nullptr, nullptr), b("b", nullptr, nullptr);
+  std::vector<std::pair<netlist_time, double>> recorded, late;
+  for (machine *m : {&a, &b}) {
+    parse_nl_text(m->setup(), text);
+    m->prepare();
+  }
+  b.engine()->add_probe(b.netlist().find_net("OUT"), &recorded);
+  a.reset();
+  b.reset();
+  for (int k = 1; k <= 40; ++k) {
+    const netlist_time t = seconds_to_ticks(k * 17e-6);
+    a.run_to(t);
+    b.run_to(t);
+    for (const char *n : {"MID", "OUT"}) ASSERT_EQ(a.net_voltage(n), b.net_voltage(n)) << n << " at step " << k;
+    if (k == 20) a.engine()->add_probe(a.netlist().find_net("MID"), &late);
+  }
+  a.engine()->solve_all_now();  // the group at the present time, as the probe's last point
+  EXPECT_NEAR(a.net_voltage("OUT"), 5 * (1 - std::exp(-40 * 17e-6 / 3.2e-4)), 1e-3);
+  ASSERT_FALSE(recorded.empty());
+  ASSERT_FALSE(late.empty());
+  EXPECT_GT(late.front().first, seconds_to_ticks(20 * 17e-6) - 1);
+  EXPECT_EQ(late.back().second, a.net_voltage("MID"));
+}
+
 // The explosion charger with its gate resting low: the PNP leaks bias current (5.0 uA at
 // 0.6 V, against ngspice), and below 1 nA at 0.3 V and 0.05 V.
 TEST(netlist_decks, explosion_rest_leak) {

@@ -735,3 +735,63 @@ TEST(netlist_devices, junctions_off_keep_their_companion) {
   }
   EXPECT_NEAR((hi - lo) / (in_hi - in_lo), 4.56, 0.1);
 }
+
+// A MOSFET switch (VTO -1) with its gate on a fixed level at the far end of 10 kohm from a
+// clock on a 1 V supply (about half a volt high), rounded by 1 kohm and cap; its drain
+// loaded by load ohm (0: none). OUT (the drain) and IN probed from one time to another.
+static probed_stretch mosfet_switch(double gate, int clock_hz, double cap, double load, double from, double to,
+                                    std::vector<std::pair<netlist_time, double>> &in) {
+  char r2[96] = "";
+  if (load > 0) std::snprintf(r2, sizeof r2, "RES(R2, %g)\nNET_C(Q1.D, R2.1)\nNET_C(R2.2, GND)\n", load);
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 2e-5)\n"
+                "ANALOG_INPUT(VG, %g)\nANALOG_INPUT(V1, 1)\nCLOCK(CLK, %d)\nNET_C(V1, CLK.VCC)\nNET_C(GND, CLK.GND)\n"
+                "RES(RA, 1000)\nCAP(CA, %g)\nRES(R1, 10000)\nMOSFET(Q1, \"NMOS(VTO=-1 CAPMOD=0)\")\n"
+                "NET_C(CLK.Q, RA.1)\nNET_C(RA.2, CA.1, R1.1)\nNET_C(CA.2, GND)\nNET_C(R1.2, Q1.D)\n"
+                "NET_C(Q1.S, GND)\nNET_C(Q1.G, VG)\nALIAS(IN, RA.2)\nALIAS(OUT, Q1.D)\n%s",
+                gate, clock_hz, cap, r2);
+  auto m = nltest::build_text(text);
+  m->run_to(seconds_to_ticks(from));
+  m->engine()->add_probe(m->netlist().find_net("IN"), &in);
+  return probe_out(*m, from, to);
+}
+
+TEST(netlist_devices, mosfet_switch_off_keeps_its_companion) {
+  // Held off (gate at -5 V), its drain loaded by 100 kohm, the input rounded by 50 us: the
+  // drain swings with the input while the gate stays below threshold from both ends, where
+  // the square law is 0, so the switch needs no second factorisation at any step (2.1 per
+  // step when its moves counted as a junction's), and passes nothing: the drain is the
+  // 100 kohm divider of the input.
+  std::vector<std::pair<netlist_time, double>> in;
+  const probed_stretch run = mosfet_switch(-5, 2000, 50e-9, 1e5, 0.02, 0.04, in);  // 80 edges
+  EXPECT_LT(run.factorisations_per_step, 1.1);
+  ASSERT_EQ(in.size(), run.tr.size());
+  double worst = 0, top = 0;
+  for (std::size_t k = 0; k < in.size(); ++k) {
+    worst = std::max(worst, std::fabs(run.tr[k].second - in[k].second * 100.0 / 110.0));
+    top = std::max(top, in[k].second);
+  }
+  EXPECT_LT(worst, 1e-6);
+  EXPECT_GT(top, 0.5);  // the input swings
+}
+
+TEST(netlist_devices, mosfet_switch_keeps_its_companion_through_small_moves) {
+  // Held on (gate at 5 V: 6 V of overdrive), the 50 Hz input rounded by 2 ms: the drain
+  // moves by millivolts per step. The square law bends by kp at most, so a move of a few
+  // millivolts from the companion's point errs by less than the junctions' bypass admits:
+  // 1.8 factorisations per step (2.0 when its moves counted as a junction's). The drain
+  // still lies on the law at every step: (IN - v) / 10 kohm = kp (6 v - v^2 / 2), kp = 2e-5.
+  std::vector<std::pair<netlist_time, double>> in;
+  const probed_stretch run = mosfet_switch(5, 50, 2e-6, 0, 0.1, 0.2, in);  // 10 edges
+  EXPECT_LT(run.factorisations_per_step, 1.9);
+  ASSERT_EQ(in.size(), run.tr.size());
+  double worst = 0, top = 0;
+  for (std::size_t k = 0; k < in.size(); ++k) {
+    const double x = in[k].second, v = (2.2 - std::sqrt(4.84 - 0.4 * x)) / 0.2;
+    worst = std::max(worst, std::fabs(run.tr[k].second - v));
+    top = std::max(top, x);
+  }
+  EXPECT_LT(worst, 2e-5);
+  EXPECT_GT(top, 0.5);
+}

@@ -478,12 +478,6 @@ struct engine_impl {
   double across(const element &e, const std::vector<double> &x) const {
     return (e.t.loc[0] >= 0 ? x[e.t.loc[0]] : v[e.t.node[0]]) - (e.t.loc[1] >= 0 ? x[e.t.loc[1]] : v[e.t.node[1]]);
   }
-  // A capacitor's error estimate as a current (its companion conductance times the
-  // error) into g.rhs, for filtered_ratio.
-  void inject_error(group &g, const element &e, double current) const {
-    if (e.t.loc[0] >= 0) g.rhs[e.t.loc[0]] += current;
-    if (e.t.loc[1] >= 0) g.rhs[e.t.loc[1]] -= current;
-  }
   // filtered_ratio reads the capacitors' tolerances from g.err_tol.
   double filtered_ratio(group &g, double k);
   bool attempt(group &g, netlist_time hs, bool check, double &err);
@@ -556,7 +550,7 @@ struct engine_impl {
     const expr_program &f = nl->devices[a.dev].func;
     if (!a.memo_ok) {
       for (std::size_t i = 0; i < a.in_nodes.size(); ++i)
-        if (f.inputs_read >> i & 1) {
+        if (i >= 32 || (f.inputs_read >> i & 1)) {
           const int node = a.in_nodes[i];
           if (node >= 0) a.reads.emplace_back(static_cast<int>(i), node);
           buf[i] = node >= 0 ? read(node) : 0.0;

@@ -441,7 +441,23 @@ inline bool eval_mos(element &e, bool &limited) {
   }
   e.s[0] = vgs;
   e.s[1] = vds;
-  if (e.bp_valid && std::max(std::fabs(vgs - e.bp[0]), std::fabs(vds - e.bp[1])) < k_bypass) return false;
+  if (e.bp_valid) {
+    const double dgs = std::fabs(vgs - e.bp[0]), dds = std::fabs(vds - e.bp[1]);
+    if (std::max(dgs, dds) < k_bypass) return false;
+    // Without channel-length modulation the square law's second derivatives are 0, kp or
+    // -kp in each region (and it is smooth across them), so its tangent errs by at most
+    // kp (dgs + dds)^2 / 2; over the slope at the companion's point (gm + gds = kp vov in
+    // the triode region, gm = kp vov in saturation: at least kp vov / 2) that is a voltage
+    // of at most (dgs + dds)^2 / vov, held below the junctions' bypass error. Off (the
+    // gate below threshold from both ends) at both points the law is 0 there.
+    if (e.p[3] == 0) {
+      const double vth = e.p[0] * e.p[1];
+      const double vov = std::max(e.bp[0], e.bp[0] - e.bp[1]) - vth;
+      const bool off = vov <= 0 && std::max(vgs, vgs - vds) <= vth;
+      const double d = dgs + dds;
+      if (off || (vov > 0 && d * d < k_bypass_err * vov)) return false;
+    }
+  }
   e.bp[0] = vgs;
   e.bp[1] = vds;
   e.bp_valid = true;
@@ -1184,7 +1200,8 @@ static double largest_ratio(double err, std::size_t n, D d_of, T t_of) {
 }
 
 // The largest ratio of error to tolerance over the capacitors and unknowns of group g, from
-// the currents inject_error put into g.rhs: solved with the factors of the step just taken.
+// the capacitors' estimates put into g.rhs as currents (companion conductance times the
+// error): solved with the factors of the step just taken.
 // A mode of the group slow against the step keeps its estimate; a fast one keeps about
 // tau / h of it, which is what a damped step leaves of it (an amplifier's compensation
 // node after a noise edge was estimated at thousands of tolerances for six steps after the
@@ -1259,14 +1276,22 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   lte_estimator lte(h, g.h1, be_est);
   const double k = alpha[0] / h;
   std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
-  double *tols = g.err_tol.data(), *cv = g.cap_v.data();
-  for (int ci : g.cap_el) {
-    const element &e = g.el[ci];
+  double *tols = g.err_tol.data(), *cv = g.cap_v.data(), *rhs = g.rhs.data();
+  const std::size_t nc = g.cap_el.size();
+  const int *cap = g.cap_el.data(), *loc = g.cap_loc.data();
+  const double *cap_c = g.cap_c.data();
+  // s[3] holds the length of the step before the last one, the same for every capacitor of
+  // the group (the commit sets them together; 0 before the first).
+  const double h2 = nc && g.el[cap[0]].s[3] > 0 ? g.el[cap[0]].s[3] : g.h1;
+  for (std::size_t c = 0; c < nc; ++c) {
+    const element &e = g.el[cap[c]];
     const double vc = across(e, g.x);
-    *cv++ = vc;
-    *tols++ = tol(vc);
-    // e.s[3] holds the length of the step before the last one.
-    inject_error(g, e, k * e.p[0] * lte.signed_err(vc, e.s[0], e.s[1], e.s[2], e.s[3] > 0 ? e.s[3] : g.h1));
+    cv[c] = vc;
+    tols[c] = tol(vc);
+    // The estimate as a current into both terminals (rhs[n] takes those outside the group).
+    const double cur = k * cap_c[c] * lte.signed_err(vc, e.s[0], e.s[1], e.s[2], h2);
+    rhs[loc[2 * c]] += cur;
+    rhs[loc[2 * c + 1]] -= cur;
   }
   g.cap_v_ok = true;
   err = filtered_ratio(g, k);

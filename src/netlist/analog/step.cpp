@@ -470,13 +470,16 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
 double engine_impl::first_step_error(group &g, netlist_time hs) {
   const double h = ticks_to_seconds(hs), tick = ticks_to_seconds(1);
   std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
-  double *tols = g.err_tol.data(), *cv = g.cap_v.data();
-  for (int ci : g.cap_el) {
-    const element &e = g.el[ci];
+  double *tols = g.err_tol.data(), *cv = g.cap_v.data(), *rhs = g.rhs.data();
+  const int *loc = g.cap_loc.data();
+  for (std::size_t c = 0; c < g.cap_el.size(); ++c) {
+    const element &e = g.el[g.cap_el[c]];
     const double v0 = across(e, g.x1), v1 = across(e, g.x);
-    *cv++ = v1;
-    *tols++ = lte_tol(v1);
-    inject_error(g, e, (e.p[0] / h) * (h / 2) * ((v1 - v0) / h - (v0 - e.s[0]) / tick));
+    cv[c] = v1;
+    tols[c] = lte_tol(v1);
+    const double cur = (g.cap_c[c] / h) * (h / 2) * ((v1 - v0) / h - (v0 - e.s[0]) / tick);
+    rhs[loc[2 * c]] += cur;  // rhs[n] takes the currents into terminals outside the group
+    rhs[loc[2 * c + 1]] -= cur;
   }
   g.cap_v_ok = true;
   return filtered_ratio(g, 1 / h);

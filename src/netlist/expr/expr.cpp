@@ -189,7 +189,7 @@ struct parser {
           }
           if (n >= n_inputs) fail("input " + std::string(id) + " out of range");
           if (n + 1 > prog.inputs_used) prog.inputs_used = n + 1;
-          prog.inputs_read |= std::uint32_t{1} << n;
+          prog.inputs_read |= n < 32 ? std::uint32_t{1} << n : ~std::uint32_t{0};  // past 32: all count as read
           emit(expr_op::input, n, 1);
           return;
         }

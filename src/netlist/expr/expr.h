@@ -39,7 +39,7 @@ struct expr_program {
   bool run_calls = false;             // run calls a library function (pow)
   int max_depth = 0;     // stack depth the evaluation needs
   int inputs_used = 0;   // highest input number used + 1
-  std::uint32_t inputs_read = 0;  // bit i: the program reads input i
+  std::uint32_t inputs_read = 0;  // bit i: the program reads input i (all bits: an input past 31)
   bool uses_time = false;
   static constexpr int stack_limit = 64;
 
