@@ -1151,15 +1151,22 @@ struct lte_estimator {
   lte_estimator(double h_, double h1_, bool be_) : h(h_), h1(h1_), r(h_ / (2 * h1_)), be(be_) {}
   // The signed estimate; operator() its size.
   double signed_err(double now, double s0, double s1, double s2, double h2_) {
-    if (be) return 0.5 * (now - s0) - r * (s0 - s1);
-    if (h2_ != h2) {
-      h2 = h2_;
-      const double t0 = 0, t1 = -h1, t2 = -h1 - h2, tx = h;
-      l0 = (tx - t1) * (tx - t2) / ((t0 - t1) * (t0 - t2));
-      l1 = (tx - t0) * (tx - t2) / ((t1 - t0) * (t1 - t2));
-      l2 = (tx - t0) * (tx - t1) / ((t2 - t0) * (t2 - t1));
-    }
+    if (be) return be_err(now, s0, s1);
+    weights(h2_);
+    return bdf_err(now, s0, s1, s2);
+  }
+  double be_err(double now, double s0, double s1) const { return 0.5 * (now - s0) - r * (s0 - s1); }
+  double bdf_err(double now, double s0, double s1, double s2) const {
     return (2.0 / 11.0) * (now - (l0 * s0 + l1 * s1 + l2 * s2));
+  }
+  // The extrapolation weights for a step h2 before the last one.
+  void weights(double h2_) {
+    if (h2_ == h2) return;
+    h2 = h2_;
+    const double t0 = 0, t1 = -h1, t2 = -h1 - h2, tx = h;
+    l0 = (tx - t1) * (tx - t2) / ((t0 - t1) * (t0 - t2));
+    l1 = (tx - t0) * (tx - t2) / ((t1 - t0) * (t1 - t2));
+    l2 = (tx - t0) * (tx - t1) / ((t2 - t0) * (t2 - t1));
   }
   double operator()(double now, double s0, double s1, double s2, double h2_) {
     return std::fabs(signed_err(now, s0, s1, s2, h2_));
@@ -1293,13 +1300,21 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   // s[3] holds the length of the step before the last one, the same for every capacitor of
   // the group (the commit sets them together; 0 before the first).
   const double h2 = nc && g.el[cap[0]].s[3] > 0 ? g.el[cap[0]].s[3] : g.h1;
+  // The weights are the same for every capacitor: taken once, into a local copy, and the
+  // voltages read through local pointers, which the stores below cannot be taken to move.
+  if (!be_est) lte.weights(h2);
+  const lte_estimator w = lte;
+  const double *const xv = g.x.data(), *const vv = v.data();
+  const element *const el = g.el.data();
   for (std::size_t c = 0; c < nc; ++c) {
-    const element &e = g.el[cap[c]];
-    const double vc = across(e, g.x);
+    const element &e = el[cap[c]];
+    const double vc = (e.t.loc[0] >= 0 ? xv[e.t.loc[0]] : vv[e.t.node[0]]) -
+                      (e.t.loc[1] >= 0 ? xv[e.t.loc[1]] : vv[e.t.node[1]]);
     cv[c] = vc;
     tols[c] = tol(vc);
     // The estimate as a current into both terminals (rhs[n] takes those outside the group).
-    const double cur = k * cap_c[c] * lte.signed_err(vc, e.s[0], e.s[1], e.s[2], h2);
+    const double se = be_est ? w.be_err(vc, e.s[0], e.s[1]) : w.bdf_err(vc, e.s[0], e.s[1], e.s[2]);
+    const double cur = k * cap_c[c] * se;
     rhs[loc[2 * c]] += cur;
     rhs[loc[2 * c + 1]] -= cur;
   }
