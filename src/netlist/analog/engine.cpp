@@ -67,9 +67,11 @@ void engine_impl::find_function_loops() {
   for (int ai = 0; ai < na; ++ai) {
     const std::vector<int> &cons = fixed_groups[afuncs[ai].out_node];
     afuncs[ai].in_loop.assign(cons.size(), 0);
+    afuncs[ai].consumers.clear();
     for (std::size_t k = 0; k < cons.size(); ++k) {
       afuncs[ai].in_loop[k] = reach[cons[k]][ng + ai];
       if (afuncs[ai].in_loop[k]) groups[cons[k]].loop_input = true;
+      afuncs[ai].consumers.push_back(afuncs[ai].in_loop[k] ? ~cons[k] : cons[k]);
     }
   }
 }

@@ -294,6 +294,9 @@ struct afunc_state {
   // Per consumer (fixed_groups of out_node): it feeds back into this function's inputs, so
   // it steps with every change (a loop must not run on lagged values).
   std::vector<std::uint8_t> in_loop;
+  // The same consumers in the same order for keep_consumers: a group index, or its
+  // complement (~gi) for one in the loop.
+  std::vector<int> consumers;
   int producer = -1;  // the on-demand group its inputs are in, or -1
   // The last evaluation (afunc_value): its inputs are inbuf; its time (compared only when
   // the function reads T) and value.
@@ -504,7 +507,7 @@ struct engine_impl {
   void extrapolate_inputs(group &g, netlist_time t);
   void restore_inputs(group &g, bool demanded = false);
   void set_afunc_output(int ai, double value, netlist_time t, bool jump);
-  void keep_consumers(int ai, netlist_time t);
+  inline void keep_consumers(int ai, netlist_time t);
   void find_function_loops();
   void find_on_demand();
   void find_amplifier_caps();
@@ -570,7 +573,7 @@ struct engine_impl {
     return a.memo_v;
   }
   void record_probes_node(int node, netlist_time t);
-  void check_callbacks(netlist_time t);
+  inline void check_callbacks(netlist_time t);
   double det_value(const detector &d, const group *g, bool candidate, double &th_on, double &th_off) const;
   // det_value at the committed voltages, keeping the thresholds for the crossing limiter.
   double det_read(detector &d, const group *g, double &th_on, double &th_off) const {

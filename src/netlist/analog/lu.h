@@ -44,7 +44,7 @@ class lu_solver {
   // which are then used as if that call had hit, without the matrix; otherwise the next
   // factor_head or factor_cached keeps its factors under the key (a short program too: it
   // is eliminated in the buffer, which the entry takes without a copy).
-  // A solver whose keys hit less than a third of the time over a window stops looking them
+  // A solver whose keys hit less than a tenth of the time over a window stops looking them
   // up for a longer while (a miss costs the lookup), then tries again.
   bool find_key(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2) {
     if (!m_keyed) {
@@ -56,7 +56,7 @@ class lu_solver {
     const bool hit = find_tag(k0, k1, k2);
     m_key_hits += hit;
     if (--m_key_count == 0) {
-      m_keyed = 3 * m_key_hits >= k_key_window;
+      m_keyed = k_key_min_share * m_key_hits >= k_key_window;
       m_key_count = m_keyed ? k_key_window : k_key_rest;
       m_key_hits = 0;
     }
@@ -160,7 +160,8 @@ class lu_solver {
   std::uint64_t m_key[3] = {};  // the key find_key missed, for the next factorisation
   bool m_key_pending = false;
   bool m_keyed = false;         // keys are looked up
-  static constexpr int k_key_window = 1024, k_key_rest = 16384;
+  // A third, a quarter and a sixth cost more instructions on the six boards than a tenth.
+  static constexpr int k_key_window = 1024, k_key_rest = 16384, k_key_min_share = 10;
   int m_key_count = k_key_window, m_key_hits = 0;  // lookups left in the window (or solves in the rest), hits
   bool m_cache_kept = false;    // the factor cache keeps this solver's factors (else keep_in_place)
   std::size_t m_in_place_at = 0;  // the entry keep_in_place fills: the missed key's

@@ -141,12 +141,14 @@ void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool ju
 // point would push the part it still has to read out of the hold steps to t now. Forcing a
 // step at every change made an output mixer step at the union of its producers' steps (a
 // noise amplifier's 100 000 steps a second).
-void engine_impl::keep_consumers(int ai, netlist_time t) {
+// Inline (called only here, about twice per function output change), through the
+// function's own consumer list rather than the node's list and a parallel flag vector.
+inline void engine_impl::keep_consumers(int ai, netlist_time t) {
   const afunc_state &a = afuncs[ai];
   const netlist_time keep = a.hold.window_start();
-  const std::vector<int> &cons = fixed_groups[a.out_node];
-  for (std::size_t k = 0; k < cons.size(); ++k)
-    if (a.in_loop[k] || groups[cons[k]].t_last < keep) force(cons[k], t);
+  for (const int c : a.consumers)
+    if (c < 0) force(~c, t);
+    else if (groups[c].t_last < keep) force(c, t);
 }
 
 void engine_impl::commit(int gi, netlist_time hs) {
@@ -522,7 +524,9 @@ void engine_impl::record_probes_node(int node, netlist_time t) {
     if (n == node) w->push(t, v[n]);
 }
 
-void engine_impl::check_callbacks(netlist_time t) {
+// Inline: run after every function output change and every emit (millions of calls a
+// simulated second for one or two callbacks).
+inline void engine_impl::check_callbacks(netlist_time t) {
   for (auto &cb : callbacks) {
     double val = v[cb.node];
     if (std::fabs(val - cb.last) > cb.threshold) {
