@@ -47,7 +47,7 @@ constexpr double k_settle_match = 0.01, k_settle_rel = 5e-3;
 // A group whose last k_settle_misses settles that took more than two factorisations all
 // went on without a remembered one meets jumps that do not repeat (a D/A converter's
 // levels): it searches and records only one settle in k_settle_retry, until one matches.
-constexpr int k_settle_misses = 32, k_settle_retry = 16;
+constexpr int k_settle_misses = 128, k_settle_retry = 8;
 
 // e^x for |x| <= 80, inline: the library call cost about 50 instructions plus the spill of
 // every live floating-point register around it, in the loop that evaluates the junctions
