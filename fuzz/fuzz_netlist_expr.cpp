@@ -1,13 +1,16 @@
 // Fuzz target over the circuit simulator's expressions and numbers: the first byte picks
 // the number of inputs (0..16) and whether T is allowed; the rest is the text. It is
-// compiled as a function and, when it compiles, evaluated on a fixed stack with inputs
-// and time; the same text also goes through the value-text, model-number and model-card
-// parsers. Expressions come from netlist files, which are outside input.
+// compiled as a function and, when it compiles, evaluated with fixed inputs at two times
+// by both interpreters, which must give the same bits; the same text also goes through
+// the value-text, model-number and model-card parsers. Expressions come from netlist
+// files, which are outside input.
 // Built with the other fuzz/ targets when VLD_FUZZ is on; a build without libFuzzer (not
 // clang) gets a replay main instead: fuzz_netlist_expr FILE...
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   try {
     netlist::expr_program p = netlist::compile_expr(text, n_inputs, allow_time);
     if (p.max_depth > netlist::expr_program::stack_limit || p.inputs_used > n_inputs) __builtin_trap();
-    volatile double r = p.evaluate(inputs, 0.25);
-    (void)r;
+    // The fast interpreter and the plain stack one agree to the bit (any NaN with any NaN).
+    for (const double t : {0.25, -3.0}) {
+      const double fast = p.evaluate(inputs, t), plain = p.evaluate_plain(inputs, t);
+      if (!(std::isnan(fast) && std::isnan(plain)) && std::memcmp(&fast, &plain, sizeof fast) != 0) __builtin_trap();
+    }
   } catch (const netlist::nl_exception &) {
   }
   try {

@@ -176,6 +176,9 @@ TEST(netlist_expr, errors) {
                {"T", 1, false, "T is only allowed in VARCLOCK"},
                {"foo(1)", 1, false, "unknown name foo"},
                {"min(1)", 1, false, "expected 2 arguments"}, {"(1, 2) + 3", 1, false, "a list used as a value"}, {"(1, 2)", 1, false, "a list used as a value"},
+               // A list on the left of an operator whose right operand has argument lists.
+               {"(A0, A2 / 2) * pow((min(1, 2)), 2)", 3, false, "a list used as a value"},
+               {"(1, 2) < max(1, 2)", 1, false, "a list used as a value"},
                {"1 +", 1, false, "unexpected end"},
                {"(1", 1, false, "expected ')' at position 2"},
                {"1 2", 1, false, "unexpected text at position 2"},

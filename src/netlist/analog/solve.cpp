@@ -1180,29 +1180,39 @@ double lte_of(double now, double s0, double s1, double s2, double h, double h1, 
 }  // namespace
 
 // The largest ratio of |d| to t over n pairs (d of pair i from d_of(i), t from t_of(i)),
-// starting from err; two at a time: a pair where neither beats the largest so far (the
-// usual case) costs one comparison, and the others are taken one by one in order, so the
+// starting from err; four at a time, then two: a block where none beats the largest so far
+// (the usual case) costs one test, and the others are taken one by one in order, so the
 // result is the scalar loop's to the bit. The division only where a ratio beats the
 // largest so far.
+static double beat_ratio(double err, __m128d d, __m128d t, int count) {
+  double dd[2], tt[2];
+  _mm_storeu_pd(dd, d);
+  _mm_storeu_pd(tt, t);
+  for (int j = 0; j < count; ++j)
+    if (dd[j] > err * tt[j]) err = dd[j] / tt[j];
+  return err;
+}
+
 template <class D, class T>
-static double largest_ratio(double err, std::size_t n, D d_of, T t_of) {
+[[gnu::always_inline]] static inline double largest_ratio(double err, std::size_t n, D d_of, T t_of) {
   const __m128d sign = _mm_set1_pd(-0.0);
+  __m128d ev = _mm_set1_pd(err);
   std::size_t i = 0;
-  for (; i + 1 < n; i += 2) {
+  for (; i + 3 < n; i += 4) {
+    const __m128d d0 = _mm_andnot_pd(sign, d_of(i)), t0 = t_of(i);
+    const __m128d d1 = _mm_andnot_pd(sign, d_of(i + 2)), t1 = t_of(i + 2);
+    const __m128d over = _mm_or_pd(_mm_cmpgt_pd(d0, _mm_mul_pd(ev, t0)), _mm_cmpgt_pd(d1, _mm_mul_pd(ev, t1)));
+    if (!_mm_movemask_pd(over)) [[likely]]
+      continue;
+    err = beat_ratio(beat_ratio(err, d0, t0, 2), d1, t1, 2);
+    ev = _mm_set1_pd(err);
+  }
+  if (i + 1 < n) {
     const __m128d d = _mm_andnot_pd(sign, d_of(i)), t = t_of(i);
-    if (!_mm_movemask_pd(_mm_cmpgt_pd(d, _mm_mul_pd(_mm_set1_pd(err), t)))) continue;
-    double dd[2], tt[2];
-    _mm_storeu_pd(dd, d);
-    _mm_storeu_pd(tt, t);
-    for (int j = 0; j < 2; ++j)
-      if (dd[j] > err * tt[j]) err = dd[j] / tt[j];
+    if (_mm_movemask_pd(_mm_cmpgt_pd(d, _mm_mul_pd(ev, t)))) err = beat_ratio(err, d, t, 2);
+    i += 2;
   }
-  if (i < n) {
-    double dd[2], tt[2];
-    _mm_storeu_pd(dd, _mm_andnot_pd(sign, d_of(i)));
-    _mm_storeu_pd(tt, t_of(i));
-    if (dd[0] > err * tt[0]) err = dd[0] / tt[0];
-  }
+  if (i < n) err = beat_ratio(err, _mm_andnot_pd(sign, d_of(i)), t_of(i), 1);
   return err;
 }
 

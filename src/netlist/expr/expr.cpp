@@ -41,6 +41,13 @@ struct parser {
     if (!accept(c)) fail(std::string("expected '") + c + "' at position " + std::to_string(p));
   }
   bool multi = false;  // the last operand was a parenthesised list of several values
+  // An infix operator after a list is refused at once: its right operand's own argument
+  // lists clear multi before the operator itself is emitted.
+  bool accept_op(char c) {
+    if (!accept(c)) return false;
+    if (multi) fail("a list used as a value");
+    return true;
+  }
   void emit(expr_op op, int arg, int delta) {
     if (multi && op != expr_op::konst && op != expr_op::input && op != expr_op::time) fail("a list used as a value");
     prog.code.push_back({op, static_cast<std::uint16_t>(arg)});
@@ -61,10 +68,10 @@ struct parser {
     nest_guard g(*this);
     sum();
     for (;;) {
-      if (accept('<')) {
+      if (accept_op('<')) {
         sum();
         emit(expr_op::lt, 0, -1);
-      } else if (accept('>')) {
+      } else if (accept_op('>')) {
         sum();
         emit(expr_op::gt, 0, -1);
       } else {
@@ -75,10 +82,10 @@ struct parser {
   void sum() {
     product();
     for (;;) {
-      if (accept('+')) {
+      if (accept_op('+')) {
         product();
         emit(expr_op::add, 0, -1);
-      } else if (accept('-')) {
+      } else if (accept_op('-')) {
         product();
         emit(expr_op::sub, 0, -1);
       } else {
@@ -89,10 +96,10 @@ struct parser {
   void product() {
     unary();
     for (;;) {
-      if (accept('*')) {
+      if (accept_op('*')) {
         unary();
         emit(expr_op::mul, 0, -1);
-      } else if (accept('/')) {
+      } else if (accept_op('/')) {
         unary();
         emit(expr_op::div, 0, -1);
       } else {
