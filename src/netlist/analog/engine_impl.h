@@ -251,15 +251,19 @@ struct held_value {
       return;
     }
     if (at > t[0]) {  // one place older: through fixed-size copies, not a library call
-      double nv_[k_held];
-      netlist_time nt_[k_held];
-      std::memcpy(nv_ + 1, v, sizeof(double) * (k_held - 1));
-      std::memcpy(nt_ + 1, t, sizeof(netlist_time) * (k_held - 1));
-      std::memcpy(v + 1, nv_ + 1, sizeof(double) * (k_held - 1));
-      std::memcpy(t + 1, nt_ + 1, sizeof(netlist_time) * (k_held - 1));
+      shift_older(v);
+      shift_older(t);
     }
     v[0] = nv;
     t[0] = at;
+  }
+  // x[1..] = x[0..k_held-2] through a temporary that starts at its own first element
+  // (one offset into it made the compiler also store the temporary to the stack).
+  template <class T>
+  static void shift_older(T *x) {
+    T keep[k_held - 1];
+    std::memcpy(keep, x, sizeof keep);
+    std::memcpy(x + 1, keep, sizeof keep);
   }
   double latest() const { return v[0]; }
   // The oldest time a consumer can still read exactly after the next point arrives.
