@@ -390,6 +390,8 @@ void analog_engine::reset() {
     g.jump_timer = -1;
     g.kept_jump = false;
     g.settle_mem_n = g.settle_mem_next = 0;
+    g.settle_misses = g.settle_skipped = 0;
+    g.settle_rec = true;
     g.restart_pred = -1;
     for (auto &el : g.el) {
       if (el.kind == ek::cap || el.kind == ek::diode || el.kind == ek::mos || el.kind == ek::opamp) std::fill(el.s, el.s + 4, 0.0);

@@ -150,6 +150,13 @@ struct group {
   // The entry the last settle went on from, or -1 (its restart predicts this one's steps,
   // which take their place there), and the time of that settle.
   int restart_pred = -1;
+  // Settles in a row recorded without going on from a remembered one (up to
+  // k_settle_misses), a count of the settles since the group stopped searching every one,
+  // and whether the present settle searches and records the memory (solve_group); in the
+  // padding before restart_at.
+  std::uint16_t settle_misses = 0;
+  std::uint8_t settle_skipped = 0;
+  bool settle_rec = true;
   netlist_time restart_at = -1;
   std::vector<double> rhs_lin;  // nonlinear groups: the linear elements' right-hand side of this solve
   std::vector<int> nl_el;              // nonlinear groups: their junction and op-amp elements

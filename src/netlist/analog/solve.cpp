@@ -44,6 +44,10 @@ constexpr double k_sat = 3.0;
 // A settle goes on from a remembered settle's solution when their first iterates moved
 // every unknown alike within this (settle_start).
 constexpr double k_settle_match = 0.01, k_settle_rel = 5e-3;
+// A group whose last k_settle_misses settles that took more than two factorisations all
+// went on without a remembered one meets jumps that do not repeat (a D/A converter's
+// levels): it searches and records only one settle in k_settle_retry, until one matches.
+constexpr int k_settle_misses = 128, k_settle_retry = 8;
 
 // e^x for |x| <= 80, inline: the library call cost about 50 instructions plus the spill of
 // every live floating-point register around it, in the loop that evaluates the junctions
@@ -1038,6 +1042,7 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   if (settle) {
     g.restart_pred = -1;
     g.restart_at = g.t_last;
+    g.settle_rec = g.settle_misses < k_settle_misses || ++g.settle_skipped % k_settle_retry == 0;  // 256 is a multiple of k_settle_retry
   } else if (k_step > 0 && g.restart_pred >= 0) {
     const double *tr = settle_entry(g, g.restart_pred) + 3 * nu + (k_step - 1) * (nu + 1);
     if (tr[0] == h) {
@@ -1054,7 +1059,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       }
       return true;
     }
-    if (!guessed && factorised <= 2) return true;
+    if (!g.settle_rec || (!guessed && factorised <= 2)) return true;
+    if (guessed) g.settle_misses = 0;
+    else if (g.settle_misses < k_settle_misses) ++g.settle_misses;
     int slot = g.restart_pred;
     if (slot < 0) {
       slot = g.settle_mem_next;
@@ -1093,7 +1100,7 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     bool conv = !limited && it > 0;
     if (!take_iterate(g.x.data(), g.rhs.data(), n, conv)) return false;
     if (conv) return done(it + 1);
-    if (settle && it == 0) guessed = settle_start(g);
+    if (settle && it == 0 && g.settle_rec) guessed = settle_start(g);
   }
   return false;
 }
