@@ -1037,7 +1037,7 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   // from the memory). A restart after a settle that went on from a remembered one is
   // predicted by the restart remembered with that one, and takes its place (restart_step).
   const std::size_t nu = static_cast<std::size_t>(n);
-  bool guessed = false;
+  bool guessed = false, retried = false;  // retried: the settle goes again without the memory
   const int k_step = settle ? 0 : restart_step(g);
   if (settle) {
     g.restart_pred = -1;
@@ -1076,31 +1076,42 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       for (int k = 0; k < k_restart_steps; ++k) m[3 * nu + k * (nu + 1)] = 0.0;
     return true;
   };
-  for (int it = 0; it < k_max_newton; ++it) {
-    bool limited = false;
-    const bool moved = eval_nonlinear(g, limited);
-    ++st.newton;
-    // Every junction and op-amp input within k_accept of the point its companion was taken
-    // at: the last solve already used companions as good as the next would be.
-    if (it > 0 && !limited && !moved) return done(it);
-    bool whole = !split;  // the whole matrix factorised, from a right-hand side assembled anew
-    if (split) {
-      std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
-      stamp_nonlinear(g, g.lu.begin_tail(dense), g.rhs.data());
-      if (!g.lu.factor_tail(dense)) whole = true;
+  // A second pass only when a settle guessed from the memory and failed.
+  for (;;) {
+    for (int it = 0; it < k_max_newton; ++it) {
+      bool limited = false;
+      const bool moved = eval_nonlinear(g, limited);
+      ++st.newton;
+      // Every junction and op-amp input within k_accept of the point its companion was taken
+      // at: the last solve already used companions as good as the next would be.
+      if (it > 0 && !limited && !moved) return done(it);
+      bool whole = !split;  // the whole matrix factorised, from a right-hand side assembled anew
+      if (split) {
+        std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
+        stamp_nonlinear(g, g.lu.begin_tail(dense), g.rhs.data());
+        if (!g.lu.factor_tail(dense)) whole = true;
+      }
+      if (whole) factor_whole();
+      ++st.factorisations;
+      // Solved in place in rhs, so x still holds the last iterate for the test below.
+      if (head_forward && !whole) g.lu.solve_tail(g.rhs.data());
+      else g.lu.solve(g.rhs.data(), g.rhs.data(), dense);
+      // One pass that also moves the solution into x: a non-finite unknown fails the solve;
+      // from the second solve on, every unknown within k_abs_tol + k_rel_tol of the last
+      // iterate accepts it.
+      bool conv = !limited && it > 0;
+      if (!take_iterate(g.x.data(), g.rhs.data(), n, conv)) break;
+      if (conv) return done(it + 1);
+      if (settle && it == 0 && g.settle_rec && !retried) guessed = settle_start(g);
     }
-    if (whole) factor_whole();
-    ++st.factorisations;
-    // Solved in place in rhs, so x still holds the last iterate for the test below.
-    if (head_forward && !whole) g.lu.solve_tail(g.rhs.data());
-    else g.lu.solve(g.rhs.data(), g.rhs.data(), dense);
-    // One pass that also moves the solution into x: a non-finite unknown fails the solve;
-    // from the second solve on, every unknown within k_abs_tol + k_rel_tol of the last
-    // iterate accepts it.
-    bool conv = !limited && it > 0;
-    if (!take_iterate(g.x.data(), g.rhs.data(), n, conv)) return false;
-    if (conv) return done(it + 1);
-    if (settle && it == 0 && g.settle_rec) guessed = settle_start(g);
+    if (!guessed) break;
+    // A remembered settle's move led Newton astray (it failed from there): the settle goes
+    // again from its own start, without the memory. Left where it failed, the group went on
+    // from a point no solve had reached and stalled at the shortest step.
+    guessed = false;
+    retried = true;
+    std::copy(g.x1.begin(), g.x1.end(), g.x.begin());
+    take_start(g);
   }
   return false;
 }
