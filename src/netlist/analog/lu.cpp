@@ -315,7 +315,8 @@ bool lu_solver::eliminate(double *v, int k0, int k1) const {
   const int *op = m_elim.data() + m_elim_at[k0];
   const int *end = m_elim.data() + m_elim_at[k1];
   while (op < end) {
-    const double piv = v[op[0]];
+    double &diag = v[op[0]];  // the pivot, then its reciprocal
+    const double piv = diag;
     const int nc = op[1], nr = op[2];
     const double *prow = v + op[3];  // the pivot row's entries, consecutive
     double *l = v + op[4];           // its multipliers, consecutive
@@ -323,8 +324,9 @@ bool lu_solver::eliminate(double *v, int k0, int k1) const {
     double rowmax = std::fabs(piv);
     for (int c = 0; c < nc; ++c) rowmax = std::max(rowmax, std::fabs(prow[c]));
     if (std::fabs(piv) < 1e-13 * rowmax || piv == 0.0) return false;
+    const double rp = diag = 1.0 / piv;
     for (int r = 0; r < nr; ++r, ++l) {
-      const double lr = *l / piv;
+      const double lr = *l * rp;
       *l = lr;
       for (int c = 0; c < nc; ++c) v[op[c]] -= lr * prow[c];
       op += nc;
@@ -340,8 +342,10 @@ bool lu_solver::eliminate_dense(double *d, int k0, int k1) const {
     double rowmax = std::fabs(piv);
     for (int j = k + 1; j < n; ++j) rowmax = std::max(rowmax, std::fabs(d[k * n + j]));
     if (std::fabs(piv) < 1e-13 * rowmax || piv == 0.0) return false;
+    const double rp = 1.0 / piv;
+    d[k * n + k] = rp;
     for (int i = k + 1; i < n; ++i) {
-      const double l = d[i * n + k] / piv;
+      const double l = d[i * n + k] * rp;
       d[i * n + k] = l;
       for (int j = k + 1; j < n; ++j) d[i * n + j] -= l * d[k * n + j];
     }
@@ -602,12 +606,12 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
     op = m_bwd.data();
     const double *uv = v + n;  // pivot rows from the last pivot, in this order
     for (int k = n - 1; k >= 0; --k) {
-      const double piv = v[op[0]];
+      const double rp = v[op[0]];  // the pivot's reciprocal
       const int nc = op[1];
       op += 2;
       double s = y[k];
       for (int c = 0; c < nc; ++c) s -= *uv++ * y[*op++];
-      y[k] = s / piv;
+      y[k] = s * rp;
     }
   } else {
     const double *d = m_dense.data();
@@ -616,7 +620,7 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
     for (int k = n - 1; k >= 0; --k) {
       double s = y[k];
       for (int j = k + 1; j < n; ++j) s -= d[k * n + j] * y[j];
-      y[k] = s / d[k * n + k];
+      y[k] = s * d[k * n + k];
     }
   }
   if (!m_identity)
@@ -681,8 +685,9 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
       line("{const double p=v[%d];double m=std::fabs(p);", pp);
       for (int c = 0; c < nc; ++c) line("m=std::max(m,std::fabs(v[%d]));", u0 + c);
       line("if(std::fabs(p)<1e-13*m||p==0.0)return false;");
+      line("const double r=1.0/p;v[%d]=r;", pp);
       for (int r = 0; r < nr; ++r) {
-        line("{const double l=v[%d]/p;v[%d]=l;", l0 + r, l0 + r);
+        line("{const double l=v[%d]*r;v[%d]=l;", l0 + r, l0 + r);
         for (int c = 0; c < nc; ++c) line("v[%d]-=l*v[%d];", op[c], u0 + c);
         op += nc;
         line("}");
@@ -721,7 +726,7 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
       op += 2;
       line("{double s=y[%d];", k);
       for (int c = 0; c < nc; ++c) line("s-=v[%d]*y[%d];", u++, *op++);
-      line("y[%d]=s/v[%d];}", k, pp);
+      line("y[%d]=s*v[%d];}", k, pp);
     }
   };
   if (m_split > 0 && m_split < m_n) {

@@ -2,7 +2,10 @@
 // every stamp position, a minimum-degree elimination order, symbolic fill, and two numeric
 // paths over the same order: a prepared elimination program over a flat value array, and a
 // plain dense LU (the reference). Both perform the same operations on every nonzero, so they
-// give the same results; a tiny pivot falls back to dense LU with partial pivoting.
+// give the same results; a tiny pivot falls back to dense LU with partial pivoting. The
+// factors keep each pivot's reciprocal in its diagonal place: the multipliers and the back
+// substitution multiply by it (a division per multiplier and per unknown, each on the
+// critical path of the next pivot, cost more time than one division per pivot).
 // Calls: lu_solver::add_entry, finish, factor, solve; factor_cached, factor_head and
 // find_key reuse kept factors (by the matrix's values, or by a key the caller names it by).
 // Not provided: complex numbers, pivoting in the prepared program itself.
@@ -77,7 +80,7 @@ class lu_solver {
   // (set_kernel) runs it instead of the streams.
   // The generated code's contract (which parts write what): a new one names every program
   // anew, so a table written by an older generator is never bound.
-  static constexpr int k_code_version = 4;
+  static constexpr int k_code_version = 5;
   using kernel_fn = bool (*)(int what, double *v, double *y, const double *val, const double *fixed,
                              const double *const *ptr);
   std::string kernel_name(std::initializer_list<const std::vector<int> *> extra) const;
