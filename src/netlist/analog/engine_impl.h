@@ -475,9 +475,10 @@ struct engine_impl {
   // any element took a new companion, i.e. moved past the acceptance distance), then into (A, b).
   void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b, bool rhs_only = false);
   bool eval_nonlinear(group &g, bool &limited);
-  bool settle_start(group &g);
+  bool settle_start(group &g);  // true: x holds a remembered settle's solution moved to this start
+  bool junction_cut(const group &g, const double *x, const double *from) const;
   int restart_step(const group &g) const;
-  double *settle_entry(group &g, int e) const;  // true: x holds a remembered settle's solution moved to this start
+  double *settle_entry(group &g, int e) const;
   void take_start(group &g);
   void stamp_nonlinear(group &g, double *A, double *b);
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()

@@ -1072,7 +1072,7 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     std::copy(g.x1.begin(), g.x1.end(), m);
     std::copy_n(settle_entry(g, k_settle_mem) + nu, nu, m + nu);  // the first iterate, kept in the spare entry
     std::copy(g.x.begin(), g.x.end(), m + 2 * nu);
-    if (slot != g.restart_pred)  // a new place: no restart of its own yet
+    if (slot != g.restart_pred || retried)  // a new place (or a settle unlike it): no restart of its own yet
       for (int k = 0; k < k_restart_steps; ++k) m[3 * nu + k * (nu + 1)] = 0.0;
     return true;
   };
@@ -1107,7 +1107,8 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     if (!guessed) break;
     // A remembered settle's move led Newton astray (it failed from there): the settle goes
     // again from its own start, without the memory. Left where it failed, the group went on
-    // from a point no solve had reached and stalled at the shortest step.
+    // from a point no solve had reached and stalled at the shortest step. The settle it
+    // then reaches takes the misleading one's place, without that one's restart.
     guessed = false;
     retried = true;
     std::copy(g.x1.begin(), g.x1.end(), g.x.begin());
@@ -1123,7 +1124,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
 // wave or a noise bit meets the same two jumps again and again, and its junctions took
 // five to seven iterations to swing across from the start). The junctions' last iterates
 // are taken there, so no limiting holds them back from it; where that guess is no better
-// than the first iterate (it lies within k_accept of it), Newton goes on from the first.
+// than the first iterate (it lies within k_accept of it), or where it would take a junction
+// further forward than the remembered solution had it by a move limiting cuts
+// (junction_cut), Newton goes on from the first.
 bool engine_impl::settle_start(group &g) {
   const std::size_t n = g.nodes.size();
   double *spare = settle_entry(g, k_settle_mem);
@@ -1149,11 +1152,40 @@ bool engine_impl::settle_start(group &g) {
     guess[i] = p[i] + (m[2 * n + i] - m[i]);
     far = std::max(far, std::fabs(guess[i] - x[i]));
   }
-  if (far < k_settle_match) return false;
+  if (far < k_settle_match || junction_cut(g, guess, m + 2 * n)) return false;
   std::copy_n(guess, n, g.x.data());
   take_start(g);
   g.restart_pred = best;
   return true;
+}
+
+// Whether junction limiting would cut some junction's move from its voltage at from to its
+// voltage at x (both full solutions of g; fixed nodes at their present voltages). A move
+// is only a guess where it keeps every junction's state: a remembered settle moved by the
+// same jump from another state can put a junction volts further forward than its law ever
+// carries (Borderline's triangle oscillator met its discharge transistor's collector, on
+// at 0.75 V in the remembered settle, guessed 2 V forward). Newton from there falls by
+// about nVt an iteration, less than the relative tolerance of nodes it has pulled to tens
+// of volts, and accepted a point no solve reaches: the next steps failed at any length.
+bool engine_impl::junction_cut(const group &g, const double *x, const double *from) const {
+  auto at = [&](const element &e, int i, const double *xs) { return e.t.loc[i] >= 0 ? xs[e.t.loc[i]] : v[e.t.node[i]]; };
+  auto cut = [](double to, double fr, double nvt, double vcrit) {
+    bool limited = false;
+    pnjlim(to, fr, nvt, vcrit, limited);
+    return limited;
+  };
+  for (int ei : g.nl_diode) {
+    const element &e = g.el[ei];
+    if (cut(at(e, 0, x) - at(e, 1, x), at(e, 0, from) - at(e, 1, from), e.p[1] * k_vt, e.p[2])) return true;
+  }
+  for (int ei : g.nl_bjt) {
+    const element &e = g.el[ei];
+    const double bx = at(e, 0, x), bf = at(e, 0, from);
+    if (cut(e.p[0] * (bx - at(e, 2, x)), e.p[0] * (bf - at(e, 2, from)), e.p[4] * k_vt, e.p[14]) ||
+        cut(e.p[0] * (bx - at(e, 1, x)), e.p[0] * (bf - at(e, 1, from)), e.p[5] * k_vt, e.p[15]))
+      return true;
+  }
+  return false;
 }
 
 namespace {
