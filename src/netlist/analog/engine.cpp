@@ -125,6 +125,8 @@ void engine_impl::find_amplifier_caps() {
     g.cap_amp.assign(g.cap_el.size(), -1);
     g.cap_loc.assign(2 * g.cap_el.size() + 2, n);  // one pair more, outside the group
     g.cap_c.resize(g.cap_el.size());
+    g.cap_node.assign(2 * g.cap_el.size(), -1);
+    g.cap_s.assign(g.cap_el.size(), nullptr);
     g.err_y.assign(g.nodes.size() + 1, 0.0);
     g.rhs.resize(g.nodes.size() + 1);  // the last entry takes what goes outside the group
     g.err_tol.assign(g.cap_el.size() + 1, 1.0);
@@ -132,6 +134,8 @@ void engine_impl::find_amplifier_caps() {
     for (std::size_t k = 0; k < g.cap_el.size(); ++k) {
       const element &e = g.el[g.cap_el[k]];
       for (int i = 0; i < 2; ++i) g.cap_loc[2 * k + i] = e.t.loc[i] >= 0 ? e.t.loc[i] : n;
+      for (int i = 0; i < 2; ++i) g.cap_node[2 * k + i] = e.t.node[i];
+      g.cap_s[k] = g.el[g.cap_el[k]].s;
       g.cap_c[k] = e.p[0];
       if (e.dev < 0 || nl->devices[e.dev].type->kind != dev_kind::opamp) continue;
       for (int ei : g.nl_el)
@@ -194,7 +198,7 @@ void engine_impl::leave_on_demand(int gi) {
 
 void engine_impl::push(netlist_time t, std::uint8_t phase, int rank, evk kind, int index, std::uint32_t version) {
   // Drop entries that can no longer fire before the storage would have to grow.
-  if (heap.size() == heap.capacity()) heap.drop_if([&](const event &e) { return stale(e); });
+  if (heap.full()) heap.drop_if([&](const event &e) { return stale(e); });
   heap.push(t, phase, rank, kind, index, version);
 }
 
@@ -383,7 +387,7 @@ void analog_engine::reset() {
     std::fill(g.x.begin(), g.x.end(), 0.0);
     std::fill(g.x1.begin(), g.x1.end(), 0.0);
     g.t_last = 0;
-    g.h1 = 0;
+    g.h1 = g.h2 = 0;
     g.history = 0;
     g.aimed = -1;
     g.h_first = 0;
@@ -410,7 +414,6 @@ void analog_engine::reset() {
         double vc = (el.t.loc[0] >= 0 ? g.x[el.t.loc[0]] : e.v[el.t.node[0]]) -
                     (el.t.loc[1] >= 0 ? g.x[el.t.loc[1]] : e.v[el.t.node[1]]);
         el.s[0] = el.s[1] = el.s[2] = vc;
-        el.s[3] = 0;
       }
   // Noise generators clocked outside their data-sheet range run anyway, with a warning.
   for (std::size_t di = 0; di < e.nl->devices.size(); ++di)

@@ -76,7 +76,7 @@ struct element {
   tmap t;
   int dev = -1;       // prepared device
   double p[16] = {};  // parameters by kind
-  double s[6] = {};   // state: capacitor histories, junction voltages (op-amp: input argument) of the last iteration
+  double s[6] = {};   // state: capacitor histories (s[0..2]), junction voltages (op-amp: input argument) of the last iteration
   double bp[8] = {};  // Newton bypass: the last evaluated junction point and its companion
   double k[9] = {};   // junction kinds: reciprocals of their model card's values and the voltages below which a junction is off (compile_stamps)
   bool bp_valid = false;
@@ -163,6 +163,10 @@ struct group {
   std::vector<int> lin_el, cap_el;     // the other elements; the capacitors among them
   std::vector<int> cap_amp;            // per cap_el: the op-amp element it compensates, or -1
   std::vector<int> cap_loc;            // per cap_el: its two terminals' unknowns (outside: the unknown count), then one pair outside
+  std::vector<int> cap_node;           // per cap_el: its two terminals' nodes (read from v where outside)
+  // Per cap_el: its element's history s (voltages across it at the last three solutions,
+  // newest first), reached without the element's index.
+  std::vector<double *> cap_s;
   std::vector<double> cap_c;           // per cap_el: its capacitance (no parameter changes one)
   // Compiled stamps of nl_el (build.cpp, stamp_nonlinear): each element's companion values
   // (its kind's entries, then its currents) from nl_val[its nl_at], and where they go, element
@@ -195,7 +199,7 @@ struct group {
   netlist_time h_first = 0;  // a restart's first step, learnt from Newton failures (0: the floor)
   int aimed = -1;            // detector the scheduled step was aimed at, or -1
   double h1 = 0;             // last step length (s)
-  double h2 = 0;             // the step before it (s)
+  double h2 = 0;             // the step before it (s): between the capacitors' s[1] and s[2]
   int history = 0;           // accepted points since the last discontinuity
   bool restart = false;      // growing back from a discontinuity (steps below the shortest)
   bool kept_jump = false;    // kept its history across a jump, no step accepted since

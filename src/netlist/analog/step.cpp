@@ -49,7 +49,7 @@ void engine_impl::schedule(int gi, netlist_time t, bool forced) {
   ++g.version;
   g.t_next = t;
   g.next_forced = forced;
-  push(t, 1, g.rank, evk::step, gi, g.version);
+  heap.push(t, 1, g.rank, evk::step, gi, g.version);  // replaces its entry: the storage never grows
 }
 
 // After a jump of an input (and at reset): a backward-Euler step of a quarter of the shortest step, then steps under
@@ -167,21 +167,29 @@ void engine_impl::commit(int gi, netlist_time hs) {
   const int *nodes = g.nodes.data();
   for (const int *o = g.out_loc.data(), *oe = o + g.out_loc.size(); o != oe; ++o) vv[nodes[*o]] = x1[*o];
   g.v_behind = g.out_loc.size() < g.nodes.size();
-  element *el = g.el.data();
-  const double h_before = g.h1;  // step length between s[1] and s[2] after the shift
   // The capacitors' voltages: those the error test took at this solution, or else from it.
-  const double *cv = g.cap_v_ok ? g.cap_v.data() : nullptr;
-  g.cap_v_ok = false;
-  for (const int *ci = g.cap_el.data(), *ce = ci + g.cap_el.size(); ci != ce; ++ci) {
-    element &e = el[*ci];
-    const double vc = cv ? *cv++
-                         : (e.t.loc[0] >= 0 ? x1[e.t.loc[0]] : vv[e.t.node[0]]) -
-                               (e.t.loc[1] >= 0 ? x1[e.t.loc[1]] : vv[e.t.node[1]]);
-    e.s[2] = e.s[1];
-    e.s[1] = e.s[0];
-    e.s[0] = vc;
-    e.s[3] = h_before;
+  double *const *cs = g.cap_s.data();
+  const std::size_t nc = g.cap_s.size();
+  if (g.cap_v_ok) {
+    const double *cv = g.cap_v.data();
+    for (std::size_t c = 0; c < nc; ++c) {
+      double *s = cs[c];
+      s[2] = s[1];
+      s[1] = s[0];
+      s[0] = cv[c];
+    }
+  } else {
+    const int *loc = g.cap_loc.data(), *cn = g.cap_node.data();
+    const std::size_t n = g.nodes.size();
+    for (std::size_t c = 0; c < nc; ++c) {
+      const std::size_t l0 = static_cast<std::size_t>(loc[2 * c]), l1 = static_cast<std::size_t>(loc[2 * c + 1]);
+      double *s = cs[c];
+      s[2] = s[1];
+      s[1] = s[0];
+      s[0] = (l0 < n ? x1[l0] : vv[cn[2 * c]]) - (l1 < n ? x1[l1] : vv[cn[2 * c + 1]]);
+    }
   }
+  g.cap_v_ok = false;
   g.h2 = g.h1;
   g.h1 = h;
   ++g.history;
@@ -732,7 +740,7 @@ bool engine_impl::keep_history(int gi) {
     if (g.cap_amp[k] >= 0 && std::fabs(g.el[g.cap_amp[k]].s[0]) <= 1) continue;
     const double vc = across(e, g.x);
     // The slope before the jump: of the parabola through the last three points.
-    const double h2 = e.s[3] > 0 ? e.s[3] : g.h1;
+    const double h2 = g.h2 > 0 ? g.h2 : g.h1;
     const double d1 = (e.s[0] - e.s[1]) / g.h1, d2 = (e.s[1] - e.s[2]) / h2;
     const double kink = std::fabs((vc - e.s[0]) / tick - (d1 + g.h1 * (d1 - d2) / (g.h1 + h2)));
     worst = std::max(worst, kink * h / 3 / (0.5 * (1e-4 + 1e-4 * std::fabs(e.s[0]))));
