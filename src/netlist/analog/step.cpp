@@ -129,7 +129,7 @@ void engine_impl::demand_inputs(group &g, netlist_time t) {
 
 // Nearly every call (from emit) is a continuous change of an output that only groups read:
 // then the held point, the stored value and the consumers are all it does.
-inline void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump) {
+[[gnu::always_inline]] inline void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump) {
   afunc_state &a = afuncs[ai];
   if (jump) [[unlikely]]  // the consumers reach t with the old value first
     for (int c : fixed_groups[a.out_node]) sync_group(c, t);
