@@ -177,7 +177,9 @@ void engine_impl::find_exported_nodes() {
     export_node(o.lo);
   }
   for (const callback_state &c : callbacks) export_node(c.node);
-  node_watched.assign(v.size(), 0);
+  node_flags.assign(v.size(), 0);
+  for (std::size_t n = 0; n < v.size(); ++n)
+    if (!span_dets[n].empty() || !fixed_afuncs[n].empty() || !fixed_dets[n].empty()) node_flags[n] = k_node_read;
   for (const auto &pr : probes) watch_record(pr.first);
   for (const auto &lg : logs) watch_record(lg.first);
   for (group &g : groups) std::sort(g.out_loc.begin(), g.out_loc.end());

@@ -127,11 +127,19 @@ void engine_impl::demand_inputs(group &g, netlist_time t) {
     if (afuncs[ai].producer >= 0) v[afuncs[ai].out_node] = demand(ai, t);
 }
 
-void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump) {
-  if (jump)  // the consumers reach t with the old value first
-    for (int c : fixed_groups[afuncs[ai].out_node]) sync_group(c, t);
-  afuncs[ai].hold.set(value, t, jump);
-  change_fixed(afuncs[ai].out_node, value, t, jump);
+// Nearly every call (from emit) is a continuous change of an output that only groups read:
+// then the held point, the stored value and the consumers are all it does.
+inline void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump) {
+  afunc_state &a = afuncs[ai];
+  if (jump) [[unlikely]]  // the consumers reach t with the old value first
+    for (int c : fixed_groups[a.out_node]) sync_group(c, t);
+  a.hold.set(value, t, jump);
+  if (jump || node_flags[a.out_node]) [[unlikely]] {
+    change_fixed(a.out_node, value, t, jump);
+  } else {
+    v[a.out_node] = value;
+    check_callbacks(t);
+  }
   if (!jump) keep_consumers(ai, t);
 }
 
@@ -550,17 +558,6 @@ inline void engine_impl::check_callbacks(netlist_time t) {
   }
 }
 
-void engine_impl::eval_afunc(afunc_state &a, double &out) const {
-  const double *vv = v.data();
-  const double r = afunc_value(a, now, [vv](int n) { return vv[n]; });
-  if (std::isfinite(r)) [[likely]] {
-    out = r;
-    return;
-  }
-  warn_nonfinite(a);
-  out = v[a.out_node];
-}
-
 // A function that gave no finite value keeps its output; the first time says so.
 [[gnu::cold]] [[gnu::noinline]] void engine_impl::warn_nonfinite(afunc_state &a) const {
   if (!a.warned) mc->log(log_level::warning, plib::pfmt(msg::NONFINITE, nl->devices[a.dev].name));
@@ -631,7 +628,7 @@ void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump
     double on, off;
     det_read(dets[di], nullptr, on, off);
   }
-  if (node_watched[node]) record_probes_node(node, t);
+  if (node_flags[node] & k_node_watched) record_probes_node(node, t);
   if (jump)
     for (int c : fixed_groups[node]) mark_jumped(c, jump_cause::fixed);
   netlist_time saved = now;
