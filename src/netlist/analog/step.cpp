@@ -338,12 +338,14 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     netlist_time hs = std::min(t_end - g.t_last, cap);
     // A length the last accepted step predicts to fail the error test is not tried (a sync
     // over a long stretch, or a doubling after a restart's first step, was rejected first).
-    if (g.pass_err > 0) {
+    // (The length found is never below the floor: a step already at it needs no root.)
+    const netlist_time hs_floor = g.restart ? restart_floor() : h_min_ticks;
+    if (g.pass_err > 0 && hs > hs_floor) {
       const double r = static_cast<double>(hs) / static_cast<double>(g.pass_h);
       if (g.pass_err * r * r * (g.pass_be ? 1.0 : r) > 2.0) {
         const double f = g.pass_be ? std::sqrt(2.0 / g.pass_err) : std::cbrt(2.0 / g.pass_err);
         const netlist_time pass = static_cast<netlist_time>(static_cast<double>(g.pass_h) * f);
-        hs = std::min(hs, std::max(g.restart ? restart_floor() : h_min_ticks, std::max<netlist_time>(1, pass)));
+        hs = std::min(hs, std::max(hs_floor, std::max<netlist_time>(1, pass)));
       }
     }
     if (g.h_grow > 0) hs = std::min(hs, g.h_grow);
@@ -459,7 +461,6 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       break;
     }
     if (!forced) {
-      const double factor = step_factor(err, g.history < 3);
       netlist_time base = g.aimed >= 0 ? std::max(hs, g.h_next) : hs;  // a limited step keeps the proposal
       // A restart ends when the steps are back at the shortest, or after the time of
       // k_restart_span shortest steps: a group whose own error keeps its steps below the
@@ -467,7 +468,11 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       if (hs >= h_min_ticks || g.t_last - g.t_restart >= k_restart_span * h_min_ticks) g.restart = false;
       // Below the shortest step only while growing back from a discontinuity.
       const netlist_time lo = g.restart ? restart_floor() : h_min_ticks;
-      g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(base) * factor), lo, h_max_ticks);
+      // A step at or below the floor whose error allows no growth (a factor below 0.991, well
+      // clear of the rounding of the root) stays at the floor: the root is not taken.
+      const bool be = g.history < 3;
+      if (base <= lo && err >= (be ? 0.83 : 0.75)) g.h_next = lo;
+      else g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(base) * step_factor(err, be)), lo, h_max_ticks);
       if (g.h_grow > 0) g.h_next = std::min(g.h_next, g.h_grow);
       break;
     }
