@@ -90,12 +90,12 @@ netlist_time engine_impl::onto_jump(const group &g, netlist_time h) const {
 // The inputs group g holds from other groups, at time t (extrapolated past their latest
 // value), and back to their latest values (demanded: the on-demand functions were last
 // solved at the group's present time, which is where they stay).
-void engine_impl::extrapolate_inputs(group &g, netlist_time t) {
+void engine_impl::extrapolate_held(group &g, netlist_time t) {
   for (int ai : g.ext_afuncs) v[afuncs[ai].out_node] = afuncs[ai].producer >= 0 ? demand(ai, t) : afuncs[ai].hold.at(t);
   for (int fi : g.ext_frontiers) g.el[frontiers[fi].elem_index].p[1] = frontiers[fi].hold.at(t);
 }
 
-void engine_impl::restore_inputs(group &g, bool demanded) {
+void engine_impl::restore_held(group &g, bool demanded) {
   for (int ai : g.ext_afuncs) {
     if (afuncs[ai].producer < 0) v[afuncs[ai].out_node] = afuncs[ai].hold.latest();
     else if (!demanded) v[afuncs[ai].out_node] = demand(ai, g.t_last);
