@@ -559,7 +559,7 @@ struct engine_impl {
   double demand(int ai, netlist_time t);
   void demand_inputs(group &g, netlist_time t);
   bool keep_history(int gi);
-  void set_frontier_copy(int fi, double value, netlist_time t, bool jump);
+  inline void set_frontier_copy(int fi, double value, netlist_time t, bool jump);
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
   netlist_time restart_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 4) : h_min_ticks; }
   // Function a at the present time from the voltages in v; a value that is not finite
