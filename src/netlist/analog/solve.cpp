@@ -976,7 +976,7 @@ inline int engine_impl::restart_step(const group &g) const {
 // guess of the present settle): its start, first iterate and solution (n values each), then
 // per step k = 1 .. k_restart_steps of the restart after it that step's length h (0: none)
 // and its move (n values).
-inline double *engine_impl::settle_entry(group &g, int e) const {
+[[gnu::always_inline]] inline double *engine_impl::settle_entry(group &g, int e) const {
   const std::size_t n = g.nodes.size(), stride = 3 * n + k_restart_steps * (n + 1);
   if (g.settle_mem.empty()) g.settle_mem.assign((k_settle_mem + 1) * stride, 0.0);
   return g.settle_mem.data() + e * stride;
@@ -1046,7 +1046,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   } else if (k_step > 0 && g.restart_pred >= 0) {
     const double *tr = settle_entry(g, g.restart_pred) + 3 * nu + (k_step - 1) * (nu + 1);
     if (tr[0] == h) {
-      for (std::size_t i = 0; i < nu; ++i) g.x[i] = g.x1[i] + tr[1 + i];
+      double *__restrict x = g.x.data();
+      const double *__restrict x1 = g.x1.data(), *__restrict mv = tr + 1;
+      for (std::size_t i = 0; i < nu; ++i) x[i] = x1[i] + mv[i];
       take_start(g);
     }
   }
@@ -1055,7 +1057,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       if (k_step > 0 && g.restart_pred >= 0) {
         double *tr = settle_entry(g, g.restart_pred) + 3 * nu + (k_step - 1) * (nu + 1);
         tr[0] = h;
-        for (std::size_t i = 0; i < nu; ++i) tr[1 + i] = g.x[i] - g.x1[i];
+        double *__restrict mv = tr + 1;
+        const double *__restrict x = g.x.data(), *__restrict x1 = g.x1.data();
+        for (std::size_t i = 0; i < nu; ++i) mv[i] = x[i] - x1[i];
       }
       return true;
     }
