@@ -13,6 +13,11 @@ namespace {
 // Eliminations estimated below this many instructions are not looked up in the factor
 // cache (its lookup compares probe slots of every entry, then the whole matrix).
 constexpr int k_cache_min_cost = 300;
+
+// The pivot guard: a pivot is used when it is above 1e-13 times the largest magnitude in
+// the rest of its row (so 0 never is). One comparison: the pivot itself need not enter the
+// row's largest magnitude, a pivot at least that large passes either way.
+inline bool pivot_ok(double piv, double rowmax) { return std::fabs(piv) > 1e-13 * rowmax; }
 }  // namespace
 
 void lu_solver::init(int n) {
@@ -321,9 +326,9 @@ bool lu_solver::eliminate(double *v, int k0, int k1) const {
     const double *prow = v + op[3];  // the pivot row's entries, consecutive
     double *l = v + op[4];           // its multipliers, consecutive
     op += 5;
-    double rowmax = std::fabs(piv);
+    double rowmax = 0.0;
     for (int c = 0; c < nc; ++c) rowmax = std::max(rowmax, std::fabs(prow[c]));
-    if (std::fabs(piv) < 1e-13 * rowmax || piv == 0.0) return false;
+    if (!pivot_ok(piv, rowmax)) return false;
     const double rp = diag = 1.0 / piv;
     for (int r = 0; r < nr; ++r, ++l) {
       const double lr = *l * rp;
@@ -339,9 +344,9 @@ bool lu_solver::eliminate_dense(double *d, int k0, int k1) const {
   const int n = m_n;
   for (int k = k0; k < k1; ++k) {
     const double piv = d[k * n + k];
-    double rowmax = std::fabs(piv);
+    double rowmax = 0.0;
     for (int j = k + 1; j < n; ++j) rowmax = std::max(rowmax, std::fabs(d[k * n + j]));
-    if (std::fabs(piv) < 1e-13 * rowmax || piv == 0.0) return false;
+    if (!pivot_ok(piv, rowmax)) return false;
     const double rp = 1.0 / piv;
     d[k * n + k] = rp;
     for (int i = k + 1; i < n; ++i) {
@@ -657,9 +662,11 @@ std::string lu_solver::kernel_name(std::initializer_list<const std::vector<int> 
 }
 
 std::string lu_solver::function_code(const std::string &name, const std::string &body) {
+  // The arrays never overlap (factors or matrix, right-hand side or solution, values read):
+  // restrict lets the compiler keep what it loaded across the stores.
   return "#include <algorithm>\n#include <cmath>\nextern \"C\" bool " + name +
-         "(int what, double *v, double *y, const double *val, const double *fixed,\n"
-         "const double *const *ptr) {\n(void)val;(void)fixed;(void)ptr;\n" +
+         "(int what, double *__restrict v, double *__restrict y, const double *__restrict val,\n"
+         "const double *__restrict fixed, const double *const *__restrict ptr) {\n(void)val;(void)fixed;(void)ptr;\n" +
          body + "return true;\n}\n";
 }
 
@@ -682,9 +689,11 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
     for (int k = k0; k < k1; ++k) {
       const int pp = op[0], nc = op[1], nr = op[2], u0 = op[3], l0 = op[4];
       op += 5;
-      line("{const double p=v[%d];double m=std::fabs(p);", pp);
-      for (int c = 0; c < nc; ++c) line("m=std::max(m,std::fabs(v[%d]));", u0 + c);
-      line("if(std::fabs(p)<1e-13*m||p==0.0)return false;");
+      // The row's largest magnitude from its first entry (from 0 as eliminate() and the dense
+      // loop start: the same for every finite value, and one comparison less).
+      line("{const double p=v[%d];double m=%s;", pp, nc ? ("std::fabs(v[" + std::to_string(u0) + "])").c_str() : "0.0");
+      for (int c = 1; c < nc; ++c) line("m=std::max(m,std::fabs(v[%d]));", u0 + c);
+      line("if(!(std::fabs(p)>1e-13*m))return false;");
       line("const double r=1.0/p;v[%d]=r;", pp);
       for (int r = 0; r < nr; ++r) {
         line("{const double l=v[%d]*r;v[%d]=l;", l0 + r, l0 + r);

@@ -80,7 +80,7 @@ class lu_solver {
   // (set_kernel) runs it instead of the streams.
   // The generated code's contract (which parts write what): a new one names every program
   // anew, so a table written by an older generator is never bound.
-  static constexpr int k_code_version = 5;
+  static constexpr int k_code_version = 6;
   using kernel_fn = bool (*)(int what, double *v, double *y, const double *val, const double *fixed,
                              const double *const *ptr);
   std::string kernel_name(std::initializer_list<const std::vector<int> *> extra) const;

@@ -1405,29 +1405,28 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   const double k = alpha[0] / h;
   std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
   double *tols = g.err_tol.data(), *cv = g.cap_v.data(), *rhs = g.rhs.data();
-  const std::size_t nc = g.cap_el.size();
-  const int *cap = g.cap_el.data(), *loc = g.cap_loc.data();
+  const std::size_t nc = g.cap_el.size(), n = g.nodes.size();
+  const int *loc = g.cap_loc.data(), *cn = g.cap_node.data();
   const double *cap_c = g.cap_c.data();
-  // s[3] holds the length of the step before the last one, the same for every capacitor of
-  // the group (the commit sets them together; 0 before the first).
-  const double h2 = nc && g.el[cap[0]].s[3] > 0 ? g.el[cap[0]].s[3] : g.h1;
+  double *const *cs = g.cap_s.data();
+  // h2, the length of the step before the last one, is the same for every capacitor's history.
+  const double h2 = g.h2 > 0 ? g.h2 : g.h1;
   // The weights are the same for every capacitor: taken once, into a local copy, and the
   // voltages read through local pointers, which the stores below cannot be taken to move.
   if (!be_est) lte.weights(h2);
   const lte_estimator w = lte;
   const double *const xv = g.x.data(), *const vv = v.data();
-  const element *const el = g.el.data();
   for (std::size_t c = 0; c < nc; ++c) {
-    const element &e = el[cap[c]];
-    const double vc = (e.t.loc[0] >= 0 ? xv[e.t.loc[0]] : vv[e.t.node[0]]) -
-                      (e.t.loc[1] >= 0 ? xv[e.t.loc[1]] : vv[e.t.node[1]]);
+    const std::size_t l0 = static_cast<std::size_t>(loc[2 * c]), l1 = static_cast<std::size_t>(loc[2 * c + 1]);
+    const double vc = (l0 < n ? xv[l0] : vv[cn[2 * c]]) - (l1 < n ? xv[l1] : vv[cn[2 * c + 1]]);
+    const double *s = cs[c];
     cv[c] = vc;
     tols[c] = tol(vc);
     // The estimate as a current into both terminals (rhs[n] takes those outside the group).
-    const double se = be_est ? w.be_err(vc, e.s[0], e.s[1]) : w.bdf_err(vc, e.s[0], e.s[1], e.s[2]);
+    const double se = be_est ? w.be_err(vc, s[0], s[1]) : w.bdf_err(vc, s[0], s[1], s[2]);
     const double cur = k * cap_c[c] * se;
-    rhs[loc[2 * c]] += cur;
-    rhs[loc[2 * c + 1]] -= cur;
+    rhs[l0] += cur;
+    rhs[l1] -= cur;
   }
   g.cap_v_ok = true;
   err = filtered_ratio(g, k);
