@@ -756,7 +756,8 @@ void engine_impl::compile_stamps(group &g) {
   }
 }
 
-// The companions of eval_nonlinear into (A, b), through the compiled stamps.
+// The companions of eval_nonlinear into (A, b), through the compiled stamps. A null A (a
+// compiled program only): b alone, the matrix's part is left to factor_tail_stamped.
 void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
   const int *ap = g.nl_a.data();
   const int *bp = g.nl_b.data();
@@ -857,7 +858,7 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
   // Element by element, in the order the lists were compiled.
   const double *val = g.nl_val.data();
   if (g.kernel) {
-    g.kernel(3, A, b, val, vv, nullptr);
+    g.kernel(A ? 3 : 7, A, b, val, vv, nullptr);
     return;
   }
   for (std::size_t a = 0, na = g.nl_a.size(); a < na; a += 2) A[ap[a]] += val[ap[a + 1]];
@@ -869,7 +870,7 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
 
 // The compiled stamps, the same operations in the same order as the loops they replace:
 // what 3 the companions' lists (stamp_nonlinear: A in v, b in y, values val, voltages
-// fixed), what 4 the linear elements with the fills (stamp_linear: A in v, b in y, val
+// fixed; what 7 only the part in b: lu_solver's what 8 adds the part in A), what 4 the linear elements with the fills (stamp_linear: A in v, b in y, val
 // {h, alpha0, alpha1, alpha2, settle}, voltages fixed, per element ptr p and s).
 std::string engine_impl::stamps_code(const group &g, bool rhs_only) const {
   std::string o;
@@ -879,8 +880,10 @@ std::string engine_impl::stamps_code(const group &g, bool rhs_only) const {
     o += buf;
   };
   if (!rhs_only && (!g.nl_a.empty() || !g.nl_b.empty())) {
-    o += "if(what==3){\n";
+    // what 7: the right-hand side's part alone.
+    o += "if(what==3||what==7){\nif(what==3){\n";
     for (std::size_t a = 0; a < g.nl_a.size(); a += 2) put("v[%d]+=val[%d];\n", g.nl_a[a], g.nl_a[a + 1]);
+    o += "}\n";
     for (std::size_t q = 0; q < g.nl_b.size(); q += 3) {
       if (g.nl_b[q + 2] < 0) put("y[%d]-=val[%d];\n", g.nl_b[q], g.nl_b[q + 1]);
       else put("y[%d]-=val[%d]*fixed[%d];\n", g.nl_b[q], g.nl_b[q + 1], g.nl_b[q + 2]);
@@ -1148,8 +1151,14 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       bool whole = !split;  // the whole matrix factorised, from a right-hand side assembled anew
       if (split) {
         std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
-        stamp_nonlinear(g, g.lu.begin_tail(dense), g.rhs.data());
-        if (!g.lu.factor_tail(dense)) whole = true;
+        if (g.kernel) {  // the companions' matrix values go in with the tail's elimination
+          g.lu.begin_tail(dense);
+          stamp_nonlinear(g, nullptr, g.rhs.data());
+          if (!g.lu.factor_tail_stamped(g.nl_val.data())) whole = true;
+        } else {
+          stamp_nonlinear(g, g.lu.begin_tail(dense), g.rhs.data());
+          if (!g.lu.factor_tail(dense)) whole = true;
+        }
       }
       if (whole) factor_whole();
       ++st.factorisations;
