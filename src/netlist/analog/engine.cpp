@@ -146,12 +146,17 @@ void engine_impl::find_amplifier_caps() {
 
 // Detectors whose value at a step's end stays the same through its commit: between the
 // two only the group's own voltages are written (the commit) and the functions' outputs
-// (back from their extrapolation, with the on-demand groups behind them).
+// (back from their extrapolation, with the on-demand groups behind them). And every
+// detector's threshold terms that do not change.
 void engine_impl::find_own_detectors() {
   std::vector<char> driven(v.size(), 0);
   for (const afunc_state &a : afuncs)
     if (a.out_node >= 0) driven[a.out_node] = 1;
   for (detector &d : dets) {
+    d.on_base = d.off + d.hyst / 2;
+    d.off_base = d.off - d.hyst / 2;
+    d.on_fixed = d.on_base + d.frac_on * d.fixed_span;
+    d.off_fixed = d.off_base + d.frac_off * d.fixed_span;
     d.own = d.group >= 0;
     for (int i = 0; i < (d.node[2] >= 0 ? 4 : 2); ++i) {
       const int n = d.node[i];

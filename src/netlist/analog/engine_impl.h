@@ -94,6 +94,9 @@ struct detector {
   int loc[4] = {-1, -1, -1, -1};   // local index in the group or -1
   double off = 0, hyst = 0, frac_on = 0, frac_off = 0;
   double fixed_span = 0;  // supply span used when hi is -1
+  // off + hyst/2 and off - hyst/2, and with a fixed span the thresholds themselves, taken
+  // once (find_own_detectors) with the operations det_value would do.
+  double on_base = 0, off_base = 0, on_fixed = 0, off_fixed = 0;
   int signal = -1;
   std::uint8_t state = 0;
   double f_last = 0, f_prev = 0, h_last = 0;  // committed values and the step between them
@@ -604,7 +607,26 @@ struct engine_impl {
   }
   void record_probes_node(int node, netlist_time t);
   inline void check_callbacks(netlist_time t);
-  double det_value(const detector &d, const group *g, bool candidate, double &th_on, double &th_off) const;
+  // f of a detector and its two thresholds; candidate: nodes of g read from its unaccepted
+  // solution g->x, others from the committed voltages. Inline: read at every step of its group.
+  [[gnu::always_inline]] double det_value(const detector &d, const group *g, bool candidate, double &th_on, double &th_off) const {
+    const double *vv = v.data();
+    const double *x = candidate ? g->x.data() : nullptr;
+    auto V = [&](int i) {
+      if (d.node[i] < 0) return 0.0;
+      if (candidate && d.loc[i] >= 0) return x[d.loc[i]];
+      return vv[d.node[i]];
+    };
+    if (d.node[2] >= 0) {
+      const double span = V(2) - V(3);
+      th_on = d.on_base + d.frac_on * span;
+      th_off = d.off_base + d.frac_off * span;
+    } else {
+      th_on = d.on_fixed;
+      th_off = d.off_fixed;
+    }
+    return V(0) - V(1);
+  }
   // det_value at the committed voltages, keeping the thresholds for the crossing limiter.
   double det_read(detector &d, const group *g, double &th_on, double &th_off) const {
     const double f = det_value(d, g, false, th_on, th_off);

@@ -129,7 +129,7 @@ void engine_impl::demand_inputs(group &g, netlist_time t) {
 
 // Nearly every call (from emit) is a continuous change of an output that only groups read:
 // then the held point, the stored value and the consumers are all it does.
-inline void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump) {
+[[gnu::always_inline]] inline void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump) {
   afunc_state &a = afuncs[ai];
   if (jump) [[unlikely]]  // the consumers reach t with the old value first
     for (int c : fixed_groups[a.out_node]) sync_group(c, t);
@@ -213,20 +213,6 @@ void engine_impl::commit(int gi, netlist_time hs) {
   for (int k : g.log_ids) logs[k].second->push(g.t_last, v[logs[k].first]);
 }
 
-// f of a detector and its two thresholds; candidate: nodes of g read from its unaccepted
-// solution g->x, others from the committed voltages.
-double engine_impl::det_value(const detector &d, const group *g, bool candidate, double &th_on, double &th_off) const {
-  auto V = [&](int i) {
-    if (d.node[i] < 0) return 0.0;
-    if (candidate && d.loc[i] >= 0) return g->x[d.loc[i]];
-    return v[d.node[i]];
-  };
-  const double span = d.node[2] >= 0 ? V(2) - V(3) : d.fixed_span;
-  th_on = d.off + d.hyst / 2 + d.frac_on * span;
-  th_off = d.off - d.hyst / 2 + d.frac_off * span;
-  return V(0) - V(1);
-}
-
 // After a commit of group gi: detectors that crossed flip at t_flip; every detector of the
 // group records its value for the slope the crossing limiter uses.
 void engine_impl::det_commit_group(int gi, netlist_time t_flip, netlist_time hs) {
@@ -286,6 +272,9 @@ void engine_impl::det_fixed(int node, netlist_time t) {
 // The crossing limiter: a detector approaching its threshold (from the slope of its last
 // two values) caps the step at the predicted crossing plus a small margin, so the step
 // ends just past it. Returns the step length; aimed names the limiting detector.
+// The slope's sign is that of the last change (over a positive step), so the division is
+// taken only for a detector moving towards its threshold (and the sign checked again on the
+// quotient, which a tiny change could leave at zero).
 netlist_time engine_impl::crossing_limit(int gi, netlist_time h, int &aimed) const {
   aimed = -1;
   const group &g = groups[gi];
@@ -294,11 +283,18 @@ netlist_time engine_impl::crossing_limit(int gi, netlist_time h, int &aimed) con
     if (d.h_last <= 0) continue;
     double on = d.th_on, off = d.th_off;
     if (!d.span_kept) det_value(d, &g, false, on, off);
-    const double slope = (d.f_last - d.f_prev) / d.h_last;
-    double dt;
-    if (d.state == 0 && slope > 0 && d.f_last < on) dt = (on - d.f_last) / slope;
-    else if (d.state == 1 && slope < 0 && d.f_last > off) dt = (off - d.f_last) / slope;
-    else continue;
+    const double df = d.f_last - d.f_prev;
+    double th;
+    if (d.state == 0) {
+      if (!(df > 0 && d.f_last < on)) continue;
+      th = on;
+    } else {
+      if (!(df < 0 && d.f_last > off)) continue;
+      th = off;
+    }
+    const double slope = df / d.h_last;
+    if (d.state == 0 ? !(slope > 0) : !(slope < 0)) continue;
+    const double dt = (th - d.f_last) / slope;
     const double margin = std::max(ticks_to_seconds(k_min_ticks), 1e-3 * dt);
     if (dt + margin > ticks_to_seconds(h)) continue;
     netlist_time hh = std::max<netlist_time>(k_min_ticks, seconds_to_ticks(dt + margin));
