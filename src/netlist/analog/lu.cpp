@@ -670,7 +670,8 @@ std::string lu_solver::function_code(const std::string &name, const std::string 
          body + "return true;\n}\n";
 }
 
-std::string lu_solver::kernel_code(const std::string &name, const std::string &more) const {
+std::string lu_solver::kernel_code(const std::string &name, const std::string &more,
+                                   const std::vector<int> *tail_stamps) const {
   std::string o;
   auto line = [&o](const char *fmt, auto... a) {
     if constexpr (sizeof...(a) == 0) {
@@ -683,12 +684,29 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
     o += '\n';
   };
   o += more;
-  // Elimination of pivots [k0, k1), as eliminate() reads its stream.
+  // Elimination of pivots [k0, k1), as eliminate() reads its stream. With stamps (what 8),
+  // each slot's companion values are added to it just before the elimination first reads
+  // it: the value it reads is the one the separate pass would have left there.
+  std::vector<std::vector<int>> adds(m_slot_rc.size());
+  if (tail_stamps)
+    for (std::size_t i = 0; i + 1 < tail_stamps->size(); i += 2) adds[(*tail_stamps)[i]].push_back((*tail_stamps)[i + 1]);
+  std::vector<char> seen;
+  auto first = [&](int slot) {
+    if (seen.empty() || seen[slot]) return;
+    seen[slot] = 1;
+    for (int q : adds[slot]) line("v[%d]+=val[%d];", slot, q);
+  };
   auto elim = [&](int k0, int k1) {
     const int *op = m_elim.data() + m_elim_at[k0];
     for (int k = k0; k < k1; ++k) {
       const int pp = op[0], nc = op[1], nr = op[2], u0 = op[3], l0 = op[4];
       op += 5;
+      first(pp);
+      for (int c = 0; c < nc; ++c) first(u0 + c);
+      for (int r = 0; r < nr; ++r) {
+        first(l0 + r);
+        for (int c = 0; c < nc; ++c) first(op[r * nc + c]);
+      }
       // The row's largest magnitude from its first entry (from 0 as eliminate() and the dense
       // loop start: the same for every finite value, and one comparison less).
       line("{const double p=v[%d];double m=%s;", pp, nc ? ("std::fabs(v[" + std::to_string(u0) + "])").c_str() : "0.0");
@@ -710,6 +728,30 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
   line("if(what==1){");
   elim(m_split, m_n);
   line("return true;}");
+  if (tail_stamps && !m_tail_rows.empty()) {
+    // what 8: the tail's companions (val, in tail_stamps' order) and its elimination in one
+    // pass (a stamp outside the elimination's slots, none in practice, goes first).
+    line("if(what==8){");
+    seen.assign(m_slot_rc.size(), 0);
+    std::vector<char> used(m_slot_rc.size(), 0);
+    for (int k = m_split; k < m_n; ++k) {
+      const int *op = m_elim.data() + m_elim_at[k];
+      const int nc = op[1], nr = op[2];
+      used[op[0]] = 1;
+      for (int c = 0; c < nc; ++c) used[op[3] + c] = 1;
+      for (int r = 0; r < nr; ++r) {
+        used[op[4] + r] = 1;
+        for (int c = 0; c < nc; ++c) used[op[5 + r * nc + c]] = 1;
+      }
+    }
+    for (std::size_t i = 0; i + 1 < tail_stamps->size(); i += 2)
+      if (!used[(*tail_stamps)[i]]) line("v[%d]+=val[%d];", (*tail_stamps)[i], (*tail_stamps)[i + 1]);
+    for (std::size_t i = 0; i < used.size(); ++i)
+      if (!used[i]) seen[i] = 1;
+    elim(m_split, m_n);
+    seen.clear();
+    line("return true;}");
+  }
   // Forward substitution, then back substitution, as solve() reads its streams. With a
   // head and a tail, what 5 is the head's columns' part on the head's rows (the same for
   // every Newton iterate of a solve: applied once to the linear right-hand side) and what
