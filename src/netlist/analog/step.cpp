@@ -745,6 +745,9 @@ bool engine_impl::keep_history(int gi) {
     const double d1 = (e.s[0] - e.s[1]) / g.h1, d2 = (e.s[1] - e.s[2]) / h2;
     const double kink = std::fabs((vc - e.s[0]) / tick - (d1 + g.h1 * (d1 - d2) / (g.h1 + h2)));
     worst = std::max(worst, kink * h / 3 / (0.5 * (1e-4 + 1e-4 * std::fabs(e.s[0]))));
+    // The worst so far already restarts the group (the length below only shrinks as it grows).
+    if (worst > 1 && (g.next_forced || static_cast<netlist_time>(static_cast<double>(g.h_next) / worst) < restart_floor()))
+      return false;
   }
   netlist_time h_keep = g.h_next;
   if (worst > 1) {  // the next step shortened to keep the kink's error in bounds
