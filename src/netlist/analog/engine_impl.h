@@ -663,7 +663,11 @@ struct engine_impl {
   void det_fixed(int node, netlist_time t);
   netlist_time crossing_limit(int gi, netlist_time h, int &aimed) const;
   bool causal(int gi, netlist_time tc) const;
-  void flush(netlist_time t);
+  // Inline: run after every step, and mostly with nothing to do.
+  void flush(netlist_time t) {
+    if (!dirty_list.empty() || !jumped_list.empty()) flush_pending(t);
+  }
+  void flush_pending(netlist_time t);
   void mark_jumped(int gi, jump_cause why);
   void print_profile() const;
 

@@ -684,7 +684,7 @@ void engine_impl::mark_jumped(int gi, jump_cause why) {
 
 // Evaluates the logic devices woken at t and settles the groups whose inputs jumped at t,
 // until nothing more happens at t.
-void engine_impl::flush(netlist_time t) {
+void engine_impl::flush_pending(netlist_time t) {
   netlist_time saved = now;
   now = t;
   while (!dirty_list.empty() || !jumped_list.empty()) {
