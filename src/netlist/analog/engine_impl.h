@@ -658,7 +658,7 @@ struct engine_impl {
     d.th_off = th_off;
     return f;
   }
-  void det_commit_group(int gi, netlist_time t_flip, netlist_time hs);
+  inline void det_commit_group(int gi, netlist_time t_flip, netlist_time hs);
   void det_settle_group(int gi, netlist_time t);
   void det_fixed(int node, netlist_time t);
   netlist_time crossing_limit(int gi, netlist_time h, int &aimed) const;

@@ -215,7 +215,7 @@ void engine_impl::commit(int gi, netlist_time hs) {
 
 // After a commit of group gi: detectors that crossed flip at t_flip; every detector of the
 // group records its value for the slope the crossing limiter uses.
-void engine_impl::det_commit_group(int gi, netlist_time t_flip, netlist_time hs) {
+[[gnu::always_inline]] inline void engine_impl::det_commit_group(int gi, netlist_time t_flip, netlist_time hs) {
   group &g = groups[gi];
   const double h = ticks_to_seconds(hs);
   for (int di : g.dets) {
