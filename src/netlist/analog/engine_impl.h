@@ -661,7 +661,7 @@ struct engine_impl {
   inline void det_commit_group(int gi, netlist_time t_flip, netlist_time hs);
   void det_settle_group(int gi, netlist_time t);
   void det_fixed(int node, netlist_time t);
-  netlist_time crossing_limit(int gi, netlist_time h, int &aimed) const;
+  inline netlist_time crossing_limit(int gi, netlist_time h, int &aimed) const;
   bool causal(int gi, netlist_time tc) const;
   // Inline: run after every step, and mostly with nothing to do.
   void flush(netlist_time t) {

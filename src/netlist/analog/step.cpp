@@ -275,7 +275,7 @@ void engine_impl::det_fixed(int node, netlist_time t) {
 // The slope's sign is that of the last change (over a positive step), so the division is
 // taken only for a detector moving towards its threshold (and the sign checked again on the
 // quotient, which a tiny change could leave at zero).
-netlist_time engine_impl::crossing_limit(int gi, netlist_time h, int &aimed) const {
+[[gnu::always_inline]] inline netlist_time engine_impl::crossing_limit(int gi, netlist_time h, int &aimed) const {
   aimed = -1;
   const group &g = groups[gi];
   for (int di : g.dets) {
