@@ -138,6 +138,10 @@ struct group {
   // The error test's tolerances of the step being checked, per cap_el (attempt,
   // first_step_error), and one more; both passes of filtered_ratio read them.
   std::vector<double> err_tol;
+  // The largest ratios of the last filtered estimate after its first pass and after its
+  // second (0: none taken), which a restart's next proposal compares (filtered_ratio,
+  // fast_residual).
+  double err_first = 0, err_second = 0;
   // The capacitors' voltages at the solution the error test just checked (per cap_el), which
   // the commit takes when that solution is the one committed (cap_v_ok).
   std::vector<double> cap_v;
@@ -500,6 +504,7 @@ struct engine_impl {
   void commit(int gi, netlist_time hs);
   netlist_time step_group(int gi, netlist_time t_end, bool forced, bool may_backdate);
   double first_step_error(group &g, netlist_time hs);
+  bool fast_residual(const group &g) const;
   void settle_group(int gi, netlist_time t);
   bool sync_group(int gi, netlist_time t);
   void emit(int gi, netlist_time t, bool jump);

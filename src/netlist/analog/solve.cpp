@@ -1272,6 +1272,8 @@ double engine_impl::filtered_ratio(group &g, double k) {
         });
   };
   double err = ratio();
+  g.err_second = 0;
+  g.err_first = err;
   if (err > 1 && (g.restart || g.kept_jump)) {
     std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
     double *rhs = g.rhs.data();  // rhs[n]: the currents into terminals outside the group, unread
@@ -1281,7 +1283,7 @@ double engine_impl::filtered_ratio(group &g, double k) {
       rhs[loc[2 * c + 1]] -= cur;
     }
     g.lu.solve(g.rhs.data(), y, dense);
-    err = ratio();
+    err = g.err_second = ratio();
   }
   return err;
 }

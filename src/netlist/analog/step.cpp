@@ -22,6 +22,10 @@ namespace {
 // (one of Space Fury's, at 10 us for good) stayed at a quarter of it once it had jumped.
 constexpr netlist_time k_restart_span = 4;
 
+// A second pass of the error filter that keeps less than this share of the first shows
+// the largest estimate to be a fast mode's (fast_residual).
+constexpr double k_fast_share = 0.03;
+
 // A jump this soon after a timer fired (gate delays on the way) is taken to follow from it.
 constexpr netlist_time k_timer_window = 10000;  // 1 us
 
@@ -377,6 +381,10 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       }
       break;
     }
+    // In a restart, a step whose largest estimate is a fast mode's proposes the next length
+    // from that estimate as a third pass of the filter would leave it (fast_residual).
+    // Only the proposal changes: the next step is tested as any other.
+    if (g.restart && g.history >= 2 && err == g.err_second && fast_residual(g)) err *= g.err_second / g.err_first;
     g.pass_err = err;
     g.pass_h = hs;
     g.pass_be = be_only || g.history < 3;
@@ -485,6 +493,18 @@ double engine_impl::first_step_error(group &g, netlist_time hs) {
   }
   g.cap_v_ok = true;
   return filtered_ratio(g, 1 / h);
+}
+
+// Whether the largest estimate of the step group g just took is a fast mode's residual left
+// from the jump: each pass of the filter keeps about tau / h of a mode's estimate (nearly
+// all of a slow mode's), so a second pass that kept less than 3 % of the first shows a mode
+// thirty times faster than the step at least, and a third pass would keep as small a share
+// of the second again. Such a residual (an amplifier settling after its slew across the
+// jump) is what the damped steps leave of the mode's transient, and a longer step damps it
+// more: it must not hold a restart's steps at the floor, as the steps' growth from it did
+// after every noise edge into Eliminator's and Zektor's noise follower.
+bool engine_impl::fast_residual(const group &g) const {
+  return g.err_second > 0 && g.err_second < k_fast_share * g.err_first;
 }
 
 // Brings group gi to time t with its present inputs (sync, then apply); crossings inside are
