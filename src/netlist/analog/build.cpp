@@ -403,7 +403,7 @@ std::vector<plib::source_code> analog_engine::solver_sources() const {
     bool known = false;
     for (const auto &s : out) known = known || s.name == name;
     if (known) continue;
-    out.push_back({name, g.lu.kernel_code(name, m->stamps_code(g))});
+    out.push_back({name, g.lu.kernel_code(name, m->stamps_code(g), &g.nl_a)});
     out.push_back({name + "_r", lu_solver::function_code(name + "_r", m->stamps_code(g, true))});
   }
   return out;

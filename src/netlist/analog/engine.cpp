@@ -125,6 +125,8 @@ void engine_impl::find_amplifier_caps() {
     g.cap_amp.assign(g.cap_el.size(), -1);
     g.cap_loc.assign(2 * g.cap_el.size() + 2, n);  // one pair more, outside the group
     g.cap_c.resize(g.cap_el.size());
+    g.cap_node.assign(2 * g.cap_el.size(), -1);
+    g.cap_s.assign(g.cap_el.size(), nullptr);
     g.err_y.assign(g.nodes.size() + 1, 0.0);
     g.rhs.resize(g.nodes.size() + 1);  // the last entry takes what goes outside the group
     g.err_tol.assign(g.cap_el.size() + 1, 1.0);
@@ -132,6 +134,8 @@ void engine_impl::find_amplifier_caps() {
     for (std::size_t k = 0; k < g.cap_el.size(); ++k) {
       const element &e = g.el[g.cap_el[k]];
       for (int i = 0; i < 2; ++i) g.cap_loc[2 * k + i] = e.t.loc[i] >= 0 ? e.t.loc[i] : n;
+      for (int i = 0; i < 2; ++i) g.cap_node[2 * k + i] = e.t.node[i];
+      g.cap_s[k] = g.el[g.cap_el[k]].s;
       g.cap_c[k] = e.p[0];
       if (e.dev < 0 || nl->devices[e.dev].type->kind != dev_kind::opamp) continue;
       for (int ei : g.nl_el)
@@ -142,12 +146,17 @@ void engine_impl::find_amplifier_caps() {
 
 // Detectors whose value at a step's end stays the same through its commit: between the
 // two only the group's own voltages are written (the commit) and the functions' outputs
-// (back from their extrapolation, with the on-demand groups behind them).
+// (back from their extrapolation, with the on-demand groups behind them). And every
+// detector's threshold terms that do not change.
 void engine_impl::find_own_detectors() {
   std::vector<char> driven(v.size(), 0);
   for (const afunc_state &a : afuncs)
     if (a.out_node >= 0) driven[a.out_node] = 1;
   for (detector &d : dets) {
+    d.on_base = d.off + d.hyst / 2;
+    d.off_base = d.off - d.hyst / 2;
+    d.on_fixed = d.on_base + d.frac_on * d.fixed_span;
+    d.off_fixed = d.off_base + d.frac_off * d.fixed_span;
     d.own = d.group >= 0;
     for (int i = 0; i < (d.node[2] >= 0 ? 4 : 2); ++i) {
       const int n = d.node[i];
@@ -173,7 +182,9 @@ void engine_impl::find_exported_nodes() {
     export_node(o.lo);
   }
   for (const callback_state &c : callbacks) export_node(c.node);
-  node_watched.assign(v.size(), 0);
+  node_flags.assign(v.size(), 0);
+  for (std::size_t n = 0; n < v.size(); ++n)
+    if (!span_dets[n].empty() || !fixed_afuncs[n].empty() || !fixed_dets[n].empty()) node_flags[n] = k_node_read;
   for (const auto &pr : probes) watch_record(pr.first);
   for (const auto &lg : logs) watch_record(lg.first);
   for (group &g : groups) std::sort(g.out_loc.begin(), g.out_loc.end());
@@ -194,7 +205,7 @@ void engine_impl::leave_on_demand(int gi) {
 
 void engine_impl::push(netlist_time t, std::uint8_t phase, int rank, evk kind, int index, std::uint32_t version) {
   // Drop entries that can no longer fire before the storage would have to grow.
-  if (heap.size() == heap.capacity()) heap.drop_if([&](const event &e) { return stale(e); });
+  if (heap.full()) heap.drop_if([&](const event &e) { return stale(e); });
   heap.push(t, phase, rank, kind, index, version);
 }
 
@@ -379,11 +390,12 @@ void analog_engine::reset() {
   e.heap.clear(e.groups.size());
   e.fired_timer = -1;
   std::fill(e.v.begin(), e.v.end(), 0.0);
+  for (auto &k : e.kept) k.on = false;
   for (auto &g : e.groups) {
     std::fill(g.x.begin(), g.x.end(), 0.0);
     std::fill(g.x1.begin(), g.x1.end(), 0.0);
     g.t_last = 0;
-    g.h1 = 0;
+    g.h1 = g.h2 = 0;
     g.history = 0;
     g.aimed = -1;
     g.h_first = 0;
@@ -410,7 +422,6 @@ void analog_engine::reset() {
         double vc = (el.t.loc[0] >= 0 ? g.x[el.t.loc[0]] : e.v[el.t.node[0]]) -
                     (el.t.loc[1] >= 0 ? g.x[el.t.loc[1]] : e.v[el.t.node[1]]);
         el.s[0] = el.s[1] = el.s[2] = vc;
-        el.s[3] = 0;
       }
   // Noise generators clocked outside their data-sheet range run anyway, with a warning.
   for (std::size_t di = 0; di < e.nl->devices.size(); ++di)

@@ -76,7 +76,7 @@ struct element {
   tmap t;
   int dev = -1;       // prepared device
   double p[16] = {};  // parameters by kind
-  double s[6] = {};   // state: capacitor histories, junction voltages (op-amp: input argument) of the last iteration
+  double s[6] = {};   // state: capacitor histories (s[0..2]), junction voltages (op-amp: input argument) of the last iteration
   double bp[8] = {};  // Newton bypass: the last evaluated junction point and its companion
   double k[9] = {};   // junction kinds: reciprocals of their model card's values and the voltages below which a junction is off (compile_stamps)
   bool bp_valid = false;
@@ -94,6 +94,9 @@ struct detector {
   int loc[4] = {-1, -1, -1, -1};   // local index in the group or -1
   double off = 0, hyst = 0, frac_on = 0, frac_off = 0;
   double fixed_span = 0;  // supply span used when hi is -1
+  // off + hyst/2 and off - hyst/2, and with a fixed span the thresholds themselves, taken
+  // once (find_own_detectors) with the operations det_value would do.
+  double on_base = 0, off_base = 0, on_fixed = 0, off_fixed = 0;
   int signal = -1;
   std::uint8_t state = 0;
   double f_last = 0, f_prev = 0, h_last = 0;  // committed values and the step between them
@@ -131,6 +134,7 @@ struct group {
   std::vector<element> el;
   lu_solver lu;
   bool nonlinear = false;
+  bool keeps = false;  // it keeps the point of its last solve that ended with nothing moved (kept_point)
   std::vector<double> a, rhs, x, x1, x2, x3;  // x1..x3: the last three solutions
   // The filtered error estimate's solution (filtered_ratio), one longer than the unknowns:
   // its last entry stays 0, the value cap_loc gives a terminal outside the group.
@@ -167,6 +171,10 @@ struct group {
   std::vector<int> lin_el, cap_el;     // the other elements; the capacitors among them
   std::vector<int> cap_amp;            // per cap_el: the op-amp element it compensates, or -1
   std::vector<int> cap_loc;            // per cap_el: its two terminals' unknowns (outside: the unknown count), then one pair outside
+  std::vector<int> cap_node;           // per cap_el: its two terminals' nodes (read from v where outside)
+  // Per cap_el: its element's history s (voltages across it at the last three solutions,
+  // newest first), reached without the element's index.
+  std::vector<double *> cap_s;
   std::vector<double> cap_c;           // per cap_el: its capacitance (no parameter changes one)
   // Compiled stamps of nl_el (build.cpp, stamp_nonlinear): each element's companion values
   // (its kind's entries, then its currents) from nl_val[its nl_at], and where they go, element
@@ -199,7 +207,7 @@ struct group {
   netlist_time h_first = 0;  // a restart's first step, learnt from Newton failures (0: the floor)
   int aimed = -1;            // detector the scheduled step was aimed at, or -1
   double h1 = 0;             // last step length (s)
-  double h2 = 0;             // the step before it (s)
+  double h2 = 0;             // the step before it (s): between the capacitors' s[1] and s[2]
   int history = 0;           // accepted points since the last discontinuity
   bool restart = false;      // growing back from a discontinuity (steps below the shortest)
   bool kept_jump = false;    // kept its history across a jump, no step accepted since
@@ -314,6 +322,7 @@ struct afunc_state {
   std::vector<std::pair<int, int>> reads;
   netlist_time memo_t = -1;
   double memo_v = 0;
+  const expr_program *prog = nullptr;  // the device's program, set at the first evaluation
 };
 
 struct callback_state {
@@ -396,6 +405,19 @@ enum class jump_cause : std::uint8_t { da, sw, noise, fixed, frontier, param, co
 
 // Per-group counts of where the simulator spends its steps, kept when the environment
 // variable VLD_NETLIST_PROFILE is set and printed when the engine is destroyed.
+// The point where a nonlinear group's last solve ended with no element taking a new
+// companion (solve.cpp, keep_point): the values its nonlinear elements read (read_ids: an
+// unknown, or ~ a fixed node; reads: pointers to them, bound with the elements' terminal
+// pointers) and those values then. A solve that starts there finds every element where it
+// left it. Only groups of k_keep_elements nonlinear elements or more keep it (none read:
+// nothing kept). Kept beside the groups, one per group.
+struct kept_point {
+  std::vector<int> read_ids;
+  std::vector<const double *> reads;
+  std::vector<double> v;
+  bool on = false;
+};
+
 struct group_profile {
   std::uint64_t steps = 0, forced_steps = 0, restart_steps = 0, rejected_err = 0, rejected_newton = 0;
   std::uint64_t settles = 0, late_settles = 0, restarts = 0, kept = 0, newton = 0, factorisations = 0;
@@ -423,7 +445,10 @@ struct engine_impl {
   std::vector<int> fixed_source_node;                       // ANALOG_INPUT device -> node
   std::vector<std::vector<int>> fixed_groups, fixed_afuncs, fixed_dets;  // consumers of fixed nodes
   std::vector<std::vector<int>> span_dets;  // fixed node -> detectors whose kept thresholds read it
-  std::vector<std::uint8_t> node_watched;   // per node: a probe or log records it
+  // Per node, what its change as a fixed node does besides storing it (change_fixed):
+  // k_node_watched, a probe or log records it; k_node_read, functions or detectors read it.
+  static constexpr std::uint8_t k_node_watched = 1, k_node_read = 2;
+  std::vector<std::uint8_t> node_flags;
   std::vector<int> observed_groups;         // the groups with observed set, in task order
   event_queue heap;
   double h_max = 1.0 / 48000, h_min = 1.0 / 48000;
@@ -454,6 +479,7 @@ struct engine_impl {
   std::vector<int> jumped_list;   // groups to settle at the present time
   std::vector<sig_watch> sig_watch_list;
   std::vector<int> net_signal;    // digital net -> signal, -1 otherwise
+  std::vector<kept_point> kept;   // per group
 
   int new_node() {
     v.push_back(0.0);
@@ -479,9 +505,12 @@ struct engine_impl {
   // any element took a new companion, i.e. moved past the acceptance distance), then into (A, b).
   void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b, bool rhs_only = false);
   bool eval_nonlinear(group &g, bool &limited);
-  bool settle_start(group &g);
+  bool take_kept_point(const group &g);
+  void keep_point(const group &g);
+  bool settle_start(group &g);  // true: x holds a remembered settle's solution moved to this start
+  bool junction_cut(const group &g, const double *x, const double *from) const;
   int restart_step(const group &g) const;
-  double *settle_entry(group &g, int e) const;  // true: x holds a remembered settle's solution moved to this start
+  double *settle_entry(group &g, int e) const;
   void take_start(group &g);
   void stamp_nonlinear(group &g, double *A, double *b);
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
@@ -515,7 +544,7 @@ struct engine_impl {
   netlist_time onto_jump(const group &g, netlist_time h) const;
   void extrapolate_inputs(group &g, netlist_time t);
   void restore_inputs(group &g, bool demanded = false);
-  void set_afunc_output(int ai, double value, netlist_time t, bool jump);
+  inline void set_afunc_output(int ai, double value, netlist_time t, bool jump);
   inline void keep_consumers(int ai, netlist_time t);
   void find_function_loops();
   void find_on_demand();
@@ -526,7 +555,7 @@ struct engine_impl {
   // fixed node is recorded.
   void watch_record(int n) {
     export_node(n);
-    if (n >= 0) node_watched[n] = 1;
+    if (n >= 0) node_flags[n] |= k_node_watched;
   }
   // Node n is read from v outside its group's solves (see group::out_loc).
   void export_node(int n) {
@@ -548,8 +577,32 @@ struct engine_impl {
   void set_frontier_copy(int fi, double value, netlist_time t, bool jump);
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
   netlist_time restart_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 4) : h_min_ticks; }
-  void eval_afunc(afunc_state &a, double &out) const;
+  // Function a at the present time from the voltages in v; a value that is not finite
+  // leaves the output as it is (warn_nonfinite says so once). Inline: evaluated after
+  // every step of the group feeding it.
+  void eval_afunc(afunc_state &a, double &out) const {
+    const double *vv = v.data();
+    const double r = afunc_value(a, now, [vv](int n) { return vv[n]; });
+    if (std::isfinite(r)) [[likely]] {
+      out = r;
+      return;
+    }
+    warn_nonfinite(a);
+    out = v[a.out_node];
+  }
   void warn_nonfinite(afunc_state &a) const;
+  // The first evaluation of a: its program, and the inputs it reads (into inbuf).
+  template <class Read>
+  [[gnu::noinline]] [[gnu::cold]] void first_reads(afunc_state &a, Read read) const {
+    a.prog = &nl->devices[a.dev].func;
+    double *buf = a.inbuf.data();
+    for (std::size_t i = 0; i < a.in_nodes.size(); ++i)
+      if (i >= 32 || (a.prog->inputs_read >> i & 1)) {
+        const int node = a.in_nodes[i];
+        if (node >= 0) a.reads.emplace_back(static_cast<int>(i), node);
+        buf[i] = node >= 0 ? read(node) : 0.0;
+      }
+  }
   // Function a at time t, its inputs read through read(node) (a connected node) into
   // a.inbuf: the last evaluation again when the inputs are bit-identical (and t too, for a
   // function of T). A step's error test evaluates the functions its group feeds at the
@@ -566,24 +619,36 @@ struct engine_impl {
     }
     if (a.memo_ok && diff == 0 && (!a.timed || a.memo_t == t)) [[likely]]
       return a.memo_v;
-    const expr_program &f = nl->devices[a.dev].func;
-    if (!a.memo_ok) {
-      for (std::size_t i = 0; i < a.in_nodes.size(); ++i)
-        if (i >= 32 || (f.inputs_read >> i & 1)) {
-          const int node = a.in_nodes[i];
-          if (node >= 0) a.reads.emplace_back(static_cast<int>(i), node);
-          buf[i] = node >= 0 ? read(node) : 0.0;
-        }
-    }
+    if (!a.memo_ok) [[unlikely]]
+      first_reads(a, read);
     a.memo_ok = true;
-    a.timed = f.uses_time;
+    a.timed = a.prog->uses_time;
     a.memo_t = t;
-    a.memo_v = f.evaluate(buf, ticks_to_seconds(t));
+    a.memo_v = a.prog->evaluate(buf, ticks_to_seconds(t));
     return a.memo_v;
   }
   void record_probes_node(int node, netlist_time t);
   inline void check_callbacks(netlist_time t);
-  double det_value(const detector &d, const group *g, bool candidate, double &th_on, double &th_off) const;
+  // f of a detector and its two thresholds; candidate: nodes of g read from its unaccepted
+  // solution g->x, others from the committed voltages. Inline: read at every step of its group.
+  [[gnu::always_inline]] double det_value(const detector &d, const group *g, bool candidate, double &th_on, double &th_off) const {
+    const double *vv = v.data();
+    const double *x = candidate ? g->x.data() : nullptr;
+    auto V = [&](int i) {
+      if (d.node[i] < 0) return 0.0;
+      if (candidate && d.loc[i] >= 0) return x[d.loc[i]];
+      return vv[d.node[i]];
+    };
+    if (d.node[2] >= 0) {
+      const double span = V(2) - V(3);
+      th_on = d.on_base + d.frac_on * span;
+      th_off = d.off_base + d.frac_off * span;
+    } else {
+      th_on = d.on_fixed;
+      th_off = d.off_fixed;
+    }
+    return V(0) - V(1);
+  }
   // det_value at the committed voltages, keeping the thresholds for the crossing limiter.
   double det_read(detector &d, const group *g, double &th_on, double &th_off) const {
     const double f = det_value(d, g, false, th_on, th_off);

@@ -13,6 +13,11 @@ namespace {
 // Eliminations estimated below this many instructions are not looked up in the factor
 // cache (its lookup compares probe slots of every entry, then the whole matrix).
 constexpr int k_cache_min_cost = 300;
+
+// The pivot guard: a pivot is used when it is above 1e-13 times the largest magnitude in
+// the rest of its row (so 0 never is). One comparison: the pivot itself need not enter the
+// row's largest magnitude, a pivot at least that large passes either way.
+inline bool pivot_ok(double piv, double rowmax) { return std::fabs(piv) > 1e-13 * rowmax; }
 }  // namespace
 
 void lu_solver::init(int n) {
@@ -315,16 +320,18 @@ bool lu_solver::eliminate(double *v, int k0, int k1) const {
   const int *op = m_elim.data() + m_elim_at[k0];
   const int *end = m_elim.data() + m_elim_at[k1];
   while (op < end) {
-    const double piv = v[op[0]];
+    double &diag = v[op[0]];  // the pivot, then its reciprocal
+    const double piv = diag;
     const int nc = op[1], nr = op[2];
     const double *prow = v + op[3];  // the pivot row's entries, consecutive
     double *l = v + op[4];           // its multipliers, consecutive
     op += 5;
-    double rowmax = std::fabs(piv);
+    double rowmax = 0.0;
     for (int c = 0; c < nc; ++c) rowmax = std::max(rowmax, std::fabs(prow[c]));
-    if (std::fabs(piv) < 1e-13 * rowmax || piv == 0.0) return false;
+    if (!pivot_ok(piv, rowmax)) return false;
+    const double rp = diag = 1.0 / piv;
     for (int r = 0; r < nr; ++r, ++l) {
-      const double lr = *l / piv;
+      const double lr = *l * rp;
       *l = lr;
       for (int c = 0; c < nc; ++c) v[op[c]] -= lr * prow[c];
       op += nc;
@@ -337,11 +344,13 @@ bool lu_solver::eliminate_dense(double *d, int k0, int k1) const {
   const int n = m_n;
   for (int k = k0; k < k1; ++k) {
     const double piv = d[k * n + k];
-    double rowmax = std::fabs(piv);
+    double rowmax = 0.0;
     for (int j = k + 1; j < n; ++j) rowmax = std::max(rowmax, std::fabs(d[k * n + j]));
-    if (std::fabs(piv) < 1e-13 * rowmax || piv == 0.0) return false;
+    if (!pivot_ok(piv, rowmax)) return false;
+    const double rp = 1.0 / piv;
+    d[k * n + k] = rp;
     for (int i = k + 1; i < n; ++i) {
-      const double l = d[i * n + k] / piv;
+      const double l = d[i * n + k] * rp;
       d[i * n + k] = l;
       for (int j = k + 1; j < n; ++j) d[i * n + j] -= l * d[k * n + j];
     }
@@ -602,12 +611,12 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
     op = m_bwd.data();
     const double *uv = v + n;  // pivot rows from the last pivot, in this order
     for (int k = n - 1; k >= 0; --k) {
-      const double piv = v[op[0]];
+      const double rp = v[op[0]];  // the pivot's reciprocal
       const int nc = op[1];
       op += 2;
       double s = y[k];
       for (int c = 0; c < nc; ++c) s -= *uv++ * y[*op++];
-      y[k] = s / piv;
+      y[k] = s * rp;
     }
   } else {
     const double *d = m_dense.data();
@@ -616,7 +625,7 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
     for (int k = n - 1; k >= 0; --k) {
       double s = y[k];
       for (int j = k + 1; j < n; ++j) s -= d[k * n + j] * y[j];
-      y[k] = s / d[k * n + k];
+      y[k] = s * d[k * n + k];
     }
   }
   if (!m_identity)
@@ -653,13 +662,16 @@ std::string lu_solver::kernel_name(std::initializer_list<const std::vector<int> 
 }
 
 std::string lu_solver::function_code(const std::string &name, const std::string &body) {
+  // The arrays never overlap (factors or matrix, right-hand side or solution, values read):
+  // restrict lets the compiler keep what it loaded across the stores.
   return "#include <algorithm>\n#include <cmath>\nextern \"C\" bool " + name +
-         "(int what, double *v, double *y, const double *val, const double *fixed,\n"
-         "const double *const *ptr) {\n(void)val;(void)fixed;(void)ptr;\n" +
+         "(int what, double *__restrict v, double *__restrict y, const double *__restrict val,\n"
+         "const double *__restrict fixed, const double *const *__restrict ptr) {\n(void)val;(void)fixed;(void)ptr;\n" +
          body + "return true;\n}\n";
 }
 
-std::string lu_solver::kernel_code(const std::string &name, const std::string &more) const {
+std::string lu_solver::kernel_code(const std::string &name, const std::string &more,
+                                   const std::vector<int> *tail_stamps) const {
   std::string o;
   auto line = [&o](const char *fmt, auto... a) {
     if constexpr (sizeof...(a) == 0) {
@@ -672,17 +684,37 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
     o += '\n';
   };
   o += more;
-  // Elimination of pivots [k0, k1), as eliminate() reads its stream.
+  // Elimination of pivots [k0, k1), as eliminate() reads its stream. With stamps (what 8),
+  // each slot's companion values are added to it just before the elimination first reads
+  // it: the value it reads is the one the separate pass would have left there.
+  std::vector<std::vector<int>> adds(m_slot_rc.size());
+  if (tail_stamps)
+    for (std::size_t i = 0; i + 1 < tail_stamps->size(); i += 2) adds[(*tail_stamps)[i]].push_back((*tail_stamps)[i + 1]);
+  std::vector<char> seen;
+  auto first = [&](int slot) {
+    if (seen.empty() || seen[slot]) return;
+    seen[slot] = 1;
+    for (int q : adds[slot]) line("v[%d]+=val[%d];", slot, q);
+  };
   auto elim = [&](int k0, int k1) {
     const int *op = m_elim.data() + m_elim_at[k0];
     for (int k = k0; k < k1; ++k) {
       const int pp = op[0], nc = op[1], nr = op[2], u0 = op[3], l0 = op[4];
       op += 5;
-      line("{const double p=v[%d];double m=std::fabs(p);", pp);
-      for (int c = 0; c < nc; ++c) line("m=std::max(m,std::fabs(v[%d]));", u0 + c);
-      line("if(std::fabs(p)<1e-13*m||p==0.0)return false;");
+      first(pp);
+      for (int c = 0; c < nc; ++c) first(u0 + c);
       for (int r = 0; r < nr; ++r) {
-        line("{const double l=v[%d]/p;v[%d]=l;", l0 + r, l0 + r);
+        first(l0 + r);
+        for (int c = 0; c < nc; ++c) first(op[r * nc + c]);
+      }
+      // The row's largest magnitude from its first entry (from 0 as eliminate() and the dense
+      // loop start: the same for every finite value, and one comparison less).
+      line("{const double p=v[%d];double m=%s;", pp, nc ? ("std::fabs(v[" + std::to_string(u0) + "])").c_str() : "0.0");
+      for (int c = 1; c < nc; ++c) line("m=std::max(m,std::fabs(v[%d]));", u0 + c);
+      line("if(!(std::fabs(p)>1e-13*m))return false;");
+      line("const double r=1.0/p;v[%d]=r;", pp);
+      for (int r = 0; r < nr; ++r) {
+        line("{const double l=v[%d]*r;v[%d]=l;", l0 + r, l0 + r);
         for (int c = 0; c < nc; ++c) line("v[%d]-=l*v[%d];", op[c], u0 + c);
         op += nc;
         line("}");
@@ -696,6 +728,30 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
   line("if(what==1){");
   elim(m_split, m_n);
   line("return true;}");
+  if (tail_stamps && !m_tail_rows.empty()) {
+    // what 8: the tail's companions (val, in tail_stamps' order) and its elimination in one
+    // pass (a stamp outside the elimination's slots, none in practice, goes first).
+    line("if(what==8){");
+    seen.assign(m_slot_rc.size(), 0);
+    std::vector<char> used(m_slot_rc.size(), 0);
+    for (int k = m_split; k < m_n; ++k) {
+      const int *op = m_elim.data() + m_elim_at[k];
+      const int nc = op[1], nr = op[2];
+      used[op[0]] = 1;
+      for (int c = 0; c < nc; ++c) used[op[3] + c] = 1;
+      for (int r = 0; r < nr; ++r) {
+        used[op[4] + r] = 1;
+        for (int c = 0; c < nc; ++c) used[op[5 + r * nc + c]] = 1;
+      }
+    }
+    for (std::size_t i = 0; i + 1 < tail_stamps->size(); i += 2)
+      if (!used[(*tail_stamps)[i]]) line("v[%d]+=val[%d];", (*tail_stamps)[i], (*tail_stamps)[i + 1]);
+    for (std::size_t i = 0; i < used.size(); ++i)
+      if (!used[i]) seen[i] = 1;
+    elim(m_split, m_n);
+    seen.clear();
+    line("return true;}");
+  }
   // Forward substitution, then back substitution, as solve() reads its streams. With a
   // head and a tail, what 5 is the head's columns' part on the head's rows (the same for
   // every Newton iterate of a solve: applied once to the linear right-hand side) and what
@@ -721,7 +777,7 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
       op += 2;
       line("{double s=y[%d];", k);
       for (int c = 0; c < nc; ++c) line("s-=v[%d]*y[%d];", u++, *op++);
-      line("y[%d]=s/v[%d];}", k, pp);
+      line("y[%d]=s*v[%d];}", k, pp);
     }
   };
   if (m_split > 0 && m_split < m_n) {

@@ -2,7 +2,10 @@
 // every stamp position, a minimum-degree elimination order, symbolic fill, and two numeric
 // paths over the same order: a prepared elimination program over a flat value array, and a
 // plain dense LU (the reference). Both perform the same operations on every nonzero, so they
-// give the same results; a tiny pivot falls back to dense LU with partial pivoting.
+// give the same results; a tiny pivot falls back to dense LU with partial pivoting. The
+// factors keep each pivot's reciprocal in its diagonal place: the multipliers and the back
+// substitution multiply by it (a division per multiplier and per unknown, each on the
+// critical path of the next pivot, cost more time than one division per pivot).
 // Calls: lu_solver::add_entry, finish, factor, solve; factor_cached, factor_head and
 // find_key reuse kept factors (by the matrix's values, or by a key the caller names it by).
 // Not provided: complex numbers, pivoting in the prepared program itself.
@@ -77,11 +80,15 @@ class lu_solver {
   // (set_kernel) runs it instead of the streams.
   // The generated code's contract (which parts write what): a new one names every program
   // anew, so a table written by an older generator is never bound.
-  static constexpr int k_code_version = 4;
+  static constexpr int k_code_version = 7;
   using kernel_fn = bool (*)(int what, double *v, double *y, const double *val, const double *fixed,
                              const double *const *ptr);
   std::string kernel_name(std::initializer_list<const std::vector<int> *> extra) const;
-  std::string kernel_code(const std::string &name, const std::string &more) const;
+  // tail_stamps (slot, value index pairs, in the order the caller's separate pass adds
+  // them): the text also has what 8, those additions of val into v fused with the tail's
+  // elimination (factor_tail_stamped).
+  std::string kernel_code(const std::string &name, const std::string &more,
+                          const std::vector<int> *tail_stamps = nullptr) const;
   // A function of that signature around body (which tests what itself), returning true.
   static std::string function_code(const std::string &name, const std::string &body);
   void set_kernel(kernel_fn f) { m_kernel = f; }
@@ -107,6 +114,15 @@ class lu_solver {
   bool factor_head(double *a, bool dense, bool &hit);
   double *begin_tail(bool dense);
   bool factor_tail(bool dense);
+  // Prepared path with a compiled program: after begin_tail, the tail stamps' values val
+  // (as kernel_code's tail_stamps name them) added and the tail eliminated in one pass
+  // (false on a tiny pivot, as factor_tail).
+  bool factor_tail_stamped(const double *val) {
+    m_pivoted = false;
+    if (!m_kernel(8, m_lu.data(), nullptr, val, nullptr, nullptr)) return false;
+    m_cur = m_lu.data();
+    return true;
+  }
 
  private:
   int slot(int r, int c) const;

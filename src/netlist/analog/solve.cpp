@@ -48,6 +48,9 @@ constexpr double k_settle_match = 0.01, k_settle_rel = 5e-3;
 // went on without a remembered one meets jumps that do not repeat (a D/A converter's
 // levels): it searches and records only one settle in k_settle_retry, until one matches.
 constexpr int k_settle_misses = 128, k_settle_retry = 8;
+// Groups of at least this many nonlinear elements keep the point where a solve ended with
+// nothing moved (keep_point).
+constexpr int k_keep_elements = 4;
 
 // e^x for |x| <= 80, inline: the library call cost about 50 instructions plus the spill of
 // every live floating-point register around it, in the loop that evaluates the junctions
@@ -553,6 +556,11 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
       element &e = g.el[ei];
       for (int i = 0; i < e.t.k; ++i) e.tv[i] = e.t.loc[i] >= 0 ? g.tv_x + e.t.loc[i] : g.tv_v + e.t.node[i];
     }
+    if (g.keeps) {
+      kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
+      for (std::size_t k = 0; k < kp.reads.size(); ++k)
+        kp.reads[k] = kp.read_ids[k] >= 0 ? g.tv_x + kp.read_ids[k] : g.tv_v + ~kp.read_ids[k];
+    }
   }
   // One loop per kind: no dispatch per element.
   auto visit = [&](const std::vector<int> &list, auto eval) {
@@ -571,6 +579,29 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
   visit(g.nl_mos, [](element &e, bool &l) { return eval_mos(e, l); });
   visit(g.nl_opamp, [](element &e, bool &l) { return eval_opamp(e, l); });
   return moved;
+}
+
+// Whether the group stands, to the last bit, where its last solve ended with no element
+// taking a new companion (keep_point): every element would keep its companion and its
+// last iterate there, so the evaluation can be skipped. The kept point is used once.
+inline bool engine_impl::take_kept_point(const group &g) {
+  kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
+  if (!kp.on) return false;
+  kp.on = false;
+  if (g.tv_x != g.x.data() || g.tv_v != v.data()) return false;
+  const double *const *r = kp.reads.data();
+  const double *kv = kp.v.data();
+  for (std::size_t k = 0, n = kp.reads.size(); k < n; ++k)
+    if (std::bit_cast<std::uint64_t>(*r[k]) != std::bit_cast<std::uint64_t>(kv[k])) return false;
+  return true;
+}
+
+inline void engine_impl::keep_point(const group &g) {
+  kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
+  kp.on = true;
+  const double *const *r = kp.reads.data();
+  double *kv = kp.v.data();
+  for (std::size_t k = 0, n = kp.reads.size(); k < n; ++k) kv[k] = *r[k];
 }
 
 // Every junction's and op-amp's last iterate (the point limiting moves from) at the present x.
@@ -667,6 +698,25 @@ void engine_impl::compile_stamps(group &g) {
       e.k[0] = e.p[0] / e.p[1];
     }
   }
+  // The values the nonlinear elements read, once each: an unknown, or a fixed node (~node).
+  // A group of fewer elements (one or two op-amps) spends about as much keeping the point
+  // as its evaluation would.
+  if (kept.size() != groups.size()) kept.resize(groups.size());
+  kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
+  kp.read_ids.clear();
+  if (g.nl_el.size() >= static_cast<std::size_t>(k_keep_elements))
+    for (int ei : g.nl_el) {
+      const element &e = g.el[ei];
+      for (int i = 0; i < e.t.k; ++i) {
+        const int id = e.t.loc[i] >= 0 ? e.t.loc[i] : ~e.t.node[i];
+        if (std::find(kp.read_ids.begin(), kp.read_ids.end(), id) == kp.read_ids.end()) kp.read_ids.push_back(id);
+      }
+    }
+  g.keeps = !kp.read_ids.empty();
+  kp.reads.assign(kp.read_ids.size(), nullptr);
+  kp.v.assign(kp.read_ids.size(), 0.0);
+  kp.on = false;
+  g.tv_x = g.tv_v = nullptr;  // the pointers are bound at the next evaluation
   g.nl_val.clear();
   g.nl_a.clear();
   g.nl_b.clear();
@@ -706,7 +756,8 @@ void engine_impl::compile_stamps(group &g) {
   }
 }
 
-// The companions of eval_nonlinear into (A, b), through the compiled stamps.
+// The companions of eval_nonlinear into (A, b), through the compiled stamps. A null A (a
+// compiled program only): b alone, the matrix's part is left to factor_tail_stamped.
 void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
   const int *ap = g.nl_a.data();
   const int *bp = g.nl_b.data();
@@ -807,7 +858,7 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
   // Element by element, in the order the lists were compiled.
   const double *val = g.nl_val.data();
   if (g.kernel) {
-    g.kernel(3, A, b, val, vv, nullptr);
+    g.kernel(A ? 3 : 7, A, b, val, vv, nullptr);
     return;
   }
   for (std::size_t a = 0, na = g.nl_a.size(); a < na; a += 2) A[ap[a]] += val[ap[a + 1]];
@@ -819,7 +870,7 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
 
 // The compiled stamps, the same operations in the same order as the loops they replace:
 // what 3 the companions' lists (stamp_nonlinear: A in v, b in y, values val, voltages
-// fixed), what 4 the linear elements with the fills (stamp_linear: A in v, b in y, val
+// fixed; what 7 only the part in b: lu_solver's what 8 adds the part in A), what 4 the linear elements with the fills (stamp_linear: A in v, b in y, val
 // {h, alpha0, alpha1, alpha2, settle}, voltages fixed, per element ptr p and s).
 std::string engine_impl::stamps_code(const group &g, bool rhs_only) const {
   std::string o;
@@ -829,8 +880,10 @@ std::string engine_impl::stamps_code(const group &g, bool rhs_only) const {
     o += buf;
   };
   if (!rhs_only && (!g.nl_a.empty() || !g.nl_b.empty())) {
-    o += "if(what==3){\n";
+    // what 7: the right-hand side's part alone.
+    o += "if(what==3||what==7){\nif(what==3){\n";
     for (std::size_t a = 0; a < g.nl_a.size(); a += 2) put("v[%d]+=val[%d];\n", g.nl_a[a], g.nl_a[a + 1]);
+    o += "}\n";
     for (std::size_t q = 0; q < g.nl_b.size(); q += 3) {
       if (g.nl_b[q + 2] < 0) put("y[%d]-=val[%d];\n", g.nl_b[q], g.nl_b[q + 1]);
       else put("y[%d]-=val[%d]*fixed[%d];\n", g.nl_b[q], g.nl_b[q + 1], g.nl_b[q + 2]);
@@ -976,7 +1029,7 @@ inline int engine_impl::restart_step(const group &g) const {
 // guess of the present settle): its start, first iterate and solution (n values each), then
 // per step k = 1 .. k_restart_steps of the restart after it that step's length h (0: none)
 // and its move (n values).
-inline double *engine_impl::settle_entry(group &g, int e) const {
+[[gnu::always_inline]] inline double *engine_impl::settle_entry(group &g, int e) const {
   const std::size_t n = g.nodes.size(), stride = 3 * n + k_restart_steps * (n + 1);
   if (g.settle_mem.empty()) g.settle_mem.assign((k_settle_mem + 1) * stride, 0.0);
   return g.settle_mem.data() + e * stride;
@@ -1046,7 +1099,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   } else if (k_step > 0 && g.restart_pred >= 0) {
     const double *tr = settle_entry(g, g.restart_pred) + 3 * nu + (k_step - 1) * (nu + 1);
     if (tr[0] == h) {
-      for (std::size_t i = 0; i < nu; ++i) g.x[i] = g.x1[i] + tr[1 + i];
+      double *__restrict x = g.x.data();
+      const double *__restrict x1 = g.x1.data(), *__restrict mv = tr + 1;
+      for (std::size_t i = 0; i < nu; ++i) x[i] = x1[i] + mv[i];
       take_start(g);
     }
   }
@@ -1055,7 +1110,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       if (k_step > 0 && g.restart_pred >= 0) {
         double *tr = settle_entry(g, g.restart_pred) + 3 * nu + (k_step - 1) * (nu + 1);
         tr[0] = h;
-        for (std::size_t i = 0; i < nu; ++i) tr[1 + i] = g.x[i] - g.x1[i];
+        double *__restrict mv = tr + 1;
+        const double *__restrict x = g.x.data(), *__restrict x1 = g.x1.data();
+        for (std::size_t i = 0; i < nu; ++i) mv[i] = x[i] - x1[i];
       }
       return true;
     }
@@ -1072,24 +1129,36 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     std::copy(g.x1.begin(), g.x1.end(), m);
     std::copy_n(settle_entry(g, k_settle_mem) + nu, nu, m + nu);  // the first iterate, kept in the spare entry
     std::copy(g.x.begin(), g.x.end(), m + 2 * nu);
-    if (slot != g.restart_pred)  // a new place: no restart of its own yet
+    if (slot != g.restart_pred || retried)  // a new place (or a settle unlike it): no restart of its own yet
       for (int k = 0; k < k_restart_steps; ++k) m[3 * nu + k * (nu + 1)] = 0.0;
     return true;
   };
+  // The first iteration at the point where the last solve ended with nothing moved (a step
+  // after one accepted so, inputs unchanged) would find nothing to do.
+  bool at_kept = g.keeps && take_kept_point(g);
   // A second pass only when a settle guessed from the memory and failed.
   for (;;) {
     for (int it = 0; it < k_max_newton; ++it) {
       bool limited = false;
-      const bool moved = eval_nonlinear(g, limited);
+      const bool moved = !(it == 0 && at_kept) && eval_nonlinear(g, limited);
       ++st.newton;
       // Every junction and op-amp input within k_accept of the point its companion was taken
       // at: the last solve already used companions as good as the next would be.
-      if (it > 0 && !limited && !moved) return done(it);
+      if (it > 0 && !limited && !moved) {
+        if (g.keeps) keep_point(g);
+        return done(it);
+      }
       bool whole = !split;  // the whole matrix factorised, from a right-hand side assembled anew
       if (split) {
         std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
-        stamp_nonlinear(g, g.lu.begin_tail(dense), g.rhs.data());
-        if (!g.lu.factor_tail(dense)) whole = true;
+        if (g.kernel) {  // the companions' matrix values go in with the tail's elimination
+          g.lu.begin_tail(dense);
+          stamp_nonlinear(g, nullptr, g.rhs.data());
+          if (!g.lu.factor_tail_stamped(g.nl_val.data())) whole = true;
+        } else {
+          stamp_nonlinear(g, g.lu.begin_tail(dense), g.rhs.data());
+          if (!g.lu.factor_tail(dense)) whole = true;
+        }
       }
       if (whole) factor_whole();
       ++st.factorisations;
@@ -1107,9 +1176,11 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     if (!guessed) break;
     // A remembered settle's move led Newton astray (it failed from there): the settle goes
     // again from its own start, without the memory. Left where it failed, the group went on
-    // from a point no solve had reached and stalled at the shortest step.
+    // from a point no solve had reached and stalled at the shortest step. The settle it
+    // then reaches takes the misleading one's place, without that one's restart.
     guessed = false;
     retried = true;
+    at_kept = false;
     std::copy(g.x1.begin(), g.x1.end(), g.x.begin());
     take_start(g);
   }
@@ -1123,7 +1194,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
 // wave or a noise bit meets the same two jumps again and again, and its junctions took
 // five to seven iterations to swing across from the start). The junctions' last iterates
 // are taken there, so no limiting holds them back from it; where that guess is no better
-// than the first iterate (it lies within k_accept of it), Newton goes on from the first.
+// than the first iterate (it lies within k_accept of it), or where it would take a junction
+// further forward than the remembered solution had it by a move limiting cuts
+// (junction_cut), Newton goes on from the first.
 bool engine_impl::settle_start(group &g) {
   const std::size_t n = g.nodes.size();
   double *spare = settle_entry(g, k_settle_mem);
@@ -1149,11 +1222,40 @@ bool engine_impl::settle_start(group &g) {
     guess[i] = p[i] + (m[2 * n + i] - m[i]);
     far = std::max(far, std::fabs(guess[i] - x[i]));
   }
-  if (far < k_settle_match) return false;
+  if (far < k_settle_match || junction_cut(g, guess, m + 2 * n)) return false;
   std::copy_n(guess, n, g.x.data());
   take_start(g);
   g.restart_pred = best;
   return true;
+}
+
+// Whether junction limiting would cut some junction's move from its voltage at from to its
+// voltage at x (both full solutions of g; fixed nodes at their present voltages). A move
+// is only a guess where it keeps every junction's state: a remembered settle moved by the
+// same jump from another state can put a junction volts further forward than its law ever
+// carries (Borderline's triangle oscillator met its discharge transistor's collector, on
+// at 0.75 V in the remembered settle, guessed 2 V forward). Newton from there falls by
+// about nVt an iteration, less than the relative tolerance of nodes it has pulled to tens
+// of volts, and accepted a point no solve reaches: the next steps failed at any length.
+bool engine_impl::junction_cut(const group &g, const double *x, const double *from) const {
+  auto at = [&](const element &e, int i, const double *xs) { return e.t.loc[i] >= 0 ? xs[e.t.loc[i]] : v[e.t.node[i]]; };
+  auto cut = [](double to, double fr, double nvt, double vcrit) {
+    bool limited = false;
+    pnjlim(to, fr, nvt, vcrit, limited);
+    return limited;
+  };
+  for (int ei : g.nl_diode) {
+    const element &e = g.el[ei];
+    if (cut(at(e, 0, x) - at(e, 1, x), at(e, 0, from) - at(e, 1, from), e.p[1] * k_vt, e.p[2])) return true;
+  }
+  for (int ei : g.nl_bjt) {
+    const element &e = g.el[ei];
+    const double bx = at(e, 0, x), bf = at(e, 0, from);
+    if (cut(e.p[0] * (bx - at(e, 2, x)), e.p[0] * (bf - at(e, 2, from)), e.p[4] * k_vt, e.p[14]) ||
+        cut(e.p[0] * (bx - at(e, 1, x)), e.p[0] * (bf - at(e, 1, from)), e.p[5] * k_vt, e.p[15]))
+      return true;
+  }
+  return false;
 }
 
 namespace {
@@ -1314,29 +1416,28 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   const double k = alpha[0] / h;
   std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
   double *tols = g.err_tol.data(), *cv = g.cap_v.data(), *rhs = g.rhs.data();
-  const std::size_t nc = g.cap_el.size();
-  const int *cap = g.cap_el.data(), *loc = g.cap_loc.data();
+  const std::size_t nc = g.cap_el.size(), n = g.nodes.size();
+  const int *loc = g.cap_loc.data(), *cn = g.cap_node.data();
   const double *cap_c = g.cap_c.data();
-  // s[3] holds the length of the step before the last one, the same for every capacitor of
-  // the group (the commit sets them together; 0 before the first).
-  const double h2 = nc && g.el[cap[0]].s[3] > 0 ? g.el[cap[0]].s[3] : g.h1;
+  double *const *cs = g.cap_s.data();
+  // h2, the length of the step before the last one, is the same for every capacitor's history.
+  const double h2 = g.h2 > 0 ? g.h2 : g.h1;
   // The weights are the same for every capacitor: taken once, into a local copy, and the
   // voltages read through local pointers, which the stores below cannot be taken to move.
   if (!be_est) lte.weights(h2);
   const lte_estimator w = lte;
   const double *const xv = g.x.data(), *const vv = v.data();
-  const element *const el = g.el.data();
   for (std::size_t c = 0; c < nc; ++c) {
-    const element &e = el[cap[c]];
-    const double vc = (e.t.loc[0] >= 0 ? xv[e.t.loc[0]] : vv[e.t.node[0]]) -
-                      (e.t.loc[1] >= 0 ? xv[e.t.loc[1]] : vv[e.t.node[1]]);
+    const std::size_t l0 = static_cast<std::size_t>(loc[2 * c]), l1 = static_cast<std::size_t>(loc[2 * c + 1]);
+    const double vc = (l0 < n ? xv[l0] : vv[cn[2 * c]]) - (l1 < n ? xv[l1] : vv[cn[2 * c + 1]]);
+    const double *s = cs[c];
     cv[c] = vc;
     tols[c] = tol(vc);
     // The estimate as a current into both terminals (rhs[n] takes those outside the group).
-    const double se = be_est ? w.be_err(vc, e.s[0], e.s[1]) : w.bdf_err(vc, e.s[0], e.s[1], e.s[2]);
+    const double se = be_est ? w.be_err(vc, s[0], s[1]) : w.bdf_err(vc, s[0], s[1], s[2]);
     const double cur = k * cap_c[c] * se;
-    rhs[loc[2 * c]] += cur;
-    rhs[loc[2 * c + 1]] -= cur;
+    rhs[l0] += cur;
+    rhs[l1] -= cur;
   }
   g.cap_v_ok = true;
   err = filtered_ratio(g, k);

@@ -53,7 +53,7 @@ void engine_impl::schedule(int gi, netlist_time t, bool forced) {
   ++g.version;
   g.t_next = t;
   g.next_forced = forced;
-  push(t, 1, g.rank, evk::step, gi, g.version);
+  heap.push(t, 1, g.rank, evk::step, gi, g.version);  // replaces its entry: the storage never grows
 }
 
 // After a jump of an input (and at reset): a backward-Euler step of a quarter of the shortest step, then steps under
@@ -131,11 +131,19 @@ void engine_impl::demand_inputs(group &g, netlist_time t) {
     if (afuncs[ai].producer >= 0) v[afuncs[ai].out_node] = demand(ai, t);
 }
 
-void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump) {
-  if (jump)  // the consumers reach t with the old value first
-    for (int c : fixed_groups[afuncs[ai].out_node]) sync_group(c, t);
-  afuncs[ai].hold.set(value, t, jump);
-  change_fixed(afuncs[ai].out_node, value, t, jump);
+// Nearly every call (from emit) is a continuous change of an output that only groups read:
+// then the held point, the stored value and the consumers are all it does.
+[[gnu::always_inline]] inline void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump) {
+  afunc_state &a = afuncs[ai];
+  if (jump) [[unlikely]]  // the consumers reach t with the old value first
+    for (int c : fixed_groups[a.out_node]) sync_group(c, t);
+  a.hold.set(value, t, jump);
+  if (jump || node_flags[a.out_node]) [[unlikely]] {
+    change_fixed(a.out_node, value, t, jump);
+  } else {
+    v[a.out_node] = value;
+    check_callbacks(t);
+  }
   if (!jump) keep_consumers(ai, t);
 }
 
@@ -171,21 +179,29 @@ void engine_impl::commit(int gi, netlist_time hs) {
   const int *nodes = g.nodes.data();
   for (const int *o = g.out_loc.data(), *oe = o + g.out_loc.size(); o != oe; ++o) vv[nodes[*o]] = x1[*o];
   g.v_behind = g.out_loc.size() < g.nodes.size();
-  element *el = g.el.data();
-  const double h_before = g.h1;  // step length between s[1] and s[2] after the shift
   // The capacitors' voltages: those the error test took at this solution, or else from it.
-  const double *cv = g.cap_v_ok ? g.cap_v.data() : nullptr;
-  g.cap_v_ok = false;
-  for (const int *ci = g.cap_el.data(), *ce = ci + g.cap_el.size(); ci != ce; ++ci) {
-    element &e = el[*ci];
-    const double vc = cv ? *cv++
-                         : (e.t.loc[0] >= 0 ? x1[e.t.loc[0]] : vv[e.t.node[0]]) -
-                               (e.t.loc[1] >= 0 ? x1[e.t.loc[1]] : vv[e.t.node[1]]);
-    e.s[2] = e.s[1];
-    e.s[1] = e.s[0];
-    e.s[0] = vc;
-    e.s[3] = h_before;
+  double *const *cs = g.cap_s.data();
+  const std::size_t nc = g.cap_s.size();
+  if (g.cap_v_ok) {
+    const double *cv = g.cap_v.data();
+    for (std::size_t c = 0; c < nc; ++c) {
+      double *s = cs[c];
+      s[2] = s[1];
+      s[1] = s[0];
+      s[0] = cv[c];
+    }
+  } else {
+    const int *loc = g.cap_loc.data(), *cn = g.cap_node.data();
+    const std::size_t n = g.nodes.size();
+    for (std::size_t c = 0; c < nc; ++c) {
+      const std::size_t l0 = static_cast<std::size_t>(loc[2 * c]), l1 = static_cast<std::size_t>(loc[2 * c + 1]);
+      double *s = cs[c];
+      s[2] = s[1];
+      s[1] = s[0];
+      s[0] = (l0 < n ? x1[l0] : vv[cn[2 * c]]) - (l1 < n ? x1[l1] : vv[cn[2 * c + 1]]);
+    }
   }
+  g.cap_v_ok = false;
   g.h2 = g.h1;
   g.h1 = h;
   ++g.history;
@@ -199,20 +215,6 @@ void engine_impl::commit(int gi, netlist_time hs) {
   }
   for (int k : g.probe_ids) probes[k].second->push_back({g.t_last, v[probes[k].first]});
   for (int k : g.log_ids) logs[k].second->push(g.t_last, v[logs[k].first]);
-}
-
-// f of a detector and its two thresholds; candidate: nodes of g read from its unaccepted
-// solution g->x, others from the committed voltages.
-double engine_impl::det_value(const detector &d, const group *g, bool candidate, double &th_on, double &th_off) const {
-  auto V = [&](int i) {
-    if (d.node[i] < 0) return 0.0;
-    if (candidate && d.loc[i] >= 0) return g->x[d.loc[i]];
-    return v[d.node[i]];
-  };
-  const double span = d.node[2] >= 0 ? V(2) - V(3) : d.fixed_span;
-  th_on = d.off + d.hyst / 2 + d.frac_on * span;
-  th_off = d.off - d.hyst / 2 + d.frac_off * span;
-  return V(0) - V(1);
 }
 
 // After a commit of group gi: detectors that crossed flip at t_flip; every detector of the
@@ -274,6 +276,9 @@ void engine_impl::det_fixed(int node, netlist_time t) {
 // The crossing limiter: a detector approaching its threshold (from the slope of its last
 // two values) caps the step at the predicted crossing plus a small margin, so the step
 // ends just past it. Returns the step length; aimed names the limiting detector.
+// The slope's sign is that of the last change (over a positive step), so the division is
+// taken only for a detector moving towards its threshold (and the sign checked again on the
+// quotient, which a tiny change could leave at zero).
 netlist_time engine_impl::crossing_limit(int gi, netlist_time h, int &aimed) const {
   aimed = -1;
   const group &g = groups[gi];
@@ -282,11 +287,18 @@ netlist_time engine_impl::crossing_limit(int gi, netlist_time h, int &aimed) con
     if (d.h_last <= 0) continue;
     double on = d.th_on, off = d.th_off;
     if (!d.span_kept) det_value(d, &g, false, on, off);
-    const double slope = (d.f_last - d.f_prev) / d.h_last;
-    double dt;
-    if (d.state == 0 && slope > 0 && d.f_last < on) dt = (on - d.f_last) / slope;
-    else if (d.state == 1 && slope < 0 && d.f_last > off) dt = (off - d.f_last) / slope;
-    else continue;
+    const double df = d.f_last - d.f_prev;
+    double th;
+    if (d.state == 0) {
+      if (!(df > 0 && d.f_last < on)) continue;
+      th = on;
+    } else {
+      if (!(df < 0 && d.f_last > off)) continue;
+      th = off;
+    }
+    const double slope = df / d.h_last;
+    if (d.state == 0 ? !(slope > 0) : !(slope < 0)) continue;
+    const double dt = (th - d.f_last) / slope;
     const double margin = std::max(ticks_to_seconds(k_min_ticks), 1e-3 * dt);
     if (dt + margin > ticks_to_seconds(h)) continue;
     netlist_time hh = std::max<netlist_time>(k_min_ticks, seconds_to_ticks(dt + margin));
@@ -330,12 +342,14 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     netlist_time hs = std::min(t_end - g.t_last, cap);
     // A length the last accepted step predicts to fail the error test is not tried (a sync
     // over a long stretch, or a doubling after a restart's first step, was rejected first).
-    if (g.pass_err > 0) {
+    // (The length found is never below the floor: a step already at it needs no root.)
+    const netlist_time hs_floor = g.restart ? restart_floor() : h_min_ticks;
+    if (g.pass_err > 0 && hs > hs_floor) {
       const double r = static_cast<double>(hs) / static_cast<double>(g.pass_h);
       if (g.pass_err * r * r * (g.pass_be ? 1.0 : r) > 2.0) {
         const double f = g.pass_be ? std::sqrt(2.0 / g.pass_err) : std::cbrt(2.0 / g.pass_err);
         const netlist_time pass = static_cast<netlist_time>(static_cast<double>(g.pass_h) * f);
-        hs = std::min(hs, std::max(g.restart ? restart_floor() : h_min_ticks, std::max<netlist_time>(1, pass)));
+        hs = std::min(hs, std::max(hs_floor, std::max<netlist_time>(1, pass)));
       }
     }
     if (g.h_grow > 0) hs = std::min(hs, g.h_grow);
@@ -455,7 +469,6 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       break;
     }
     if (!forced) {
-      const double factor = step_factor(err, g.history < 3);
       netlist_time base = g.aimed >= 0 ? std::max(hs, g.h_next) : hs;  // a limited step keeps the proposal
       // A restart ends when the steps are back at the shortest, or after the time of
       // k_restart_span shortest steps: a group whose own error keeps its steps below the
@@ -463,7 +476,11 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       if (hs >= h_min_ticks || g.t_last - g.t_restart >= k_restart_span * h_min_ticks) g.restart = false;
       // Below the shortest step only while growing back from a discontinuity.
       const netlist_time lo = g.restart ? restart_floor() : h_min_ticks;
-      g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(base) * factor), lo, h_max_ticks);
+      // A step at or below the floor whose error allows no growth (a factor below 0.991, well
+      // clear of the rounding of the root) stays at the floor: the root is not taken.
+      const bool be = g.history < 3;
+      if (base <= lo && err >= (be ? 0.83 : 0.75)) g.h_next = lo;
+      else g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(base) * step_factor(err, be)), lo, h_max_ticks);
       if (g.h_grow > 0) g.h_next = std::min(g.h_next, g.h_grow);
       break;
     }
@@ -557,17 +574,6 @@ inline void engine_impl::check_callbacks(netlist_time t) {
   }
 }
 
-void engine_impl::eval_afunc(afunc_state &a, double &out) const {
-  const double *vv = v.data();
-  const double r = afunc_value(a, now, [vv](int n) { return vv[n]; });
-  if (std::isfinite(r)) [[likely]] {
-    out = r;
-    return;
-  }
-  warn_nonfinite(a);
-  out = v[a.out_node];
-}
-
 // A function that gave no finite value keeps its output; the first time says so.
 [[gnu::cold]] [[gnu::noinline]] void engine_impl::warn_nonfinite(afunc_state &a) const {
   if (!a.warned) mc->log(log_level::warning, plib::pfmt(msg::NONFINITE, nl->devices[a.dev].name));
@@ -638,7 +644,7 @@ void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump
     double on, off;
     det_read(dets[di], nullptr, on, off);
   }
-  if (node_watched[node]) record_probes_node(node, t);
+  if (node_flags[node] & k_node_watched) record_probes_node(node, t);
   if (jump)
     for (int c : fixed_groups[node]) mark_jumped(c, jump_cause::fixed);
   netlist_time saved = now;
@@ -752,7 +758,7 @@ bool engine_impl::keep_history(int gi) {
     if (g.cap_amp[k] >= 0 && std::fabs(g.el[g.cap_amp[k]].s[0]) <= 1) continue;
     const double vc = across(e, g.x);
     // The slope before the jump: of the parabola through the last three points.
-    const double h2 = e.s[3] > 0 ? e.s[3] : g.h1;
+    const double h2 = g.h2 > 0 ? g.h2 : g.h1;
     const double d1 = (e.s[0] - e.s[1]) / g.h1, d2 = (e.s[1] - e.s[2]) / h2;
     const double kink = std::fabs((vc - e.s[0]) / tick - (d1 + g.h1 * (d1 - d2) / (g.h1 + h2)));
     worst = std::max(worst, kink * h / 3 / (0.5 * (1e-4 + 1e-4 * std::fabs(e.s[0]))));

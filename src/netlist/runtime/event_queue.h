@@ -2,16 +2,22 @@
 // VARCLOCK and noise-register timers, parameters) and group steps, ordered by (time, phase,
 // rank, sequence). Phase 0 (logic and parameters) comes before phase 1 (group steps) at one
 // time, lower dependency ranks before higher ones, then the order of scheduling; the order is
-// total, so every run takes its events in the same order. Entries are not removed when they
-// are superseded: the engine skips them by a version number (stale), and drop_if clears them
-// out before the storage would have to grow.
-// A 4-ary heap of 32-byte entries whose phase, rank and sequence are packed into one 64-bit
-// key, so an ordering test is two integer comparisons.
-// Calls: reserve, clear (with the number of groups), empty, size, capacity, front, push, pop, drop_if.
+// total, so every run takes its events in the same order.
+// Logic entries sit in a 4-ary heap of 32-byte entries whose phase, rank and sequence are
+// packed into one 64-bit key, so an ordering test is two integer comparisons. They are not
+// removed when they are superseded: the engine skips them by a version number (stale), and
+// drop_if clears them out before the storage would have to grow.
+// Each group has at most one step entry, scheduled again after nearly every step: those sit
+// in a tournament tree over the groups (a leaf per group, each inner node the earlier of its
+// two children), where a new schedule replays one leaf-to-root path (one comparison a
+// level) instead of sifting a heap entry through four children a level; the front is the
+// earlier of the tree's winner and the heap's top.
+// Calls: reserve, clear (with the number of groups), empty, size, full, front, push, pop, drop_if.
 // Limits: ranks above 65535 share one rank; 2^46 pushes between two clears (about 80 days at
 // ten million events a second) before sequence numbers would wrap.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "netlist/nl_base.h"
@@ -37,20 +43,30 @@ class event_queue {
   void clear(std::size_t groups) {
     m_h.clear();
     m_seq = 0;
-    m_pos.assign(groups, -1);
+    m_leaves = 1;
+    while (m_leaves < groups) m_leaves *= 2;
+    m_step.assign(m_leaves, k_none);
+    m_win.assign(2 * m_leaves, node{k_none.t, k_none.key, 0});
+    for (std::size_t i = 0; i < m_leaves; ++i) m_win[m_leaves + i].leaf = static_cast<int>(i);
+    m_steps = 0;
   }
-  bool empty() const { return m_h.empty(); }
-  std::size_t size() const { return m_h.size(); }
-  std::size_t capacity() const { return m_h.capacity(); }
-  const event &front() const { return m_h.front(); }
+  bool empty() const { return m_h.empty() && m_steps == 0; }
+  std::size_t size() const { return m_h.size() + m_steps; }
+  // The logic entries' storage is full: the next push would grow it.
+  bool full() const { return m_h.size() == m_h.capacity(); }
+  const event &front() const {
+    const event &s = m_step[static_cast<std::size_t>(m_win[1].leaf)];
+    return m_h.empty() || s.before(m_h.front()) ? s : m_h.front();
+  }
 
   void push(netlist_time t, std::uint8_t phase, int rank, evk kind, int index, std::uint32_t version) {
     const std::uint64_t r = rank < 0 ? 0 : rank > 0xFFFF ? 0xFFFF : static_cast<std::uint64_t>(rank);
     const event e{t, (static_cast<std::uint64_t>(phase) << 62) | (r << 46) | (m_seq++ & k_seq_mask), index, version, kind};
-    if (kind == evk::step && m_pos[index] >= 0) {  // the group's entry moves
-      const std::size_t i = static_cast<std::size_t>(m_pos[index]);
-      if (e.before(m_h[i])) sift_up(i, e);
-      else sift_down(i, e);
+    if (kind == evk::step) {  // the group's entry moves
+      event &s = m_step[static_cast<std::size_t>(index)];
+      if (s.kind != evk::step) ++m_steps;
+      s = e;
+      replay(static_cast<std::size_t>(index));
       return;
     }
     m_h.push_back(e);
@@ -58,34 +74,58 @@ class event_queue {
   }
 
   void pop() {
-    if (m_h.front().kind == evk::step) m_pos[m_h.front().index] = -1;
+    const std::size_t w = static_cast<std::size_t>(m_win[1].leaf);
+    if (m_h.empty() || m_step[w].before(m_h.front())) {
+      m_step[w] = k_none;
+      --m_steps;
+      replay(w);
+      return;
+    }
     const event last = m_h.back();
     m_h.pop_back();
     if (!m_h.empty()) sift_down(0, last);
   }
 
-  // Removes every entry for which stale(e) holds and restores the heap order.
+  // Removes every logic entry for which stale(e) holds and restores the heap order (step
+  // entries are never stale: a group's schedule replaces its entry).
   template <class F>
   void drop_if(F stale) {
     std::size_t k = 0;
     for (std::size_t i = 0; i < m_h.size(); ++i)
       if (!stale(m_h[i])) m_h[k++] = m_h[i];
-      else if (m_h[i].kind == evk::step) m_pos[m_h[i].index] = -1;
     m_h.resize(k);
-    for (std::size_t i = 0; i < k; ++i) place(i, m_h[i]);
     if (k > 1)
       for (std::size_t i = (k - 2) / 4 + 1; i-- > 0;) sift_down(i, m_h[i]);
   }
 
  private:
   static constexpr std::uint64_t k_seq_mask = (std::uint64_t{1} << 46) - 1;
-  std::vector<event> m_h;
-  std::vector<int> m_pos;  // per group: the index of its step entry, -1 when it has none
+  // A leaf without a step: after every entry (its kind marks it empty).
+  static constexpr event k_none{std::numeric_limits<netlist_time>::max(), ~std::uint64_t{0}, -1, 0, evk::output};
+  std::vector<event> m_h;     // logic entries
+  std::vector<event> m_step;  // per group: its step entry, or k_none
+  // Tournament tree: node j >= 1 holds a copy of the ordering key of the earliest leaf below
+  // it and that leaf; leaf i (group i's entry) is node m_leaves + i.
+  struct node {
+    netlist_time t;
+    std::uint64_t key;
+    int leaf;
+  };
+  std::vector<node> m_win;
+  std::size_t m_leaves = 1, m_steps = 0;
   std::uint64_t m_seq = 0;
 
-  void place(std::size_t i, const event &e) {
-    m_h[i] = e;
-    if (e.kind == evk::step) m_pos[e.index] = static_cast<int>(i);
+  // Leaf i changed: the winners on its path to the root.
+  void replay(std::size_t i) {
+    node *w = m_win.data();
+    std::size_t j = m_leaves + i;
+    node cur{m_step[i].t, m_step[i].key, static_cast<int>(i)};
+    w[j] = cur;
+    for (; j > 1; j /= 2) {
+      const node &o = w[j ^ 1];
+      if (o.t != cur.t ? o.t < cur.t : o.key < cur.key) cur = o;
+      w[j / 2] = cur;
+    }
   }
 
   // Places e at hole i or above it.
@@ -93,10 +133,10 @@ class event_queue {
     while (i > 0) {
       const std::size_t p = (i - 1) / 4;
       if (!e.before(m_h[p])) break;
-      place(i, m_h[p]);
+      m_h[i] = m_h[p];
       i = p;
     }
-    place(i, e);
+    m_h[i] = e;
   }
 
   // Places e at hole i or below it.
@@ -110,10 +150,10 @@ class event_queue {
       for (std::size_t j = c + 1; j < end; ++j)
         if (m_h[j].before(m_h[m])) m = j;
       if (!m_h[m].before(e)) break;
-      place(i, m_h[m]);
+      m_h[i] = m_h[m];
       i = m;
     }
-    place(i, e);
+    m_h[i] = e;
   }
 };
 
