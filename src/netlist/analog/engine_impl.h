@@ -142,10 +142,6 @@ struct group {
   // The error test's tolerances of the step being checked, per cap_el (attempt,
   // first_step_error), and one more; both passes of filtered_ratio read them.
   std::vector<double> err_tol;
-  // The largest ratios of the last filtered estimate after its first pass and after its
-  // second (0: none taken), which a restart's next proposal compares (filtered_ratio,
-  // fast_residual).
-  double err_first = 0, err_second = 0;
   // The capacitors' voltages at the solution the error test just checked (per cap_el), which
   // the commit takes when that solution is the one committed (cap_v_ok).
   std::vector<double> cap_v;
@@ -198,6 +194,10 @@ struct group {
   netlist_time t_next = 0;   // scheduled step end
   bool dets_cand = false;    // the own detectors' candidate values are those of the step committed next
   bool next_forced = false;  // the scheduled step serves a forced time (no error test)
+  // The largest ratios of the last filtered estimate after its first pass and after its
+  // second (0: none taken), which a restart's next proposal compares (filtered_ratio,
+  // fast_residual); floats, in the padding here and after aimed.
+  float err_second = 0;
   netlist_time h_next = 0;   // proposed step length (ticks)
   double pass_err = 0;       // error ratio of the last accepted step (0: unknown), over
   netlist_time pass_h = 0;   // its length, with a backward-Euler (h^2) or BDF2 (h^3) estimate:
@@ -206,6 +206,7 @@ struct group {
   netlist_time t_restart = 0;  // time of the last discontinuity
   netlist_time h_first = 0;  // a restart's first step, learnt from Newton failures (0: the floor)
   int aimed = -1;            // detector the scheduled step was aimed at, or -1
+  float err_first = 0;
   double h1 = 0;             // last step length (s)
   double h2 = 0;             // the step before it (s): between the capacitors' s[1] and s[2]
   int history = 0;           // accepted points since the last discontinuity

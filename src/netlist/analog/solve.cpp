@@ -1375,7 +1375,7 @@ double engine_impl::filtered_ratio(group &g, double k) {
   };
   double err = ratio();
   g.err_second = 0;
-  g.err_first = err;
+  g.err_first = static_cast<float>(err);
   if (err > 1 && (g.restart || g.kept_jump)) {
     std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
     double *rhs = g.rhs.data();  // rhs[n]: the currents into terminals outside the group, unread
@@ -1385,7 +1385,8 @@ double engine_impl::filtered_ratio(group &g, double k) {
       rhs[loc[2 * c + 1]] -= cur;
     }
     g.lu.solve(g.rhs.data(), y, dense);
-    err = g.err_second = ratio();
+    err = ratio();
+    g.err_second = static_cast<float>(err);
   }
   return err;
 }

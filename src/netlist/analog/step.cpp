@@ -398,7 +398,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     // In a restart, a step whose largest estimate is a fast mode's proposes the next length
     // from that estimate as a third pass of the filter would leave it (fast_residual).
     // Only the proposal changes: the next step is tested as any other.
-    if (g.restart && g.history >= 2 && err == g.err_second && fast_residual(g)) err *= g.err_second / g.err_first;
+    if (g.restart && g.history >= 2 && static_cast<float>(err) == g.err_second && fast_residual(g)) err *= g.err_second / g.err_first;
     g.pass_err = err;
     g.pass_h = hs;
     g.pass_be = be_only || g.history < 3;
