@@ -390,6 +390,7 @@ void analog_engine::reset() {
   e.heap.clear(e.groups.size());
   e.fired_timer = -1;
   std::fill(e.v.begin(), e.v.end(), 0.0);
+  for (auto &k : e.kept) k.on = false;
   for (auto &g : e.groups) {
     std::fill(g.x.begin(), g.x.end(), 0.0);
     std::fill(g.x1.begin(), g.x1.end(), 0.0);

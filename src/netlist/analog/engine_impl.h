@@ -134,6 +134,7 @@ struct group {
   std::vector<element> el;
   lu_solver lu;
   bool nonlinear = false;
+  bool keeps = false;  // it keeps the point of its last solve that ended with nothing moved (kept_point)
   std::vector<double> a, rhs, x, x1, x2, x3;  // x1..x3: the last three solutions
   // The filtered error estimate's solution (filtered_ratio), one longer than the unknowns:
   // its last entry stays 0, the value cap_loc gives a terminal outside the group.
@@ -400,6 +401,19 @@ enum class jump_cause : std::uint8_t { da, sw, noise, fixed, frontier, param, co
 
 // Per-group counts of where the simulator spends its steps, kept when the environment
 // variable VLD_NETLIST_PROFILE is set and printed when the engine is destroyed.
+// The point where a nonlinear group's last solve ended with no element taking a new
+// companion (solve.cpp, keep_point): the values its nonlinear elements read (read_ids: an
+// unknown, or ~ a fixed node; reads: pointers to them, bound with the elements' terminal
+// pointers) and those values then. A solve that starts there finds every element where it
+// left it. Only groups of k_keep_elements nonlinear elements or more keep it (none read:
+// nothing kept). Kept beside the groups, one per group.
+struct kept_point {
+  std::vector<int> read_ids;
+  std::vector<const double *> reads;
+  std::vector<double> v;
+  bool on = false;
+};
+
 struct group_profile {
   std::uint64_t steps = 0, forced_steps = 0, restart_steps = 0, rejected_err = 0, rejected_newton = 0;
   std::uint64_t settles = 0, late_settles = 0, restarts = 0, kept = 0, newton = 0, factorisations = 0;
@@ -461,6 +475,7 @@ struct engine_impl {
   std::vector<int> jumped_list;   // groups to settle at the present time
   std::vector<sig_watch> sig_watch_list;
   std::vector<int> net_signal;    // digital net -> signal, -1 otherwise
+  std::vector<kept_point> kept;   // per group
 
   int new_node() {
     v.push_back(0.0);
@@ -486,6 +501,8 @@ struct engine_impl {
   // any element took a new companion, i.e. moved past the acceptance distance), then into (A, b).
   void stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b, bool rhs_only = false);
   bool eval_nonlinear(group &g, bool &limited);
+  bool take_kept_point(const group &g);
+  void keep_point(const group &g);
   bool settle_start(group &g);  // true: x holds a remembered settle's solution moved to this start
   bool junction_cut(const group &g, const double *x, const double *from) const;
   int restart_step(const group &g) const;
@@ -520,8 +537,15 @@ struct engine_impl {
   void schedule(int gi, netlist_time t, bool forced);
   void discontinuity(int gi);
   netlist_time onto_jump(const group &g, netlist_time h) const;
-  void extrapolate_inputs(group &g, netlist_time t);
-  void restore_inputs(group &g, bool demanded = false);
+  // Inline: most groups hold no value from another group, and both run at every step.
+  void extrapolate_inputs(group &g, netlist_time t) {
+    if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) extrapolate_held(g, t);
+  }
+  void restore_inputs(group &g, bool demanded = false) {
+    if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) restore_held(g, demanded);
+  }
+  void extrapolate_held(group &g, netlist_time t);
+  void restore_held(group &g, bool demanded);
   inline void set_afunc_output(int ai, double value, netlist_time t, bool jump);
   inline void keep_consumers(int ai, netlist_time t);
   void find_function_loops();
@@ -552,7 +576,7 @@ struct engine_impl {
   double demand(int ai, netlist_time t);
   void demand_inputs(group &g, netlist_time t);
   bool keep_history(int gi);
-  void set_frontier_copy(int fi, double value, netlist_time t, bool jump);
+  inline void set_frontier_copy(int fi, double value, netlist_time t, bool jump);
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
   netlist_time restart_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 4) : h_min_ticks; }
   // Function a at the present time from the voltages in v; a value that is not finite

@@ -48,6 +48,9 @@ constexpr double k_settle_match = 0.01, k_settle_rel = 5e-3;
 // went on without a remembered one meets jumps that do not repeat (a D/A converter's
 // levels): it searches and records only one settle in k_settle_retry, until one matches.
 constexpr int k_settle_misses = 128, k_settle_retry = 8;
+// Groups of at least this many nonlinear elements keep the point where a solve ended with
+// nothing moved (keep_point).
+constexpr int k_keep_elements = 4;
 
 // e^x for |x| <= 80, inline: the library call cost about 50 instructions plus the spill of
 // every live floating-point register around it, in the loop that evaluates the junctions
@@ -553,6 +556,11 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
       element &e = g.el[ei];
       for (int i = 0; i < e.t.k; ++i) e.tv[i] = e.t.loc[i] >= 0 ? g.tv_x + e.t.loc[i] : g.tv_v + e.t.node[i];
     }
+    if (g.keeps) {
+      kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
+      for (std::size_t k = 0; k < kp.reads.size(); ++k)
+        kp.reads[k] = kp.read_ids[k] >= 0 ? g.tv_x + kp.read_ids[k] : g.tv_v + ~kp.read_ids[k];
+    }
   }
   // One loop per kind: no dispatch per element.
   auto visit = [&](const std::vector<int> &list, auto eval) {
@@ -571,6 +579,29 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
   visit(g.nl_mos, [](element &e, bool &l) { return eval_mos(e, l); });
   visit(g.nl_opamp, [](element &e, bool &l) { return eval_opamp(e, l); });
   return moved;
+}
+
+// Whether the group stands, to the last bit, where its last solve ended with no element
+// taking a new companion (keep_point): every element would keep its companion and its
+// last iterate there, so the evaluation can be skipped. The kept point is used once.
+inline bool engine_impl::take_kept_point(const group &g) {
+  kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
+  if (!kp.on) return false;
+  kp.on = false;
+  if (g.tv_x != g.x.data() || g.tv_v != v.data()) return false;
+  const double *const *r = kp.reads.data();
+  const double *kv = kp.v.data();
+  for (std::size_t k = 0, n = kp.reads.size(); k < n; ++k)
+    if (std::bit_cast<std::uint64_t>(*r[k]) != std::bit_cast<std::uint64_t>(kv[k])) return false;
+  return true;
+}
+
+inline void engine_impl::keep_point(const group &g) {
+  kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
+  kp.on = true;
+  const double *const *r = kp.reads.data();
+  double *kv = kp.v.data();
+  for (std::size_t k = 0, n = kp.reads.size(); k < n; ++k) kv[k] = *r[k];
 }
 
 // Every junction's and op-amp's last iterate (the point limiting moves from) at the present x.
@@ -667,6 +698,25 @@ void engine_impl::compile_stamps(group &g) {
       e.k[0] = e.p[0] / e.p[1];
     }
   }
+  // The values the nonlinear elements read, once each: an unknown, or a fixed node (~node).
+  // A group of fewer elements (one or two op-amps) spends about as much keeping the point
+  // as its evaluation would.
+  if (kept.size() != groups.size()) kept.resize(groups.size());
+  kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
+  kp.read_ids.clear();
+  if (g.nl_el.size() >= static_cast<std::size_t>(k_keep_elements))
+    for (int ei : g.nl_el) {
+      const element &e = g.el[ei];
+      for (int i = 0; i < e.t.k; ++i) {
+        const int id = e.t.loc[i] >= 0 ? e.t.loc[i] : ~e.t.node[i];
+        if (std::find(kp.read_ids.begin(), kp.read_ids.end(), id) == kp.read_ids.end()) kp.read_ids.push_back(id);
+      }
+    }
+  g.keeps = !kp.read_ids.empty();
+  kp.reads.assign(kp.read_ids.size(), nullptr);
+  kp.v.assign(kp.read_ids.size(), 0.0);
+  kp.on = false;
+  g.tv_x = g.tv_v = nullptr;  // the pointers are bound at the next evaluation
   g.nl_val.clear();
   g.nl_a.clear();
   g.nl_b.clear();
@@ -979,7 +1029,7 @@ inline int engine_impl::restart_step(const group &g) const {
 // guess of the present settle): its start, first iterate and solution (n values each), then
 // per step k = 1 .. k_restart_steps of the restart after it that step's length h (0: none)
 // and its move (n values).
-inline double *engine_impl::settle_entry(group &g, int e) const {
+[[gnu::always_inline]] inline double *engine_impl::settle_entry(group &g, int e) const {
   const std::size_t n = g.nodes.size(), stride = 3 * n + k_restart_steps * (n + 1);
   if (g.settle_mem.empty()) g.settle_mem.assign((k_settle_mem + 1) * stride, 0.0);
   return g.settle_mem.data() + e * stride;
@@ -1049,7 +1099,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   } else if (k_step > 0 && g.restart_pred >= 0) {
     const double *tr = settle_entry(g, g.restart_pred) + 3 * nu + (k_step - 1) * (nu + 1);
     if (tr[0] == h) {
-      for (std::size_t i = 0; i < nu; ++i) g.x[i] = g.x1[i] + tr[1 + i];
+      double *__restrict x = g.x.data();
+      const double *__restrict x1 = g.x1.data(), *__restrict mv = tr + 1;
+      for (std::size_t i = 0; i < nu; ++i) x[i] = x1[i] + mv[i];
       take_start(g);
     }
   }
@@ -1058,7 +1110,9 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       if (k_step > 0 && g.restart_pred >= 0) {
         double *tr = settle_entry(g, g.restart_pred) + 3 * nu + (k_step - 1) * (nu + 1);
         tr[0] = h;
-        for (std::size_t i = 0; i < nu; ++i) tr[1 + i] = g.x[i] - g.x1[i];
+        double *__restrict mv = tr + 1;
+        const double *__restrict x = g.x.data(), *__restrict x1 = g.x1.data();
+        for (std::size_t i = 0; i < nu; ++i) mv[i] = x[i] - x1[i];
       }
       return true;
     }
@@ -1079,15 +1133,21 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       for (int k = 0; k < k_restart_steps; ++k) m[3 * nu + k * (nu + 1)] = 0.0;
     return true;
   };
+  // The first iteration at the point where the last solve ended with nothing moved (a step
+  // after one accepted so, inputs unchanged) would find nothing to do.
+  bool at_kept = g.keeps && take_kept_point(g);
   // A second pass only when a settle guessed from the memory and failed.
   for (;;) {
     for (int it = 0; it < k_max_newton; ++it) {
       bool limited = false;
-      const bool moved = eval_nonlinear(g, limited);
+      const bool moved = !(it == 0 && at_kept) && eval_nonlinear(g, limited);
       ++st.newton;
       // Every junction and op-amp input within k_accept of the point its companion was taken
       // at: the last solve already used companions as good as the next would be.
-      if (it > 0 && !limited && !moved) return done(it);
+      if (it > 0 && !limited && !moved) {
+        if (g.keeps) keep_point(g);
+        return done(it);
+      }
       bool whole = !split;  // the whole matrix factorised, from a right-hand side assembled anew
       if (split) {
         std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
@@ -1120,6 +1180,7 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
     // then reaches takes the misleading one's place, without that one's restart.
     guessed = false;
     retried = true;
+    at_kept = false;
     std::copy(g.x1.begin(), g.x1.end(), g.x.begin());
     take_start(g);
   }

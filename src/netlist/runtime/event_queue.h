@@ -46,8 +46,11 @@ class event_queue {
     m_leaves = 1;
     while (m_leaves < groups) m_leaves *= 2;
     m_step.assign(m_leaves, k_none);
-    m_win.assign(2 * m_leaves, node{k_none.t, k_none.key, 0});
-    for (std::size_t i = 0; i < m_leaves; ++i) m_win[m_leaves + i].leaf = static_cast<int>(i);
+    m_t.assign(m_leaves, k_none.t);
+    m_k.assign(m_leaves, k_none.key);
+    m_win.assign(2 * m_leaves, 0);
+    for (std::size_t i = 0; i < m_leaves; ++i) m_win[m_leaves + i] = static_cast<int>(i);
+    for (std::size_t j = m_leaves; j-- > 1;) m_win[j] = m_win[2 * j];  // all empty: a leaf below it
     m_steps = 0;
   }
   bool empty() const { return m_h.empty() && m_steps == 0; }
@@ -55,7 +58,7 @@ class event_queue {
   // The logic entries' storage is full: the next push would grow it.
   bool full() const { return m_h.size() == m_h.capacity(); }
   const event &front() const {
-    const event &s = m_step[static_cast<std::size_t>(m_win[1].leaf)];
+    const event &s = m_step[static_cast<std::size_t>(m_win[1])];
     return m_h.empty() || s.before(m_h.front()) ? s : m_h.front();
   }
 
@@ -66,6 +69,8 @@ class event_queue {
       event &s = m_step[static_cast<std::size_t>(index)];
       if (s.kind != evk::step) ++m_steps;
       s = e;
+      m_t[static_cast<std::size_t>(index)] = t;
+      m_k[static_cast<std::size_t>(index)] = e.key;
       replay(static_cast<std::size_t>(index));
       return;
     }
@@ -74,9 +79,11 @@ class event_queue {
   }
 
   void pop() {
-    const std::size_t w = static_cast<std::size_t>(m_win[1].leaf);
+    const std::size_t w = static_cast<std::size_t>(m_win[1]);
     if (m_h.empty() || m_step[w].before(m_h.front())) {
       m_step[w] = k_none;
+      m_t[w] = k_none.t;
+      m_k[w] = k_none.key;
       --m_steps;
       replay(w);
       return;
@@ -104,26 +111,31 @@ class event_queue {
   static constexpr event k_none{std::numeric_limits<netlist_time>::max(), ~std::uint64_t{0}, -1, 0, evk::output};
   std::vector<event> m_h;     // logic entries
   std::vector<event> m_step;  // per group: its step entry, or k_none
-  // Tournament tree: node j >= 1 holds a copy of the ordering key of the earliest leaf below
-  // it and that leaf; leaf i (group i's entry) is node m_leaves + i.
-  struct node {
-    netlist_time t;
-    std::uint64_t key;
-    int leaf;
-  };
-  std::vector<node> m_win;
+  // Tournament tree: node j >= 1 holds the earliest leaf below it; leaf i (group i's entry)
+  // is node m_leaves + i. The leaves' times and keys are kept apart as well, so a level of a
+  // replay reads one index and one time.
+  std::vector<netlist_time> m_t;
+  std::vector<std::uint64_t> m_k;
+  std::vector<int> m_win;
   std::size_t m_leaves = 1, m_steps = 0;
   std::uint64_t m_seq = 0;
 
-  // Leaf i changed: the winners on its path to the root.
+  // Leaf i changed: the winners on its path to the root, carrying the winner so far up.
   void replay(std::size_t i) {
-    node *w = m_win.data();
-    std::size_t j = m_leaves + i;
-    node cur{m_step[i].t, m_step[i].key, static_cast<int>(i)};
-    w[j] = cur;
-    for (; j > 1; j /= 2) {
-      const node &o = w[j ^ 1];
-      if (o.t != cur.t ? o.t < cur.t : o.key < cur.key) cur = o;
+    const netlist_time *tt = m_t.data();
+    const std::uint64_t *kk = m_k.data();
+    int *w = m_win.data();
+    int cur = static_cast<int>(i);
+    netlist_time ct = tt[i];
+    std::uint64_t ck = kk[i];
+    for (std::size_t j = m_leaves + i; j > 1; j /= 2) {
+      const int o = w[j ^ 1];
+      const netlist_time ot = tt[o];
+      if (ot < ct || (ot == ct && kk[o] < ck)) {
+        cur = o;
+        ct = ot;
+        ck = kk[o];
+      }
       w[j / 2] = cur;
     }
   }
