@@ -455,7 +455,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     restore_inputs(g, true);
     det_commit_group(gi, g.t_last, hs);
     emit(gi, g.t_last, false);
-    flush(g.t_last);
+    if (!dirty_list.empty() || !jumped_list.empty()) flush(g.t_last);  // most steps wake nothing
     if (backdated) {
       g.h_next = std::clamp<netlist_time>(std::max(hs, g.h_next), h_min_ticks, h_max_ticks);
       break;
