@@ -452,7 +452,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     g.kept_jump = false;
     commit(gi, hs);
     // The on-demand functions were solved at the step's end, now the group's time.
-    restore_inputs(g, true);
+    if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) restore_inputs(g, true);
     det_commit_group(gi, g.t_last, hs);
     emit(gi, g.t_last, false);
     if (!dirty_list.empty() || !jumped_list.empty()) flush(g.t_last);  // most steps wake nothing
