@@ -537,8 +537,15 @@ struct engine_impl {
   void schedule(int gi, netlist_time t, bool forced);
   void discontinuity(int gi);
   netlist_time onto_jump(const group &g, netlist_time h) const;
-  void extrapolate_inputs(group &g, netlist_time t);
-  void restore_inputs(group &g, bool demanded = false);
+  // Inline: most groups hold no value from another group, and both run at every step.
+  void extrapolate_inputs(group &g, netlist_time t) {
+    if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) extrapolate_held(g, t);
+  }
+  void restore_inputs(group &g, bool demanded = false) {
+    if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) restore_held(g, demanded);
+  }
+  void extrapolate_held(group &g, netlist_time t);
+  void restore_held(group &g, bool demanded);
   inline void set_afunc_output(int ai, double value, netlist_time t, bool jump);
   inline void keep_consumers(int ai, netlist_time t);
   void find_function_loops();
@@ -569,7 +576,7 @@ struct engine_impl {
   double demand(int ai, netlist_time t);
   void demand_inputs(group &g, netlist_time t);
   bool keep_history(int gi);
-  void set_frontier_copy(int fi, double value, netlist_time t, bool jump);
+  inline void set_frontier_copy(int fi, double value, netlist_time t, bool jump);
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
   netlist_time restart_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 4) : h_min_ticks; }
   // Function a at the present time from the voltages in v; a value that is not finite

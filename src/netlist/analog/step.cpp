@@ -90,12 +90,12 @@ netlist_time engine_impl::onto_jump(const group &g, netlist_time h) const {
 // The inputs group g holds from other groups, at time t (extrapolated past their latest
 // value), and back to their latest values (demanded: the on-demand functions were last
 // solved at the group's present time, which is where they stay).
-void engine_impl::extrapolate_inputs(group &g, netlist_time t) {
+void engine_impl::extrapolate_held(group &g, netlist_time t) {
   for (int ai : g.ext_afuncs) v[afuncs[ai].out_node] = afuncs[ai].producer >= 0 ? demand(ai, t) : afuncs[ai].hold.at(t);
   for (int fi : g.ext_frontiers) g.el[frontiers[fi].elem_index].p[1] = frontiers[fi].hold.at(t);
 }
 
-void engine_impl::restore_inputs(group &g, bool demanded) {
+void engine_impl::restore_held(group &g, bool demanded) {
   for (int ai : g.ext_afuncs) {
     if (afuncs[ai].producer < 0) v[afuncs[ai].out_node] = afuncs[ai].hold.latest();
     else if (!demanded) v[afuncs[ai].out_node] = demand(ai, g.t_last);
@@ -563,6 +563,24 @@ inline void engine_impl::check_callbacks(netlist_time t) {
   a.warned = true;
 }
 
+// A frontier's copy of its source takes a new value at t: its far group steps to t with
+// the old copy first when the source jumped. A continuous change forces no step: the far
+// group reads the copy, interpolated between the source's solutions, at the ends of its own
+// steps, whose error control follows the copy (a frontier is one-way, so nothing on the far
+// side feeds back into the source). Forcing a step at every source step made a mixer fed by
+// four frontiers step at the union of its sources' steps: 3 to 10 times more often than
+// its own error asked.
+// Inline in emit, its only caller, at every step of the source's group.
+[[gnu::always_inline]] inline void engine_impl::set_frontier_copy(int fi, double value, netlist_time t, bool jump) {
+  frontier_link &f = frontiers[fi];
+  if (jump) [[unlikely]]
+    sync_group(f.elem_group, t);
+  f.hold.set(value, t, jump);
+  groups[f.elem_group].el[f.elem_index].p[1] = value;
+  if (jump) [[unlikely]]
+    mark_jumped(f.elem_group, jump_cause::frontier);
+}
+
 // After a solution of group gi at t: functions and frontier copies it feeds, callbacks.
 // jump: the solution jumped (an input changed at once), so consumers first catch up.
 void engine_impl::emit(int gi, netlist_time t, bool jump) {
@@ -600,21 +618,6 @@ void engine_impl::emit(int gi, netlist_time t, bool jump) {
   now = saved;
   check_callbacks(t);
   --depth;
-}
-
-// A frontier's copy of its source takes a new value at t: its far group steps to t with
-// the old copy first when the source jumped. A continuous change forces no step: the far
-// group reads the copy, interpolated between the source's solutions, at the ends of its own
-// steps, whose error control follows the copy (a frontier is one-way, so nothing on the far
-// side feeds back into the source). Forcing a step at every source step made a mixer fed by
-// four frontiers step at the union of its sources' steps: 3 to 10 times more often than
-// its own error asked.
-void engine_impl::set_frontier_copy(int fi, double value, netlist_time t, bool jump) {
-  frontier_link &f = frontiers[fi];
-  if (jump) sync_group(f.elem_group, t);
-  f.hold.set(value, t, jump);
-  groups[f.elem_group].el[f.elem_index].p[1] = value;
-  if (jump) mark_jumped(f.elem_group, jump_cause::frontier);
 }
 
 // A fixed node takes a new value at t: the groups stamping on it, functions and detectors
