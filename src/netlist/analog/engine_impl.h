@@ -658,12 +658,16 @@ struct engine_impl {
     d.th_off = th_off;
     return f;
   }
-  void det_commit_group(int gi, netlist_time t_flip, netlist_time hs);
+  inline void det_commit_group(int gi, netlist_time t_flip, netlist_time hs);
   void det_settle_group(int gi, netlist_time t);
   void det_fixed(int node, netlist_time t);
-  netlist_time crossing_limit(int gi, netlist_time h, int &aimed) const;
+  inline netlist_time crossing_limit(int gi, netlist_time h, int &aimed) const;
   bool causal(int gi, netlist_time tc) const;
-  void flush(netlist_time t);
+  // Inline: run after every step, and mostly with nothing to do.
+  void flush(netlist_time t) {
+    if (!dirty_list.empty() || !jumped_list.empty()) flush_pending(t);
+  }
+  void flush_pending(netlist_time t);
   void mark_jumped(int gi, jump_cause why);
   void print_profile() const;
 

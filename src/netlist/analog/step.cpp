@@ -215,7 +215,7 @@ void engine_impl::commit(int gi, netlist_time hs) {
 
 // After a commit of group gi: detectors that crossed flip at t_flip; every detector of the
 // group records its value for the slope the crossing limiter uses.
-void engine_impl::det_commit_group(int gi, netlist_time t_flip, netlist_time hs) {
+[[gnu::always_inline]] inline void engine_impl::det_commit_group(int gi, netlist_time t_flip, netlist_time hs) {
   group &g = groups[gi];
   const double h = ticks_to_seconds(hs);
   for (int di : g.dets) {
@@ -275,7 +275,7 @@ void engine_impl::det_fixed(int node, netlist_time t) {
 // The slope's sign is that of the last change (over a positive step), so the division is
 // taken only for a detector moving towards its threshold (and the sign checked again on the
 // quotient, which a tiny change could leave at zero).
-netlist_time engine_impl::crossing_limit(int gi, netlist_time h, int &aimed) const {
+[[gnu::always_inline]] inline netlist_time engine_impl::crossing_limit(int gi, netlist_time h, int &aimed) const {
   aimed = -1;
   const group &g = groups[gi];
   for (int di : g.dets) {
@@ -687,7 +687,7 @@ void engine_impl::mark_jumped(int gi, jump_cause why) {
 
 // Evaluates the logic devices woken at t and settles the groups whose inputs jumped at t,
 // until nothing more happens at t.
-void engine_impl::flush(netlist_time t) {
+void engine_impl::flush_pending(netlist_time t) {
   netlist_time saved = now;
   now = t;
   while (!dirty_list.empty() || !jumped_list.empty()) {
