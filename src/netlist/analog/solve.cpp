@@ -491,7 +491,10 @@ inline bool eval_opamp(element &e, bool &limited) {
   double vn = V(e, 5);
   const double vp = V(e, 3), vm = V(e, 4);
   double un = u;  // the argument taken
-  if (u * u0 < 0 && std::fabs(u) > 2 && std::fabs(u0) > 2) {
+  // Both limits ask for a move of the argument by more than 1 (the first by more than 4):
+  // a smaller one (most visits) is taken as it stands.
+  if (std::fabs(u - u0) <= 0.5) {
+  } else if (u * u0 < 0 && std::fabs(u) > 2 && std::fabs(u0) > 2) {
     vdiff = 0;
     vn = 0.5 * (vp + vm);
     limited = true;

@@ -244,10 +244,51 @@ enum operand_kind : std::uint16_t { kind_k, kind_i, kind_t, kind_acc, kind_stack
 
 // Accumulator-form operations. A binary operation takes the accumulator as its left
 // operand and the named one as its right, or (reversed) the named one as its left.
+// Fused steps (fuse_steps) do two steps' work in one: a pair loads a constant or input and
+// applies a binary operation with another (acc = a op b), a clamp applies a reversed min
+// with one constant and a reversed max with another, or the other way round.
 enum run_op : std::uint8_t { r_end, r_load_k, r_load_i, r_load_t, r_spill, r_neg, r_select, r_binary };
+constexpr int k_binary_ops = static_cast<int>(expr_op::pow) - static_cast<int>(expr_op::add) + 1;
+constexpr int r_pair = r_binary + 8 * k_binary_ops;
+constexpr int r_clamp_min_max = r_pair + 4 * k_binary_ops, r_clamp_max_min = r_clamp_min_max + 1;
 constexpr std::uint8_t binary_op(expr_op op, bool reversed, operand_kind kind) {
   return static_cast<std::uint8_t>(r_binary + (static_cast<int>(op) - static_cast<int>(expr_op::add)) * 8 +
                                    (reversed ? 4 : 0) + (kind == kind_stack ? 3 : kind));
+}
+constexpr std::uint8_t pair_op(expr_op op, bool a_input, bool b_input) {
+  return static_cast<std::uint8_t>(r_pair + (static_cast<int>(op) - static_cast<int>(expr_op::add)) * 4 +
+                                   (a_input ? 2 : 0) + (b_input ? 1 : 0));
+}
+
+// Merges a load of a constant or input with the binary operation after it that takes a
+// constant or input (the same operation on the same operands), and a reversed min and max
+// with constants in a row into a clamp, so the interpreter dispatches once for each.
+void fuse_steps(expr_program &p) {
+  std::vector<expr_step> out;
+  const std::vector<expr_step> &in = p.run;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const expr_step &s = in[i];
+    if (i + 1 < in.size() && (s.op == r_load_k || s.op == r_load_i)) {
+      const int b = in[i + 1].op - r_binary;
+      const int kind = b % 8;  // not reversed, with a constant or input operand
+      if (b >= 0 && b < 8 * k_binary_ops && (kind == kind_k || kind == kind_i)) {
+        const auto op = static_cast<expr_op>(static_cast<int>(expr_op::add) + b / 8);
+        out.push_back({pair_op(op, s.op == r_load_i, kind == kind_i), s.arg, in[i + 1].arg});
+        ++i;
+        continue;
+      }
+    }
+    if (i + 1 < in.size()) {
+      const std::uint8_t min_k = binary_op(expr_op::min, true, kind_k), max_k = binary_op(expr_op::max, true, kind_k);
+      if ((s.op == min_k && in[i + 1].op == max_k) || (s.op == max_k && in[i + 1].op == min_k)) {
+        out.push_back({static_cast<std::uint8_t>(s.op == min_k ? r_clamp_min_max : r_clamp_max_min), s.arg, in[i + 1].arg});
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(s);
+  }
+  p.run = std::move(out);
 }
 
 // Stack bytecode to accumulator form. The stack is followed symbolically: an entry is a
@@ -341,9 +382,11 @@ void build_run(expr_program &p) {
   }
   if (!st.empty() && st.back().kind != kind_acc) load(st.back());
   emit(r_end, 0);
+  fuse_steps(p);
   p.run_calls = false;
   for (const expr_step &s : p.run)
-    p.run_calls |= s.op >= binary_op(expr_op::pow, false, kind_k) && s.op <= binary_op(expr_op::pow, true, kind_stack);
+    p.run_calls |= (s.op >= binary_op(expr_op::pow, false, kind_k) && s.op <= binary_op(expr_op::pow, true, kind_stack)) ||
+                   (s.op >= pair_op(expr_op::pow, false, false) && s.op <= pair_op(expr_op::pow, true, true));
 }
 
 }  // namespace
@@ -388,12 +431,21 @@ double run_steps(const expr_program &p, const double *in, double t) {
   const expr_step *s = p.run.data();
 #define VLD_EXPR_LABELS(O) &&O##_fk, &&O##_fi, &&O##_ft, &&bad, &&O##_rk, &&O##_ri, &&O##_rt, &&O##_rs,
 #define VLD_EXPR_NONE &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+#define VLD_EXPR_PAIRS(O) &&O##_kk, &&O##_ki, &&O##_ik, &&O##_ii,
+#define VLD_EXPR_NO_PAIRS &&bad, &&bad, &&bad, &&bad,
   static void *const step_code[] = {&&end, &&load_k, &&load_i, &&load_t, &&spill, &&neg, &&select,
                                     VLD_EXPR_LABELS(add) VLD_EXPR_LABELS(sub) VLD_EXPR_LABELS(mul) VLD_EXPR_LABELS(div)
                                     VLD_EXPR_NONE VLD_EXPR_LABELS(lt) VLD_EXPR_LABELS(gt) VLD_EXPR_LABELS(min)
-                                    VLD_EXPR_LABELS(max) VLD_EXPR_NONE VLD_EXPR_LABELS(pow)};
+                                    VLD_EXPR_LABELS(max) VLD_EXPR_NONE VLD_EXPR_LABELS(pow)
+                                    VLD_EXPR_PAIRS(add) VLD_EXPR_PAIRS(sub) VLD_EXPR_PAIRS(mul) VLD_EXPR_PAIRS(div)
+                                    VLD_EXPR_NO_PAIRS VLD_EXPR_PAIRS(lt) VLD_EXPR_PAIRS(gt) VLD_EXPR_PAIRS(min)
+                                    VLD_EXPR_PAIRS(max) VLD_EXPR_NO_PAIRS VLD_EXPR_PAIRS(pow)
+                                    &&clamp_min_max, &&clamp_max_min};
+  static_assert(sizeof step_code / sizeof step_code[0] == r_clamp_max_min + 1);
 #undef VLD_EXPR_LABELS
 #undef VLD_EXPR_NONE
+#undef VLD_EXPR_PAIRS
+#undef VLD_EXPR_NO_PAIRS
 #define VLD_NEXT goto *step_code[(++s)->op]
   goto *step_code[s->op];
 end:
@@ -446,6 +498,27 @@ select: {
   VLD_EXPR_CODE(max, true)
   VLD_EXPR_CODE(pow, Calls)
 #undef VLD_EXPR_CODE
+#define VLD_EXPR_PAIR_CODE(O, ENABLED)                                                \
+  O##_kk : if constexpr (ENABLED) acc = f_##O(k[s->arg], k[s->arg2]); VLD_NEXT;   \
+  O##_ki : if constexpr (ENABLED) acc = f_##O(k[s->arg], in[s->arg2]); VLD_NEXT;  \
+  O##_ik : if constexpr (ENABLED) acc = f_##O(in[s->arg], k[s->arg2]); VLD_NEXT;  \
+  O##_ii : if constexpr (ENABLED) acc = f_##O(in[s->arg], in[s->arg2]); VLD_NEXT;
+  VLD_EXPR_PAIR_CODE(add, true)
+  VLD_EXPR_PAIR_CODE(sub, true)
+  VLD_EXPR_PAIR_CODE(mul, true)
+  VLD_EXPR_PAIR_CODE(div, true)
+  VLD_EXPR_PAIR_CODE(lt, true)
+  VLD_EXPR_PAIR_CODE(gt, true)
+  VLD_EXPR_PAIR_CODE(min, true)
+  VLD_EXPR_PAIR_CODE(max, true)
+  VLD_EXPR_PAIR_CODE(pow, Calls)
+#undef VLD_EXPR_PAIR_CODE
+clamp_min_max:
+  acc = f_max(k[s->arg2], f_min(k[s->arg], acc));
+  VLD_NEXT;
+clamp_max_min:
+  acc = f_min(k[s->arg2], f_max(k[s->arg], acc));
+  VLD_NEXT;
 #undef VLD_NEXT
 bad:
   __builtin_unreachable();  // build_run emits only the operations above

@@ -24,10 +24,12 @@ struct expr_insn {
 };
 
 // One step of the accumulator form: op (internal to expr.cpp) names the operation and
-// where its operand comes from; arg is the operand's constant, input or select index.
+// where its operand comes from; arg is the operand's constant, input or select index, and
+// arg2 a second operand's, for the steps that do two operations at once.
 struct expr_step {
   std::uint8_t op;
   std::uint16_t arg;
+  std::uint16_t arg2 = 0;
 };
 
 struct expr_program {
