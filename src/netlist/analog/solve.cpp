@@ -1411,7 +1411,7 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   }
   err = 0.0;
   g.cap_v_ok = false;
-  extrapolate_inputs(g, g.t_last + hs);
+  if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) extrapolate_inputs(g, g.t_last + hs);
   if (!solve_group(g, h, alpha, false)) return false;
   if (!check || g.history < 2) return true;
   const bool be_est = be || g.history < 3;
