@@ -245,12 +245,16 @@ void engine_impl::build() {
   };
   // Unknowns in elimination order: a trial ordering of each group's pattern, then the
   // unknowns renumbered in it. The ordering breaks ties by number, so the renumbered
-  // pattern orders to the identity and the substitutions need no permutation.
-  {
+  // pattern nearly always orders to the identity and the substitutions need no
+  // permutation; where ties broken by the new numbers find another order, it is renumbered
+  // again until the order found is the identity (a second round on the boards, eight at
+  // most).
+  for (int round = 0; round < 8; ++round) {
     std::vector<lu_solver> trial(groups.size());
     for (std::size_t gi = 0; gi < groups.size(); ++gi) trial[gi].init(static_cast<int>(groups[gi].nodes.size()));
     for (element e : pending)
       if (const int gi = group_of(e); gi >= 0) locate(e, gi, trial[gi]);
+    bool moved = false;
     for (std::size_t gi = 0; gi < groups.size(); ++gi) {
       trial[gi].finish();
       group &g = groups[gi];
@@ -258,8 +262,10 @@ void engine_impl::build() {
       for (std::size_t k = 0; k < old.size(); ++k) {
         g.nodes[k] = old[trial[gi].order()[k]];
         node_loc[g.nodes[k]] = static_cast<int>(k);
+        moved = moved || trial[gi].order()[k] != static_cast<int>(k);
       }
     }
+    if (!moved) break;
   }
   for (auto &g : groups) g.lu.init(static_cast<int>(g.nodes.size()));
   // Place elements.

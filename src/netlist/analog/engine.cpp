@@ -290,8 +290,9 @@ void engine_impl::apply_param(int dv, netlist_time t) {
 
 void engine_impl::run_to(netlist_time t) {
   if (t <= now) return;
+  // A step entry is never stale (a schedule replaces the group's entry with its new version).
   auto top = [&]() -> const event * {
-    while (!heap.empty() && stale(heap.front())) {
+    while (!heap.empty() && heap.front().kind != evk::step && stale(heap.front())) {
       if (profiling) ++prof_events[4];
       heap.pop();
     }

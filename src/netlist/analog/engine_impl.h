@@ -194,6 +194,10 @@ struct group {
   netlist_time t_next = 0;   // scheduled step end
   bool dets_cand = false;    // the own detectors' candidate values are those of the step committed next
   bool next_forced = false;  // the scheduled step serves a forced time (no error test)
+  // The largest ratios of the last filtered estimate after its first pass and after its
+  // second (0: none taken), which a restart's next proposal compares (filtered_ratio,
+  // fast_residual); floats, in the padding here and after aimed.
+  float err_second = 0;
   netlist_time h_next = 0;   // proposed step length (ticks)
   double pass_err = 0;       // error ratio of the last accepted step (0: unknown), over
   netlist_time pass_h = 0;   // its length, with a backward-Euler (h^2) or BDF2 (h^3) estimate:
@@ -202,6 +206,7 @@ struct group {
   netlist_time t_restart = 0;  // time of the last discontinuity
   netlist_time h_first = 0;  // a restart's first step, learnt from Newton failures (0: the floor)
   int aimed = -1;            // detector the scheduled step was aimed at, or -1
+  float err_first = 0;
   double h1 = 0;             // last step length (s)
   double h2 = 0;             // the step before it (s): between the capacitors' s[1] and s[2]
   int history = 0;           // accepted points since the last discontinuity
@@ -529,6 +534,7 @@ struct engine_impl {
   void commit(int gi, netlist_time hs);
   netlist_time step_group(int gi, netlist_time t_end, bool forced, bool may_backdate);
   double first_step_error(group &g, netlist_time hs);
+  bool fast_residual(const group &g) const;
   void settle_group(int gi, netlist_time t);
   bool sync_group(int gi, netlist_time t);
   void emit(int gi, netlist_time t, bool jump);

@@ -1377,6 +1377,8 @@ double engine_impl::filtered_ratio(group &g, double k) {
         });
   };
   double err = ratio();
+  g.err_second = 0;
+  g.err_first = static_cast<float>(err);
   if (err > 1 && (g.restart || g.kept_jump)) {
     std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
     double *rhs = g.rhs.data();  // rhs[n]: the currents into terminals outside the group, unread
@@ -1387,6 +1389,7 @@ double engine_impl::filtered_ratio(group &g, double k) {
     }
     g.lu.solve(g.rhs.data(), y, dense);
     err = ratio();
+    g.err_second = static_cast<float>(err);
   }
   return err;
 }
@@ -1408,7 +1411,7 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   }
   err = 0.0;
   g.cap_v_ok = false;
-  extrapolate_inputs(g, g.t_last + hs);
+  if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) extrapolate_inputs(g, g.t_last + hs);
   if (!solve_group(g, h, alpha, false)) return false;
   if (!check || g.history < 2) return true;
   const bool be_est = be || g.history < 3;

@@ -22,6 +22,10 @@ namespace {
 // (one of Space Fury's, at 10 us for good) stayed at a quarter of it once it had jumped.
 constexpr netlist_time k_restart_span = 4;
 
+// A second pass of the error filter that keeps less than this share of the first shows
+// the largest estimate to be a fast mode's (fast_residual).
+constexpr double k_fast_share = 0.03;
+
 // A jump this soon after a timer fired (gate delays on the way) is taken to follow from it.
 constexpr netlist_time k_timer_window = 10000;  // 1 us
 
@@ -391,6 +395,10 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       }
       break;
     }
+    // In a restart, a step whose largest estimate is a fast mode's proposes the next length
+    // from that estimate as a third pass of the filter would leave it (fast_residual).
+    // Only the proposal changes: the next step is tested as any other.
+    if (g.restart && g.history >= 2 && static_cast<float>(err) == g.err_second && fast_residual(g)) err *= g.err_second / g.err_first;
     g.pass_err = err;
     g.pass_h = hs;
     g.pass_be = be_only || g.history < 3;
@@ -452,10 +460,10 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     g.kept_jump = false;
     commit(gi, hs);
     // The on-demand functions were solved at the step's end, now the group's time.
-    restore_inputs(g, true);
+    if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) restore_inputs(g, true);
     det_commit_group(gi, g.t_last, hs);
     emit(gi, g.t_last, false);
-    flush(g.t_last);
+    if (!dirty_list.empty() || !jumped_list.empty()) flush(g.t_last);  // most steps wake nothing
     if (backdated) {
       g.h_next = std::clamp<netlist_time>(std::max(hs, g.h_next), h_min_ticks, h_max_ticks);
       break;
@@ -490,18 +498,33 @@ double engine_impl::first_step_error(group &g, netlist_time hs) {
   const double h = ticks_to_seconds(hs), tick = ticks_to_seconds(1);
   std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
   double *tols = g.err_tol.data(), *cv = g.cap_v.data(), *rhs = g.rhs.data();
-  const int *loc = g.cap_loc.data();
+  const int *loc = g.cap_loc.data(), *cn = g.cap_node.data();
+  const double *x0 = g.x1.data(), *x = g.x.data(), *vv = v.data();
+  const std::size_t n = g.nodes.size();
   for (std::size_t c = 0; c < g.cap_el.size(); ++c) {
-    const element &e = g.el[g.cap_el[c]];
-    const double v0 = across(e, g.x1), v1 = across(e, g.x);
+    const std::size_t l0 = static_cast<std::size_t>(loc[2 * c]), l1 = static_cast<std::size_t>(loc[2 * c + 1]);
+    const double o0 = l0 < n ? 0.0 : vv[cn[2 * c]], o1 = l1 < n ? 0.0 : vv[cn[2 * c + 1]];  // outside terminals
+    const double v0 = (l0 < n ? x0[l0] : o0) - (l1 < n ? x0[l1] : o1), v1 = (l0 < n ? x[l0] : o0) - (l1 < n ? x[l1] : o1);
     cv[c] = v1;
     tols[c] = lte_tol(v1);
-    const double cur = (g.cap_c[c] / h) * (h / 2) * ((v1 - v0) / h - (v0 - e.s[0]) / tick);
-    rhs[loc[2 * c]] += cur;  // rhs[n] takes the currents into terminals outside the group
-    rhs[loc[2 * c + 1]] -= cur;
+    const double cur = (g.cap_c[c] / h) * (h / 2) * ((v1 - v0) / h - (v0 - g.cap_s[c][0]) / tick);
+    rhs[l0] += cur;  // rhs[n] takes the currents into terminals outside the group
+    rhs[l1] -= cur;
   }
   g.cap_v_ok = true;
   return filtered_ratio(g, 1 / h);
+}
+
+// Whether the largest estimate of the step group g just took is a fast mode's residual left
+// from the jump: each pass of the filter keeps about tau / h of a mode's estimate (nearly
+// all of a slow mode's), so a second pass that kept less than 3 % of the first shows a mode
+// thirty times faster than the step at least, and a third pass would keep as small a share
+// of the second again. Such a residual (an amplifier settling after its slew across the
+// jump) is what the damped steps leave of the mode's transient, and a longer step damps it
+// more: it must not hold a restart's steps at the floor, as the steps' growth from it did
+// after every noise edge into Eliminator's and Zektor's noise follower.
+bool engine_impl::fast_residual(const group &g) const {
+  return g.err_second > 0 && g.err_second < k_fast_share * g.err_first;
 }
 
 // Brings group gi to time t with its present inputs (sync, then apply); crossings inside are
