@@ -137,7 +137,8 @@ TEST(netlist_expr, accumulator_form_matches_stack_bytecode) {
       "if(0, A0 * 2, 3)", "if(2 > 1, A0 * A1, A2)", "A0 + if(A1 > A2, A3, A0 * A1)", "if(A1 > A2, 1, 2) * if(A0, A3 - A1, A2)",
       "A3 - if(A0, 1, 2)", "(A0 + 1) * if(A1, 2, 3)", "T * 2 + A0", "T - A0 * T", "if(T > A0, T, -T)",
       "-(2) * -3 + .5", "pow(2, 10) / 4 - 1", "max(A0, min(A1, A2)) + 1 - 2 * 3", "-(A0 + A1)", "-(4.759384 - A2)",
-      "min(5, max(-5, A0 * 2)) + max(-1, min(1, A1))", "(2 < A0) * (A1 > A2) / (A3 / 4) - pow(A2, A3) + pow(3, A1)"};
+      "min(5, max(-5, A0 * 2)) + max(-1, min(1, A1))", "min(5, max(-5, A0 * 2))", "2 * (A1 - A0) * A2 + 3 * A0 * A1",
+      "if(A0 - A1, 2, -3) + if(A2, 0, 1)", "if(A0 < A1, 4, A2)", "(2 < A0) * (A1 > A2) / (A3 / 4) - pow(A2, A3) + pow(3, A1)"};
   const double edge[] = {0.0, -0.0, 1.0, -1.0, 2.5, 6.0, 1e308, -1e308, INFINITY, -INFINITY, NAN, 5e-324, 3.14159, -2.75, 0.5, 1e-300};
   constexpr int n_edge = sizeof edge / sizeof edge[0];
   for (const char *f : exprs) {

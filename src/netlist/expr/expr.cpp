@@ -251,6 +251,18 @@ enum run_op : std::uint8_t { r_end, r_load_k, r_load_i, r_load_t, r_spill, r_neg
 constexpr int k_binary_ops = static_cast<int>(expr_op::pow) - static_cast<int>(expr_op::add) + 1;
 constexpr int r_pair = r_binary + 8 * k_binary_ops;
 constexpr int r_clamp_min_max = r_pair + 4 * k_binary_ops, r_clamp_max_min = r_clamp_min_max + 1;
+// A select on the accumulator between two constants, a multiply by a constant then by an
+// input (acc = (k * acc) * in), and the steps that also end the program (their _end forms
+// return the value: end_form).
+constexpr int r_select_kk = r_clamp_max_min + 1, r_mul_k_i = r_select_kk + 1;
+constexpr int r_clamp_min_max_end = r_mul_k_i + 1, r_clamp_max_min_end = r_clamp_min_max_end + 1,
+              r_select_kk_end = r_clamp_max_min_end + 1;
+constexpr int end_form(int op) {
+  return op == r_clamp_min_max ? r_clamp_min_max_end
+         : op == r_clamp_max_min ? r_clamp_max_min_end
+         : op == r_select_kk     ? r_select_kk_end
+                                 : -1;
+}
 constexpr std::uint8_t binary_op(expr_op op, bool reversed, operand_kind kind) {
   return static_cast<std::uint8_t>(r_binary + (static_cast<int>(op) - static_cast<int>(expr_op::add)) * 8 +
                                    (reversed ? 4 : 0) + (kind == kind_stack ? 3 : kind));
@@ -261,8 +273,10 @@ constexpr std::uint8_t pair_op(expr_op op, bool a_input, bool b_input) {
 }
 
 // Merges a load of a constant or input with the binary operation after it that takes a
-// constant or input (the same operation on the same operands), and a reversed min and max
-// with constants in a row into a clamp, so the interpreter dispatches once for each.
+// constant or input (the same operation on the same operands), a reversed min and max
+// with constants in a row into a clamp, a reversed multiply by a constant and a multiply
+// by an input into one step, and a clamp or constant select into the end after it, so the
+// interpreter dispatches once for each.
 void fuse_steps(expr_program &p) {
   std::vector<expr_step> out;
   const std::vector<expr_step> &in = p.run;
@@ -285,8 +299,17 @@ void fuse_steps(expr_program &p) {
         ++i;
         continue;
       }
+      if (s.op == binary_op(expr_op::mul, true, kind_k) && in[i + 1].op == binary_op(expr_op::mul, false, kind_i)) {
+        out.push_back({static_cast<std::uint8_t>(r_mul_k_i), s.arg, in[i + 1].arg});
+        ++i;
+        continue;
+      }
     }
     out.push_back(s);
+  }
+  if (out.size() >= 2 && end_form(out[out.size() - 2].op) >= 0) {
+    out.pop_back();
+    out.back().op = static_cast<std::uint8_t>(end_form(out.back().op));
   }
   p.run = std::move(out);
 }
@@ -353,6 +376,11 @@ void build_run(expr_program &p) {
             if (!top) ops[j]->kind = kind_stack;
             top = false;
           }
+        if (c.kind == kind_acc && a.kind == kind_k && b.kind == kind_k) {
+          p.run.push_back({static_cast<std::uint8_t>(r_select_kk), a.idx, b.idx});
+          st.push_back({kind_acc, 0});
+          break;
+        }
         if (top && acc_busy) emit(r_spill, 0);
         emit(r_select, static_cast<unsigned>(p.selects.size()));
         for (entry *e : ops) {
@@ -440,8 +468,9 @@ double run_steps(const expr_program &p, const double *in, double t) {
                                     VLD_EXPR_PAIRS(add) VLD_EXPR_PAIRS(sub) VLD_EXPR_PAIRS(mul) VLD_EXPR_PAIRS(div)
                                     VLD_EXPR_NO_PAIRS VLD_EXPR_PAIRS(lt) VLD_EXPR_PAIRS(gt) VLD_EXPR_PAIRS(min)
                                     VLD_EXPR_PAIRS(max) VLD_EXPR_NO_PAIRS VLD_EXPR_PAIRS(pow)
-                                    &&clamp_min_max, &&clamp_max_min};
-  static_assert(sizeof step_code / sizeof step_code[0] == r_clamp_max_min + 1);
+                                    &&clamp_min_max, &&clamp_max_min, &&select_kk, &&mul_k_i,
+                                    &&clamp_min_max_end, &&clamp_max_min_end, &&select_kk_end};
+  static_assert(sizeof step_code / sizeof step_code[0] == r_select_kk_end + 1);
 #undef VLD_EXPR_LABELS
 #undef VLD_EXPR_NONE
 #undef VLD_EXPR_PAIRS
@@ -519,6 +548,18 @@ clamp_min_max:
 clamp_max_min:
   acc = f_min(k[s->arg2], f_max(k[s->arg], acc));
   VLD_NEXT;
+select_kk:
+  acc = acc != 0.0 ? k[s->arg] : k[s->arg2];
+  VLD_NEXT;
+mul_k_i:
+  acc = f_mul(f_mul(k[s->arg], acc), in[s->arg2]);
+  VLD_NEXT;
+clamp_min_max_end:
+  return f_max(k[s->arg2], f_min(k[s->arg], acc));
+clamp_max_min_end:
+  return f_min(k[s->arg2], f_max(k[s->arg], acc));
+select_kk_end:
+  return acc != 0.0 ? k[s->arg] : k[s->arg2];
 #undef VLD_NEXT
 bad:
   __builtin_unreachable();  // build_run emits only the operations above

@@ -3,9 +3,10 @@
 // prints back) and from it to an accumulator form that evaluate runs without allocation:
 // operands that are constants, inputs or T are folded into the operation that uses them,
 // operations on constants alone are done once at compile time, a load and the operation
-// after it (or a min and max with constants in a row) run as one step, and every other
-// operation is done on the same operands in the same order as the stack bytecode, so both
-// give the same bits; and the suffixed numbers of model texts ("400P", "10m", "1MEG").
+// after it (or a min and max with constants in a row, a multiply by a constant and then by
+// an input, a choice between two constants, and such a last step with the end) run as one
+// step, and every other operation is done on the same operands in the same order as the
+// stack bytecode, so both give the same bits; and the suffixed numbers of model texts ("400P", "10m", "1MEG").
 // Calls: compile_expr, expr_program::evaluate (accumulator form), evaluate_plain (stack
 // bytecode), eval_value_text, parse_model_number.
 // Not provided: variables other than A0..A15 and T, user functions.
