@@ -545,6 +545,42 @@ TEST(netlist_mixed, gaussian_noise_statistics_and_repeatability) {
   EXPECT_NE(a[0], a[2]);
 }
 
+namespace {
+
+// The samples at OUTPUT of a fifth of a second at 22050 Hz, on the prepared or the dense
+// reference path.
+std::vector<double> output_samples(const char *text, bool reference) {
+  std::vector<double> samples;
+  auto m = std::make_unique<machine>("t", nullptr, nullptr);
+  m->use_reference_path(reference);
+  static double out = 0;
+  m->register_analog_callback_type("GVOUT", 1e-9, [](void *, double v, netlist_time) { out = v; }, nullptr);
+  parse_nl_text(m->setup(), std::string(k_board) + k_rails + text);
+  m->setup().register_dev("GVOUT", "GVOUT");
+  m->setup().link("GVOUT.IN", "OUTPUT");
+  m->prepare();
+  for (int i = 1; i <= 22050 / 5; ++i) {
+    m->run_to(seconds_to_ticks(i / 22050.0));
+    samples.push_back(out);
+  }
+  return samples;
+}
+
+// Both paths within 1e-9 of each other, on a circuit whose output swings over min_swing.
+void expect_reference_samples(const char *text, double min_swing) {
+  std::vector<double> a = output_samples(text, false), b = output_samples(text, true);
+  ASSERT_EQ(a.size(), b.size());
+  double lo = 1e9, hi = -1e9;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_NEAR(a[i], b[i], 1e-9) << i;
+    lo = std::min(lo, a[i]);
+    hi = std::max(hi, a[i]);
+  }
+  EXPECT_GT(hi - lo, min_swing);  // the circuit is busy
+}
+
+}  // namespace
+
 // The dense reference path gives the samples of the prepared path within 1e-9 on a busy
 // mixed circuit: a 555 clocking a counter into a resistor sum, a clock-gated switch, a
 // one-shot retriggered from a clock and a noise register into a filter.
@@ -562,31 +598,24 @@ TEST(netlist_mixed, reference_path_gives_the_same_samples) {
       "MM5837_DIP(NZ)\nNET_C(GND, NZ.1, NZ.2)\nNET_C(V12, NZ.4)\nRES(R6, 47000)\nNET_C(NZ.3, R6.1)\n"
       "RES(RSUM, 4700)\nCAP(CSUM, \"((10) * 1e-9)\")\nNET_C(R1.2, R2.2, R3.2, R4.2, R5.2, R6.2, RSUM.1, CSUM.1)\n"
       "NET_C(RSUM.2, CSUM.2, GND)\nALIAS(OUTPUT, RSUM.1)\n";
-  auto run = [&](bool reference) {
-    std::vector<double> samples;
-    auto m = std::make_unique<machine>("t", nullptr, nullptr);
-    m->use_reference_path(reference);
-    static double out = 0;
-    m->register_analog_callback_type("GVOUT", 1e-9, [](void *, double v, netlist_time) { out = v; }, nullptr);
-    parse_nl_text(m->setup(), std::string(k_board) + k_rails + text);
-    m->setup().register_dev("GVOUT", "GVOUT");
-    m->setup().link("GVOUT.IN", "OUTPUT");
-    m->prepare();
-    for (int i = 1; i <= 22050 / 5; ++i) {
-      m->run_to(seconds_to_ticks(i / 22050.0));
-      samples.push_back(out);
-    }
-    return samples;
-  };
-  std::vector<double> a = run(false), b = run(true);
-  ASSERT_EQ(a.size(), b.size());
-  double lo = 1e9, hi = -1e9;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    ASSERT_NEAR(a[i], b[i], 1e-9) << i;
-    lo = std::min(lo, a[i]);
-    hi = std::max(hi, a[i]);
-  }
-  EXPECT_GT(hi - lo, 0.5);  // the circuit is busy
+  expect_reference_samples(text, 0.5);
+}
+
+// The same where a package's supply pin is an unknown of the group its outputs drive (fed
+// through a resistor, held by a capacitor): a proxy's level moves its conductance between
+// the output and that pin or GND, so the solver's kept factors must tell the levels apart;
+// and an open collector (no conductance while high) pulled up from that rail.
+TEST(netlist_mixed, reference_path_with_a_supply_in_the_group) {
+  const char *text =
+      "CLOCK(CK, 3000)\nNET_C(V5, CK.VCC)\nNET_C(GND, CK.GND)\nRES(RV, 100)\nCAP(CV, \"((1) * 1e-6)\")\n"
+      "NET_C(V12, RV.1)\nNET_C(RV.2, CV.1)\nNET_C(CV.2, GND)\n"
+      "CD4024_DIP(CNT)\nNET_C(RV.2, CNT.14)\nNET_C(GND, CNT.7, CNT.2)\nNET_C(CK, CNT.1)\n"
+      "RES(R1, 1000)\nRES(R2, 2000)\nRES(R3, 4000)\nNET_C(CNT.12, R1.1)\nNET_C(CNT.11, R2.1)\nNET_C(CNT.9, R3.1)\n"
+      "TTL_7406_DIP(U)\nNET_C(V5, U.14)\nNET_C(GND, U.7, U.3, U.5, U.9, U.11, U.13)\nNET_C(CNT.12, U.1)\n"
+      "RES(RP, 1000)\nNET_C(RV.2, RP.1)\nNET_C(RP.2, U.2)\nRES(R4, 3000)\nNET_C(U.2, R4.1)\n"
+      "RES(RSUM, 1000)\nCAP(CSUM, \"((10) * 1e-9)\")\nNET_C(R1.2, R2.2, R3.2, R4.2, RSUM.1, CSUM.1)\n"
+      "NET_C(RSUM.2, CSUM.2, GND)\nALIAS(OUTPUT, RSUM.1)\n";
+  expect_reference_samples(text, 0.5);
 }
 
 // An analog net crossing a logic threshold switches the logic at the crossing's time, not

@@ -219,6 +219,17 @@ struct group {
   // Changes of its linear elements' matrix parameters (a switch's or a proxy's conductance,
   // a resistor's value), counted by every writer: part of the key its factors are kept under.
   std::uint64_t lin_version = 0;
+  // The key its factors are kept under names the values of those parameters, not the
+  // count: a switch that goes back to a state it had finds that state's factors by key
+  // (param_key). lin_seen: the lin_version lin_key was taken at; lin_var: the elements
+  // whose parameters the writers change (a proxy: true, a switch, resistor or potentiometer:
+  // false); lin_states: the last k_param_states sets of what of those parameters reaches
+  // the matrix, each with its key in lin_state_key (0: none; keys are never given twice)
+  // and when it was last met.
+  std::uint64_t lin_seen = ~0ull, lin_key = 0, lin_next_key = 0, lin_clock = 0;
+  std::vector<std::pair<const element *, bool>> lin_var;
+  std::vector<double> lin_states;
+  std::vector<std::uint64_t> lin_state_key, lin_state_used;
   // The timer (logic device) whose firing the last jump followed, and how long after it
   // the jump came (gate delays), or -1: step ends near its next firing are moved onto it.
   int jump_timer = -1;
@@ -511,6 +522,7 @@ struct engine_impl {
   bool settle_start(group &g);  // true: x holds a remembered settle's solution moved to this start
   bool junction_cut(const group &g, const double *x, const double *from) const;
   int restart_step(const group &g) const;
+  std::uint64_t param_key(group &g);
   double *settle_entry(group &g, int e) const;
   void take_start(group &g);
   void stamp_nonlinear(group &g, double *A, double *b);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <emmintrin.h>
@@ -1038,13 +1039,71 @@ inline int engine_impl::restart_step(const group &g) const {
   return g.settle_mem.data() + e * stride;
 }
 
+// The key of the group's present matrix parameters: the one given to the same matrix
+// values when they were last met among the k_param_states kept, else a new one. Only the
+// parameters a writer that counts lin_version changes are looked at (the elements gathered
+// at the first call: the outputs' proxies and switches, the resistors and potentiometers),
+// and of a proxy only what stamp_linear puts in the matrix: whether it stamps (an open
+// collector high does not), its conductance, and which reference terminal only where one is
+// an unknown (with both rails fixed, a proxy's level moves only the right-hand side).
+std::uint64_t engine_impl::param_key(group &g) {
+  constexpr std::size_t k_param_states = 8;
+  if (g.lin_state_key.empty()) {
+    const int gi = static_cast<int>(&g - groups.data());
+    for (const loutput &o : outs)
+      if (o.group == gi && (o.kind == outk::da || o.kind == outk::sw)) g.lin_var.push_back({&g.el[o.elem], o.kind == outk::da});
+    for (std::size_t dv = 0; dv < dev_elems.size(); ++dv) {
+      const dev_kind k = nl->devices[dv].type->kind;
+      if (k != dev_kind::res && k != dev_kind::pot) continue;
+      for (auto [e_gi, ei] : dev_elems[dv])
+        if (e_gi == gi) g.lin_var.push_back({&g.el[ei], false});
+    }
+    std::size_t nv = 0;
+    for (auto [e, proxy] : g.lin_var) nv += proxy ? 3 : 1;
+    g.lin_states.assign((k_param_states + 1) * nv, 0.0);
+    g.lin_state_key.assign(k_param_states, 0);
+    g.lin_state_used.assign(k_param_states, 0);
+  }
+  const std::size_t nv = g.lin_states.size() / (k_param_states + 1);
+  double *now = g.lin_states.data() + k_param_states * nv;  // the present values
+  double *w = now;
+  for (auto [e, proxy] : g.lin_var) {
+    if (!proxy) {
+      *w++ = e->p[0];
+      continue;
+    }
+    const bool off = e->p[2] != 0 && e->p[3] != 0;
+    const bool ref_in = e->t.loc[1] >= 0 || e->t.loc[2] >= 0;
+    *w++ = off ? 1.0 : 0.0;
+    *w++ = off ? 0.0 : e->p[0];
+    *w++ = off || !ref_in ? 0.0 : e->p[4] == 2.0 ? 2.0 : 1.0;
+  }
+  ++g.lin_clock;
+  std::size_t oldest = 0;
+  for (std::size_t k = 0; k < k_param_states; ++k) {
+    const double *st = g.lin_states.data() + k * nv;
+    if (g.lin_state_key[k] != 0 && std::memcmp(st, now, nv * sizeof(double)) == 0) {
+      g.lin_state_used[k] = g.lin_clock;
+      return g.lin_state_key[k];
+    }
+    if (g.lin_state_used[k] < g.lin_state_used[oldest]) oldest = k;
+  }
+  std::copy_n(now, nv, g.lin_states.data() + oldest * nv);
+  g.lin_state_used[oldest] = g.lin_clock;
+  return g.lin_state_key[oldest] = ++g.lin_next_key;
+}
+
 bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) {
   const int n = static_cast<int>(g.nodes.size());
   // The linear elements' matrix is a function of the step length, the leading coefficient,
-  // the settle flag and their parameters (counted by lin_version): factors kept under that
-  // key are found without assembling it, and only the right-hand side is.
+  // the settle flag and their parameters (named by param_key): factors kept under that key
+  // are found without assembling it, and only the right-hand side is.
+  if (!dense && g.lin_seen != g.lin_version) {
+    g.lin_seen = g.lin_version;
+    g.lin_key = param_key(g);
+  }
   const bool known = !dense && g.lu.find_key(std::bit_cast<std::uint64_t>(h), std::bit_cast<std::uint64_t>(alpha[0]),
-                                             2 * g.lin_version + (settle ? 1 : 0));
+                                             2 * g.lin_key + (settle ? 1 : 0));
   if (!g.nonlinear) {
     // The right-hand side is assembled in x and solved in place: nothing reads x before.
     double *a = g.lu.matrix_buffer();
