@@ -477,8 +477,10 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       // Below the shortest step only while growing back from a discontinuity.
       const netlist_time lo = g.restart ? restart_floor() : h_min_ticks;
       // A step at or below the floor whose error allows no growth (a factor below 0.991, well
-      // clear of the rounding of the root) stays at the floor: the root is not taken.
-      const bool be = g.history < 3;
+      // clear of the rounding of the root) stays at the floor: the root is not taken. The
+      // root follows the estimate the step was tested with (pass_be): a restart's second
+      // step has a backward-Euler estimate, growing as h^2, though it is a BDF2 step.
+      const bool be = g.pass_be;
       if (base <= lo && err >= (be ? 0.83 : 0.75)) g.h_next = lo;
       else g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(base) * step_factor(err, be)), lo, h_max_ticks);
       if (g.h_grow > 0) g.h_next = std::min(g.h_next, g.h_grow);
