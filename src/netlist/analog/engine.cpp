@@ -71,7 +71,7 @@ void engine_impl::find_function_loops() {
     for (std::size_t k = 0; k < cons.size(); ++k) {
       afuncs[ai].in_loop[k] = reach[cons[k]][ng + ai];
       if (afuncs[ai].in_loop[k]) groups[cons[k]].loop_input = true;
-      afuncs[ai].consumers.push_back(afuncs[ai].in_loop[k] ? ~cons[k] : cons[k]);
+      afuncs[ai].consumers.push_back({afuncs[ai].in_loop[k] ? ~cons[k] : cons[k], &groups[cons[k]].t_last});
     }
   }
 }

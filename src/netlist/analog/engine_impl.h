@@ -373,8 +373,13 @@ struct afunc_state {
   // it steps with every change (a loop must not run on lagged values).
   std::vector<std::uint8_t> in_loop;
   // The same consumers in the same order for keep_consumers: a group index, or its
-  // complement (~gi) for one in the loop.
-  std::vector<int> consumers;
+  // complement (~gi) for one in the loop, with where that group's time is read (the
+  // groups never move once built).
+  struct consumer {
+    int group;
+    const netlist_time *t_last;
+  };
+  std::vector<consumer> consumers;
   int producer = -1;  // the on-demand group its inputs are in, or -1
   // The last evaluation (afunc_value): its inputs are inbuf; its time (compared only when
   // the function reads T) and value.
