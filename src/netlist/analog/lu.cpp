@@ -433,6 +433,7 @@ bool lu_solver::find_tag(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2) {
   std::size_t i = 0;
   if (m_cache_kept) {  // the factor cache places entries: any may hold the key
     while (i < m_tags.size() && !found(i)) ++i;
+    if (i == m_tags.size()) m_in_place_at = least_used();  // where keep_in_place puts it
   } else {  // keep_in_place places a key's factors in the entry its hash names
     static_assert(k_cache_entries == 8);
     i = ((key[0] ^ (key[1] >> 7) ^ (key[2] * 0x2545F4914F6CDD1Dull)) * 0x9E3779B97F4A7C15ull) >> 61;
@@ -486,9 +487,10 @@ bool lu_solver::cache_keep(cache_entry &slot, const double *a, bool ok) {
 
 bool lu_solver::factor_head(double *a, bool dense, bool &hit) {
   m_pivoted = false;
-  if (!dense && !m_cache_head) {
+  if (!dense && (!m_cache_head || m_key_pending)) {
     hit = false;
-    // Its fill slots are 0 as the caller assembled it; nothing else reads it afterwards.
+    // Its fill slots are 0 as the caller assembled it; nothing else reads it afterwards
+    // (a missed key: see find_key).
     m_head = a;
     return m_key_pending ? keep_in_place(a, m_split) : eliminate(a, 0, m_split);  // m_head: the entry
   }
@@ -535,9 +537,9 @@ bool lu_solver::factor_tail(bool dense) {
 
 bool lu_solver::factor_cached(double *a, bool dense, bool &fell_back, bool &rebuild) {
   fell_back = rebuild = false;
-  if (!dense && !m_cache_whole) {
-    // A short program is eliminated in a itself (its fill slots are 0 as the caller
-    // assembled it): no copy. A tiny pivot leaves a part-eliminated; the caller assembles
+  if (!dense && (!m_cache_whole || m_key_pending)) {
+    // A short program, or a matrix whose key missed (see find_key), is eliminated in a
+    // itself (its fill slots are 0 as the caller assembled it): no copy. A tiny pivot leaves a part-eliminated; the caller assembles
     // the matrix again for factor(), which falls back to pivoting.
     m_pivoted = false;
     const bool keyed = m_key_pending;

@@ -45,8 +45,11 @@ class lu_solver {
   // a coefficient, a count of parameter changes). find_key: whether an entry holds the
   // factors of a matrix of that key (head: factor_head's result; whole: factor_cached's),
   // which are then used as if that call had hit, without the matrix; otherwise the next
-  // factor_head or factor_cached keeps its factors under the key (a short program too: it
-  // is eliminated in the buffer, which the entry takes without a copy).
+  // factor_head or factor_cached keeps its factors under the key, eliminated in the buffer,
+  // which the least recently used entry takes without a copy: that matrix is not looked up
+  // by its values, nor kept for such a lookup (a matrix met again under another key, which
+  // the lookup would find, was not seen on any board, and the lookup and the copy cost
+  // about half as much as the elimination of a long head).
   // A solver whose keys hit less than a tenth of the time over a window stops looking them
   // up for a longer while (a miss costs the lookup), then tries again.
   bool find_key(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2) {
@@ -179,8 +182,10 @@ class lu_solver {
   // A third, a quarter and a sixth cost more instructions on the six boards than a tenth.
   static constexpr int k_key_window = 1024, k_key_rest = 16384, k_key_min_share = 10;
   int m_key_count = k_key_window, m_key_hits = 0;  // lookups left in the window (or solves in the rest), hits
-  bool m_cache_kept = false;    // the factor cache keeps this solver's factors (else keep_in_place)
-  std::size_t m_in_place_at = 0;  // the entry keep_in_place fills: the missed key's
+  // The factor cache keeps this solver's factors, and a missed key's go to its least
+  // recently used entry; else only keep_in_place keeps them, in the entry the key's hash names.
+  bool m_cache_kept = false;
+  std::size_t m_in_place_at = 0;  // the entry keep_in_place fills for the missed key
   static constexpr std::size_t k_cache_entries = 8;
   bool find_tag(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2);
   std::size_t least_used() const;
