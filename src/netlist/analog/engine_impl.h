@@ -79,10 +79,44 @@ struct element {
   double s[6] = {};   // state: capacitor histories (s[0..2]), junction voltages (op-amp: input argument) of the last iteration
   double bp[8] = {};  // Newton bypass: the last evaluated junction point and its companion
   double k[9] = {};   // junction kinds: reciprocals of their model card's values and the voltages below which a junction is off (compile_stamps)
-  bool bp_valid = false;
   bool retaken = false;  // bp changed since its stamp values were last computed (in g.nl_retaken)
   int nl_at = -1;        // nonlinear: where its companion values start in g.nl_val
-  const double *tv[6] = {};  // junctions and op-amps: where each terminal's voltage is read
+  int hot = -1;          // nonlinear: its record in its kind's list (group::hot_*)
+};
+
+// What eval_nonlinear reads of a junction, transistor or op-amp at every Newton iteration,
+// packed per kind in the group's lists (compile_stamps): where each terminal's voltage is
+// read, the last iterate (s: the point limiting moves from), the companion's point (bp:
+// the voltages its bypass test measures from), whether it has one, and the constants the
+// test reads, copied from the model card. Most visits end at that test, and read one or
+// two cache lines of these instead of five of the element (its parameters, state, companion
+// and pointers lie hundreds of bytes apart). The element keeps the model card and the
+// companion's values stamp_nonlinear reads (its bp), written with these at each new one.
+struct hot_diode {  // terminals 0 anode, 1 cathode
+  const double *tv[2];
+  double s, bp, off;  // off: the voltage below which the junction is off (k[1])
+  int ei;
+  bool valid;
+};
+struct hot_bjt {  // terminals 0 B, 1 C, 2 E; s and bp: (vbe, vbc)
+  const double *tv[3];
+  double sign, s[2], bp[2];
+  int ei;
+  bool valid;
+  double off, ivaf;  // k[8] (the collector junction off), p[6] (1 / VAF)
+};
+struct hot_mos {  // terminals 0 D, 1 G, 2 S; s and bp: (vgs, vds)
+  const double *tv[3];
+  double sign, s[2], bp[2], vth, lambda;  // vth = p[0] p[1], lambda = p[3]
+  int ei;
+  bool valid, vgs_fixed;  // vgs_fixed: gate and source outside the group
+};
+struct alignas(64) hot_opamp {  // tv: terminals +, -, V+, V-, n; s: the tanh argument; bp: (vdiff, vn, vp, vm)
+  const double *tv[5];
+  double s, bp[4];
+  double gm, imax, k0, lo, hi;  // p[0], p[1], k[0] = gm / imax, p[2], p[3]
+  int ei;
+  bool valid;
 };
 
 // A comparator on analog voltages: f = V(a) - V(b) against a rising threshold
@@ -180,8 +214,12 @@ struct group {
   std::vector<int> nl_a, nl_b;
   // nl_el by kind, each visited in its own loop (eval_nonlinear), and the elements that took
   // a new companion since stamp_nonlinear last computed their values (the only ones it visits).
-  std::vector<int> nl_diode, nl_bjt, nl_mos, nl_opamp, nl_retaken;
-  const double *tv_x = nullptr, *tv_v = nullptr;  // the arrays the elements' tv point into
+  std::vector<hot_diode> hot_diodes;
+  std::vector<hot_bjt> hot_bjts;
+  std::vector<hot_mos> hot_moss;
+  std::vector<hot_opamp> hot_opamps;
+  std::vector<int> nl_retaken;
+  const double *tv_x = nullptr, *tv_v = nullptr;  // the arrays the records' tv point into
   lu_solver::kernel_fn kernel = nullptr;  // the compiled program of this pattern and stamps, if any
   lu_solver::kernel_fn kernel_rhs = nullptr;  // its linear stamps' right-hand side alone
   std::vector<std::uint8_t> lin_cases;  // per lin_el: its lin_case
@@ -239,6 +277,9 @@ struct group {
   // solution is a function of its inputs at a time: its functions' consumers evaluate it at
   // their own step ends (demand) rather than read held values between steps of its own.
   bool on_demand = false;
+  // The last extrapolation of its held inputs left one off its latest value (or solved an
+  // on-demand group): restore_held has work to do. (In the padding after on_demand.)
+  bool held_off = false;
   std::vector<int> afuncs;        // functions reading a node of this group
   std::vector<int> frontier_src;  // frontier copies sourced here
   std::vector<int> probe_ids, log_ids;
@@ -263,36 +304,42 @@ struct group {
 // second-order); a jump restarts the history.
 constexpr int k_held = 8;
 
+// The points sit in arrays twice that long, newest first from position p: a new point goes
+// one place earlier, and only when p has reached the start are the k_held - 1 newest moved
+// to the far end (once every k_held points), so a point costs a store rather than a shift
+// of the whole window, and readers still find the window in one piece (values, times).
 struct held_value {
-  double v[k_held] = {};
-  netlist_time t[k_held] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  double vb[2 * k_held] = {};
+  netlist_time tb[2 * k_held] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int p = k_held;
+  const double *values() const { return vb + p; }
+  const netlist_time *times() const { return tb + p; }
   void set(double nv, netlist_time at, bool jump) {
     if (jump) {
+      p = k_held;
       for (int i = 0; i < k_held; ++i) {
-        v[i] = nv;
-        t[i] = at;
+        vb[k_held + i] = nv;
+        tb[k_held + i] = at;
       }
       return;
     }
-    if (at > t[0]) {  // one place older: through fixed-size copies, not a library call
-      shift_older(v);
-      shift_older(t);
+    if (at > tb[p]) {
+      if (p == 0) [[unlikely]] {
+        std::memcpy(vb + k_held + 1, vb, (k_held - 1) * sizeof vb[0]);
+        std::memcpy(tb + k_held + 1, tb, (k_held - 1) * sizeof tb[0]);
+        p = k_held + 1;
+      }
+      --p;
     }
-    v[0] = nv;
-    t[0] = at;
+    vb[p] = nv;
+    tb[p] = at;
   }
-  // x[1..] = x[0..k_held-2] through a temporary that starts at its own first element
-  // (one offset into it made the compiler also store the temporary to the stack).
-  template <class T>
-  static void shift_older(T *x) {
-    T keep[k_held - 1];
-    std::memcpy(keep, x, sizeof keep);
-    std::memcpy(x + 1, keep, sizeof keep);
-  }
-  double latest() const { return v[0]; }
+  double latest() const { return vb[p]; }
   // The oldest time a consumer can still read exactly after the next point arrives.
-  netlist_time window_start() const { return t[k_held - 2]; }
+  netlist_time window_start() const { return tb[p + k_held - 2]; }
   double at(netlist_time when) const {
+    const double *v = values();
+    const netlist_time *t = times();
     if (t[1] < 0 || t[0] <= t[1] || when == t[0]) return v[0];
     if (when > t[0]) {
       const netlist_time d = std::min(when - t[0], t[0] - t[1]);
@@ -458,8 +505,9 @@ struct engine_impl {
   std::vector<std::vector<int>> fixed_groups, fixed_afuncs, fixed_dets;  // consumers of fixed nodes
   std::vector<std::vector<int>> span_dets;  // fixed node -> detectors whose kept thresholds read it
   // Per node, what its change as a fixed node does besides storing it (change_fixed):
-  // k_node_watched, a probe or log records it; k_node_read, functions or detectors read it.
-  static constexpr std::uint8_t k_node_watched = 1, k_node_read = 2;
+  // k_node_watched, a probe or log records it; k_node_read, functions or detectors read it;
+  // k_node_callback, a callback watches it.
+  static constexpr std::uint8_t k_node_watched = 1, k_node_read = 2, k_node_callback = 4;
   std::vector<std::uint8_t> node_flags;
   std::vector<int> observed_groups;         // the groups with observed set, in task order
   event_queue heap;
@@ -525,6 +573,9 @@ struct engine_impl {
   std::uint64_t param_key(group &g);
   double *settle_entry(group &g, int e) const;
   void take_start(group &g);
+  void reset_nonlinear(group &g);  // no companions, every last iterate 0 V (engine reset)
+  // An op-amp element's tanh argument at its last iterate (hot_opamp::s).
+  static double opamp_arg(const group &g, int ei) { return g.hot_opamps[static_cast<std::size_t>(g.el[ei].hot)].s; }
   void stamp_nonlinear(group &g, double *A, double *b);
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
   // The compiled program's name (the LU program and the compiled stamps) and the stamps'
@@ -564,7 +615,7 @@ struct engine_impl {
   }
   void extrapolate_held(group &g, netlist_time t);
   void restore_held(group &g, bool demanded);
-  inline void set_afunc_output(int ai, double value, netlist_time t, bool jump);
+  inline void set_afunc_output(int ai, double value, netlist_time t, bool jump, bool observed);
   inline void keep_consumers(int ai, netlist_time t);
   void find_function_loops();
   void find_on_demand();

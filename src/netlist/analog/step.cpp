@@ -94,12 +94,33 @@ netlist_time engine_impl::onto_jump(const group &g, netlist_time h) const {
 // The inputs group g holds from other groups, at time t (extrapolated past their latest
 // value), and back to their latest values (demanded: the on-demand functions were last
 // solved at the group's present time, which is where they stay).
+// A step that ends where its producers' latest points are (a step forced at their time)
+// extrapolates nothing: every value stays its latest, bit for bit, and the restore after it
+// is skipped (held_off).
 void engine_impl::extrapolate_held(group &g, netlist_time t) {
-  for (int ai : g.ext_afuncs) v[afuncs[ai].out_node] = afuncs[ai].producer >= 0 ? demand(ai, t) : afuncs[ai].hold.at(t);
-  for (int fi : g.ext_frontiers) g.el[frontiers[fi].elem_index].p[1] = frontiers[fi].hold.at(t);
+  auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  bool off = false;
+  for (int ai : g.ext_afuncs) {
+    afunc_state &a = afuncs[ai];
+    if (a.producer >= 0) {
+      v[a.out_node] = demand(ai, t);
+      off = true;
+    } else {
+      const double x = a.hold.at(t);
+      off |= bits(x) != bits(a.hold.latest());
+      v[a.out_node] = x;
+    }
+  }
+  for (int fi : g.ext_frontiers) {
+    const double x = frontiers[fi].hold.at(t);
+    off |= bits(x) != bits(frontiers[fi].hold.latest());
+    g.el[frontiers[fi].elem_index].p[1] = x;
+  }
+  g.held_off = off;
 }
 
 void engine_impl::restore_held(group &g, bool demanded) {
+  if (!g.held_off) return;
   for (int ai : g.ext_afuncs) {
     if (afuncs[ai].producer < 0) v[afuncs[ai].out_node] = afuncs[ai].hold.latest();
     else if (!demanded) v[afuncs[ai].out_node] = demand(ai, g.t_last);
@@ -132,8 +153,13 @@ void engine_impl::demand_inputs(group &g, netlist_time t) {
 }
 
 // Nearly every call (from emit) is a continuous change of an output that only groups read:
-// then the held point, the stored value and the consumers are all it does.
-[[gnu::always_inline]] inline void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump) {
+// then the held point, the stored value and the consumers are all it does, and the
+// callbacks are checked only where the emitting group holds a callback's node (observed).
+// Every other change of a callback's node is checked right after it is made (commits,
+// settles and function outputs that a callback watches, through change_fixed), so with
+// neither there is nothing new for the check to see.
+[[gnu::always_inline]] inline void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump,
+                                                                 bool observed) {
   afunc_state &a = afuncs[ai];
   if (jump) [[unlikely]]  // the consumers reach t with the old value first
     for (int c : fixed_groups[a.out_node]) sync_group(c, t);
@@ -142,7 +168,7 @@ void engine_impl::demand_inputs(group &g, netlist_time t) {
     change_fixed(a.out_node, value, t, jump);
   } else {
     v[a.out_node] = value;
-    check_callbacks(t);
+    if (observed) check_callbacks(t);
   }
   if (!jump) keep_consumers(ai, t);
 }
@@ -462,7 +488,9 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     // The on-demand functions were solved at the step's end, now the group's time.
     if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) restore_inputs(g, true);
     det_commit_group(gi, g.t_last, hs);
-    emit(gi, g.t_last, false);
+    // Most groups feed no function and no frontier copy: then an emit only checks the callbacks.
+    if (!g.afuncs.empty() || !g.frontier_src.empty()) emit(gi, g.t_last, false);
+    else if (depth <= 16) check_callbacks(g.t_last);
     if (!dirty_list.empty() || !jumped_list.empty()) flush(g.t_last);  // most steps wake nothing
     if (backdated) {
       g.h_next = std::clamp<netlist_time>(std::max(hs, g.h_next), h_min_ticks, h_max_ticks);
@@ -617,7 +645,7 @@ void engine_impl::emit(int gi, netlist_time t, bool jump) {
     const double old = v[afuncs[ai].out_node];
     if (moved(nv, old)) {
       passed_jump |= jump && big_jump(nv, old);
-      set_afunc_output(ai, nv, t, jump && big_jump(nv, old));
+      set_afunc_output(ai, nv, t, jump && big_jump(nv, old), g.observed);
     } else {
       afuncs[ai].hold.set(old, t, false);
       keep_consumers(ai, t);
@@ -661,7 +689,7 @@ void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump
       double nv;
       eval_afunc(afuncs[ai], nv);
       if (moved(nv, v[afuncs[ai].out_node])) {
-        set_afunc_output(ai, nv, t, jump);
+        set_afunc_output(ai, nv, t, jump, true);
       } else {
         afuncs[ai].hold.set(v[afuncs[ai].out_node], t, jump);
         if (!jump) keep_consumers(ai, t);
@@ -761,7 +789,7 @@ bool engine_impl::keep_history(int gi) {
   // filtered), it vetoed the history of every group an edge reached through an amplifier.
   for (std::size_t k = 0; k < g.cap_el.size(); ++k) {
     const element &e = g.el[g.cap_el[k]];
-    if (g.cap_amp[k] >= 0 && std::fabs(g.el[g.cap_amp[k]].s[0]) <= 1) continue;
+    if (g.cap_amp[k] >= 0 && std::fabs(opamp_arg(g, g.cap_amp[k])) <= 1) continue;
     const double vc = across(e, g.x);
     // The slope before the jump: of the parabola through the last three points.
     const double h2 = g.h2 > 0 ? g.h2 : g.h1;
