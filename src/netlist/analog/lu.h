@@ -83,7 +83,7 @@ class lu_solver {
   // (set_kernel) runs it instead of the streams.
   // The generated code's contract (which parts write what): a new one names every program
   // anew, so a table written by an older generator is never bound.
-  static constexpr int k_code_version = 7;
+  static constexpr int k_code_version = 8;
   using kernel_fn = bool (*)(int what, double *v, double *y, const double *val, const double *fixed,
                              const double *const *ptr);
   std::string kernel_name(std::initializer_list<const std::vector<int> *> extra) const;
@@ -117,13 +117,16 @@ class lu_solver {
   bool factor_head(double *a, bool dense, bool &hit);
   double *begin_tail(bool dense);
   bool factor_tail(bool dense);
-  // Prepared path with a compiled program: after begin_tail, the tail stamps' values val
-  // (as kernel_code's tail_stamps name them) added and the tail eliminated in one pass
-  // (false on a tiny pivot, as factor_tail).
+  // Prepared path with a compiled program, in place of begin_tail and factor_tail: the
+  // tail stamps' values val (as kernel_code's tail_stamps name them) added to the head's
+  // result and the tail eliminated in one pass (false on a tiny pivot, as factor_tail). It
+  // reads the head's result where factor_head left it and writes only the slots it
+  // changes (no copy of the head's result per iteration): the solves read each slot where it is.
   bool factor_tail_stamped(const double *val) {
     m_pivoted = false;
-    if (!m_kernel(8, m_lu.data(), nullptr, val, nullptr, nullptr)) return false;
+    if (!m_kernel(8, m_lu.data(), nullptr, val, m_head, nullptr)) return false;
     m_cur = m_lu.data();
+    m_lu_split = true;
     return true;
   }
 
@@ -158,6 +161,10 @@ class lu_solver {
   std::vector<int> m_given_slots, m_fill_slots;  // (after finish) slots added / made by fill
   std::vector<double> m_lu;      // factorised values (prepared path)
   const double *m_cur = nullptr; // the factors solve() uses: m_lu or a cache entry's
+  // m_lu holds only the slots factor_tail_stamped wrote: the others are m_head's.
+  bool m_lu_split = false;
+  // Where the compiled solves read the slots of the factors in m_cur the tail did not write.
+  const double *cur_head() const { return m_lu_split && m_cur == m_lu.data() ? m_head : m_cur; }
   std::vector<double> m_dense;   // n*n factorised values in elimination order (dense path)
   // Pivoting fallback.
   bool m_pivoted = false;
