@@ -1253,7 +1253,6 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       if (split) {
         std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
         if (g.kernel) {  // the companions' matrix values go in with the tail's elimination
-          g.lu.begin_tail(dense);
           stamp_nonlinear(g, nullptr, g.rhs.data());
           if (!g.lu.factor_tail_stamped(g.nl_val.data())) whole = true;
         } else {
