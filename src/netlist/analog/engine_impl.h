@@ -111,10 +111,12 @@ struct hot_mos {  // terminals 0 D, 1 G, 2 S; s and bp: (vgs, vds)
   int ei;
   bool valid, vgs_fixed;  // vgs_fixed: gate and source outside the group
 };
-struct alignas(64) hot_opamp {  // tv: terminals +, -, V+, V-, n; s: the tanh argument; bp: (vdiff, vn, vp, vm)
+// tv: terminals +, -, V+, V-, n; s: the input voltage (V+ - V-) of the last iterate; bp:
+// (vdiff, vn, vp, vm). The rest serves eval_opamp's short test (k0 = k[0] = gm / imax).
+struct alignas(64) hot_opamp {
   const double *tv[5];
   double s, bp[4];
-  double gm, imax, k0, lo, hi;  // p[0], p[1], k[0] = gm / imax, p[2], p[3]
+  double k0, near_hi, near_lo, short_dvd, short_vd;
   int ei;
   bool valid;
 };
@@ -582,8 +584,11 @@ struct engine_impl {
   double *settle_entry(group &g, int e) const;
   void take_start(group &g);
   void reset_nonlinear(group &g);  // no companions, every last iterate 0 V (engine reset)
-  // An op-amp element's tanh argument at its last iterate (hot_opamp::s).
-  static double opamp_arg(const group &g, int ei) { return g.hot_opamps[static_cast<std::size_t>(g.el[ei].hot)].s; }
+  // An op-amp element's tanh argument at its last iterate (from hot_opamp::s).
+  static double opamp_arg(const group &g, int ei) {
+    const element &e = g.el[ei];
+    return e.p[0] * g.hot_opamps[static_cast<std::size_t>(e.hot)].s / e.p[1];
+  }
   void stamp_nonlinear(group &g, double *A, double *b);
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
   // The compiled program's name (the LU program and the compiled stamps) and the stamps'
