@@ -31,7 +31,7 @@ constexpr netlist_time k_restart_span = 4;
 // of the next k_first_skips restarts take none, and are counted at k_first_fail; every
 // such answer (the second step at the floor, no learnt first step) is the one any
 // estimate above two tolerances gives, and the next estimate taken corrects it.
-constexpr double k_first_fail = 8.0;
+constexpr double k_first_fail = 4.0;
 constexpr std::uint8_t k_first_skips = 7;
 
 // A second pass of the error filter that keeps less than this share of the first shows
