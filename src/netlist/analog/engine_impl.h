@@ -136,8 +136,10 @@ struct group {
   bool nonlinear = false;
   bool keeps = false;  // it keeps the point of its last solve that ended with nothing moved (kept_point)
   std::vector<double> a, rhs, x, x1, x2, x3;  // x1..x3: the last three solutions
-  // The filtered error estimate's solution (filtered_ratio), one longer than the unknowns:
-  // its last entry stays 0, the value cap_loc gives a terminal outside the group.
+  // The filtered error estimate (filtered_ratio), one longer than the unknowns: the
+  // capacitors' estimates go in as currents (the last entry takes those into terminals
+  // outside the group) and are solved in place; in the solution the last entry is 0, the
+  // value cap_loc gives a terminal outside the group.
   std::vector<double> err_y;
   // The error test's tolerances of the step being checked, per cap_el (attempt,
   // first_step_error), and one more; both passes of filtered_ratio read them.

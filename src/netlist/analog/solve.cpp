@@ -1399,8 +1399,9 @@ template <class D, class T>
 }
 
 // The largest ratio of error to tolerance over the capacitors and unknowns of group g, from
-// the capacitors' estimates put into g.rhs as currents (companion conductance times the
-// error): solved with the factors of the step just taken.
+// the capacitors' estimates put into g.err_y as currents (companion conductance times the
+// error; err_y[n] takes those into terminals outside the group): solved in place with the
+// factors of the step just taken.
 // A mode of the group slow against the step keeps its estimate; a fast one keeps about
 // tau / h of it, which is what a damped step leaves of it (an amplifier's compensation
 // node after a noise edge was estimated at thousands of tolerances for six steps after the
@@ -1415,9 +1416,10 @@ template <class D, class T>
 // far from the smooth curve the first two or three estimates assume, which held every such
 // restart at its shortest steps for an error the damped steps no longer carried.
 double engine_impl::filtered_ratio(group &g, double k) {
-  double *y = g.err_y.data();  // y[n] stays 0: a terminal outside the group
-  g.lu.solve(g.rhs.data(), y, dense);
+  double *y = g.err_y.data();
   const std::size_t nc = g.cap_el.size(), n = g.nodes.size();
+  g.lu.solve(y, y, dense);
+  y[n] = 0;  // from here a terminal outside the group
   const int *loc = g.cap_loc.data();
   const double *tol = g.err_tol.data(), *x = g.x.data();
   auto across_y = [&](std::size_t c) { return y[loc[2 * c]] - y[loc[2 * c + 1]]; };
@@ -1477,8 +1479,8 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   const auto tol = lte_tol;
   lte_estimator lte(h, g.h1, be_est);
   const double k = alpha[0] / h;
-  std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
-  double *tols = g.err_tol.data(), *cv = g.cap_v.data(), *rhs = g.rhs.data();
+  std::fill(g.err_y.begin(), g.err_y.end(), 0.0);
+  double *tols = g.err_tol.data(), *cv = g.cap_v.data(), *rhs = g.err_y.data();
   const std::size_t nc = g.cap_el.size(), n = g.nodes.size();
   const int *loc = g.cap_loc.data(), *cn = g.cap_node.data();
   const double *cap_c = g.cap_c.data();
