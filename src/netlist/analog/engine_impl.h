@@ -241,6 +241,9 @@ struct group {
   // solution is a function of its inputs at a time: its functions' consumers evaluate it at
   // their own step ends (demand) rather than read held values between steps of its own.
   bool on_demand = false;
+  // The last extrapolation of its held inputs left one off its latest value (or solved an
+  // on-demand group): restore_held has work to do. (In the padding after on_demand.)
+  bool held_off = false;
   std::vector<int> afuncs;        // functions reading a node of this group
   std::vector<int> frontier_src;  // frontier copies sourced here
   std::vector<int> probe_ids, log_ids;
@@ -265,36 +268,42 @@ struct group {
 // second-order); a jump restarts the history.
 constexpr int k_held = 8;
 
+// The points sit in arrays twice that long, newest first from position p: a new point goes
+// one place earlier, and only when p has reached the start are the k_held - 1 newest moved
+// to the far end (once every k_held points), so a point costs a store rather than a shift
+// of the whole window, and readers still find the window in one piece (values, times).
 struct held_value {
-  double v[k_held] = {};
-  netlist_time t[k_held] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  double vb[2 * k_held] = {};
+  netlist_time tb[2 * k_held] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int p = k_held;
+  const double *values() const { return vb + p; }
+  const netlist_time *times() const { return tb + p; }
   void set(double nv, netlist_time at, bool jump) {
     if (jump) {
+      p = k_held;
       for (int i = 0; i < k_held; ++i) {
-        v[i] = nv;
-        t[i] = at;
+        vb[k_held + i] = nv;
+        tb[k_held + i] = at;
       }
       return;
     }
-    if (at > t[0]) {  // one place older: through fixed-size copies, not a library call
-      shift_older(v);
-      shift_older(t);
+    if (at > tb[p]) {
+      if (p == 0) [[unlikely]] {
+        std::memcpy(vb + k_held + 1, vb, (k_held - 1) * sizeof vb[0]);
+        std::memcpy(tb + k_held + 1, tb, (k_held - 1) * sizeof tb[0]);
+        p = k_held + 1;
+      }
+      --p;
     }
-    v[0] = nv;
-    t[0] = at;
+    vb[p] = nv;
+    tb[p] = at;
   }
-  // x[1..] = x[0..k_held-2] through a temporary that starts at its own first element
-  // (one offset into it made the compiler also store the temporary to the stack).
-  template <class T>
-  static void shift_older(T *x) {
-    T keep[k_held - 1];
-    std::memcpy(keep, x, sizeof keep);
-    std::memcpy(x + 1, keep, sizeof keep);
-  }
-  double latest() const { return v[0]; }
+  double latest() const { return vb[p]; }
   // The oldest time a consumer can still read exactly after the next point arrives.
-  netlist_time window_start() const { return t[k_held - 2]; }
+  netlist_time window_start() const { return tb[p + k_held - 2]; }
   double at(netlist_time when) const {
+    const double *v = values();
+    const netlist_time *t = times();
     if (t[1] < 0 || t[0] <= t[1] || when == t[0]) return v[0];
     if (when > t[0]) {
       const netlist_time d = std::min(when - t[0], t[0] - t[1]);

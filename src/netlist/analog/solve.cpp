@@ -1526,18 +1526,19 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   const netlist_time t = g.t_last + hs;
   for (int ai : g.afuncs) {
     afunc_state &a = afuncs[ai];
-    const held_value &hv = a.hold;
-    if (hv.t[1] < 0 || !(hv.t[0] > hv.t[1]) || t <= hv.t[0]) continue;
-    const bool quad = !be_est && hv.t[2] >= 0 && hv.t[1] > hv.t[2];
-    if (g.restart && (quad ? hv.t[2] : hv.t[1]) <= g.t_restart) continue;
+    const netlist_time *ht = a.hold.times();
+    if (ht[1] < 0 || !(ht[0] > ht[1]) || t <= ht[0]) continue;
+    const bool quad = !be_est && ht[2] >= 0 && ht[1] > ht[2];
+    if (g.restart && (quad ? ht[2] : ht[1]) <= g.t_restart) continue;
     const int gi = static_cast<int>(&g - groups.data());
     const double *vv = v.data(), *xx = g.x.data();
     const int *loc = node_loc.data(), *grp = node_group.data();
     const double f = afunc_value(a, t, [=](int n) { return loc[n] >= 0 && grp[n] == gi ? xx[loc[n]] : vv[n]; });
     if (!std::isfinite(f)) continue;
-    const double h0 = ticks_to_seconds(t - hv.t[0]), h1 = ticks_to_seconds(hv.t[0] - hv.t[1]);
-    const double h2 = quad ? ticks_to_seconds(hv.t[1] - hv.t[2]) : h1;
-    err = std::max(err, lte_of(f, hv.v[0], hv.v[1], hv.v[2], h0, h1, h2, !quad) / tol(f));
+    const double *hv = a.hold.values();
+    const double h0 = ticks_to_seconds(t - ht[0]), h1 = ticks_to_seconds(ht[0] - ht[1]);
+    const double h2 = quad ? ticks_to_seconds(ht[1] - ht[2]) : h1;
+    err = std::max(err, lte_of(f, hv[0], hv[1], hv[2], h0, h1, h2, !quad) / tol(f));
   }
   return true;
 }

@@ -94,12 +94,33 @@ netlist_time engine_impl::onto_jump(const group &g, netlist_time h) const {
 // The inputs group g holds from other groups, at time t (extrapolated past their latest
 // value), and back to their latest values (demanded: the on-demand functions were last
 // solved at the group's present time, which is where they stay).
+// A step that ends where its producers' latest points are (a step forced at their time)
+// extrapolates nothing: every value stays its latest, bit for bit, and the restore after it
+// is skipped (held_off).
 void engine_impl::extrapolate_held(group &g, netlist_time t) {
-  for (int ai : g.ext_afuncs) v[afuncs[ai].out_node] = afuncs[ai].producer >= 0 ? demand(ai, t) : afuncs[ai].hold.at(t);
-  for (int fi : g.ext_frontiers) g.el[frontiers[fi].elem_index].p[1] = frontiers[fi].hold.at(t);
+  auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  bool off = false;
+  for (int ai : g.ext_afuncs) {
+    afunc_state &a = afuncs[ai];
+    if (a.producer >= 0) {
+      v[a.out_node] = demand(ai, t);
+      off = true;
+    } else {
+      const double x = a.hold.at(t);
+      off |= bits(x) != bits(a.hold.latest());
+      v[a.out_node] = x;
+    }
+  }
+  for (int fi : g.ext_frontiers) {
+    const double x = frontiers[fi].hold.at(t);
+    off |= bits(x) != bits(frontiers[fi].hold.latest());
+    g.el[frontiers[fi].elem_index].p[1] = x;
+  }
+  g.held_off = off;
 }
 
 void engine_impl::restore_held(group &g, bool demanded) {
+  if (!g.held_off) return;
   for (int ai : g.ext_afuncs) {
     if (afuncs[ai].producer < 0) v[afuncs[ai].out_node] = afuncs[ai].hold.latest();
     else if (!demanded) v[afuncs[ai].out_node] = demand(ai, g.t_last);
@@ -462,7 +483,9 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     // The on-demand functions were solved at the step's end, now the group's time.
     if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) restore_inputs(g, true);
     det_commit_group(gi, g.t_last, hs);
-    emit(gi, g.t_last, false);
+    // Most groups feed no function and no frontier copy: then an emit only checks the callbacks.
+    if (!g.afuncs.empty() || !g.frontier_src.empty()) emit(gi, g.t_last, false);
+    else if (depth <= 16) check_callbacks(g.t_last);
     if (!dirty_list.empty() || !jumped_list.empty()) flush(g.t_last);  // most steps wake nothing
     if (backdated) {
       g.h_next = std::clamp<netlist_time>(std::max(hs, g.h_next), h_min_ticks, h_max_ticks);

@@ -224,6 +224,19 @@ inline double f_min(double l, double r) { return std::min(l, r); }
 inline double f_max(double l, double r) { return std::max(l, r); }
 inline double f_pow(double l, double r) { return std::pow(l, r); }
 
+template <expr_op Op>
+double apply_op(double l, double r) {
+  if constexpr (Op == expr_op::add) return f_add(l, r);
+  else if constexpr (Op == expr_op::sub) return f_sub(l, r);
+  else if constexpr (Op == expr_op::mul) return f_mul(l, r);
+  else if constexpr (Op == expr_op::div) return f_div(l, r);
+  else if constexpr (Op == expr_op::lt) return f_lt(l, r);
+  else if constexpr (Op == expr_op::gt) return f_gt(l, r);
+  else if constexpr (Op == expr_op::min) return f_min(l, r);
+  else if constexpr (Op == expr_op::max) return f_max(l, r);
+  else return f_pow(l, r);
+}
+
 double apply(expr_op op, double l, double r) {
   switch (op) {
     case expr_op::add: return f_add(l, r);
@@ -419,16 +432,6 @@ void build_run(expr_program &p) {
 
 }  // namespace
 
-expr_program compile_expr(std::string_view text, int n_inputs, bool allow_time) {
-  parser ps{text, 0, n_inputs, allow_time, {}, 0};
-  ps.compare();
-  ps.skip();
-  if (ps.multi) ps.fail("a list used as a value");
-  if (ps.p != text.size()) ps.fail("unexpected text at position " + std::to_string(ps.p));
-  build_run(ps.prog);
-  return std::move(ps.prog);
-}
-
 double expr_program::evaluate_plain(const double *in, double t) const {
   double st[stack_limit];
   int sp = 0;
@@ -565,11 +568,88 @@ bad:
   __builtin_unreachable();  // build_run emits only the operations above
 }
 
+// Whole programs run as one function each (whole_form): the same operations on the same
+// operands in the same order as the steps they stand for, so the same bits. One operation on
+// a constant or input and another (a fused pair and the end):
+template <expr_op Op, bool AInput, bool BInput>
+double form_pair(const expr_program &p, const double *in, double) {
+  const expr_step &s = p.run[0];
+  const double *k = p.run_consts.data();
+  return apply_op<Op>(AInput ? in[s.arg] : k[s.arg], BInput ? in[s.arg2] : k[s.arg2]);
+}
+// An input as it is:
+double form_input(const expr_program &p, const double *in, double) { return in[p.run[0].arg]; }
+// A comparison of an input with a constant choosing between two constants (if(A0 > 2.5, 11.1, -11.1)):
+template <expr_op Op>
+double form_compare_select(const expr_program &p, const double *in, double) {
+  const expr_step *s = p.run.data();
+  const double *k = p.run_consts.data();
+  return apply_op<Op>(in[s[0].arg], k[s[0].arg2]) != 0.0 ? k[s[1].arg] : k[s[1].arg2];
+}
+// A difference of two inputs times a constant times an input, clamped between two constants
+// (an OTA's output current, max(-0.5e-3, min(0.5e-3, 19.2 * (A3 - A2) * A0))):
+double form_clamped_product(const expr_program &p, const double *in, double) {
+  const expr_step *s = p.run.data();
+  const double *k = p.run_consts.data();
+  const double acc = f_mul(f_mul(k[s[1].arg], f_sub(in[s[0].arg], in[s[0].arg2])), in[s[1].arg2]);
+  return f_max(k[s[2].arg2], f_min(k[s[2].arg], acc));
+}
+
+using run_fn_t = double (*)(const expr_program &, const double *, double);
+struct whole_form {
+  std::uint8_t ops[3];
+  int n;
+  run_fn_t fn;
+};
+
+// The forms, by the step operations they stand for.
+std::vector<whole_form> make_whole_forms() {
+  std::vector<whole_form> f;
+  f.push_back({{r_load_i, r_end}, 2, form_input});
+  f.push_back({{pair_op(expr_op::sub, true, true), r_mul_k_i, static_cast<std::uint8_t>(r_clamp_min_max_end)}, 3, form_clamped_product});
+  f.push_back({{pair_op(expr_op::gt, true, false), static_cast<std::uint8_t>(r_select_kk_end)}, 2, form_compare_select<expr_op::gt>});
+  f.push_back({{pair_op(expr_op::lt, true, false), static_cast<std::uint8_t>(r_select_kk_end)}, 2, form_compare_select<expr_op::lt>});
+  auto pairs = [&]<expr_op Op>() {
+    f.push_back({{pair_op(Op, false, true), r_end}, 2, form_pair<Op, false, true>});
+    f.push_back({{pair_op(Op, true, false), r_end}, 2, form_pair<Op, true, false>});
+    f.push_back({{pair_op(Op, true, true), r_end}, 2, form_pair<Op, true, true>});
+  };
+  pairs.operator()<expr_op::add>();
+  pairs.operator()<expr_op::sub>();
+  pairs.operator()<expr_op::mul>();
+  pairs.operator()<expr_op::div>();
+  pairs.operator()<expr_op::lt>();
+  pairs.operator()<expr_op::gt>();
+  pairs.operator()<expr_op::min>();
+  pairs.operator()<expr_op::max>();
+  return f;
+}
+
+// The function evaluate runs for p: a whole form whose steps p's are, or the interpreter.
+run_fn_t choose_run_fn(const expr_program &p) {
+  static const std::vector<whole_form> forms = make_whole_forms();
+  for (const whole_form &w : forms) {
+    if (static_cast<int>(p.run.size()) != w.n) continue;
+    bool same = true;
+    for (int i = 0; i < w.n; ++i) same = same && p.run[static_cast<std::size_t>(i)].op == w.ops[i];
+    if (same) return w.fn;
+  }
+  return p.run_calls ? run_steps<true> : run_steps<false>;
+}
+
 }  // namespace
 
-double expr_program::evaluate(const double *in, double t) const {
-  return run_calls ? run_steps<true>(*this, in, t) : run_steps<false>(*this, in, t);
+expr_program compile_expr(std::string_view text, int n_inputs, bool allow_time) {
+  parser ps{text, 0, n_inputs, allow_time, {}, 0};
+  ps.compare();
+  ps.skip();
+  if (ps.multi) ps.fail("a list used as a value");
+  if (ps.p != text.size()) ps.fail("unexpected text at position " + std::to_string(ps.p));
+  build_run(ps.prog);
+  ps.prog.run_fn = choose_run_fn(ps.prog);
+  return std::move(ps.prog);
 }
+
 
 double eval_value_text(std::string_view text, std::string_view param_name) {
   try {

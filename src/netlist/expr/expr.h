@@ -6,9 +6,13 @@
 // after it (or a min and max with constants in a row, a multiply by a constant and then by
 // an input, a choice between two constants, and such a last step with the end) run as one
 // step, and every other operation is done on the same operands in the same order as the
-// stack bytecode, so both give the same bits; and the suffixed numbers of model texts ("400P", "10m", "1MEG").
-// Calls: compile_expr, expr_program::evaluate (accumulator form), evaluate_plain (stack
-// bytecode), eval_value_text, parse_model_number.
+// stack bytecode, so both give the same bits. A whole program of one of the shapes the
+// boards' behavioural models use most (a single operation on constants and inputs, a
+// comparison choosing between two constants, a clamped product of a difference) runs as one
+// direct function, again the same operations in the same order. And the suffixed numbers of
+// model texts ("400P", "10m", "1MEG").
+// Calls: compile_expr, expr_program::evaluate (accumulator form; only on a compiled
+// program), evaluate_plain (stack bytecode), eval_value_text, parse_model_number.
 // Not provided: variables other than A0..A15 and T, user functions.
 #pragma once
 #include <cstdint>
@@ -46,8 +50,10 @@ struct expr_program {
   std::uint32_t inputs_read = 0;  // bit i: the program reads input i (all bits: an input past 31)
   bool uses_time = false;
   static constexpr int stack_limit = 64;
+  // What evaluate runs (set by compile_expr): the interpreter of run, or a direct form of it.
+  double (*run_fn)(const expr_program &, const double *, double) = nullptr;
 
-  double evaluate(const double *inputs, double t) const;
+  double evaluate(const double *inputs, double t) const { return run_fn(*this, inputs, t); }
   double evaluate_plain(const double *inputs, double t) const;
   bool empty() const { return code.empty(); }
 };
