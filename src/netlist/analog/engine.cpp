@@ -409,8 +409,8 @@ void analog_engine::reset() {
     for (auto &el : g.el) {
       if (el.kind == ek::cap || el.kind == ek::diode || el.kind == ek::mos || el.kind == ek::opamp) std::fill(el.s, el.s + 4, 0.0);
       if (el.kind == ek::bjt) std::fill(el.s, el.s + 6, 0.0);
-      el.bp_valid = false;
     }
+    e.reset_nonlinear(g);
   }
   for (std::size_t di = 0; di < e.fixed_source_node.size(); ++di)
     if (e.fixed_source_node[di] >= 0) e.v[e.fixed_source_node[di]] = e.nl->param_value(static_cast<int>(di), 0);

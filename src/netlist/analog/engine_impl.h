@@ -79,10 +79,44 @@ struct element {
   double s[6] = {};   // state: capacitor histories (s[0..2]), junction voltages (op-amp: input argument) of the last iteration
   double bp[8] = {};  // Newton bypass: the last evaluated junction point and its companion
   double k[9] = {};   // junction kinds: reciprocals of their model card's values and the voltages below which a junction is off (compile_stamps)
-  bool bp_valid = false;
   bool retaken = false;  // bp changed since its stamp values were last computed (in g.nl_retaken)
   int nl_at = -1;        // nonlinear: where its companion values start in g.nl_val
-  const double *tv[6] = {};  // junctions and op-amps: where each terminal's voltage is read
+  int hot = -1;          // nonlinear: its record in its kind's list (group::hot_*)
+};
+
+// What eval_nonlinear reads of a junction, transistor or op-amp at every Newton iteration,
+// packed per kind in the group's lists (compile_stamps): where each terminal's voltage is
+// read, the last iterate (s: the point limiting moves from), the companion's point (bp:
+// the voltages its bypass test measures from), whether it has one, and the constants the
+// test reads, copied from the model card. Most visits end at that test, and read one or
+// two cache lines of these instead of five of the element (its parameters, state, companion
+// and pointers lie hundreds of bytes apart). The element keeps the model card and the
+// companion's values stamp_nonlinear reads (its bp), written with these at each new one.
+struct hot_diode {  // terminals 0 anode, 1 cathode
+  const double *tv[2];
+  double s, bp, off;  // off: the voltage below which the junction is off (k[1])
+  int ei;
+  bool valid;
+};
+struct hot_bjt {  // terminals 0 B, 1 C, 2 E; s and bp: (vbe, vbc)
+  const double *tv[3];
+  double sign, s[2], bp[2];
+  int ei;
+  bool valid;
+  double off, ivaf;  // k[8] (the collector junction off), p[6] (1 / VAF)
+};
+struct hot_mos {  // terminals 0 D, 1 G, 2 S; s and bp: (vgs, vds)
+  const double *tv[3];
+  double sign, s[2], bp[2], vth, lambda;  // vth = p[0] p[1], lambda = p[3]
+  int ei;
+  bool valid, vgs_fixed;  // vgs_fixed: gate and source outside the group
+};
+struct alignas(64) hot_opamp {  // tv: terminals +, -, V+, V-, n; s: the tanh argument; bp: (vdiff, vn, vp, vm)
+  const double *tv[5];
+  double s, bp[4];
+  double gm, imax, k0, lo, hi;  // p[0], p[1], k[0] = gm / imax, p[2], p[3]
+  int ei;
+  bool valid;
 };
 
 // A comparator on analog voltages: f = V(a) - V(b) against a rising threshold
@@ -182,8 +216,12 @@ struct group {
   std::vector<int> nl_a, nl_b;
   // nl_el by kind, each visited in its own loop (eval_nonlinear), and the elements that took
   // a new companion since stamp_nonlinear last computed their values (the only ones it visits).
-  std::vector<int> nl_diode, nl_bjt, nl_mos, nl_opamp, nl_retaken;
-  const double *tv_x = nullptr, *tv_v = nullptr;  // the arrays the elements' tv point into
+  std::vector<hot_diode> hot_diodes;
+  std::vector<hot_bjt> hot_bjts;
+  std::vector<hot_mos> hot_moss;
+  std::vector<hot_opamp> hot_opamps;
+  std::vector<int> nl_retaken;
+  const double *tv_x = nullptr, *tv_v = nullptr;  // the arrays the records' tv point into
   lu_solver::kernel_fn kernel = nullptr;  // the compiled program of this pattern and stamps, if any
   lu_solver::kernel_fn kernel_rhs = nullptr;  // its linear stamps' right-hand side alone
   std::vector<std::uint8_t> lin_cases;  // per lin_el: its lin_case
@@ -536,6 +574,9 @@ struct engine_impl {
   std::uint64_t param_key(group &g);
   double *settle_entry(group &g, int e) const;
   void take_start(group &g);
+  void reset_nonlinear(group &g);  // no companions, every last iterate 0 V (engine reset)
+  // An op-amp element's tanh argument at its last iterate (hot_opamp::s).
+  static double opamp_arg(const group &g, int ei) { return g.hot_opamps[static_cast<std::size_t>(g.el[ei].hot)].s; }
   void stamp_nonlinear(group &g, double *A, double *b);
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
   // The compiled program's name (the LU program and the compiled stamps) and the stamps'

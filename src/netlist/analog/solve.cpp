@@ -289,31 +289,33 @@ namespace {
 
 // One nonlinear element's companion at the present iterate, with limiting (limited set when
 // a move was cut), or its companion kept within k_bypass of the companion's point: true
-// when it took a new companion. Each terminal's voltage is read through its pointer tv.
-inline double V(const element &e, int i) { return *e.tv[i]; }
+// when it took a new companion. Each visit reads its kind's record h (the terminals'
+// voltages through its pointers tv); the element e (model card, companion values) only
+// past the bypass test.
 
 // A diode (terminals 0 anode, 1 cathode).
-inline bool eval_diode(element &e, bool &limited) {
-  double vd = V(e, 0) - V(e, 1);
+inline bool eval_diode(hot_diode &h, element *els, bool &limited) {
+  double vd = *h.tv[0] - *h.tv[1];
   // Within k_bypass of the companion's point (the last iterate lies as close), no move
   // is large enough to limit: the companion stands. So it does where both points lie so
   // far in reverse that the law is gmin's line (junction_off): its tangent is the law.
-  if (e.bp_valid && (std::fabs(vd - e.bp[0]) < k_bypass || (vd < e.k[1] && e.bp[0] < e.k[1]))) {
-    e.s[0] = vd;
+  if (h.valid && (std::fabs(vd - h.bp) < k_bypass || (vd < h.off && h.bp < h.off))) {
+    h.s = vd;
     return false;
   }
   // The model card only past the bypass test.
+  element &e = els[h.ei];
   const double is = e.p[0], nvt = e.p[1] * k_vt;
-  vd = pnjlim(vd, e.s[0], nvt, e.p[2], limited);
-  e.s[0] = vd;
-  if (e.bp_valid && std::fabs(vd - e.bp[0]) < k_bypass) return false;
+  vd = pnjlim(vd, h.s, nvt, e.p[2], limited);
+  h.s = vd;
+  if (h.valid && std::fabs(vd - h.bp) < k_bypass) return false;
   double ex;
   const double r = e.k[0];  // 1 / nvt
   const double ev = safe_exp(vd * r, ex);
-  e.bp[0] = vd;
+  h.bp = e.bp[0] = vd;
   e.bp[1] = is * (ev - 1.0) + k_gmin * vd;
   e.bp[2] = is * ex * r + k_gmin;
-  e.bp_valid = true;
+  h.valid = true;
   return true;
 }
 
@@ -326,38 +328,34 @@ inline double junction_off(double is, double r) {
   return std::min(0.0, std::max(-50.0, std::log(1e-3 * k_gmin / (is * r)))) / r;
 }
 
-// Whether a transistor's collector junction at vbc is off in both its laws (transport at
-// 1 / (NR Vt), leakage at 1 / (NC Vt)): below junction_off of each.
-inline bool collector_off(const element &e, double vbc) { return vbc < e.k[8]; }
-
-// A bipolar transistor (terminals 0 B, 1 C, 2 E; p[0] +1 NPN, -1 PNP).
-inline bool eval_bjt(element &e, bool &limited) {
-  // Both junctions at once: (vbe, vbc) = p (V(B) - (V(E), V(C))), and s[0..1] and bp[0..1]
-  // hold them in that order.
-  const __m128d vj = _mm_mul_pd(_mm_set1_pd(e.p[0]),
-                                _mm_sub_pd(_mm_set1_pd(*e.tv[0]), _mm_loadh_pd(_mm_load_sd(e.tv[2]), e.tv[1])));
-  if (e.bp_valid) {  // as for a diode: close to the companion's point, nothing to limit
-    const __m128d d = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(vj, _mm_loadu_pd(e.bp)));
+// A bipolar transistor (terminals 0 B, 1 C, 2 E; sign +1 NPN, -1 PNP).
+inline bool eval_bjt(hot_bjt &h, element *els, bool &limited) {
+  // Both junctions at once: (vbe, vbc) = sign (V(B) - (V(E), V(C))), and s and bp hold
+  // them in that order.
+  const __m128d vj = _mm_mul_pd(_mm_set1_pd(h.sign),
+                                _mm_sub_pd(_mm_set1_pd(*h.tv[0]), _mm_loadh_pd(_mm_load_sd(h.tv[2]), h.tv[1])));
+  if (h.valid) {  // as for a diode: close to the companion's point, nothing to limit
+    const __m128d d = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(vj, _mm_loadu_pd(h.bp)));
     const int near = _mm_movemask_pd(_mm_cmplt_pd(d, _mm_set1_pd(k_bypass)));
-    // The collector junction off at both points (its laws below junction_off):
-    // Ir and the leakage are constants, and the collector current (If - Ir) q1d / h1 is
-    // linear in vbc (q1d = 1 - vbc / VAF - vbe / VAR, h1 from the knee currents); the
+    // The collector junction off at both points (its laws below junction_off of each,
+    // h.off): Ir and the leakage are constants, and the collector current (If - Ir) q1d / h1
+    // is linear in vbc (q1d = 1 - vbc / VAF - vbe / VAR, h1 from the knee currents); the
     // tangent then errs only by the cross term If' |dvbe dvbc| / VAF, as a voltage
     // |dvbe dvbc| / VAF, below k_bypass_err when vbe lies within k_bypass.
-    if (near == 3 || (near == 1 && collector_off(e, _mm_cvtsd_f64(_mm_unpackhi_pd(vj, vj))) &&
-                      collector_off(e, e.bp[1]) &&
-                      _mm_cvtsd_f64(_mm_unpackhi_pd(d, d)) * e.p[6] * k_bypass < k_bypass_err)) {
-      _mm_storeu_pd(e.s, vj);
+    if (near == 3 || (near == 1 && _mm_cvtsd_f64(_mm_unpackhi_pd(vj, vj)) < h.off && h.bp[1] < h.off &&
+                      _mm_cvtsd_f64(_mm_unpackhi_pd(d, d)) * h.ivaf * k_bypass < k_bypass_err)) {
+      _mm_storeu_pd(h.s, vj);
       return false;
     }
   }
+  element &e = els[h.ei];
   double vbe = _mm_cvtsd_f64(vj), vbc = _mm_cvtsd_f64(_mm_unpackhi_pd(vj, vj));
   const double nfv = e.p[4] * k_vt, nrv = e.p[5] * k_vt;
-  vbe = pnjlim(vbe, e.s[0], nfv, e.p[14], limited);
-  vbc = pnjlim(vbc, e.s[1], nrv, e.p[15], limited);
-  e.s[0] = vbe;
-  e.s[1] = vbc;
-  if (e.bp_valid && std::max(std::fabs(vbe - e.bp[0]), std::fabs(vbc - e.bp[1])) < k_bypass) return false;
+  vbe = pnjlim(vbe, h.s[0], nfv, e.p[14], limited);
+  vbc = pnjlim(vbc, h.s[1], nrv, e.p[15], limited);
+  h.s[0] = vbe;
+  h.s[1] = vbc;
+  if (h.valid && std::max(std::fabs(vbe - h.bp[0]), std::fabs(vbc - h.bp[1])) < k_bypass) return false;
   // The rest of the model card only past the bypass test.
   const double is = e.p[1], ivaf = e.p[6], ivar = e.p[7];
   const double ise = e.p[8], isc = e.p[10], nc = e.p[11] * k_vt;
@@ -418,39 +416,38 @@ inline bool eval_bjt(element &e, bool &limited) {
   }
   const double rbf = e.k[4], rbr = e.k[5];
   const double Irb = Ir * rbr, dIrb = dIr * rbr;
-  e.bp[0] = vbe;
-  e.bp[1] = vbc;
+  h.bp[0] = e.bp[0] = vbe;
+  h.bp[1] = e.bp[1] = vbc;
   e.bp[2] = Ice - Irb - Ilc - k_gmin * vbc;                    // Ic
   e.bp[3] = dIce_be;                                           // gc_be
   e.bp[4] = dIce_bc - dIrb - dIlc - k_gmin;                    // gc_bc
   e.bp[5] = If * rbf + Irb + Ile + Ilc + k_gmin * (vbe + vbc);  // Ib
   e.bp[6] = dIf * rbf + dIle + k_gmin;                         // gb_be
   e.bp[7] = dIrb + dIlc + k_gmin;                              // gb_bc
-  e.bp_valid = true;
+  h.valid = true;
   return true;
 }
 
 // A MOSFET (terminals 0 D, 1 G, 2 S).
-inline bool eval_mos(element &e, bool &limited) {
-  const double p = e.p[0];
-  double vgs = p * (V(e, 1) - V(e, 2));
-  double vds = p * (V(e, 0) - V(e, 2));
+inline bool eval_mos(hot_mos &h, element *els, bool &limited) {
+  const double p = h.sign;
+  double vgs = p * (*h.tv[1] - *h.tv[2]);
+  double vds = p * (*h.tv[0] - *h.tv[2]);
   // Limit changes per iteration (state: s[0] vgs, s[1] vds of the last iteration). A gate
   // and source both outside the group (a switch driven by a logic level) give the exact
   // vgs at once: nothing to limit.
-  const bool vgs_fixed = e.t.loc[1] < 0 && e.t.loc[2] < 0;
-  if (!vgs_fixed && std::fabs(vgs - e.s[0]) > 1.0) {
-    vgs = e.s[0] + (vgs > e.s[0] ? 1.0 : -1.0);
+  if (!h.vgs_fixed && std::fabs(vgs - h.s[0]) > 1.0) {
+    vgs = h.s[0] + (vgs > h.s[0] ? 1.0 : -1.0);
     limited = true;
   }
-  if (std::fabs(vds - e.s[1]) > 2.0) {
-    vds = e.s[1] + (vds > e.s[1] ? 2.0 : -2.0);
+  if (std::fabs(vds - h.s[1]) > 2.0) {
+    vds = h.s[1] + (vds > h.s[1] ? 2.0 : -2.0);
     limited = true;
   }
-  e.s[0] = vgs;
-  e.s[1] = vds;
-  if (e.bp_valid) {
-    const double dgs = std::fabs(vgs - e.bp[0]), dds = std::fabs(vds - e.bp[1]);
+  h.s[0] = vgs;
+  h.s[1] = vds;
+  if (h.valid) {
+    const double dgs = std::fabs(vgs - h.bp[0]), dds = std::fabs(vds - h.bp[1]);
     if (std::max(dgs, dds) < k_bypass) return false;
     // Without channel-length modulation the square law's second derivatives are 0, kp or
     // -kp in each region (and it is smooth across them), so its tangent errs by at most
@@ -458,24 +455,25 @@ inline bool eval_mos(element &e, bool &limited) {
     // the triode region, gm = kp vov in saturation: at least kp vov / 2) that is a voltage
     // of at most (dgs + dds)^2 / vov, held below the junctions' bypass error. Off (the
     // gate below threshold from both ends) at both points the law is 0 there.
-    if (e.p[3] == 0) {
-      const double vth = e.p[0] * e.p[1];
-      const double vov = std::max(e.bp[0], e.bp[0] - e.bp[1]) - vth;
+    if (h.lambda == 0) {
+      const double vth = h.vth;
+      const double vov = std::max(h.bp[0], h.bp[0] - h.bp[1]) - vth;
       const bool off = vov <= 0 && std::max(vgs, vgs - vds) <= vth;
       const double d = dgs + dds;
       if (off || (vov > 0 && d * d < k_bypass_err * vov)) return false;
     }
   }
-  e.bp[0] = vgs;
-  e.bp[1] = vds;
-  e.bp_valid = true;
+  element &e = els[h.ei];
+  h.bp[0] = e.bp[0] = vgs;
+  h.bp[1] = e.bp[1] = vds;
+  h.valid = true;
   return true;
 }
 
 // An op-amp macro-model (terminals 0 +, 1 -, 2 out, 3 V+, 4 V-, 5 n).
-inline bool eval_opamp(element &e, bool &limited) {
-  const double gm = e.p[0], imax = e.p[1];
-  double vdiff = V(e, 0) - V(e, 1);
+inline bool eval_opamp(hot_opamp &h, element *els, bool &limited) {
+  const double gm = h.gm, imax = h.imax;
+  double vdiff = *h.tv[0] - *h.tv[1];
   // A saturated input stage has almost no slope, so its Newton step carries the
   // output node a whole slew of the step length and can throw the input into
   // saturation on the other side, back and forth without end. An iterate that
@@ -488,9 +486,9 @@ inline bool eval_opamp(element &e, bool &limited) {
   // from below k_sat) is taken to the argument whose current the last companion
   // predicted, as a junction is: Newton on a tanh overshoots with a growing swing from
   // anywhere past |u| = 1.09 (state: s[0] the tanh argument of the last iteration).
-  const double u = gm * vdiff / imax, u0 = e.s[0];
-  double vn = V(e, 5);
-  const double vp = V(e, 3), vm = V(e, 4);
+  const double u = gm * vdiff / imax, u0 = h.s;
+  double vn = *h.tv[4];
+  const double vp = *h.tv[2], vm = *h.tv[3];
   double un = u;  // the argument taken
   // Both limits ask for a move of the argument by more than 1 (the first by more than 4):
   // a smaller one (most visits) is taken as it stands.
@@ -508,35 +506,36 @@ inline bool eval_opamp(element &e, bool &limited) {
     limited = true;
     un = gm * vdiff / imax;
   }
-  e.s[0] = un;
+  h.s = un;
   // How far the companion taken at bp is from this point, as the move of a junction
   // whose companion errs as much (the measure bypass and acceptance compare): a
   // junction's tangent taken dv away errs by about dv^2 / (2 nVt) (its current error
   // over its slope, in volts), so an error e counts as the move sqrt(2 Vt e): below
   // k_bypass exactly when e is below k_bypass_err.
-  if (e.bp_valid) {
-    const double dvd = vdiff - e.bp[0], dvn = vn - e.bp[1], dvp = vp - e.bp[2], dvm = vm - e.bp[3];
+  if (h.valid) {
+    const double dvd = vdiff - h.bp[0], dvn = vn - h.bp[1], dvp = vp - h.bp[2], dvm = vm - h.bp[3];
     // The input stage imax tanh(u), u = vdiff gm / imax: the tangent's remainder over a
     // move du is at most max|tanh''| du^2 / 2, and |tanh''(x)| <= 2|x| (<= 0.77
     // everywhere); over the slope gm that is at most min(|u|, 0.385) du^2 imax / gm. An
     // amplifier working in its linear range (u near 0) hardly bends, whatever its
     // input's move.
-    const double s = e.k[0];  // gm / imax
-    const double um = std::max(std::fabs(vdiff), std::fabs(e.bp[0])) * s;
+    const double s = h.k0;  // gm / imax
+    const double um = std::max(std::fabs(vdiff), std::fabs(h.bp[0])) * s;
     double err = std::min(um, 0.385) * s * dvd * dvd;
     // The clamps only near one (at either end of the move): elsewhere they carry
     // nothing. A clamp gc w log(1 + e^x), x = (vn - edge) / w, bends by at most 1/4:
     // over its slope gc the error of a move m of vn against its rail is m^2 / (8 w).
-    const double w = 0.01, hi = vp - e.p[3], lo = vm + e.p[2];
-    const bool near = std::max(e.bp[1], vn) > hi - 30 * w || std::min(e.bp[1], vn) < lo + 30 * w;
+    const double w = 0.01, hi = vp - h.hi, lo = vm + h.lo;
+    const bool near = std::max(h.bp[1], vn) > hi - 30 * w || std::min(h.bp[1], vn) < lo + 30 * w;
     if (near) err = std::max({err, (dvn - dvp) * (dvn - dvp) / (8 * w), (dvm - dvn) * (dvm - dvn) / (8 * w)});
     if (err < k_bypass_err) return false;
   }
-  e.bp[0] = vdiff;
-  e.bp[1] = vn;
-  e.bp[2] = vp;
-  e.bp[3] = vm;
-  e.bp_valid = true;
+  element &e = els[h.ei];
+  h.bp[0] = e.bp[0] = vdiff;
+  h.bp[1] = e.bp[1] = vn;
+  h.bp[2] = e.bp[2] = vp;
+  h.bp[3] = e.bp[3] = vm;
+  h.valid = true;
   return true;
 }
 
@@ -556,10 +555,13 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
   if (g.tv_x != g.x.data() || g.tv_v != v.data()) {
     g.tv_x = g.x.data();
     g.tv_v = v.data();
-    for (int ei : g.nl_el) {
-      element &e = g.el[ei];
-      for (int i = 0; i < e.t.k; ++i) e.tv[i] = e.t.loc[i] >= 0 ? g.tv_x + e.t.loc[i] : g.tv_v + e.t.node[i];
-    }
+    auto bind = [&](const double **tv, const element &e, std::initializer_list<int> terms) {
+      for (int i : terms) *tv++ = e.t.loc[i] >= 0 ? g.tv_x + e.t.loc[i] : g.tv_v + e.t.node[i];
+    };
+    for (hot_diode &h : g.hot_diodes) bind(h.tv, g.el[h.ei], {0, 1});
+    for (hot_bjt &h : g.hot_bjts) bind(h.tv, g.el[h.ei], {0, 1, 2});
+    for (hot_mos &h : g.hot_moss) bind(h.tv, g.el[h.ei], {0, 1, 2});
+    for (hot_opamp &h : g.hot_opamps) bind(h.tv, g.el[h.ei], {0, 1, 3, 4, 5});
     if (g.keeps) {
       kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
       for (std::size_t k = 0; k < kp.reads.size(); ++k)
@@ -567,21 +569,22 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
     }
   }
   // One loop per kind: no dispatch per element.
-  auto visit = [&](const std::vector<int> &list, auto eval) {
-    for (int ei : list) {
-      element &e = g.el[ei];
-      if (!eval(e, limited)) continue;
+  element *els = g.el.data();
+  auto visit = [&](auto &list, auto eval) {
+    for (auto &h : list) {
+      if (!eval(h, els, limited)) continue;
       moved = true;
+      element &e = els[h.ei];
       if (!e.retaken) {
         e.retaken = true;
-        g.nl_retaken.push_back(ei);
+        g.nl_retaken.push_back(h.ei);
       }
     }
   };
-  visit(g.nl_diode, [](element &e, bool &l) { return eval_diode(e, l); });
-  visit(g.nl_bjt, [](element &e, bool &l) { return eval_bjt(e, l); });
-  visit(g.nl_mos, [](element &e, bool &l) { return eval_mos(e, l); });
-  visit(g.nl_opamp, [](element &e, bool &l) { return eval_opamp(e, l); });
+  visit(g.hot_diodes, eval_diode);
+  visit(g.hot_bjts, eval_bjt);
+  visit(g.hot_moss, eval_mos);
+  visit(g.hot_opamps, eval_opamp);
   return moved;
 }
 
@@ -610,24 +613,23 @@ inline void engine_impl::keep_point(const group &g) {
 
 // Every junction's and op-amp's last iterate (the point limiting moves from) at the present x.
 void engine_impl::take_start(group &g) {
-  for (int ei : g.nl_diode) {
-    element &e = g.el[ei];
-    e.s[0] = V(e, 0) - V(e, 1);
+  for (hot_diode &h : g.hot_diodes) h.s = *h.tv[0] - *h.tv[1];
+  for (hot_bjt &h : g.hot_bjts) {
+    h.s[0] = h.sign * (*h.tv[0] - *h.tv[2]);
+    h.s[1] = h.sign * (*h.tv[0] - *h.tv[1]);
   }
-  for (int ei : g.nl_bjt) {
-    element &e = g.el[ei];
-    e.s[0] = e.p[0] * (V(e, 0) - V(e, 2));
-    e.s[1] = e.p[0] * (V(e, 0) - V(e, 1));
+  for (hot_mos &h : g.hot_moss) {
+    h.s[0] = h.sign * (*h.tv[1] - *h.tv[2]);
+    h.s[1] = h.sign * (*h.tv[0] - *h.tv[2]);
   }
-  for (int ei : g.nl_mos) {
-    element &e = g.el[ei];
-    e.s[0] = e.p[0] * (V(e, 1) - V(e, 2));
-    e.s[1] = e.p[0] * (V(e, 0) - V(e, 2));
-  }
-  for (int ei : g.nl_opamp) {
-    element &e = g.el[ei];
-    e.s[0] = e.p[0] * (V(e, 0) - V(e, 1)) / e.p[1];
-  }
+  for (hot_opamp &h : g.hot_opamps) h.s = h.gm * (*h.tv[0] - *h.tv[1]) / h.imax;
+}
+
+void engine_impl::reset_nonlinear(group &g) {
+  for (hot_diode &h : g.hot_diodes) h.s = 0, h.valid = false;
+  for (hot_bjt &h : g.hot_bjts) h.s[0] = h.s[1] = 0, h.valid = false;
+  for (hot_mos &h : g.hot_moss) h.s[0] = h.s[1] = 0, h.valid = false;
+  for (hot_opamp &h : g.hot_opamps) h.s = 0, h.valid = false;
 }
 
 namespace {
@@ -724,16 +726,32 @@ void engine_impl::compile_stamps(group &g) {
   g.nl_val.clear();
   g.nl_a.clear();
   g.nl_b.clear();
-  for (std::vector<int> *l : {&g.nl_diode, &g.nl_bjt, &g.nl_mos, &g.nl_opamp, &g.nl_retaken}) l->clear();
+  g.hot_diodes.clear();
+  g.hot_bjts.clear();
+  g.hot_moss.clear();
+  g.hot_opamps.clear();
+  g.nl_retaken.clear();
   g.nl_retaken.reserve(g.nl_el.size());
   for (int ei : g.nl_el) {
     element &e = g.el[ei];
     e.retaken = false;
     switch (e.kind) {
-      case ek::diode: g.nl_diode.push_back(ei); break;
-      case ek::bjt: g.nl_bjt.push_back(ei); break;
-      case ek::mos: g.nl_mos.push_back(ei); break;
-      default: g.nl_opamp.push_back(ei); break;
+      case ek::diode:
+        e.hot = static_cast<int>(g.hot_diodes.size());
+        g.hot_diodes.push_back({{}, e.s[0], 0, e.k[1], ei, false});
+        break;
+      case ek::bjt:
+        e.hot = static_cast<int>(g.hot_bjts.size());
+        g.hot_bjts.push_back({{}, e.p[0], {e.s[0], e.s[1]}, {}, ei, false, e.k[8], e.p[6]});
+        break;
+      case ek::mos:
+        e.hot = static_cast<int>(g.hot_moss.size());
+        g.hot_moss.push_back({{}, e.p[0], {e.s[0], e.s[1]}, {}, e.p[0] * e.p[1], e.p[3], ei, false, e.t.loc[1] < 0 && e.t.loc[2] < 0});
+        break;
+      default:
+        e.hot = static_cast<int>(g.hot_opamps.size());
+        g.hot_opamps.push_back({{}, e.s[0], {}, e.p[0], e.p[1], e.k[0], e.p[2], e.p[3], ei, false});
+        break;
     }
     const nl_pattern &pat = pattern_of(e.kind);
     const int val = static_cast<int>(g.nl_val.size());
@@ -1306,12 +1324,12 @@ bool engine_impl::junction_cut(const group &g, const double *x, const double *fr
     pnjlim(to, fr, nvt, vcrit, limited);
     return limited;
   };
-  for (int ei : g.nl_diode) {
-    const element &e = g.el[ei];
+  for (const hot_diode &h : g.hot_diodes) {
+    const element &e = g.el[h.ei];
     if (cut(at(e, 0, x) - at(e, 1, x), at(e, 0, from) - at(e, 1, from), e.p[1] * k_vt, e.p[2])) return true;
   }
-  for (int ei : g.nl_bjt) {
-    const element &e = g.el[ei];
+  for (const hot_bjt &h : g.hot_bjts) {
+    const element &e = g.el[h.ei];
     const double bx = at(e, 0, x), bf = at(e, 0, from);
     if (cut(e.p[0] * (bx - at(e, 2, x)), e.p[0] * (bf - at(e, 2, from)), e.p[4] * k_vt, e.p[14]) ||
         cut(e.p[0] * (bx - at(e, 1, x)), e.p[0] * (bf - at(e, 1, from)), e.p[5] * k_vt, e.p[15]))

@@ -784,7 +784,7 @@ bool engine_impl::keep_history(int gi) {
   // filtered), it vetoed the history of every group an edge reached through an amplifier.
   for (std::size_t k = 0; k < g.cap_el.size(); ++k) {
     const element &e = g.el[g.cap_el[k]];
-    if (g.cap_amp[k] >= 0 && std::fabs(g.el[g.cap_amp[k]].s[0]) <= 1) continue;
+    if (g.cap_amp[k] >= 0 && std::fabs(opamp_arg(g, g.cap_amp[k])) <= 1) continue;
     const double vc = across(e, g.x);
     // The slope before the jump: of the parabola through the last three points.
     const double h2 = g.h2 > 0 ? g.h2 : g.h1;
