@@ -28,6 +28,12 @@ class net_log_writer;
 constexpr double k_lte_abs = 1e-4;
 constexpr double k_lte_rel = 1e-4;
 inline double lte_tol(double x) { return k_lte_abs + k_lte_rel * std::fabs(x); }
+// The unknowns' share of the error test (filtered_ratio, solve.cpp): the largest of err and
+// the ratios |y[i]| / lte_tol(x[i]), i < n, each a ratio the division gives. wide: eight at a
+// time in 256-bit registers first (only where wide_ratio_available(), which the test
+// takes): the same operations on more lanes, so the same result to the bit.
+double unknowns_ratio(double err, const double *y, const double *x, std::size_t n, bool wide);
+bool wide_ratio_available();
 
 constexpr double k_vt = 1.380649e-23 * 300.15 / 1.602176634e-19;  // 0.025865 V at 27 °C
 constexpr double k_gmin = 1e-12;
