@@ -161,6 +161,15 @@ TEST(netlist_expr, accumulator_form_matches_stack_bytecode) {
       }
     }
   }
+  // pow with the bases it answers without the library (1, and 0 squared) gives the library's bits.
+  const expr_program pw = compile_expr("pow(A0, A1)", 2, false);
+  for (const double b : {1.0, 0.0, -0.0, -1.0, 2.0, 0.5})
+    for (const double e : {2.0, 0.0, -2.0, 3.0, 0.5, -1.0, double{INFINITY}, -double{INFINITY}, double{NAN}}) {
+      const double in[2] = {b, e};
+      const double lib = std::pow(b, e), got = pw.evaluate(in, 0);
+      if (std::isnan(lib)) EXPECT_TRUE(std::isnan(got)) << b << " ^ " << e;
+      else EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(lib)) << b << " ^ " << e;
+    }
   // Folded constants take the run-time bits: a division by zero, a signed zero, pow.
   const double z = 0;
   EXPECT_EQ(compile_expr("1 / 0", 0, false).evaluate(&z, 0), INFINITY);

@@ -185,6 +185,8 @@ void engine_impl::find_exported_nodes() {
   node_flags.assign(v.size(), 0);
   for (std::size_t n = 0; n < v.size(); ++n)
     if (!span_dets[n].empty() || !fixed_afuncs[n].empty() || !fixed_dets[n].empty()) node_flags[n] = k_node_read;
+  for (const callback_state &c : callbacks)
+    if (c.node >= 0) node_flags[c.node] |= k_node_callback;
   for (const auto &pr : probes) watch_record(pr.first);
   for (const auto &lg : logs) watch_record(lg.first);
   for (group &g : groups) std::sort(g.out_loc.begin(), g.out_loc.end());

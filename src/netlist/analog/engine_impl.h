@@ -513,8 +513,9 @@ struct engine_impl {
   std::vector<std::vector<int>> fixed_groups, fixed_afuncs, fixed_dets;  // consumers of fixed nodes
   std::vector<std::vector<int>> span_dets;  // fixed node -> detectors whose kept thresholds read it
   // Per node, what its change as a fixed node does besides storing it (change_fixed):
-  // k_node_watched, a probe or log records it; k_node_read, functions or detectors read it.
-  static constexpr std::uint8_t k_node_watched = 1, k_node_read = 2;
+  // k_node_watched, a probe or log records it; k_node_read, functions or detectors read it;
+  // k_node_callback, a callback watches it.
+  static constexpr std::uint8_t k_node_watched = 1, k_node_read = 2, k_node_callback = 4;
   std::vector<std::uint8_t> node_flags;
   std::vector<int> observed_groups;         // the groups with observed set, in task order
   event_queue heap;
@@ -622,7 +623,7 @@ struct engine_impl {
   }
   void extrapolate_held(group &g, netlist_time t);
   void restore_held(group &g, bool demanded);
-  inline void set_afunc_output(int ai, double value, netlist_time t, bool jump);
+  inline void set_afunc_output(int ai, double value, netlist_time t, bool jump, bool observed);
   inline void keep_consumers(int ai, netlist_time t);
   void find_function_loops();
   void find_on_demand();

@@ -153,8 +153,13 @@ void engine_impl::demand_inputs(group &g, netlist_time t) {
 }
 
 // Nearly every call (from emit) is a continuous change of an output that only groups read:
-// then the held point, the stored value and the consumers are all it does.
-[[gnu::always_inline]] inline void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump) {
+// then the held point, the stored value and the consumers are all it does, and the
+// callbacks are checked only where the emitting group holds a callback's node (observed).
+// Every other change of a callback's node is checked right after it is made (commits,
+// settles and function outputs that a callback watches, through change_fixed), so with
+// neither there is nothing new for the check to see.
+[[gnu::always_inline]] inline void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump,
+                                                                 bool observed) {
   afunc_state &a = afuncs[ai];
   if (jump) [[unlikely]]  // the consumers reach t with the old value first
     for (int c : fixed_groups[a.out_node]) sync_group(c, t);
@@ -163,7 +168,7 @@ void engine_impl::demand_inputs(group &g, netlist_time t) {
     change_fixed(a.out_node, value, t, jump);
   } else {
     v[a.out_node] = value;
-    check_callbacks(t);
+    if (observed) check_callbacks(t);
   }
   if (!jump) keep_consumers(ai, t);
 }
@@ -640,7 +645,7 @@ void engine_impl::emit(int gi, netlist_time t, bool jump) {
     const double old = v[afuncs[ai].out_node];
     if (moved(nv, old)) {
       passed_jump |= jump && big_jump(nv, old);
-      set_afunc_output(ai, nv, t, jump && big_jump(nv, old));
+      set_afunc_output(ai, nv, t, jump && big_jump(nv, old), g.observed);
     } else {
       afuncs[ai].hold.set(old, t, false);
       keep_consumers(ai, t);
@@ -684,7 +689,7 @@ void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump
       double nv;
       eval_afunc(afuncs[ai], nv);
       if (moved(nv, v[afuncs[ai].out_node])) {
-        set_afunc_output(ai, nv, t, jump);
+        set_afunc_output(ai, nv, t, jump, true);
       } else {
         afuncs[ai].hold.set(v[afuncs[ai].out_node], t, jump);
         if (!jump) keep_consumers(ai, t);

@@ -222,7 +222,14 @@ inline double f_lt(double l, double r) { return l < r ? 1.0 : 0.0; }
 inline double f_gt(double l, double r) { return l > r ? 1.0 : 0.0; }
 inline double f_min(double l, double r) { return std::min(l, r); }
 inline double f_max(double l, double r) { return std::max(l, r); }
-inline double f_pow(double l, double r) { return std::pow(l, r); }
+// A base of exactly 1, and a base of 0 squared, are the values the C library's pow gives
+// them (1 whatever the exponent, +0), without the call: an envelope clamped fully open or
+// shut squares one of the two (the MB4391's gain law) at every step.
+inline double f_pow(double l, double r) {
+  if (l == 1.0) return 1.0;
+  if (l == 0.0 && r == 2.0) return 0.0;
+  return std::pow(l, r);
+}
 
 template <expr_op Op>
 double apply_op(double l, double r) {
