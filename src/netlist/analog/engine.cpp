@@ -71,7 +71,7 @@ void engine_impl::find_function_loops() {
     for (std::size_t k = 0; k < cons.size(); ++k) {
       afuncs[ai].in_loop[k] = reach[cons[k]][ng + ai];
       if (afuncs[ai].in_loop[k]) groups[cons[k]].loop_input = true;
-      afuncs[ai].consumers.push_back(afuncs[ai].in_loop[k] ? ~cons[k] : cons[k]);
+      afuncs[ai].consumers.push_back({afuncs[ai].in_loop[k] ? ~cons[k] : cons[k], &groups[cons[k]].t_last});
     }
   }
 }
@@ -158,6 +158,8 @@ void engine_impl::find_own_detectors() {
     d.on_fixed = d.on_base + d.frac_on * d.fixed_span;
     d.off_fixed = d.off_base + d.frac_off * d.fixed_span;
     d.own = d.group >= 0;
+    static constexpr double zero_volts = 0.0;
+    for (int i = 0; i < 4; ++i) d.at[i] = d.node[i] >= 0 ? &v[static_cast<std::size_t>(d.node[i])] : &zero_volts;
     for (int i = 0; i < (d.node[2] >= 0 ? 4 : 2); ++i) {
       const int n = d.node[i];
       d.own = d.own && (n < 0 || d.loc[i] >= 0 || (node_group[n] < 0 && !driven[n]));

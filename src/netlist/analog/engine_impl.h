@@ -117,10 +117,12 @@ struct hot_mos {  // terminals 0 D, 1 G, 2 S; s and bp: (vgs, vds)
   int ei;
   bool valid, vgs_fixed;  // vgs_fixed: gate and source outside the group
 };
-struct alignas(64) hot_opamp {  // tv: terminals +, -, V+, V-, n; s: the tanh argument; bp: (vdiff, vn, vp, vm)
+// tv: terminals +, -, V+, V-, n; s: the input voltage (V+ - V-) of the last iterate; bp:
+// (vdiff, vn, vp, vm). The rest serves eval_opamp's short test (k0 = k[0] = gm / imax).
+struct alignas(64) hot_opamp {
   const double *tv[5];
   double s, bp[4];
-  double gm, imax, k0, lo, hi;  // p[0], p[1], k[0] = gm / imax, p[2], p[3]
+  double k0, near_hi, near_lo, short_dvd, short_vd;
   int ei;
   bool valid;
 };
@@ -132,6 +134,9 @@ struct detector {
   int group = -1;      // owning group; -1: every node is fixed (evaluated on fixed changes)
   int node[4] = {-1, -1, -1, -1};  // a, b, hi, lo (-1: 0 V)
   int loc[4] = {-1, -1, -1, -1};   // local index in the group or -1
+  // Where each node's committed voltage is read: its entry of v, or a constant 0 V for -1
+  // (find_own_detectors; v never moves once built).
+  const double *at[4] = {};
   double off = 0, hyst = 0, frac_on = 0, frac_off = 0;
   double fixed_span = 0;  // supply span used when hi is -1
   // off + hyst/2 and off - hyst/2, and with a fixed span the thresholds themselves, taken
@@ -378,8 +383,13 @@ struct afunc_state {
   // it steps with every change (a loop must not run on lagged values).
   std::vector<std::uint8_t> in_loop;
   // The same consumers in the same order for keep_consumers: a group index, or its
-  // complement (~gi) for one in the loop.
-  std::vector<int> consumers;
+  // complement (~gi) for one in the loop, with where that group's time is read (the
+  // groups never move once built).
+  struct consumer {
+    int group;
+    const netlist_time *t_last;
+  };
+  std::vector<consumer> consumers;
   int producer = -1;  // the on-demand group its inputs are in, or -1
   // The last evaluation (afunc_value): its inputs are inbuf; its time (compared only when
   // the function reads T) and value.
@@ -582,8 +592,11 @@ struct engine_impl {
   double *settle_entry(group &g, int e) const;
   void take_start(group &g);
   void reset_nonlinear(group &g);  // no companions, every last iterate 0 V (engine reset)
-  // An op-amp element's tanh argument at its last iterate (hot_opamp::s).
-  static double opamp_arg(const group &g, int ei) { return g.hot_opamps[static_cast<std::size_t>(g.el[ei].hot)].s; }
+  // An op-amp element's tanh argument at its last iterate (from hot_opamp::s).
+  static double opamp_arg(const group &g, int ei) {
+    const element &e = g.el[ei];
+    return e.p[0] * g.hot_opamps[static_cast<std::size_t>(e.hot)].s / e.p[1];
+  }
   void stamp_nonlinear(group &g, double *A, double *b);
   void compile_stamps(group &g);  // g.nl_at and its lists, after g.lu.finish()
   // The compiled program's name (the LU program and the compiled stamps) and the stamps'
@@ -711,13 +724,8 @@ struct engine_impl {
   // f of a detector and its two thresholds; candidate: nodes of g read from its unaccepted
   // solution g->x, others from the committed voltages. Inline: read at every step of its group.
   [[gnu::always_inline]] double det_value(const detector &d, const group *g, bool candidate, double &th_on, double &th_off) const {
-    const double *vv = v.data();
     const double *x = candidate ? g->x.data() : nullptr;
-    auto V = [&](int i) {
-      if (d.node[i] < 0) return 0.0;
-      if (candidate && d.loc[i] >= 0) return x[d.loc[i]];
-      return vv[d.node[i]];
-    };
+    auto V = [&](int i) { return candidate && d.loc[i] >= 0 ? x[d.loc[i]] : *d.at[i]; };
     if (d.node[2] >= 0) {
       const double span = V(2) - V(3);
       th_on = d.on_base + d.frac_on * span;

@@ -369,6 +369,7 @@ void lu_solver::load_dense(const double *a) {
 }
 
 bool lu_solver::factor_into(const double *a, double *v) {
+  m_lu_split = false;
   load_given(a, v);
   if (!eliminate(v, 0, m_n)) return fallback_factor(a);
   m_cur = v;
@@ -433,6 +434,7 @@ bool lu_solver::find_tag(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2) {
   std::size_t i = 0;
   if (m_cache_kept) {  // the factor cache places entries: any may hold the key
     while (i < m_tags.size() && !found(i)) ++i;
+    if (i == m_tags.size()) m_in_place_at = least_used();  // where keep_in_place puts it
   } else {  // keep_in_place places a key's factors in the entry its hash names
     static_assert(k_cache_entries == 8);
     i = ((key[0] ^ (key[1] >> 7) ^ (key[2] * 0x2545F4914F6CDD1Dull)) * 0x9E3779B97F4A7C15ull) >> 61;
@@ -486,9 +488,10 @@ bool lu_solver::cache_keep(cache_entry &slot, const double *a, bool ok) {
 
 bool lu_solver::factor_head(double *a, bool dense, bool &hit) {
   m_pivoted = false;
-  if (!dense && !m_cache_head) {
+  if (!dense && (!m_cache_head || m_key_pending)) {
     hit = false;
-    // Its fill slots are 0 as the caller assembled it; nothing else reads it afterwards.
+    // Its fill slots are 0 as the caller assembled it; nothing else reads it afterwards
+    // (a missed key: see find_key).
     m_head = a;
     return m_key_pending ? keep_in_place(a, m_split) : eliminate(a, 0, m_split);  // m_head: the entry
   }
@@ -513,6 +516,7 @@ bool lu_solver::factor_head(double *a, bool dense, bool &hit) {
 
 double *lu_solver::begin_tail(bool dense) {
   double *v = m_lu.data();
+  m_lu_split = false;
   if (!dense) {
     std::copy(m_head, m_head + m_slot_rc.size(), v);
   } else {
@@ -535,9 +539,9 @@ bool lu_solver::factor_tail(bool dense) {
 
 bool lu_solver::factor_cached(double *a, bool dense, bool &fell_back, bool &rebuild) {
   fell_back = rebuild = false;
-  if (!dense && !m_cache_whole) {
-    // A short program is eliminated in a itself (its fill slots are 0 as the caller
-    // assembled it): no copy. A tiny pivot leaves a part-eliminated; the caller assembles
+  if (!dense && (!m_cache_whole || m_key_pending)) {
+    // A short program, or a matrix whose key missed (see find_key), is eliminated in a
+    // itself (its fill slots are 0 as the caller assembled it): no copy. A tiny pivot leaves a part-eliminated; the caller assembles
     // the matrix again for factor(), which falls back to pivoting.
     m_pivoted = false;
     const bool keyed = m_key_pending;
@@ -569,7 +573,7 @@ bool lu_solver::forward_head(double *b, bool dense) {
   return true;
 }
 
-void lu_solver::solve_tail(double *x) { m_kernel(6, const_cast<double *>(m_cur), x, nullptr, nullptr, nullptr); }
+void lu_solver::solve_tail(double *x) { m_kernel(6, const_cast<double *>(m_cur), x, cur_head(), nullptr, nullptr); }
 
 void lu_solver::solve(const double *b, double *x, bool dense) {
   const int n = m_n;
@@ -596,7 +600,7 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
   if (!dense) {
     const double *v = m_cur;
     if (m_kernel) {
-      m_kernel(2, const_cast<double *>(v), y, nullptr, nullptr, nullptr);
+      m_kernel(2, const_cast<double *>(v), y, cur_head(), nullptr, nullptr);
       if (!m_identity)
         for (int k = 0; k < n; ++k) x[m_order[k]] = y[k];
       return;
@@ -686,15 +690,29 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
   o += more;
   // Elimination of pivots [k0, k1), as eliminate() reads its stream. With stamps (what 8),
   // each slot's companion values are added to it just before the elimination first reads
-  // it: the value it reads is the one the separate pass would have left there.
+  // it: the value it reads is the one the separate pass would have left there. And what 8
+  // reads the head-eliminated values from h (its argument fixed) and writes only the slots
+  // it changes into v (written): a slot's first write combines its value in h with the
+  // operation (the same operation on the same values as on a copy of h).
   std::vector<std::vector<int>> adds(m_slot_rc.size());
   if (tail_stamps)
     for (std::size_t i = 0; i + 1 < tail_stamps->size(); i += 2) adds[(*tail_stamps)[i]].push_back((*tail_stamps)[i + 1]);
-  std::vector<char> seen;
+  std::vector<char> seen, written;
+  const bool from_h = tail_stamps && !m_tail_rows.empty();
+  auto rd = [&](int slot) {
+    return std::string(!written.empty() && !written[slot] ? "h[" : "v[") + std::to_string(slot) + "]";
+  };
+  // The start of a write to slot: "v[s]" op=, or "v[s]=h[s]" op on its first write.
+  auto wr = [&](int slot, char op) {
+    std::string w = "v[" + std::to_string(slot) + "]";
+    if (written.empty() || written[slot]) return w + op + "=";
+    written[slot] = 1;
+    return w + "=h[" + std::to_string(slot) + "]" + op;
+  };
   auto first = [&](int slot) {
     if (seen.empty() || seen[slot]) return;
     seen[slot] = 1;
-    for (int q : adds[slot]) line("v[%d]+=val[%d];", slot, q);
+    for (int q : adds[slot]) o += wr(slot, '+') + "val[" + std::to_string(q) + "];\n";
   };
   auto elim = [&](int k0, int k1) {
     const int *op = m_elim.data() + m_elim_at[k0];
@@ -709,13 +727,16 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
       }
       // The row's largest magnitude from its first entry (from 0 as eliminate() and the dense
       // loop start: the same for every finite value, and one comparison less).
-      line("{const double p=v[%d];double m=%s;", pp, nc ? ("std::fabs(v[" + std::to_string(u0) + "])").c_str() : "0.0");
-      for (int c = 1; c < nc; ++c) line("m=std::max(m,std::fabs(v[%d]));", u0 + c);
+      o += "{const double p=" + rd(pp) + ";double m=" + (nc ? "std::fabs(" + rd(u0) + ")" : std::string("0.0")) + ";\n";
+      for (int c = 1; c < nc; ++c) o += "m=std::max(m,std::fabs(" + rd(u0 + c) + "));\n";
       line("if(!(std::fabs(p)>1e-13*m))return false;");
+      if (!written.empty()) written[pp] = 1;
       line("const double r=1.0/p;v[%d]=r;", pp);
       for (int r = 0; r < nr; ++r) {
-        line("{const double l=v[%d]*r;v[%d]=l;", l0 + r, l0 + r);
-        for (int c = 0; c < nc; ++c) line("v[%d]-=l*v[%d];", op[c], u0 + c);
+        const std::string l = rd(l0 + r);
+        if (!written.empty()) written[l0 + r] = 1;
+        o += "{const double l=" + l + "*r;v[" + std::to_string(l0 + r) + "]=l;\n";
+        for (int c = 0; c < nc; ++c) o += wr(op[c], '-') + "l*" + rd(u0 + c) + ";\n";
         op += nc;
         line("}");
       }
@@ -728,11 +749,13 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
   line("if(what==1){");
   elim(m_split, m_n);
   line("return true;}");
-  if (tail_stamps && !m_tail_rows.empty()) {
+  if (from_h) {
     // what 8: the tail's companions (val, in tail_stamps' order) and its elimination in one
     // pass (a stamp outside the elimination's slots, none in practice, goes first).
     line("if(what==8){");
+    line("const double*const h=fixed;(void)h;");
     seen.assign(m_slot_rc.size(), 0);
+    written.assign(m_slot_rc.size(), 0);
     std::vector<char> used(m_slot_rc.size(), 0);
     for (int k = m_split; k < m_n; ++k) {
       const int *op = m_elim.data() + m_elim_at[k];
@@ -745,7 +768,7 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
       }
     }
     for (std::size_t i = 0; i + 1 < tail_stamps->size(); i += 2)
-      if (!used[(*tail_stamps)[i]]) line("v[%d]+=val[%d];", (*tail_stamps)[i], (*tail_stamps)[i + 1]);
+      if (!used[(*tail_stamps)[i]]) o += wr((*tail_stamps)[i], '+') + "val[" + std::to_string((*tail_stamps)[i + 1]) + "];\n";
     for (std::size_t i = 0; i < used.size(); ++i)
       if (!used[i]) seen[i] = 1;
     elim(m_split, m_n);
@@ -756,7 +779,9 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
   // head and a tail, what 5 is the head's columns' part on the head's rows (the same for
   // every Newton iterate of a solve: applied once to the linear right-hand side) and what
   // 6 the rest (the head's columns on the tail's rows, the tail's columns, the back
-  // substitution); each row receives its updates in the same order either way.
+  // substitution); each row receives its updates in the same order either way. Parts 6
+  // and 2 read the factors what 8 wrote from v and the others from h (their argument val:
+  // v itself for factors not split so).
   auto forward = [&](int part) {  // 0: all
     const int *op = m_fwd.data();
     int l = m_l_first;
@@ -765,7 +790,7 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
       std::string body;
       for (int r = 0; r < nr; ++r, ++op, ++l)
         if (part == 0 || (part == 5) == (k < m_split && *op < m_split))
-          body += "y[" + std::to_string(*op) + "]-=v[" + std::to_string(l) + "]*t;\n";
+          body += "y[" + std::to_string(*op) + "]-=" + (part == 5 ? "v[" + std::to_string(l) + "]" : rd(l)) + "*t;\n";
       if (!body.empty()) o += "{const double t=y[" + std::to_string(k) + "];\n" + body + "}\n";
     }
   };
@@ -776,19 +801,23 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
       const int pp = op[0], nc = op[1];
       op += 2;
       line("{double s=y[%d];", k);
-      for (int c = 0; c < nc; ++c) line("s-=v[%d]*y[%d];", u++, *op++);
-      line("y[%d]=s*v[%d];}", k, pp);
+      for (int c = 0; c < nc; ++c, ++u, ++op) o += "s-=" + rd(u) + "*y[" + std::to_string(*op) + "];\n";
+      o += "y[" + std::to_string(k) + "]=s*" + rd(pp) + ";}\n";
     }
   };
+  // From here on every slot is read from h unless what 8 writes it.
+  if (written.empty()) written.assign(m_slot_rc.size(), 0);
   if (m_split > 0 && m_split < m_n) {
     line("if(what==5){");
     forward(5);
     line("return true;}");
     line("if(what==6){");
+    line("const double*const h=val;(void)h;");
     forward(6);
     backward();
     line("return true;}");
   }
+  line("const double*const h=val;(void)h;");
   forward(0);
   backward();
   return function_code(name, o);

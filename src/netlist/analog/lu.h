@@ -45,8 +45,11 @@ class lu_solver {
   // a coefficient, a count of parameter changes). find_key: whether an entry holds the
   // factors of a matrix of that key (head: factor_head's result; whole: factor_cached's),
   // which are then used as if that call had hit, without the matrix; otherwise the next
-  // factor_head or factor_cached keeps its factors under the key (a short program too: it
-  // is eliminated in the buffer, which the entry takes without a copy).
+  // factor_head or factor_cached keeps its factors under the key, eliminated in the buffer,
+  // which the least recently used entry takes without a copy: that matrix is not looked up
+  // by its values, nor kept for such a lookup (a matrix met again under another key, which
+  // the lookup would find, was not seen on any board, and the lookup and the copy cost
+  // about half as much as the elimination of a long head).
   // A solver whose keys hit less than a tenth of the time over a window stops looking them
   // up for a longer while (a miss costs the lookup), then tries again.
   bool find_key(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2) {
@@ -80,7 +83,7 @@ class lu_solver {
   // (set_kernel) runs it instead of the streams.
   // The generated code's contract (which parts write what): a new one names every program
   // anew, so a table written by an older generator is never bound.
-  static constexpr int k_code_version = 7;
+  static constexpr int k_code_version = 8;
   using kernel_fn = bool (*)(int what, double *v, double *y, const double *val, const double *fixed,
                              const double *const *ptr);
   std::string kernel_name(std::initializer_list<const std::vector<int> *> extra) const;
@@ -114,13 +117,16 @@ class lu_solver {
   bool factor_head(double *a, bool dense, bool &hit);
   double *begin_tail(bool dense);
   bool factor_tail(bool dense);
-  // Prepared path with a compiled program: after begin_tail, the tail stamps' values val
-  // (as kernel_code's tail_stamps name them) added and the tail eliminated in one pass
-  // (false on a tiny pivot, as factor_tail).
+  // Prepared path with a compiled program, in place of begin_tail and factor_tail: the
+  // tail stamps' values val (as kernel_code's tail_stamps name them) added to the head's
+  // result and the tail eliminated in one pass (false on a tiny pivot, as factor_tail). It
+  // reads the head's result where factor_head left it and writes only the slots it
+  // changes (no copy of the head's result per iteration): the solves read each slot where it is.
   bool factor_tail_stamped(const double *val) {
     m_pivoted = false;
-    if (!m_kernel(8, m_lu.data(), nullptr, val, nullptr, nullptr)) return false;
+    if (!m_kernel(8, m_lu.data(), nullptr, val, m_head, nullptr)) return false;
     m_cur = m_lu.data();
+    m_lu_split = true;
     return true;
   }
 
@@ -155,6 +161,10 @@ class lu_solver {
   std::vector<int> m_given_slots, m_fill_slots;  // (after finish) slots added / made by fill
   std::vector<double> m_lu;      // factorised values (prepared path)
   const double *m_cur = nullptr; // the factors solve() uses: m_lu or a cache entry's
+  // m_lu holds only the slots factor_tail_stamped wrote: the others are m_head's.
+  bool m_lu_split = false;
+  // Where the compiled solves read the slots of the factors in m_cur the tail did not write.
+  const double *cur_head() const { return m_lu_split && m_cur == m_lu.data() ? m_head : m_cur; }
   std::vector<double> m_dense;   // n*n factorised values in elimination order (dense path)
   // Pivoting fallback.
   bool m_pivoted = false;
@@ -179,8 +189,10 @@ class lu_solver {
   // A third, a quarter and a sixth cost more instructions on the six boards than a tenth.
   static constexpr int k_key_window = 1024, k_key_rest = 16384, k_key_min_share = 10;
   int m_key_count = k_key_window, m_key_hits = 0;  // lookups left in the window (or solves in the rest), hits
-  bool m_cache_kept = false;    // the factor cache keeps this solver's factors (else keep_in_place)
-  std::size_t m_in_place_at = 0;  // the entry keep_in_place fills: the missed key's
+  // The factor cache keeps this solver's factors, and a missed key's go to its least
+  // recently used entry; else only keep_in_place keeps them, in the entry the key's hash names.
+  bool m_cache_kept = false;
+  std::size_t m_in_place_at = 0;  // the entry keep_in_place fills for the missed key
   static constexpr std::size_t k_cache_entries = 8;
   bool find_tag(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2);
   std::size_t least_used() const;

@@ -470,10 +470,30 @@ inline bool eval_mos(hot_mos &h, element *els, bool &limited) {
   return true;
 }
 
+// The clamps of an op-amp's internal node reach this far (30 of their 10 mV widths) from
+// their edges; beyond, they carry nothing.
+constexpr double k_clamp_w = 0.01, k_clamp_reach = 30 * k_clamp_w;
+
 // An op-amp macro-model (terminals 0 +, 1 -, 2 out, 3 V+, 4 V-, 5 n).
 inline bool eval_opamp(hot_opamp &h, element *els, bool &limited) {
-  const double gm = h.gm, imax = h.imax;
   double vdiff = *h.tv[0] - *h.tv[1];
+  double vn = *h.tv[4];
+  const double vp = *h.tv[2], vm = *h.tv[3];
+  // The short test, for most visits: the rails where the companion was taken, the internal
+  // node inside the band where neither clamp reaches (near_lo, near_hi: the full test's
+  // bounds at those rails; an empty band when the companion's own point lay outside), an
+  // input within short_dvd of the companion's (where the input stage's error is below the
+  // bypass error at its largest bend) and an argument move of at most a quarter from the
+  // last iterate (the full test's argument move, from the products below, is then within
+  // a half: their rounding is below 1e-3 while |vdiff| < short_vd). The full test then
+  // keeps the companion and takes the iterate as it stands too.
+  if (h.valid && std::fabs(vdiff - h.bp[0]) < h.short_dvd && vp == h.bp[2] && vm == h.bp[3] && vn <= h.near_hi &&
+      vn >= h.near_lo && std::fabs(vdiff - h.s) * h.k0 <= 0.25 && std::fabs(vdiff) < h.short_vd) {
+    h.s = vdiff;
+    return false;
+  }
+  element &e = els[h.ei];
+  const double gm = e.p[0], imax = e.p[1];
   // A saturated input stage has almost no slope, so its Newton step carries the
   // output node a whole slew of the step length and can throw the input into
   // saturation on the other side, back and forth without end. An iterate that
@@ -485,11 +505,8 @@ inline bool eval_opamp(hot_opamp &h, element *els, bool &limited) {
   // input that moves deeper past the knee (by more than one unit of the tanh argument,
   // from below k_sat) is taken to the argument whose current the last companion
   // predicted, as a junction is: Newton on a tanh overshoots with a growing swing from
-  // anywhere past |u| = 1.09 (state: s[0] the tanh argument of the last iteration).
-  const double u = gm * vdiff / imax, u0 = h.s;
-  double vn = *h.tv[4];
-  const double vp = *h.tv[2], vm = *h.tv[3];
-  double un = u;  // the argument taken
+  // anywhere past |u| = 1.09 (the tanh argument u0 of the last iteration from its input s).
+  const double u = gm * vdiff / imax, u0 = gm * h.s / imax;
   // Both limits ask for a move of the argument by more than 1 (the first by more than 4):
   // a smaller one (most visits) is taken as it stands.
   if (std::fabs(u - u0) <= 0.5) {
@@ -497,16 +514,14 @@ inline bool eval_opamp(hot_opamp &h, element *els, bool &limited) {
     vdiff = 0;
     vn = 0.5 * (vp + vm);
     limited = true;
-    un = gm * vdiff / imax;
   } else if (std::fabs(u) > std::fabs(u0) + 1 && std::fabs(u0) < k_sat) {
     const double t0 = std::tanh(u0);
     const double i_lin = t0 + (1 - t0 * t0) * (u - u0);
     const double ul = std::fabs(i_lin) < std::tanh(k_sat) ? std::atanh(i_lin) : std::copysign(k_sat, u);
     vdiff = ul * imax / gm;
     limited = true;
-    un = gm * vdiff / imax;
   }
-  h.s = un;
+  h.s = vdiff;
   // How far the companion taken at bp is from this point, as the move of a junction
   // whose companion errs as much (the measure bypass and acceptance compare): a
   // junction's tangent taken dv away errs by about dv^2 / (2 nVt) (its current error
@@ -525,16 +540,19 @@ inline bool eval_opamp(hot_opamp &h, element *els, bool &limited) {
     // The clamps only near one (at either end of the move): elsewhere they carry
     // nothing. A clamp gc w log(1 + e^x), x = (vn - edge) / w, bends by at most 1/4:
     // over its slope gc the error of a move m of vn against its rail is m^2 / (8 w).
-    const double w = 0.01, hi = vp - h.hi, lo = vm + h.lo;
-    const bool near = std::max(h.bp[1], vn) > hi - 30 * w || std::min(h.bp[1], vn) < lo + 30 * w;
+    const double w = k_clamp_w, hi = vp - e.p[3], lo = vm + e.p[2];
+    const bool near = std::max(h.bp[1], vn) > hi - k_clamp_reach || std::min(h.bp[1], vn) < lo + k_clamp_reach;
     if (near) err = std::max({err, (dvn - dvp) * (dvn - dvp) / (8 * w), (dvm - dvn) * (dvm - dvn) / (8 * w)});
     if (err < k_bypass_err) return false;
   }
-  element &e = els[h.ei];
   h.bp[0] = e.bp[0] = vdiff;
   h.bp[1] = e.bp[1] = vn;
   h.bp[2] = e.bp[2] = vp;
   h.bp[3] = e.bp[3] = vm;
+  // The short test's band: where the full test finds the clamps out of reach at these rails.
+  h.near_hi = (vp - e.p[3]) - k_clamp_reach;
+  h.near_lo = (vm + e.p[2]) + k_clamp_reach;
+  if (!(vn <= h.near_hi && vn >= h.near_lo)) h.near_hi = -HUGE_VAL;
   h.valid = true;
   return true;
 }
@@ -622,7 +640,7 @@ void engine_impl::take_start(group &g) {
     h.s[0] = h.sign * (*h.tv[1] - *h.tv[2]);
     h.s[1] = h.sign * (*h.tv[0] - *h.tv[2]);
   }
-  for (hot_opamp &h : g.hot_opamps) h.s = h.gm * (*h.tv[0] - *h.tv[1]) / h.imax;
+  for (hot_opamp &h : g.hot_opamps) h.s = *h.tv[0] - *h.tv[1];
 }
 
 void engine_impl::reset_nonlinear(group &g) {
@@ -750,7 +768,10 @@ void engine_impl::compile_stamps(group &g) {
         break;
       default:
         e.hot = static_cast<int>(g.hot_opamps.size());
-        g.hot_opamps.push_back({{}, e.s[0], {}, e.p[0], e.p[1], e.k[0], e.p[2], e.p[3], ei, false});
+        // The short test's input bound: the input stage's error at its largest bend,
+        // 0.385 k0 dvd^2 (rounded up by a few parts in 1e16), stays below k_bypass_err.
+        g.hot_opamps.push_back({{}, 0.0, {}, e.k[0], 0.0, 0.0,
+                                std::sqrt(k_bypass_err / (0.385 * e.k[0])) * (1 - 1e-9), 1e12 / e.k[0], ei, false});
         break;
     }
     const nl_pattern &pat = pattern_of(e.kind);
@@ -1232,7 +1253,6 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       if (split) {
         std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
         if (g.kernel) {  // the companions' matrix values go in with the tail's elimination
-          g.lu.begin_tail(dense);
           stamp_nonlinear(g, nullptr, g.rhs.data());
           if (!g.lu.factor_tail_stamped(g.nl_val.data())) whole = true;
         } else {

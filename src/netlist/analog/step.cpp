@@ -184,9 +184,9 @@ void engine_impl::demand_inputs(group &g, netlist_time t) {
 inline void engine_impl::keep_consumers(int ai, netlist_time t) {
   const afunc_state &a = afuncs[ai];
   const netlist_time keep = a.hold.window_start();
-  for (const int c : a.consumers)
-    if (c < 0) force(~c, t);
-    else if (groups[c].t_last < keep) force(c, t);
+  for (const afunc_state::consumer &c : a.consumers)
+    if (c.group < 0) force(~c.group, t);
+    else if (*c.t_last < keep) force(c.group, t);
 }
 
 void engine_impl::commit(int gi, netlist_time hs) {
