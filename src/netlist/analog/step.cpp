@@ -22,6 +22,18 @@ namespace {
 // (one of Space Fury's, at 10 us for good) stayed at a quarter of it once it had jumped.
 constexpr netlist_time k_restart_span = 4;
 
+// A restart's first step at the floor is not tested: its estimate (first_step_error, two
+// substitutions and their scans) only decides whether the second step may be longer, which
+// takes an estimate under one tolerance, and whether a first step longer than the floor is
+// worth trying next time. Where it came to k_first_fail tolerances or more (the groups
+// that live in restarts: Eliminator's 47 unknowns at a median of 300, Borderline's timer
+// stage at 180, Space Fury's noise filters at 4.5 to 1000), the first steps at the floor
+// of the next k_first_skips restarts take none, and are counted at k_first_fail; every
+// such answer (the second step at the floor, no learnt first step) is the one any
+// estimate above two tolerances gives, and the next estimate taken corrects it.
+constexpr double k_first_fail = 8.0;
+constexpr std::uint8_t k_first_skips = 7;
+
 // A second pass of the error filter that keeps less than this share of the first shows
 // the largest estimate to be a fast mode's (fast_residual).
 constexpr double k_fast_share = 0.03;
@@ -402,7 +414,13 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       // A restart's first step above the floor (a length learnt from the last restarts) is
       // tested by its estimate from the settle's slopes.
       if (g.history == 1) {
+        if (hs == floor && g.first_skip > 0) {  // the last restarts' estimates failed by far
+          --g.first_skip;
+          err = k_first_fail;
+          break;
+        }
         err = first_step_error(g, hs);
+        if (hs == floor) g.first_skip = err >= k_first_fail ? k_first_skips : 0;
         if (err > 2.0 && hs > floor) {
           ++st.rejected;
           if (profiling) ++prof[gi].rejected_err;
@@ -505,8 +523,10 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       // Below the shortest step only while growing back from a discontinuity.
       const netlist_time lo = g.restart ? restart_floor() : h_min_ticks;
       // A step at or below the floor whose error allows no growth (a factor below 0.991, well
-      // clear of the rounding of the root) stays at the floor: the root is not taken.
-      const bool be = g.history < 3;
+      // clear of the rounding of the root) stays at the floor: the root is not taken. The
+      // root follows the estimate the step was tested with (pass_be): a restart's second
+      // step has a backward-Euler estimate, growing as h^2, though it is a BDF2 step.
+      const bool be = g.pass_be;
       if (base <= lo && err >= (be ? 0.83 : 0.75)) g.h_next = lo;
       else g.h_next = std::clamp<netlist_time>(seconds_to_ticks(ticks_to_seconds(base) * step_factor(err, be)), lo, h_max_ticks);
       if (g.h_grow > 0) g.h_next = std::min(g.h_next, g.h_grow);
