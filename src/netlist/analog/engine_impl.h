@@ -28,6 +28,12 @@ class net_log_writer;
 constexpr double k_lte_abs = 1e-4;
 constexpr double k_lte_rel = 1e-4;
 inline double lte_tol(double x) { return k_lte_abs + k_lte_rel * std::fabs(x); }
+// The unknowns' share of the error test (filtered_ratio, solve.cpp): the largest of err and
+// the ratios |y[i]| / lte_tol(x[i]), i < n, each a ratio the division gives. wide: eight at a
+// time in 256-bit registers first (only where wide_ratio_available(), which the test
+// takes): the same operations on more lanes, so the same result to the bit.
+double unknowns_ratio(double err, const double *y, const double *x, std::size_t n, bool wide);
+bool wide_ratio_available();
 
 constexpr double k_vt = 1.380649e-23 * 300.15 / 1.602176634e-19;  // 0.025865 V at 27 °C
 constexpr double k_gmin = 1e-12;
@@ -175,8 +181,10 @@ struct group {
   bool nonlinear = false;
   bool keeps = false;  // it keeps the point of its last solve that ended with nothing moved (kept_point)
   std::vector<double> a, rhs, x, x1, x2, x3;  // x1..x3: the last three solutions
-  // The filtered error estimate's solution (filtered_ratio), one longer than the unknowns:
-  // its last entry stays 0, the value cap_loc gives a terminal outside the group.
+  // The filtered error estimate (filtered_ratio), one longer than the unknowns: the
+  // capacitors' estimates go in as currents (the last entry takes those into terminals
+  // outside the group) and are solved in place; in the solution the last entry is 0, the
+  // value cap_loc gives a terminal outside the group.
   std::vector<double> err_y;
   // The error test's tolerances of the step being checked, per cap_el (attempt,
   // first_step_error), and one more; both passes of filtered_ratio read them.

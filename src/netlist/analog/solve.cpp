@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "netlist/analog/engine_impl.h"
 
@@ -1436,9 +1436,64 @@ template <class D, class T>
   return err;
 }
 
+// The SSE part of unknowns_ratio: two and four at a time. x is read only below n.
+[[gnu::always_inline]] static inline double unknowns_ratio_sse(double err, const double *y, const double *x, std::size_t n) {
+  const __m128d abs_tol = _mm_set1_pd(k_lte_abs), rel_tol = _mm_set1_pd(k_lte_rel), sign = _mm_set1_pd(-0.0);
+  return largest_ratio(
+      err, n, [&](std::size_t i) { return _mm_loadu_pd(y + i); },
+      [&](std::size_t i) {
+        const __m128d xi = i + 1 < n ? _mm_loadu_pd(x + i) : _mm_set_pd(0.0, x[i]);
+        return _mm_add_pd(abs_tol, _mm_mul_pd(rel_tol, _mm_andnot_pd(sign, xi)));
+      });
+}
+
+// Eight at a time in 256-bit registers, then the rest as unknowns_ratio_sse. Only where the
+// processor has AVX (wide_ratio_available); no fused multiply-add, so every product and sum
+// rounds as the SSE code's do.
+[[gnu::target("avx")]] static double unknowns_ratio_avx(double err, const double *y, const double *x, std::size_t n) {
+  const __m256d abs_tol = _mm256_set1_pd(k_lte_abs), rel_tol = _mm256_set1_pd(k_lte_rel), sign = _mm256_set1_pd(-0.0);
+  __m256d ev = _mm256_set1_pd(err);
+  std::size_t i = 0;
+  for (; i + 7 < n; i += 8) {
+    const __m256d d0 = _mm256_andnot_pd(sign, _mm256_loadu_pd(y + i)), d1 = _mm256_andnot_pd(sign, _mm256_loadu_pd(y + i + 4));
+    const __m256d t0 = _mm256_add_pd(abs_tol, _mm256_mul_pd(rel_tol, _mm256_andnot_pd(sign, _mm256_loadu_pd(x + i))));
+    const __m256d t1 = _mm256_add_pd(abs_tol, _mm256_mul_pd(rel_tol, _mm256_andnot_pd(sign, _mm256_loadu_pd(x + i + 4))));
+    const __m256d over = _mm256_or_pd(_mm256_cmp_pd(d0, _mm256_mul_pd(ev, t0), _CMP_GT_OS),
+                                      _mm256_cmp_pd(d1, _mm256_mul_pd(ev, t1), _CMP_GT_OS));
+    if (!_mm256_movemask_pd(over)) [[likely]]
+      continue;
+    double dd[8], tt[8];
+    _mm256_storeu_pd(dd, d0);
+    _mm256_storeu_pd(dd + 4, d1);
+    _mm256_storeu_pd(tt, t0);
+    _mm256_storeu_pd(tt + 4, t1);
+    for (int j = 0; j < 8; ++j)
+      if (dd[j] > err * tt[j]) err = dd[j] / tt[j];
+    ev = _mm256_set1_pd(err);
+  }
+  return unknowns_ratio_sse(err, y + i, x + i, n - i);
+}
+
+bool wide_ratio_available() {
+  static const bool avx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
+  return avx;
+}
+
+namespace {
+const bool k_wide_ratio = wide_ratio_available();
+}  // namespace
+
+double unknowns_ratio(double err, const double *y, const double *x, std::size_t n, bool wide) {
+  return wide ? unknowns_ratio_avx(err, y, x, n) : unknowns_ratio_sse(err, y, x, n);
+}
+
 // The largest ratio of error to tolerance over the capacitors and unknowns of group g, from
-// the capacitors' estimates put into g.rhs as currents (companion conductance times the
-// error): solved with the factors of the step just taken.
+// the capacitors' estimates put into g.err_y as currents (companion conductance times the
+// error; err_y[n] takes those into terminals outside the group): solved in place with the
+// factors of the step just taken.
 // A mode of the group slow against the step keeps its estimate; a fast one keeps about
 // tau / h of it, which is what a damped step leaves of it (an amplifier's compensation
 // node after a noise edge was estimated at thousands of tolerances for six steps after the
@@ -1453,25 +1508,20 @@ template <class D, class T>
 // far from the smooth curve the first two or three estimates assume, which held every such
 // restart at its shortest steps for an error the damped steps no longer carried.
 double engine_impl::filtered_ratio(group &g, double k) {
-  double *y = g.err_y.data();  // y[n] stays 0: a terminal outside the group
-  g.lu.solve(g.rhs.data(), y, dense);
+  double *y = g.err_y.data();
   const std::size_t nc = g.cap_el.size(), n = g.nodes.size();
+  g.lu.solve(y, y, dense);
+  y[n] = 0;  // from here a terminal outside the group
   const int *loc = g.cap_loc.data();
   const double *tol = g.err_tol.data(), *x = g.x.data();
   auto across_y = [&](std::size_t c) { return y[loc[2 * c]] - y[loc[2 * c + 1]]; };
   // A last odd pair reads one past the end (only its first ratio is taken): the capacitors'
   // terminals, their tolerances and y each hold one more entry; x does not.
-  const __m128d abs_tol = _mm_set1_pd(k_lte_abs), rel_tol = _mm_set1_pd(k_lte_rel), sign = _mm_set1_pd(-0.0);
   auto ratio = [&] {
-    double err = largest_ratio(
+    const double err = largest_ratio(
         0.0, nc, [&](std::size_t c) { return _mm_set_pd(across_y(c + 1), across_y(c)); },
         [&](std::size_t c) { return _mm_loadu_pd(tol + c); });
-    return largest_ratio(
-        err, n, [&](std::size_t i) { return _mm_loadu_pd(y + i); },
-        [&](std::size_t i) {
-          const __m128d xi = i + 1 < n ? _mm_loadu_pd(x + i) : _mm_set_pd(0.0, x[i]);
-          return _mm_add_pd(abs_tol, _mm_mul_pd(rel_tol, _mm_andnot_pd(sign, xi)));
-        });
+    return k_wide_ratio ? unknowns_ratio_avx(err, y, x, n) : unknowns_ratio_sse(err, y, x, n);
   };
   double err = ratio();
   g.err_second = 0;
@@ -1515,8 +1565,8 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   const auto tol = lte_tol;
   lte_estimator lte(h, g.h1, be_est);
   const double k = alpha[0] / h;
-  std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
-  double *tols = g.err_tol.data(), *cv = g.cap_v.data(), *rhs = g.rhs.data();
+  std::fill(g.err_y.begin(), g.err_y.end(), 0.0);
+  double *tols = g.err_tol.data(), *cv = g.cap_v.data(), *rhs = g.err_y.data();
   const std::size_t nc = g.cap_el.size(), n = g.nodes.size();
   const int *loc = g.cap_loc.data(), *cn = g.cap_node.data();
   const double *cap_c = g.cap_c.data();

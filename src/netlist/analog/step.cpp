@@ -544,8 +544,8 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
 // estimates are filtered through the step's matrix as a tested step's are.
 double engine_impl::first_step_error(group &g, netlist_time hs) {
   const double h = ticks_to_seconds(hs), tick = ticks_to_seconds(1);
-  std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
-  double *tols = g.err_tol.data(), *cv = g.cap_v.data(), *rhs = g.rhs.data();
+  std::fill(g.err_y.begin(), g.err_y.end(), 0.0);
+  double *tols = g.err_tol.data(), *cv = g.cap_v.data(), *rhs = g.err_y.data();
   const int *loc = g.cap_loc.data(), *cn = g.cap_node.data();
   const double *x0 = g.x1.data(), *x = g.x.data(), *vv = v.data();
   const std::size_t n = g.nodes.size();
