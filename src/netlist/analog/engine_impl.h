@@ -295,6 +295,10 @@ struct group {
   // on-demand group): restore_held has work to do. (In the padding after on_demand.)
   bool held_off = false;
   std::vector<int> afuncs;        // functions reading a node of this group
+  // Bit k: the last attempt's error test evaluated afuncs[k] (k < 64) at its solution, and
+  // the function reads no other function's output, so its value there is its value once
+  // that solution is committed (the emit after the commit takes it without reading again).
+  std::uint64_t afuncs_tested = 0;
   std::vector<int> frontier_src;  // frontier copies sourced here
   std::vector<int> probe_ids, log_ids;
   std::vector<int> ext_afuncs;    // functions whose outputs this group stamps on
@@ -392,6 +396,9 @@ struct afunc_state {
   };
   std::vector<consumer> consumers;
   int producer = -1;  // the on-demand group its inputs are in, or -1
+  // An input is another function's output: a group's extrapolated value of it during a
+  // step's error test is put back before the commit (group::afuncs_tested).
+  bool reads_output = false;
   // The last evaluation (afunc_value): its inputs are inbuf; its time (compared only when
   // the function reads T) and value.
   bool memo_ok = false, timed = false;
@@ -622,7 +629,7 @@ struct engine_impl {
   bool fast_residual(const group &g) const;
   void settle_group(int gi, netlist_time t);
   bool sync_group(int gi, netlist_time t);
-  void emit(int gi, netlist_time t, bool jump);
+  void emit(int gi, netlist_time t, bool jump, std::uint64_t tested = 0);
   void change_fixed(int node, double value, netlist_time t, bool jump);
   void force(int gi, netlist_time t);
   void schedule(int gi, netlist_time t, bool forced);

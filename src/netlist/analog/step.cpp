@@ -507,7 +507,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) restore_inputs(g, true);
     det_commit_group(gi, g.t_last, hs);
     // Most groups feed no function and no frontier copy: then an emit only checks the callbacks.
-    if (!g.afuncs.empty() || !g.frontier_src.empty()) emit(gi, g.t_last, false);
+    if (!g.afuncs.empty() || !g.frontier_src.empty()) emit(gi, g.t_last, false, g.afuncs_tested);
     else if (depth <= 16) check_callbacks(g.t_last);
     if (!dirty_list.empty() || !jumped_list.empty()) flush(g.t_last);  // most steps wake nothing
     if (backdated) {
@@ -651,7 +651,9 @@ inline void engine_impl::check_callbacks(netlist_time t) {
 
 // After a solution of group gi at t: functions and frontier copies it feeds, callbacks.
 // jump: the solution jumped (an input changed at once), so consumers first catch up.
-void engine_impl::emit(int gi, netlist_time t, bool jump) {
+// tested: the functions (bits by position in the group's list) whose last evaluation was
+// the error test's at this solution (group::afuncs_tested), taken as they are.
+void engine_impl::emit(int gi, netlist_time t, bool jump, std::uint64_t tested) {
   if (depth > 16) return;  // a lagged cycle: the rest waits for the next step
   ++depth;
   group &g = groups[gi];
@@ -659,9 +661,11 @@ void engine_impl::emit(int gi, netlist_time t, bool jump) {
   now = t;
   // A value that did not move is still recorded, so consumers stop extrapolating along the
   // slope it had before.
-  for (int ai : g.afuncs) {
+  for (std::size_t k = 0; k < g.afuncs.size(); ++k) {
+    const int ai = g.afuncs[k];
     double nv;
-    eval_afunc(afuncs[ai], nv);
+    if (k < 64 && (tested >> k & 1)) nv = afuncs[ai].memo_v;
+    else eval_afunc(afuncs[ai], nv);
     const double old = v[afuncs[ai].out_node];
     if (moved(nv, old)) {
       passed_jump |= jump && big_jump(nv, old);
