@@ -403,9 +403,16 @@ struct afunc_state {
   // The last evaluation (afunc_value): its inputs are inbuf; its time (compared only when
   // the function reads T) and value.
   bool memo_ok = false, timed = false;
-  // The inputs the function reads that have a net, as (position in inbuf, node), set at the
-  // first evaluation: an unread input can not change the value, one without a net reads 0 V.
-  std::vector<std::pair<int, int>> reads;
+  // The inputs the function reads that have a net, set at the first evaluation: an unread
+  // input can not change the value, one without a net reads 0 V. Each with its place in
+  // inbuf and where it is read: its node's committed voltage (v never moves once built),
+  // and its node's group and unknown there (-1 and -1 for a fixed node), for a step's error
+  // test, which reads its own group's candidate solution.
+  struct input {
+    const double *at;
+    int pos, group, loc;
+  };
+  std::vector<input> reads;
   netlist_time memo_t = -1;
   double memo_v = 0;
   const expr_program *prog = nullptr;  // the device's program, set at the first evaluation
@@ -682,8 +689,7 @@ struct engine_impl {
   // leaves the output as it is (warn_nonfinite says so once). Inline: evaluated after
   // every step of the group feeding it.
   void eval_afunc(afunc_state &a, double &out) const {
-    const double *vv = v.data();
-    const double r = afunc_value(a, now, [vv](int n) { return vv[n]; });
+    const double r = afunc_value(a, now, [](const afunc_state::input &in) { return *in.at; });
     if (std::isfinite(r)) [[likely]] {
       out = r;
       return;
@@ -700,11 +706,13 @@ struct engine_impl {
     for (std::size_t i = 0; i < a.in_nodes.size(); ++i)
       if (i >= 32 || (a.prog->inputs_read >> i & 1)) {
         const int node = a.in_nodes[i];
-        if (node >= 0) a.reads.emplace_back(static_cast<int>(i), node);
-        buf[i] = node >= 0 ? read(node) : 0.0;
+        buf[i] = 0.0;
+        if (node < 0) continue;
+        a.reads.push_back({&v[static_cast<std::size_t>(node)], static_cast<int>(i), node_group[node], node_loc[node]});
+        buf[i] = read(a.reads.back());
       }
   }
-  // Function a at time t, its inputs read through read(node) (a connected node) into
+  // Function a at time t, its inputs read through read(input) (a connected node) into
   // a.inbuf: the last evaluation again when the inputs are bit-identical (and t too, for a
   // function of T). A step's error test evaluates the functions its group feeds at the
   // candidate solution, and the emit after the commit at the same values; a function of
@@ -713,10 +721,10 @@ struct engine_impl {
   double afunc_value(afunc_state &a, netlist_time t, Read read) const {
     double *buf = a.inbuf.data();
     std::uint64_t diff = 0;
-    for (const auto &[pos, node] : a.reads) {
-      const double x = read(node);
-      diff |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(buf[pos]);
-      buf[pos] = x;
+    for (const afunc_state::input &in : a.reads) {
+      const double x = read(in);
+      diff |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(buf[in.pos]);
+      buf[in.pos] = x;
     }
     if (a.memo_ok && diff == 0 && (!a.timed || a.memo_t == t)) [[likely]]
       return a.memo_v;

@@ -1620,9 +1620,8 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     const bool quad = !be_est && ht[2] >= 0 && ht[1] > ht[2];
     if (g.restart && (quad ? ht[2] : ht[1]) <= g.t_restart) continue;
     const int gi = static_cast<int>(&g - groups.data());
-    const double *vv = v.data(), *xx = g.x.data();
-    const int *loc = node_loc.data(), *grp = node_group.data();
-    const double f = afunc_value(a, t, [=](int n) { return loc[n] >= 0 && grp[n] == gi ? xx[loc[n]] : vv[n]; });
+    const double *xx = g.x.data();
+    const double f = afunc_value(a, t, [=](const afunc_state::input &in) { return in.group == gi ? xx[in.loc] : *in.at; });
     if (!std::isfinite(f)) continue;
     if (k < 64 && !a.reads_output) g.afuncs_tested |= std::uint64_t{1} << k;
     const double *hv = a.hold.values();
