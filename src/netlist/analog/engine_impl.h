@@ -229,6 +229,7 @@ struct group {
   // by element: pairs (slot, value index) for entries between unknowns in nl_a, triples
   // (rhs row, value index, fixed node; node -1: the value itself) in nl_b.
   std::vector<double> nl_val;
+  std::uint64_t nl_version = 0;  // a new one at every change of nl_val (lu_solver::factor_tail_stamped)
   std::vector<int> nl_a, nl_b;
   // nl_el by kind, each visited in its own loop (eval_nonlinear), and the elements that took
   // a new companion since stamp_nonlinear last computed their values (the only ones it visits).

@@ -742,6 +742,7 @@ void engine_impl::compile_stamps(group &g) {
   kp.on = false;
   g.tv_x = g.tv_v = nullptr;  // the pointers are bound at the next evaluation
   g.nl_val.clear();
+  ++g.nl_version;
   g.nl_a.clear();
   g.nl_b.clear();
   g.hot_diodes.clear();
@@ -806,6 +807,7 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
   const int *bp = g.nl_b.data();
   const double *vv = v.data();
   // A bypassed element's values stand: only those retaken are computed again.
+  if (!g.nl_retaken.empty()) ++g.nl_version;
   for (int ei : g.nl_retaken) {
     element &e = g.el[ei];
     e.retaken = false;
@@ -1254,7 +1256,7 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
         std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
         if (g.kernel) {  // the companions' matrix values go in with the tail's elimination
           stamp_nonlinear(g, nullptr, g.rhs.data());
-          if (!g.lu.factor_tail_stamped(g.nl_val.data())) whole = true;
+          if (!g.lu.factor_tail_stamped(g.nl_val.data(), g.nl_version)) whole = true;
         } else {
           stamp_nonlinear(g, g.lu.begin_tail(dense), g.rhs.data());
           if (!g.lu.factor_tail(dense)) whole = true;
