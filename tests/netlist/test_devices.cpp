@@ -478,6 +478,41 @@ TEST(netlist_devices, resistive_relay_is_solved_when_read) {
   EXPECT_LT(steps_read, steps_stepped);
 }
 
+TEST(netlist_devices, function_of_a_function_output_passes_on_its_latest_value) {
+  // F reads a node of the slow RC group and the output of G, which that group reads through
+  // R3: the group's steps see G extrapolated to their ends, but what F passes on after one
+  // of them is F at the committed node and G's latest value. The three probes share one
+  // list, so it keeps the order of the changes; their ranges tell them apart.
+  auto m = build("ANALOG_INPUT(V5, 5)\nTTL_INPUT(I1, 0)\nNET_C(V5, I1.VCC)\nNET_C(GND, I1.GND)\nRES(R1, 10000)\n"
+                 "CAP(C1, 1e-9)\nNET_C(I1, R1.1)\nNET_C(R1.2, C1.1)\nNET_C(C1.2, GND)\nAFUNC(G, 1, \"100 + 3 * A0\")\n"
+                 "NET_C(G.A0, C1.1)\nANALOG_INPUT(V2, 1)\nRES(R2, 10000)\nRES(R3, 10000)\nCAP(C2, 1e-7)\n"
+                 "NET_C(V2, R2.1)\nNET_C(G.Q, R3.1)\nNET_C(R2.2, R3.2, C2.1)\nNET_C(C2.2, GND)\n"
+                 "AFUNC(F, 2, \"1000 + A0 + A1\")\nNET_C(F.A0, C2.1)\nNET_C(F.A1, G.Q)\n");
+  std::vector<std::pair<netlist_time, double>> changes;
+  for (const char *net : {"F.Q", "G.Q", "C2.1"}) m->engine()->add_probe(m->netlist().find_net(net), &changes);
+  auto *in = param_cast<bool>(m->find_param("I1.IN"));
+  for (int k = 1; k <= 6; ++k) {
+    in->set(k % 2 != 0);
+    m->run_to(seconds_to_ticks(k * 50e-6));
+  }
+  double node = 0, g = 0;  // the node's (below 100 V) and G's (100 to 116 V) latest values
+  int node_seen = 0, g_seen = 0, checked = 0;
+  for (const auto &[t, v] : changes) {
+    if (v < 100) {
+      node = v;
+      ++node_seen;
+    } else if (v < 1000) {
+      g = v;
+      ++g_seen;
+    } else if (node_seen > 0 && g_seen > 0) {
+      EXPECT_NEAR(v, 1000 + node + g, 1e-9 * v) << "at " << t;
+      ++checked;
+    }
+  }
+  EXPECT_GT(node_seen, 20);
+  EXPECT_GT(checked, 20);
+}
+
 TEST(netlist_devices, fixed_step_without_dynamic_ts) {
   machine m("t", nullptr, nullptr);
   parse_nl_text(m.setup(), "SOLVER(Solver, 48000)\nANALOG_INPUT(V1, 5)\nRES(R1, 1000)\nCAP(C1, 1e-6)\n"
