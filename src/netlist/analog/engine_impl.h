@@ -34,6 +34,11 @@ inline double lte_tol(double x) { return k_lte_abs + k_lte_rel * std::fabs(x); }
 // takes): the same operations on more lanes, so the same result to the bit.
 double unknowns_ratio(double err, const double *y, const double *x, std::size_t n, bool wide);
 bool wide_ratio_available();
+// The convergence pass of a Newton iteration (solve.cpp): the new iterate xn (n values) moves
+// into x; false when one of its values is not finite; conv, when set, stays set only if every
+// value moved by at most 1e-6 + 1e-3 of the larger of its old and new sizes. wide: four at a
+// time in 256-bit registers first (only where wide_ratio_available()): the same comparisons.
+bool take_iterate(double *x, const double *xn, int n, bool &conv, bool wide);
 
 constexpr double k_vt = 1.380649e-23 * 300.15 / 1.602176634e-19;  // 0.025865 V at 27 °C
 constexpr double k_gmin = 1e-12;

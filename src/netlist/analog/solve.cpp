@@ -137,7 +137,7 @@ inline double knee(double x, double &slope) {
 // than that). Two unknowns at a time without a branch per unknown; x * 0 is a signed zero
 // for a finite x and NaN otherwise, so an OR of those bit patterns is NaN exactly when a
 // value is not finite. The comparisons are those of the one-at-a-time test.
-inline bool take_iterate(double *x, const double *xn, int n, bool &conv) {
+inline bool take_iterate_sse(double *x, const double *xn, int n, bool &conv) {
   const __m128d sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
   const __m128d abs_tol = _mm_set1_pd(k_abs_tol), rel_tol = _mm_set1_pd(k_rel_tol);
   __m128d bad = zero, ok = _mm_cmpeq_pd(zero, zero);
@@ -169,6 +169,35 @@ inline bool take_iterate(double *x, const double *xn, int n, bool &conv) {
   }
   conv = conv && _mm_movemask_pd(ok) == 3;
   return _mm_movemask_pd(_mm_cmpunord_pd(bad, bad)) == 0;
+}
+
+// The same pass four unknowns at a time in 256-bit registers, the rest as take_iterate_sse
+// (only where the processor has AVX; no fused multiply-add, so every bound rounds as the
+// SSE code's does).
+[[gnu::target("avx")]] bool take_iterate_avx(double *x, const double *xn, int n, bool &conv) {
+  const __m256d sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+  const __m256d abs_tol = _mm256_set1_pd(k_abs_tol), rel_tol = _mm256_set1_pd(k_rel_tol);
+  __m256d bad = zero, ok = _mm256_cmp_pd(zero, zero, _CMP_EQ_OQ);
+  int i = 0;
+  if (conv) {
+    for (; i + 4 <= n; i += 4) {
+      const __m256d a = _mm256_loadu_pd(xn + i), b = _mm256_loadu_pd(x + i);
+      const __m256d d = _mm256_andnot_pd(sign, _mm256_sub_pd(a, b));
+      const __m256d m = _mm256_max_pd(_mm256_andnot_pd(sign, a), _mm256_andnot_pd(sign, b));
+      ok = _mm256_and_pd(ok, _mm256_cmp_pd(d, _mm256_add_pd(abs_tol, _mm256_mul_pd(rel_tol, m)), _CMP_LE_OS));
+      bad = _mm256_or_pd(bad, _mm256_mul_pd(a, zero));
+      _mm256_storeu_pd(x + i, a);
+    }
+  } else {
+    for (; i + 4 <= n; i += 4) {
+      const __m256d a = _mm256_loadu_pd(xn + i);
+      bad = _mm256_or_pd(bad, _mm256_mul_pd(a, zero));
+      _mm256_storeu_pd(x + i, a);
+    }
+  }
+  conv = conv && _mm256_movemask_pd(ok) == 15;
+  const bool finite = _mm256_movemask_pd(_mm256_cmp_pd(bad, bad, _CMP_UNORD_Q)) == 0;
+  return take_iterate_sse(x + i, xn + i, n - i, conv) && finite;
 }
 
 // An element's Jacobian rows J (6 x 6, k rows used) and currents c into (A, b); columns of
@@ -208,6 +237,22 @@ inline void stamp2(const element &e, int p, int q, double gg, double ieq, double
 
 
 }  // namespace
+
+bool wide_ratio_available() {
+  static const bool avx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
+  return avx;
+}
+
+namespace {
+const bool k_wide_ratio = wide_ratio_available();
+}  // namespace
+
+bool take_iterate(double *x, const double *xn, int n, bool &conv, bool wide) {
+  return wide ? take_iterate_avx(x, xn, n, conv) : take_iterate_sse(x, xn, n, conv);
+}
 
 void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b, bool rhs_only) {
   const int n = static_cast<int>(g.nodes.size());
@@ -1271,7 +1316,7 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       // from the second solve on, every unknown within k_abs_tol + k_rel_tol of the last
       // iterate accepts it.
       bool conv = !limited && it > 0;
-      if (!take_iterate(g.x.data(), g.rhs.data(), n, conv)) break;
+      if (!take_iterate(g.x.data(), g.rhs.data(), n, conv, k_wide_ratio)) break;
       if (conv) return done(it + 1);
       if (settle && it == 0 && g.settle_rec && !retried) guessed = settle_start(g);
     }
@@ -1475,18 +1520,6 @@ template <class D, class T>
   }
   return unknowns_ratio_sse(err, y + i, x + i, n - i);
 }
-
-bool wide_ratio_available() {
-  static const bool avx = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-  }();
-  return avx;
-}
-
-namespace {
-const bool k_wide_ratio = wide_ratio_available();
-}  // namespace
 
 double unknowns_ratio(double err, const double *y, const double *x, std::size_t n, bool wide) {
   return wide ? unknowns_ratio_avx(err, y, x, n) : unknowns_ratio_sse(err, y, x, n);
