@@ -39,6 +39,10 @@ bool wide_ratio_available();
 // value moved by at most 1e-6 + 1e-3 of the larger of its old and new sizes. wide: four at a
 // time in 256-bit registers first (only where wide_ratio_available()): the same comparisons.
 bool take_iterate(double *x, const double *xn, int n, bool &conv, bool wide);
+// The settle memory's match (solve.cpp, settle_start): whether the moves x - p and m1 - m0
+// (n values each) agree at every unknown within 10 mV plus 0.5 % of the larger; wide: four at
+// a time first (only where wide_ratio_available()), the same verdict.
+bool moved_alike(const double *x, const double *p, const double *m0, const double *m1, std::size_t n, bool wide);
 
 constexpr double k_vt = 1.380649e-23 * 300.15 / 1.602176634e-19;  // 0.025865 V at 27 °C
 constexpr double k_gmin = 1e-12;

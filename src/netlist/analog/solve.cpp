@@ -254,6 +254,63 @@ bool take_iterate(double *x, const double *xn, int n, bool &conv, bool wide) {
   return wide ? take_iterate_avx(x, xn, n, conv) : take_iterate_sse(x, xn, n, conv);
 }
 
+namespace {
+
+// Whether the moves x - p and m1 - m0 (n values each) agree within k_settle_match plus
+// k_settle_rel of the larger at every unknown (settle_start).
+bool moved_alike_plain(const double *x, const double *p, const double *m0, const double *m1, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = x[i] - p[i], b = m1[i] - m0[i];
+    if (std::fabs(a - b) > k_settle_match + k_settle_rel * std::max(std::fabs(a), std::fabs(b))) return false;
+  }
+  return true;
+}
+
+// The same test four unknowns at a time (where the processor has AVX): the same
+// operations, so the same verdict.
+[[gnu::target("avx")]] bool moved_alike_avx(const double *x, const double *p, const double *m0, const double *m1,
+                                             std::size_t n) {
+  const __m256d sign = _mm256_set1_pd(-0.0), abs_tol = _mm256_set1_pd(k_settle_match);
+  const __m256d rel_tol = _mm256_set1_pd(k_settle_rel);
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d a = _mm256_sub_pd(_mm256_loadu_pd(x + i), _mm256_loadu_pd(p + i));
+    const __m256d b = _mm256_sub_pd(_mm256_loadu_pd(m1 + i), _mm256_loadu_pd(m0 + i));
+    const __m256d d = _mm256_andnot_pd(sign, _mm256_sub_pd(a, b));
+    const __m256d m = _mm256_max_pd(_mm256_andnot_pd(sign, a), _mm256_andnot_pd(sign, b));
+    if (_mm256_movemask_pd(_mm256_cmp_pd(d, _mm256_add_pd(abs_tol, _mm256_mul_pd(rel_tol, m)), _CMP_GT_OQ))) return false;
+  }
+  return moved_alike_plain(x + i, p + i, m0 + i, m1 + i, n - i);
+}
+
+// x = a + b and x = a - b over n values, four at a time where the processor has AVX.
+[[gnu::target("avx")]] void add_avx(double *__restrict x, const double *__restrict a, const double *__restrict b,
+                                    std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm256_storeu_pd(x + i, _mm256_add_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
+  for (; i < n; ++i) x[i] = a[i] + b[i];
+}
+[[gnu::target("avx")]] void sub_avx(double *__restrict x, const double *__restrict a, const double *__restrict b,
+                                    std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm256_storeu_pd(x + i, _mm256_sub_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
+  for (; i < n; ++i) x[i] = a[i] - b[i];
+}
+void add_values(double *__restrict x, const double *__restrict a, const double *__restrict b, std::size_t n) {
+  if (k_wide_ratio) return add_avx(x, a, b, n);
+  for (std::size_t i = 0; i < n; ++i) x[i] = a[i] + b[i];
+}
+void sub_values(double *__restrict x, const double *__restrict a, const double *__restrict b, std::size_t n) {
+  if (k_wide_ratio) return sub_avx(x, a, b, n);
+  for (std::size_t i = 0; i < n; ++i) x[i] = a[i] - b[i];
+}
+
+}  // namespace
+
+bool moved_alike(const double *x, const double *p, const double *m0, const double *m1, std::size_t n, bool wide) {
+  return wide ? moved_alike_avx(x, p, m0, m1, n) : moved_alike_plain(x, p, m0, m1, n);
+}
+
 void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b, bool rhs_only) {
   const int n = static_cast<int>(g.nodes.size());
   const lu_solver::kernel_fn k = rhs_only ? g.kernel_rhs : g.kernel;
@@ -1247,9 +1304,7 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   } else if (k_step > 0 && g.restart_pred >= 0) {
     const double *tr = settle_entry(g, g.restart_pred) + 3 * nu + (k_step - 1) * (nu + 1);
     if (tr[0] == h) {
-      double *__restrict x = g.x.data();
-      const double *__restrict x1 = g.x1.data(), *__restrict mv = tr + 1;
-      for (std::size_t i = 0; i < nu; ++i) x[i] = x1[i] + mv[i];
+      add_values(g.x.data(), g.x1.data(), tr + 1, nu);
       take_start(g);
     }
   }
@@ -1258,9 +1313,7 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       if (k_step > 0 && g.restart_pred >= 0) {
         double *tr = settle_entry(g, g.restart_pred) + 3 * nu + (k_step - 1) * (nu + 1);
         tr[0] = h;
-        double *__restrict mv = tr + 1;
-        const double *__restrict x = g.x.data(), *__restrict x1 = g.x1.data();
-        for (std::size_t i = 0; i < nu; ++i) mv[i] = x[i] - x1[i];
+        sub_values(tr + 1, g.x.data(), g.x1.data(), nu);
       }
       return true;
     }
@@ -1354,12 +1407,7 @@ bool engine_impl::settle_start(group &g) {
   for (int j = 1; j <= g.settle_mem_n && best < 0; ++j) {
     const int k = (g.settle_mem_next + k_settle_mem - j) % k_settle_mem;
     const double *m = settle_entry(g, k);
-    std::size_t i = 0;
-    for (; i < n; ++i) {
-      const double a = x[i] - p[i], b = m[n + i] - m[i];
-      if (std::fabs(a - b) > k_settle_match + k_settle_rel * std::max(std::fabs(a), std::fabs(b))) break;
-    }
-    if (i == n) best = k;
+    if (moved_alike(x, p, m, m + n, n, k_wide_ratio)) best = k;
   }
   if (best < 0) return false;
   const double *m = settle_entry(g, best);
