@@ -31,7 +31,8 @@ inline double lte_tol(double x) { return k_lte_abs + k_lte_rel * std::fabs(x); }
 // The unknowns' share of the error test (filtered_ratio, solve.cpp): the largest of err and
 // the ratios |y[i]| / lte_tol(x[i]), i < n, each a ratio the division gives. wide: eight at a
 // time in 256-bit registers first (only where wide_ratio_available(), which the test
-// takes): the same operations on more lanes, so the same result to the bit.
+// takes): the same operations on more lanes, so the same result to the bit. y holds one
+// entry past n (a group's err_y does), which a last odd unknown's pair load reads; x does not.
 double unknowns_ratio(double err, const double *y, const double *x, std::size_t n, bool wide);
 bool wide_ratio_available();
 // The convergence pass of a Newton iteration (solve.cpp): the new iterate xn (n values) moves

@@ -1531,7 +1531,8 @@ template <class D, class T>
   return err;
 }
 
-// The SSE part of unknowns_ratio: two and four at a time. x is read only below n.
+// The SSE part of unknowns_ratio: two and four at a time. x is read only below n; y up to
+// y[n] (a last odd unknown's pair load; its second ratio is not taken).
 [[gnu::always_inline]] static inline double unknowns_ratio_sse(double err, const double *y, const double *x, std::size_t n) {
   const __m128d abs_tol = _mm_set1_pd(k_lte_abs), rel_tol = _mm_set1_pd(k_lte_rel), sign = _mm_set1_pd(-0.0);
   return largest_ratio(
