@@ -495,15 +495,16 @@ enum class jump_cause : std::uint8_t { da, sw, noise, fixed, frontier, param, co
 // Per-group counts of where the simulator spends its steps, kept when the environment
 // variable VLD_NETLIST_PROFILE is set and printed when the engine is destroyed.
 // The point where a nonlinear group's last solve ended with no element taking a new
-// companion (solve.cpp, keep_point): the values its nonlinear elements read (read_ids: an
-// unknown, or ~ a fixed node; reads: pointers to them, bound with the elements' terminal
-// pointers) and those values then. A solve that starts there finds every element where it
-// left it. Only groups of k_keep_elements nonlinear elements or more keep it (none read:
-// nothing kept). Kept beside the groups, one per group.
+// companion (solve.cpp, keep_point): the values its nonlinear elements read and those
+// values then, kept as every unknown of the group (one copy and one comparison; the unknowns
+// the elements do not read come from the same solution) and the fixed nodes they read
+// (read_ids: ~ the node; reads: pointers to them, bound with the elements' terminal
+// pointers). A solve that starts there finds every element where it left it. Only groups of
+// k_keep_elements nonlinear elements or more keep it. Kept beside the groups, one per group.
 struct kept_point {
   std::vector<int> read_ids;
   std::vector<const double *> reads;
-  std::vector<double> v;
+  std::vector<double> v;  // the unknowns, then the fixed nodes read
   bool on = false;
 };
 

@@ -684,8 +684,7 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
     for (hot_opamp &h : g.hot_opamps) bind(h.tv, g.el[h.ei], {0, 1, 3, 4, 5});
     if (g.keeps) {
       kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
-      for (std::size_t k = 0; k < kp.reads.size(); ++k)
-        kp.reads[k] = kp.read_ids[k] >= 0 ? g.tv_x + kp.read_ids[k] : g.tv_v + ~kp.read_ids[k];
+      for (std::size_t k = 0; k < kp.reads.size(); ++k) kp.reads[k] = g.tv_v + ~kp.read_ids[k];
     }
   }
   // One loop per kind: no dispatch per element.
@@ -716,8 +715,11 @@ inline bool engine_impl::take_kept_point(const group &g) {
   if (!kp.on) return false;
   kp.on = false;
   if (g.tv_x != g.x.data() || g.tv_v != v.data()) return false;
-  const double *const *r = kp.reads.data();
+  const std::size_t nu = g.nodes.size();
   const double *kv = kp.v.data();
+  if (std::memcmp(g.x.data(), kv, nu * sizeof(double)) != 0) return false;  // to the bit
+  const double *const *r = kp.reads.data();
+  kv += nu;
   for (std::size_t k = 0, n = kp.reads.size(); k < n; ++k)
     if (std::bit_cast<std::uint64_t>(*r[k]) != std::bit_cast<std::uint64_t>(kv[k])) return false;
   return true;
@@ -726,8 +728,9 @@ inline bool engine_impl::take_kept_point(const group &g) {
 inline void engine_impl::keep_point(const group &g) {
   kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
   kp.on = true;
+  const std::size_t nu = g.nodes.size();
+  double *kv = std::copy_n(g.x.data(), nu, kp.v.data());
   const double *const *r = kp.reads.data();
-  double *kv = kp.v.data();
   for (std::size_t k = 0, n = kp.reads.size(); k < n; ++k) kv[k] = *r[k];
 }
 
@@ -824,23 +827,24 @@ void engine_impl::compile_stamps(group &g) {
       e.k[0] = e.p[0] / e.p[1];
     }
   }
-  // The values the nonlinear elements read, once each: an unknown, or a fixed node (~node).
-  // A group of fewer elements (one or two op-amps) spends about as much keeping the point
-  // as its evaluation would.
+  // The fixed nodes the nonlinear elements read, once each (~node); the unknowns are kept
+  // whole. A group of fewer elements (one or two op-amps) spends about as much keeping the
+  // point as its evaluation would.
   if (kept.size() != groups.size()) kept.resize(groups.size());
   kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
   kp.read_ids.clear();
-  if (g.nl_el.size() >= static_cast<std::size_t>(k_keep_elements))
+  g.keeps = g.nl_el.size() >= static_cast<std::size_t>(k_keep_elements);
+  if (g.keeps)
     for (int ei : g.nl_el) {
       const element &e = g.el[ei];
       for (int i = 0; i < e.t.k; ++i) {
-        const int id = e.t.loc[i] >= 0 ? e.t.loc[i] : ~e.t.node[i];
+        if (e.t.loc[i] >= 0) continue;
+        const int id = ~e.t.node[i];
         if (std::find(kp.read_ids.begin(), kp.read_ids.end(), id) == kp.read_ids.end()) kp.read_ids.push_back(id);
       }
     }
-  g.keeps = !kp.read_ids.empty();
   kp.reads.assign(kp.read_ids.size(), nullptr);
-  kp.v.assign(kp.read_ids.size(), 0.0);
+  kp.v.assign(g.keeps ? g.nodes.size() + kp.read_ids.size() : 0, 0.0);
   kp.on = false;
   g.tv_x = g.tv_v = nullptr;  // the pointers are bound at the next evaluation
   g.nl_val.clear();
