@@ -1438,7 +1438,8 @@ template <class D, class T>
   return err;
 }
 
-// The SSE part of unknowns_ratio: two and four at a time. x is read only below n.
+// The SSE part of unknowns_ratio: two and four at a time. x is read only below n; y up to
+// y[n] (a last odd unknown's pair load; its second ratio is not taken).
 [[gnu::always_inline]] static inline double unknowns_ratio_sse(double err, const double *y, const double *x, std::size_t n) {
   const __m128d abs_tol = _mm_set1_pd(k_lte_abs), rel_tol = _mm_set1_pd(k_lte_rel), sign = _mm_set1_pd(-0.0);
   return largest_ratio(
@@ -1550,7 +1551,7 @@ double engine_impl::filtered_ratio(group &g, double k) {
 // slow capacitor shows at the node, and the filter carries it there).
 bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   const double h = ticks_to_seconds(hs);
-  bool be = be_only || g.history < 2 || (g.h1 > 0 && h / g.h1 > 2.0);
+  bool be = be_only || g.history < 2 || (g.h1 > 0 && h / g.h1 > k_bdf2_ratio);
   double alpha[3] = {1.0, 1.0, 0.0};
   if (!be) {
     double w = h / g.h1;
