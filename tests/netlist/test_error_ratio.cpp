@@ -27,7 +27,8 @@ TEST(ErrorRatio, WideAndNarrowPathsGiveThePlainLoopsResult) {
   std::uniform_real_distribution<double> mag(-9.0, 1.0), volt(-15.0, 15.0);
   for (std::size_t n = 0; n <= 41; ++n) {
     for (int round = 0; round < 50; ++round) {
-      std::vector<double> y(n), x(n);
+      // y holds one entry past n, as a group's err_y does (a last odd pair reads it).
+      std::vector<double> y(n + 1, 1e300), x(n);
       for (std::size_t i = 0; i < n; ++i) {
         // Errors over ten decades of either sign, some exactly 0 or repeated (ties).
         y[i] = (rng() & 1 ? 1 : -1) * std::pow(10.0, mag(rng));

@@ -31,7 +31,8 @@ inline double lte_tol(double x) { return k_lte_abs + k_lte_rel * std::fabs(x); }
 // The unknowns' share of the error test (filtered_ratio, solve.cpp): the largest of err and
 // the ratios |y[i]| / lte_tol(x[i]), i < n, each a ratio the division gives. wide: eight at a
 // time in 256-bit registers first (only where wide_ratio_available(), which the test
-// takes): the same operations on more lanes, so the same result to the bit.
+// takes): the same operations on more lanes, so the same result to the bit. y holds one
+// entry past n (a group's err_y does), which a last odd unknown's pair load reads; x does not.
 double unknowns_ratio(double err, const double *y, const double *x, std::size_t n, bool wide);
 bool wide_ratio_available();
 
@@ -224,6 +225,7 @@ struct group {
   // by element: pairs (slot, value index) for entries between unknowns in nl_a, triples
   // (rhs row, value index, fixed node; node -1: the value itself) in nl_b.
   std::vector<double> nl_val;
+  std::uint64_t nl_version = 0;  // a new one at every change of nl_val (lu_solver::factor_tail_stamped)
   std::vector<int> nl_a, nl_b;
   // nl_el by kind, each visited in its own loop (eval_nonlinear), and the elements that took
   // a new companion since stamp_nonlinear last computed their values (the only ones it visits).

@@ -255,6 +255,7 @@ void lu_solver::finish() {
   }
   m_dense_head.assign(static_cast<std::size_t>(n) * n, 0.0);
   m_lu.assign(m_slot_rc.size(), 0.0);
+  m_tail_head = nullptr;
   m_dense.assign(static_cast<std::size_t>(n) * n, 0.0);
   m_pv.assign(static_cast<std::size_t>(n) * n, 0.0);
   m_perm.assign(n, 0);
@@ -378,6 +379,7 @@ bool lu_solver::factor_into(const double *a, double *v) {
 
 bool lu_solver::factor(const double *a, bool dense) {
   m_pivoted = false;
+  m_tail_head = nullptr;
   if (!dense) return factor_into(a, m_lu.data());
   // Dense reference: the full matrix in elimination order, every product performed.
   load_dense(a);
@@ -455,6 +457,7 @@ bool lu_solver::find_tag(std::uint64_t k0, std::uint64_t k1, std::uint64_t k2) {
 }
 
 bool lu_solver::keep_in_place(double *a, int k1) {
+  m_tail_head = nullptr;
   if (!eliminate(a, 0, k1)) {
     m_key_pending = false;
     return false;
@@ -490,6 +493,7 @@ bool lu_solver::factor_head(double *a, bool dense, bool &hit) {
   m_pivoted = false;
   if (!dense && (!m_cache_head || m_key_pending)) {
     hit = false;
+    m_tail_head = nullptr;
     // Its fill slots are 0 as the caller assembled it; nothing else reads it afterwards
     // (a missed key: see find_key).
     m_head = a;
@@ -500,6 +504,7 @@ bool lu_solver::factor_head(double *a, bool dense, bool &hit) {
     m_head = slot->lu.data();
     return true;
   }
+  m_tail_head = nullptr;
   bool ok;
   if (dense) {
     load_dense(a);
@@ -516,6 +521,7 @@ bool lu_solver::factor_head(double *a, bool dense, bool &hit) {
 
 double *lu_solver::begin_tail(bool dense) {
   double *v = m_lu.data();
+  m_tail_head = nullptr;
   m_lu_split = false;
   if (!dense) {
     std::copy(m_head, m_head + m_slot_rc.size(), v);
@@ -539,6 +545,7 @@ bool lu_solver::factor_tail(bool dense) {
 
 bool lu_solver::factor_cached(double *a, bool dense, bool &fell_back, bool &rebuild) {
   fell_back = rebuild = false;
+  m_tail_head = nullptr;
   if (!dense && (!m_cache_whole || m_key_pending)) {
     // A short program, or a matrix whose key missed (see find_key), is eliminated in a
     // itself (its fill slots are 0 as the caller assembled it): no copy. A tiny pivot leaves a part-eliminated; the caller assembles

@@ -122,9 +122,18 @@ class lu_solver {
   // result and the tail eliminated in one pass (false on a tiny pivot, as factor_tail). It
   // reads the head's result where factor_head left it and writes only the slots it
   // changes (no copy of the head's result per iteration): the solves read each slot where it is.
-  bool factor_tail_stamped(const double *val) {
+  // val_version names the values: the caller gives a new one whenever it changes them. The
+  // tail's factors of the last call stand while neither they nor the head's result it read
+  // changed (a solve whose companions all stood, on a head kept under its key): the same
+  // operations on the same values, not done again.
+  bool factor_tail_stamped(const double *val, std::uint64_t val_version) {
     m_pivoted = false;
-    if (!m_kernel(8, m_lu.data(), nullptr, val, m_head, nullptr)) return false;
+    if (m_tail_head != m_head || m_tail_val != val_version) {
+      m_tail_head = nullptr;
+      if (!m_kernel(8, m_lu.data(), nullptr, val, m_head, nullptr)) return false;
+      m_tail_head = m_head;
+      m_tail_val = val_version;
+    }
     m_cur = m_lu.data();
     m_lu_split = true;
     return true;
@@ -227,6 +236,11 @@ class lu_solver {
   std::vector<int> m_tail_slots; // slots (r, c) with both in the tail
   std::vector<int> m_slot_dpos;  // slot -> index into m_dense
   const double *m_head = nullptr;      // prepared: head-eliminated values
+  // The head's result and the values the tail's factors in m_lu were last eliminated from
+  // (factor_tail_stamped; null: none). Every elimination or load other than a kept entry's
+  // hit forgets it, so an unchanged m_head names unchanged values.
+  const double *m_tail_head = nullptr;
+  std::uint64_t m_tail_val = 0;
   std::vector<double> m_dense_head;    // dense: head-eliminated matrix
 };
 

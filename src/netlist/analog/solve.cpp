@@ -742,6 +742,7 @@ void engine_impl::compile_stamps(group &g) {
   kp.on = false;
   g.tv_x = g.tv_v = nullptr;  // the pointers are bound at the next evaluation
   g.nl_val.clear();
+  ++g.nl_version;
   g.nl_a.clear();
   g.nl_b.clear();
   g.hot_diodes.clear();
@@ -806,6 +807,7 @@ void engine_impl::stamp_nonlinear(group &g, double *A, double *b) {
   const int *bp = g.nl_b.data();
   const double *vv = v.data();
   // A bypassed element's values stand: only those retaken are computed again.
+  if (!g.nl_retaken.empty()) ++g.nl_version;
   for (int ei : g.nl_retaken) {
     element &e = g.el[ei];
     e.retaken = false;
@@ -1254,7 +1256,7 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
         std::copy(g.rhs_lin.begin(), g.rhs_lin.end(), g.rhs.begin());
         if (g.kernel) {  // the companions' matrix values go in with the tail's elimination
           stamp_nonlinear(g, nullptr, g.rhs.data());
-          if (!g.lu.factor_tail_stamped(g.nl_val.data())) whole = true;
+          if (!g.lu.factor_tail_stamped(g.nl_val.data(), g.nl_version)) whole = true;
         } else {
           stamp_nonlinear(g, g.lu.begin_tail(dense), g.rhs.data());
           if (!g.lu.factor_tail(dense)) whole = true;
@@ -1436,7 +1438,8 @@ template <class D, class T>
   return err;
 }
 
-// The SSE part of unknowns_ratio: two and four at a time. x is read only below n.
+// The SSE part of unknowns_ratio: two and four at a time. x is read only below n; y up to
+// y[n] (a last odd unknown's pair load; its second ratio is not taken).
 [[gnu::always_inline]] static inline double unknowns_ratio_sse(double err, const double *y, const double *x, std::size_t n) {
   const __m128d abs_tol = _mm_set1_pd(k_lte_abs), rel_tol = _mm_set1_pd(k_lte_rel), sign = _mm_set1_pd(-0.0);
   return largest_ratio(
