@@ -39,6 +39,11 @@ bool wide_ratio_available();
 constexpr double k_vt = 1.380649e-23 * 300.15 / 1.602176634e-19;  // 0.025865 V at 27 °C
 constexpr double k_gmin = 1e-12;
 constexpr netlist_time k_min_ticks = 10;
+// The longest step, as a multiple of the one before it, that takes BDF2 (a longer one takes
+// backward Euler). Variable-step BDF2 stays zero-stable below 1 + sqrt(2); the step control
+// grows a step at most twofold, and the steps that land on a group's next expected jump
+// (onto_jump, step.cpp) may stretch to this.
+constexpr double k_bdf2_ratio = 2.25;
 constexpr double k_off_conductance = 1e-9;  // an open analog switch (1 GOhm)
 
 // Terminal map of one stamping element: up to 6 nodes.

@@ -1551,7 +1551,7 @@ double engine_impl::filtered_ratio(group &g, double k) {
 // slow capacitor shows at the node, and the filter carries it there).
 bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   const double h = ticks_to_seconds(hs);
-  bool be = be_only || g.history < 2 || (g.h1 > 0 && h / g.h1 > 2.0);
+  bool be = be_only || g.history < 2 || (g.h1 > 0 && h / g.h1 > k_bdf2_ratio);
   double alpha[3] = {1.0, 1.0, 0.0};
   if (!be) {
     double w = h / g.h1;

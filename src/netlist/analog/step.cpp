@@ -95,7 +95,7 @@ void engine_impl::discontinuity(int gi) {
 netlist_time engine_impl::onto_jump(const group &g, netlist_time h) const {
   if (g.jump_timer < 0 || g.aimed >= 0) return h;
   const netlist_time rem = ldevs[g.jump_timer].next_fire + g.jump_delay - g.t_last;
-  if (rem <= h || 2 * rem > 3 * h || rem > h_max_ticks || (g.h1 > 0 && ticks_to_seconds(rem) > 2 * g.h1)) return h;
+  if (rem <= h || 2 * rem > 3 * h || rem > h_max_ticks || (g.h1 > 0 && ticks_to_seconds(rem) > k_bdf2_ratio * g.h1)) return h;
   if (g.pass_err > 0) {
     const double r = static_cast<double>(rem) / static_cast<double>(g.pass_h);
     if (g.pass_err * r * r * (g.pass_be ? 1.0 : r) > 2.0) return h;
