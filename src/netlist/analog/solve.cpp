@@ -1561,6 +1561,7 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   }
   err = 0.0;
   g.cap_v_ok = false;
+  g.afuncs_tested = 0;
   if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) extrapolate_inputs(g, g.t_last + hs);
   if (!solve_group(g, h, alpha, false)) return false;
   if (!check || g.history < 2) return true;
@@ -1613,17 +1614,17 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   // settling onto a timer's new output level), which the estimate, unfiltered, charged to
   // the second and third steps at hundreds of tolerances.
   const netlist_time t = g.t_last + hs;
-  for (int ai : g.afuncs) {
-    afunc_state &a = afuncs[ai];
+  for (std::size_t k = 0; k < g.afuncs.size(); ++k) {
+    afunc_state &a = afuncs[g.afuncs[k]];
     const netlist_time *ht = a.hold.times();
     if (ht[1] < 0 || !(ht[0] > ht[1]) || t <= ht[0]) continue;
     const bool quad = !be_est && ht[2] >= 0 && ht[1] > ht[2];
     if (g.restart && (quad ? ht[2] : ht[1]) <= g.t_restart) continue;
     const int gi = static_cast<int>(&g - groups.data());
-    const double *vv = v.data(), *xx = g.x.data();
-    const int *loc = node_loc.data(), *grp = node_group.data();
-    const double f = afunc_value(a, t, [=](int n) { return loc[n] >= 0 && grp[n] == gi ? xx[loc[n]] : vv[n]; });
+    const double *xx = g.x.data();
+    const double f = afunc_value(a, t, [=](const afunc_state::input &in) { return in.group == gi ? xx[in.loc] : *in.at; });
     if (!std::isfinite(f)) continue;
+    if (k < 64 && !a.reads_output) g.afuncs_tested |= std::uint64_t{1} << k;
     const double *hv = a.hold.values();
     const double h0 = ticks_to_seconds(t - ht[0]), h1 = ticks_to_seconds(ht[0] - ht[1]);
     const double h2 = quad ? ticks_to_seconds(ht[1] - ht[2]) : h1;
