@@ -35,6 +35,15 @@ inline double lte_tol(double x) { return k_lte_abs + k_lte_rel * std::fabs(x); }
 // entry past n (a group's err_y does), which a last odd unknown's pair load reads; x does not.
 double unknowns_ratio(double err, const double *y, const double *x, std::size_t n, bool wide);
 bool wide_ratio_available();
+// The convergence pass of a Newton iteration (solve.cpp): the new iterate xn (n values) moves
+// into x; false when one of its values is not finite; conv, when set, stays set only if every
+// value moved by at most 1e-6 + 1e-3 of the larger of its old and new sizes. wide: four at a
+// time in 256-bit registers first (only where wide_ratio_available()): the same comparisons.
+bool take_iterate(double *x, const double *xn, int n, bool &conv, bool wide);
+// The settle memory's match (solve.cpp, settle_start): whether the moves x - p and m1 - m0
+// (n values each) agree at every unknown within 10 mV plus 0.5 % of the larger; wide: four at
+// a time first (only where wide_ratio_available()), the same verdict.
+bool moved_alike(const double *x, const double *p, const double *m0, const double *m1, std::size_t n, bool wide);
 
 constexpr double k_vt = 1.380649e-23 * 300.15 / 1.602176634e-19;  // 0.025865 V at 27 °C
 constexpr double k_gmin = 1e-12;
@@ -508,15 +517,16 @@ enum class jump_cause : std::uint8_t { da, sw, noise, fixed, frontier, param, co
 // Per-group counts of where the simulator spends its steps, kept when the environment
 // variable VLD_NETLIST_PROFILE is set and printed when the engine is destroyed.
 // The point where a nonlinear group's last solve ended with no element taking a new
-// companion (solve.cpp, keep_point): the values its nonlinear elements read (read_ids: an
-// unknown, or ~ a fixed node; reads: pointers to them, bound with the elements' terminal
-// pointers) and those values then. A solve that starts there finds every element where it
-// left it. Only groups of k_keep_elements nonlinear elements or more keep it (none read:
-// nothing kept). Kept beside the groups, one per group.
+// companion (solve.cpp, keep_point): the values its nonlinear elements read and those
+// values then, kept as every unknown of the group (one copy and one comparison; the unknowns
+// the elements do not read come from the same solution) and the fixed nodes they read
+// (read_ids: ~ the node; reads: pointers to them, bound with the elements' terminal
+// pointers). A solve that starts there finds every element where it left it. Only groups of
+// k_keep_elements nonlinear elements or more keep it. Kept beside the groups, one per group.
 struct kept_point {
   std::vector<int> read_ids;
   std::vector<const double *> reads;
-  std::vector<double> v;
+  std::vector<double> v;  // the unknowns, then the fixed nodes read
   bool on = false;
 };
 
