@@ -64,6 +64,10 @@ void engine_impl::find_function_loops() {
         }
     }
   }
+  std::vector<char> is_output(v.size(), 0);
+  for (const afunc_state &a : afuncs) is_output[a.out_node] = 1;
+  for (afunc_state &a : afuncs)
+    for (int n : a.in_nodes) a.reads_output = a.reads_output || (n >= 0 && is_output[n]);
   for (int ai = 0; ai < na; ++ai) {
     const std::vector<int> &cons = fixed_groups[afuncs[ai].out_node];
     afuncs[ai].in_loop.assign(cons.size(), 0);

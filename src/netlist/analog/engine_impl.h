@@ -35,6 +35,15 @@ inline double lte_tol(double x) { return k_lte_abs + k_lte_rel * std::fabs(x); }
 // entry past n (a group's err_y does), which a last odd unknown's pair load reads; x does not.
 double unknowns_ratio(double err, const double *y, const double *x, std::size_t n, bool wide);
 bool wide_ratio_available();
+// The convergence pass of a Newton iteration (solve.cpp): the new iterate xn (n values) moves
+// into x; false when one of its values is not finite; conv, when set, stays set only if every
+// value moved by at most 1e-6 + 1e-3 of the larger of its old and new sizes. wide: four at a
+// time in 256-bit registers first (only where wide_ratio_available()): the same comparisons.
+bool take_iterate(double *x, const double *xn, int n, bool &conv, bool wide);
+// The settle memory's match (solve.cpp, settle_start): whether the moves x - p and m1 - m0
+// (n values each) agree at every unknown within 10 mV plus 0.5 % of the larger; wide: four at
+// a time first (only where wide_ratio_available()), the same verdict.
+bool moved_alike(const double *x, const double *p, const double *m0, const double *m1, std::size_t n, bool wide);
 
 constexpr double k_vt = 1.380649e-23 * 300.15 / 1.602176634e-19;  // 0.025865 V at 27 °C
 constexpr double k_gmin = 1e-12;
@@ -302,6 +311,10 @@ struct group {
   // on-demand group): restore_held has work to do. (In the padding after on_demand.)
   bool held_off = false;
   std::vector<int> afuncs;        // functions reading a node of this group
+  // Bit k: the last attempt's error test evaluated afuncs[k] (k < 64) at its solution, and
+  // the function reads no other function's output, so its value there is its value once
+  // that solution is committed (the emit after the commit takes it without reading again).
+  std::uint64_t afuncs_tested = 0;
   std::vector<int> frontier_src;  // frontier copies sourced here
   std::vector<int> probe_ids, log_ids;
   std::vector<int> ext_afuncs;    // functions whose outputs this group stamps on
@@ -399,12 +412,22 @@ struct afunc_state {
   };
   std::vector<consumer> consumers;
   int producer = -1;  // the on-demand group its inputs are in, or -1
+  // An input is another function's output: a group's extrapolated value of it during a
+  // step's error test is put back before the commit (group::afuncs_tested).
+  bool reads_output = false;
   // The last evaluation (afunc_value): its inputs are inbuf; its time (compared only when
   // the function reads T) and value.
   bool memo_ok = false, timed = false;
-  // The inputs the function reads that have a net, as (position in inbuf, node), set at the
-  // first evaluation: an unread input can not change the value, one without a net reads 0 V.
-  std::vector<std::pair<int, int>> reads;
+  // The inputs the function reads that have a net, set at the first evaluation: an unread
+  // input can not change the value, one without a net reads 0 V. Each with its place in
+  // inbuf and where it is read: its node's committed voltage (v never moves once built),
+  // and its node's group and unknown there (-1 and -1 for a fixed node), for a step's error
+  // test, which reads its own group's candidate solution.
+  struct input {
+    const double *at;
+    int pos, group, loc;
+  };
+  std::vector<input> reads;
   netlist_time memo_t = -1;
   double memo_v = 0;
   const expr_program *prog = nullptr;  // the device's program, set at the first evaluation
@@ -491,15 +514,16 @@ enum class jump_cause : std::uint8_t { da, sw, noise, fixed, frontier, param, co
 // Per-group counts of where the simulator spends its steps, kept when the environment
 // variable VLD_NETLIST_PROFILE is set and printed when the engine is destroyed.
 // The point where a nonlinear group's last solve ended with no element taking a new
-// companion (solve.cpp, keep_point): the values its nonlinear elements read (read_ids: an
-// unknown, or ~ a fixed node; reads: pointers to them, bound with the elements' terminal
-// pointers) and those values then. A solve that starts there finds every element where it
-// left it. Only groups of k_keep_elements nonlinear elements or more keep it (none read:
-// nothing kept). Kept beside the groups, one per group.
+// companion (solve.cpp, keep_point): the values its nonlinear elements read and those
+// values then, kept as every unknown of the group (one copy and one comparison; the unknowns
+// the elements do not read come from the same solution) and the fixed nodes they read
+// (read_ids: ~ the node; reads: pointers to them, bound with the elements' terminal
+// pointers). A solve that starts there finds every element where it left it. Only groups of
+// k_keep_elements nonlinear elements or more keep it. Kept beside the groups, one per group.
 struct kept_point {
   std::vector<int> read_ids;
   std::vector<const double *> reads;
-  std::vector<double> v;
+  std::vector<double> v;  // the unknowns, then the fixed nodes read
   bool on = false;
 };
 
@@ -629,7 +653,7 @@ struct engine_impl {
   bool fast_residual(const group &g) const;
   void settle_group(int gi, netlist_time t);
   bool sync_group(int gi, netlist_time t);
-  void emit(int gi, netlist_time t, bool jump);
+  void emit(int gi, netlist_time t, bool jump, std::uint64_t tested = 0);
   void change_fixed(int node, double value, netlist_time t, bool jump);
   void force(int gi, netlist_time t);
   void schedule(int gi, netlist_time t, bool forced);
@@ -681,8 +705,7 @@ struct engine_impl {
   // leaves the output as it is (warn_nonfinite says so once). Inline: evaluated after
   // every step of the group feeding it.
   void eval_afunc(afunc_state &a, double &out) const {
-    const double *vv = v.data();
-    const double r = afunc_value(a, now, [vv](int n) { return vv[n]; });
+    const double r = afunc_value(a, now, [](const afunc_state::input &in) { return *in.at; });
     if (std::isfinite(r)) [[likely]] {
       out = r;
       return;
@@ -699,11 +722,13 @@ struct engine_impl {
     for (std::size_t i = 0; i < a.in_nodes.size(); ++i)
       if (i >= 32 || (a.prog->inputs_read >> i & 1)) {
         const int node = a.in_nodes[i];
-        if (node >= 0) a.reads.emplace_back(static_cast<int>(i), node);
-        buf[i] = node >= 0 ? read(node) : 0.0;
+        buf[i] = 0.0;
+        if (node < 0) continue;
+        a.reads.push_back({&v[static_cast<std::size_t>(node)], static_cast<int>(i), node_group[node], node_loc[node]});
+        buf[i] = read(a.reads.back());
       }
   }
-  // Function a at time t, its inputs read through read(node) (a connected node) into
+  // Function a at time t, its inputs read through read(input) (a connected node) into
   // a.inbuf: the last evaluation again when the inputs are bit-identical (and t too, for a
   // function of T). A step's error test evaluates the functions its group feeds at the
   // candidate solution, and the emit after the commit at the same values; a function of
@@ -712,10 +737,10 @@ struct engine_impl {
   double afunc_value(afunc_state &a, netlist_time t, Read read) const {
     double *buf = a.inbuf.data();
     std::uint64_t diff = 0;
-    for (const auto &[pos, node] : a.reads) {
-      const double x = read(node);
-      diff |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(buf[pos]);
-      buf[pos] = x;
+    for (const afunc_state::input &in : a.reads) {
+      const double x = read(in);
+      diff |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(buf[in.pos]);
+      buf[in.pos] = x;
     }
     if (a.memo_ok && diff == 0 && (!a.timed || a.memo_t == t)) [[likely]]
       return a.memo_v;

@@ -137,7 +137,7 @@ inline double knee(double x, double &slope) {
 // than that). Two unknowns at a time without a branch per unknown; x * 0 is a signed zero
 // for a finite x and NaN otherwise, so an OR of those bit patterns is NaN exactly when a
 // value is not finite. The comparisons are those of the one-at-a-time test.
-inline bool take_iterate(double *x, const double *xn, int n, bool &conv) {
+inline bool take_iterate_sse(double *x, const double *xn, int n, bool &conv) {
   const __m128d sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
   const __m128d abs_tol = _mm_set1_pd(k_abs_tol), rel_tol = _mm_set1_pd(k_rel_tol);
   __m128d bad = zero, ok = _mm_cmpeq_pd(zero, zero);
@@ -169,6 +169,35 @@ inline bool take_iterate(double *x, const double *xn, int n, bool &conv) {
   }
   conv = conv && _mm_movemask_pd(ok) == 3;
   return _mm_movemask_pd(_mm_cmpunord_pd(bad, bad)) == 0;
+}
+
+// The same pass four unknowns at a time in 256-bit registers, the rest as take_iterate_sse
+// (only where the processor has AVX; no fused multiply-add, so every bound rounds as the
+// SSE code's does).
+[[gnu::target("avx")]] bool take_iterate_avx(double *x, const double *xn, int n, bool &conv) {
+  const __m256d sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+  const __m256d abs_tol = _mm256_set1_pd(k_abs_tol), rel_tol = _mm256_set1_pd(k_rel_tol);
+  __m256d bad = zero, ok = _mm256_cmp_pd(zero, zero, _CMP_EQ_OQ);
+  int i = 0;
+  if (conv) {
+    for (; i + 4 <= n; i += 4) {
+      const __m256d a = _mm256_loadu_pd(xn + i), b = _mm256_loadu_pd(x + i);
+      const __m256d d = _mm256_andnot_pd(sign, _mm256_sub_pd(a, b));
+      const __m256d m = _mm256_max_pd(_mm256_andnot_pd(sign, a), _mm256_andnot_pd(sign, b));
+      ok = _mm256_and_pd(ok, _mm256_cmp_pd(d, _mm256_add_pd(abs_tol, _mm256_mul_pd(rel_tol, m)), _CMP_LE_OS));
+      bad = _mm256_or_pd(bad, _mm256_mul_pd(a, zero));
+      _mm256_storeu_pd(x + i, a);
+    }
+  } else {
+    for (; i + 4 <= n; i += 4) {
+      const __m256d a = _mm256_loadu_pd(xn + i);
+      bad = _mm256_or_pd(bad, _mm256_mul_pd(a, zero));
+      _mm256_storeu_pd(x + i, a);
+    }
+  }
+  conv = conv && _mm256_movemask_pd(ok) == 15;
+  const bool finite = _mm256_movemask_pd(_mm256_cmp_pd(bad, bad, _CMP_UNORD_Q)) == 0;
+  return take_iterate_sse(x + i, xn + i, n - i, conv) && finite;
 }
 
 // An element's Jacobian rows J (6 x 6, k rows used) and currents c into (A, b); columns of
@@ -208,6 +237,79 @@ inline void stamp2(const element &e, int p, int q, double gg, double ieq, double
 
 
 }  // namespace
+
+bool wide_ratio_available() {
+  static const bool avx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
+  return avx;
+}
+
+namespace {
+const bool k_wide_ratio = wide_ratio_available();
+}  // namespace
+
+bool take_iterate(double *x, const double *xn, int n, bool &conv, bool wide) {
+  return wide ? take_iterate_avx(x, xn, n, conv) : take_iterate_sse(x, xn, n, conv);
+}
+
+namespace {
+
+// Whether the moves x - p and m1 - m0 (n values each) agree within k_settle_match plus
+// k_settle_rel of the larger at every unknown (settle_start).
+bool moved_alike_plain(const double *x, const double *p, const double *m0, const double *m1, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = x[i] - p[i], b = m1[i] - m0[i];
+    if (std::fabs(a - b) > k_settle_match + k_settle_rel * std::max(std::fabs(a), std::fabs(b))) return false;
+  }
+  return true;
+}
+
+// The same test four unknowns at a time (where the processor has AVX): the same
+// operations, so the same verdict.
+[[gnu::target("avx")]] bool moved_alike_avx(const double *x, const double *p, const double *m0, const double *m1,
+                                             std::size_t n) {
+  const __m256d sign = _mm256_set1_pd(-0.0), abs_tol = _mm256_set1_pd(k_settle_match);
+  const __m256d rel_tol = _mm256_set1_pd(k_settle_rel);
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d a = _mm256_sub_pd(_mm256_loadu_pd(x + i), _mm256_loadu_pd(p + i));
+    const __m256d b = _mm256_sub_pd(_mm256_loadu_pd(m1 + i), _mm256_loadu_pd(m0 + i));
+    const __m256d d = _mm256_andnot_pd(sign, _mm256_sub_pd(a, b));
+    const __m256d m = _mm256_max_pd(_mm256_andnot_pd(sign, a), _mm256_andnot_pd(sign, b));
+    if (_mm256_movemask_pd(_mm256_cmp_pd(d, _mm256_add_pd(abs_tol, _mm256_mul_pd(rel_tol, m)), _CMP_GT_OQ))) return false;
+  }
+  return moved_alike_plain(x + i, p + i, m0 + i, m1 + i, n - i);
+}
+
+// x = a + b and x = a - b over n values, four at a time where the processor has AVX.
+[[gnu::target("avx")]] void add_avx(double *__restrict x, const double *__restrict a, const double *__restrict b,
+                                    std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm256_storeu_pd(x + i, _mm256_add_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
+  for (; i < n; ++i) x[i] = a[i] + b[i];
+}
+[[gnu::target("avx")]] void sub_avx(double *__restrict x, const double *__restrict a, const double *__restrict b,
+                                    std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm256_storeu_pd(x + i, _mm256_sub_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
+  for (; i < n; ++i) x[i] = a[i] - b[i];
+}
+void add_values(double *__restrict x, const double *__restrict a, const double *__restrict b, std::size_t n) {
+  if (k_wide_ratio) return add_avx(x, a, b, n);
+  for (std::size_t i = 0; i < n; ++i) x[i] = a[i] + b[i];
+}
+void sub_values(double *__restrict x, const double *__restrict a, const double *__restrict b, std::size_t n) {
+  if (k_wide_ratio) return sub_avx(x, a, b, n);
+  for (std::size_t i = 0; i < n; ++i) x[i] = a[i] - b[i];
+}
+
+}  // namespace
+
+bool moved_alike(const double *x, const double *p, const double *m0, const double *m1, std::size_t n, bool wide) {
+  return wide ? moved_alike_avx(x, p, m0, m1, n) : moved_alike_plain(x, p, m0, m1, n);
+}
 
 void engine_impl::stamp_linear(group &g, double h, double alpha[3], bool settle, double *A, double *b, bool rhs_only) {
   const int n = static_cast<int>(g.nodes.size());
@@ -582,8 +684,7 @@ bool engine_impl::eval_nonlinear(group &g, bool &limited) {
     for (hot_opamp &h : g.hot_opamps) bind(h.tv, g.el[h.ei], {0, 1, 3, 4, 5});
     if (g.keeps) {
       kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
-      for (std::size_t k = 0; k < kp.reads.size(); ++k)
-        kp.reads[k] = kp.read_ids[k] >= 0 ? g.tv_x + kp.read_ids[k] : g.tv_v + ~kp.read_ids[k];
+      for (std::size_t k = 0; k < kp.reads.size(); ++k) kp.reads[k] = g.tv_v + ~kp.read_ids[k];
     }
   }
   // One loop per kind: no dispatch per element.
@@ -614,8 +715,11 @@ inline bool engine_impl::take_kept_point(const group &g) {
   if (!kp.on) return false;
   kp.on = false;
   if (g.tv_x != g.x.data() || g.tv_v != v.data()) return false;
-  const double *const *r = kp.reads.data();
+  const std::size_t nu = g.nodes.size();
   const double *kv = kp.v.data();
+  if (std::memcmp(g.x.data(), kv, nu * sizeof(double)) != 0) return false;  // to the bit
+  const double *const *r = kp.reads.data();
+  kv += nu;
   for (std::size_t k = 0, n = kp.reads.size(); k < n; ++k)
     if (std::bit_cast<std::uint64_t>(*r[k]) != std::bit_cast<std::uint64_t>(kv[k])) return false;
   return true;
@@ -624,8 +728,9 @@ inline bool engine_impl::take_kept_point(const group &g) {
 inline void engine_impl::keep_point(const group &g) {
   kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
   kp.on = true;
+  const std::size_t nu = g.nodes.size();
+  double *kv = std::copy_n(g.x.data(), nu, kp.v.data());
   const double *const *r = kp.reads.data();
-  double *kv = kp.v.data();
   for (std::size_t k = 0, n = kp.reads.size(); k < n; ++k) kv[k] = *r[k];
 }
 
@@ -722,23 +827,24 @@ void engine_impl::compile_stamps(group &g) {
       e.k[0] = e.p[0] / e.p[1];
     }
   }
-  // The values the nonlinear elements read, once each: an unknown, or a fixed node (~node).
-  // A group of fewer elements (one or two op-amps) spends about as much keeping the point
-  // as its evaluation would.
+  // The fixed nodes the nonlinear elements read, once each (~node); the unknowns are kept
+  // whole. A group of fewer elements (one or two op-amps) spends about as much keeping the
+  // point as its evaluation would.
   if (kept.size() != groups.size()) kept.resize(groups.size());
   kept_point &kp = kept[static_cast<std::size_t>(&g - groups.data())];
   kp.read_ids.clear();
-  if (g.nl_el.size() >= static_cast<std::size_t>(k_keep_elements))
+  g.keeps = g.nl_el.size() >= static_cast<std::size_t>(k_keep_elements);
+  if (g.keeps)
     for (int ei : g.nl_el) {
       const element &e = g.el[ei];
       for (int i = 0; i < e.t.k; ++i) {
-        const int id = e.t.loc[i] >= 0 ? e.t.loc[i] : ~e.t.node[i];
+        if (e.t.loc[i] >= 0) continue;
+        const int id = ~e.t.node[i];
         if (std::find(kp.read_ids.begin(), kp.read_ids.end(), id) == kp.read_ids.end()) kp.read_ids.push_back(id);
       }
     }
-  g.keeps = !kp.read_ids.empty();
   kp.reads.assign(kp.read_ids.size(), nullptr);
-  kp.v.assign(kp.read_ids.size(), 0.0);
+  kp.v.assign(g.keeps ? g.nodes.size() + kp.read_ids.size() : 0, 0.0);
   kp.on = false;
   g.tv_x = g.tv_v = nullptr;  // the pointers are bound at the next evaluation
   g.nl_val.clear();
@@ -1202,9 +1308,7 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
   } else if (k_step > 0 && g.restart_pred >= 0) {
     const double *tr = settle_entry(g, g.restart_pred) + 3 * nu + (k_step - 1) * (nu + 1);
     if (tr[0] == h) {
-      double *__restrict x = g.x.data();
-      const double *__restrict x1 = g.x1.data(), *__restrict mv = tr + 1;
-      for (std::size_t i = 0; i < nu; ++i) x[i] = x1[i] + mv[i];
+      add_values(g.x.data(), g.x1.data(), tr + 1, nu);
       take_start(g);
     }
   }
@@ -1213,9 +1317,7 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       if (k_step > 0 && g.restart_pred >= 0) {
         double *tr = settle_entry(g, g.restart_pred) + 3 * nu + (k_step - 1) * (nu + 1);
         tr[0] = h;
-        double *__restrict mv = tr + 1;
-        const double *__restrict x = g.x.data(), *__restrict x1 = g.x1.data();
-        for (std::size_t i = 0; i < nu; ++i) mv[i] = x[i] - x1[i];
+        sub_values(tr + 1, g.x.data(), g.x1.data(), nu);
       }
       return true;
     }
@@ -1271,7 +1373,7 @@ bool engine_impl::solve_group(group &g, double h, double alpha[3], bool settle) 
       // from the second solve on, every unknown within k_abs_tol + k_rel_tol of the last
       // iterate accepts it.
       bool conv = !limited && it > 0;
-      if (!take_iterate(g.x.data(), g.rhs.data(), n, conv)) break;
+      if (!take_iterate(g.x.data(), g.rhs.data(), n, conv, k_wide_ratio)) break;
       if (conv) return done(it + 1);
       if (settle && it == 0 && g.settle_rec && !retried) guessed = settle_start(g);
     }
@@ -1309,12 +1411,7 @@ bool engine_impl::settle_start(group &g) {
   for (int j = 1; j <= g.settle_mem_n && best < 0; ++j) {
     const int k = (g.settle_mem_next + k_settle_mem - j) % k_settle_mem;
     const double *m = settle_entry(g, k);
-    std::size_t i = 0;
-    for (; i < n; ++i) {
-      const double a = x[i] - p[i], b = m[n + i] - m[i];
-      if (std::fabs(a - b) > k_settle_match + k_settle_rel * std::max(std::fabs(a), std::fabs(b))) break;
-    }
-    if (i == n) best = k;
+    if (moved_alike(x, p, m, m + n, n, k_wide_ratio)) best = k;
   }
   if (best < 0) return false;
   const double *m = settle_entry(g, best);
@@ -1477,18 +1574,6 @@ template <class D, class T>
   return unknowns_ratio_sse(err, y + i, x + i, n - i);
 }
 
-bool wide_ratio_available() {
-  static const bool avx = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-  }();
-  return avx;
-}
-
-namespace {
-const bool k_wide_ratio = wide_ratio_available();
-}  // namespace
-
 double unknowns_ratio(double err, const double *y, const double *x, std::size_t n, bool wide) {
   return wide ? unknowns_ratio_avx(err, y, x, n) : unknowns_ratio_sse(err, y, x, n);
 }
@@ -1561,6 +1646,7 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   }
   err = 0.0;
   g.cap_v_ok = false;
+  g.afuncs_tested = 0;
   if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) extrapolate_inputs(g, g.t_last + hs);
   if (!solve_group(g, h, alpha, false)) return false;
   if (!check || g.history < 2) return true;
@@ -1613,17 +1699,17 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   // settling onto a timer's new output level), which the estimate, unfiltered, charged to
   // the second and third steps at hundreds of tolerances.
   const netlist_time t = g.t_last + hs;
-  for (int ai : g.afuncs) {
-    afunc_state &a = afuncs[ai];
+  for (std::size_t k = 0; k < g.afuncs.size(); ++k) {
+    afunc_state &a = afuncs[g.afuncs[k]];
     const netlist_time *ht = a.hold.times();
     if (ht[1] < 0 || !(ht[0] > ht[1]) || t <= ht[0]) continue;
     const bool quad = !be_est && ht[2] >= 0 && ht[1] > ht[2];
     if (g.restart && (quad ? ht[2] : ht[1]) <= g.t_restart) continue;
     const int gi = static_cast<int>(&g - groups.data());
-    const double *vv = v.data(), *xx = g.x.data();
-    const int *loc = node_loc.data(), *grp = node_group.data();
-    const double f = afunc_value(a, t, [=](int n) { return loc[n] >= 0 && grp[n] == gi ? xx[loc[n]] : vv[n]; });
+    const double *xx = g.x.data();
+    const double f = afunc_value(a, t, [=](const afunc_state::input &in) { return in.group == gi ? xx[in.loc] : *in.at; });
     if (!std::isfinite(f)) continue;
+    if (k < 64 && !a.reads_output) g.afuncs_tested |= std::uint64_t{1} << k;
     const double *hv = a.hold.values();
     const double h0 = ticks_to_seconds(t - ht[0]), h1 = ticks_to_seconds(ht[0] - ht[1]);
     const double h2 = quad ? ticks_to_seconds(ht[1] - ht[2]) : h1;

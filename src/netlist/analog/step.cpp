@@ -506,9 +506,10 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     // The on-demand functions were solved at the step's end, now the group's time.
     if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) restore_inputs(g, true);
     det_commit_group(gi, g.t_last, hs);
-    // Most groups feed no function and no frontier copy: then an emit only checks the callbacks.
-    if (!g.afuncs.empty() || !g.frontier_src.empty()) emit(gi, g.t_last, false);
-    else if (depth <= 16) check_callbacks(g.t_last);
+    // Most groups feed no function and no frontier copy: then an emit only checks the
+    // callbacks, which only a group holding a callback's node can have moved.
+    if (!g.afuncs.empty() || !g.frontier_src.empty()) emit(gi, g.t_last, false, g.afuncs_tested);
+    else if (g.observed && depth <= 16) check_callbacks(g.t_last);
     if (!dirty_list.empty() || !jumped_list.empty()) flush(g.t_last);  // most steps wake nothing
     if (backdated) {
       g.h_next = std::clamp<netlist_time>(std::max(hs, g.h_next), h_min_ticks, h_max_ticks);
@@ -612,8 +613,9 @@ void engine_impl::record_probes_node(int node, netlist_time t) {
     if (n == node) w->push(t, v[n]);
 }
 
-// Inline: run after every function output change and every emit (millions of calls a
-// simulated second for one or two callbacks).
+// Inline: run after every change that can move a callback's node (the emits and steps of
+// the groups holding one, fixed nodes' changes): hundreds of thousands of calls a simulated
+// second for one or two callbacks.
 inline void engine_impl::check_callbacks(netlist_time t) {
   for (auto &cb : callbacks) {
     double val = v[cb.node];
@@ -649,9 +651,13 @@ inline void engine_impl::check_callbacks(netlist_time t) {
     mark_jumped(f.elem_group, jump_cause::frontier);
 }
 
-// After a solution of group gi at t: functions and frontier copies it feeds, callbacks.
+// After a solution of group gi at t: functions and frontier copies it feeds, callbacks
+// (where the group holds a callback's node: a function output a callback watches is checked
+// where it changes, in change_fixed, and a frontier copy moves no node voltage).
 // jump: the solution jumped (an input changed at once), so consumers first catch up.
-void engine_impl::emit(int gi, netlist_time t, bool jump) {
+// tested: the functions (bits by position in the group's list) whose last evaluation was
+// the error test's at this solution (group::afuncs_tested), taken as they are.
+void engine_impl::emit(int gi, netlist_time t, bool jump, std::uint64_t tested) {
   if (depth > 16) return;  // a lagged cycle: the rest waits for the next step
   ++depth;
   group &g = groups[gi];
@@ -659,9 +665,11 @@ void engine_impl::emit(int gi, netlist_time t, bool jump) {
   now = t;
   // A value that did not move is still recorded, so consumers stop extrapolating along the
   // slope it had before.
-  for (int ai : g.afuncs) {
+  for (std::size_t k = 0; k < g.afuncs.size(); ++k) {
+    const int ai = g.afuncs[k];
     double nv;
-    eval_afunc(afuncs[ai], nv);
+    if (k < 64 && (tested >> k & 1)) nv = afuncs[ai].memo_v;
+    else eval_afunc(afuncs[ai], nv);
     const double old = v[afuncs[ai].out_node];
     if (moved(nv, old)) {
       passed_jump |= jump && big_jump(nv, old);
@@ -684,7 +692,7 @@ void engine_impl::emit(int gi, netlist_time t, bool jump) {
     }
   }
   now = saved;
-  check_callbacks(t);
+  if (g.observed) check_callbacks(t);
   --depth;
 }
 
