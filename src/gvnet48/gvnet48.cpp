@@ -273,6 +273,7 @@ int gvnet48_generate_solvers(const char *path) {
     }
     std::fprintf(f, "// Static solvers of the analog sound boards described in src/circuits.\n");
     std::fprintf(f, "#include \"plib/pdynlib.h\"\n");
+    std::fprintf(f, "#ifndef VLD_SOLVER\n#define VLD_SOLVER extern \"C\"\n#endif\n");
     for (const auto &[name, text] : code) std::fprintf(f, "%s\n", text.c_str());
     std::fprintf(f, "static const plib::static_library::symbol gvnet48_symbols[]={\n");
     for (const auto &[name, text] : code)

@@ -3,7 +3,19 @@
 // writes them into gvnet48_symbols.inc (regenerated when a circuit, the grouping or the
 // stamps change; a pattern missing from it runs the interpreted program). A translation
 // unit of its own, so the sanitizer build can compile its long straight-line functions
-// unoptimised.
+// unoptimised; gvnet48_solvers_avx2.cpp compiles it once more for processors with AVX2.
 #include "gvnet48/gvnet48_symbols.inc"
 
-const plib::static_library::symbol *gvnet48_solver_table() { return gvnet48_symbols; }
+const plib::static_library::symbol *gvnet48_solver_table_avx2();  // gvnet48_solvers_avx2.cpp
+
+const plib::static_library::symbol *gvnet48_solver_table_plain() { return gvnet48_symbols; }
+
+// The AVX2 copy where the processor has it (found once), else the plain one: the same
+// samples either way.
+const plib::static_library::symbol *gvnet48_solver_table() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2 ? gvnet48_solver_table_avx2() : gvnet48_solver_table_plain();
+}

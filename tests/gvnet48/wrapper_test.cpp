@@ -4,14 +4,22 @@
 // circuits through gvnet48_init.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "circuits/circuits.h"
 #include "gvnet48/gvnet48.h"
+#include "netlist/runtime/machine.h"
+#include "netlist/plib/pdynlib.h"
+
+const plib::static_library::symbol *gvnet48_solver_table_plain();  // gvnet48_solvers.cpp
+const plib::static_library::symbol *gvnet48_solver_table_avx2();   // gvnet48_solvers_avx2.cpp
 
 namespace {
 
@@ -338,6 +346,52 @@ TEST(Gvnet48Init, GeneratedSolverTableMatchesTheCompiledOne) {
     EXPECT_TRUE(slurp(path) == slurp(std::string(VLD_SOURCE_DIR) + "/src/gvnet48/gvnet48_symbols.inc"))
         << "the compiled solver table is out of date: copy " << path << " over src/gvnet48/gvnet48_symbols.inc";
     EXPECT_EQ(gvnet48_generate_solvers("/nonexistent-dir/x.inc"), 0);
+}
+
+TEST(Gvnet48Init, PlainAndAvx2SolverTablesGiveTheSameSamples) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";
+    // Space Fury (the longest compiled programs, a tail eliminated at every Newton
+    // iteration) with each of its inputs falling in turn: every sample to the bit.
+    auto run = [](const plib::static_library::symbol *table) {
+        struct out_t {
+            double v = 0;
+            static void fn(void *ctx, double v, netlist::netlist_time) { static_cast<out_t *>(ctx)->v = v; }
+        } out;
+        netlist::machine m("gv", nullptr, nullptr);
+        m.set_static_solver_library(std::make_unique<plib::static_library>(table));
+        for (const CircuitEntry *e = circuits_table; e->name; ++e) m.setup().local_source(e->name, e->proc);
+        m.register_analog_callback_type("GVOUT", 1e-9, &out_t::fn, &out);
+        m.setup().include("spacfury");
+        m.setup().register_dev("GVOUT", "GVOUT");
+        m.setup().link("GVOUT.IN", "OUTPUT");
+        m.prepare();
+        m.reset();
+        std::vector<netlist::param_num_t<bool> *> in;
+        const Gvnet48Board *b = gvnet48_find_board(1);
+        for (int i = 0; i < 16; ++i)
+            if ((b->port_mask[i / 8] >> (i % 8)) & 1) {
+                const std::string name = std::string("I_") + (i < 8 ? "LO" : "HI") + "_D" + std::to_string(i % 8) + ".IN";
+                auto *p = netlist::param_cast<bool>(m.find_param(name));
+                EXPECT_NE(p, nullptr) << name;
+                if (p) in.push_back(p);
+            }
+        for (auto *p : in) p->set(true);
+        std::vector<double> samples;
+        for (int s = 1; s <= 5513; ++s) {
+            if (s % 441 == 0) {  // every 20 ms the next input falls, the one before rises
+                const std::size_t k = static_cast<std::size_t>(s / 441);
+                in[(k - 1) % in.size()]->set(true);
+                in[k % in.size()]->set(false);
+            }
+            m.run_to(netlist::seconds_to_ticks(s / 22050.0));
+            samples.push_back(out.v);
+        }
+        return samples;
+    };
+    const std::vector<double> plain = run(gvnet48_solver_table_plain()), wide = run(gvnet48_solver_table_avx2());
+    ASSERT_EQ(plain.size(), wide.size());
+    EXPECT_EQ(std::memcmp(plain.data(), wide.data(), plain.size() * sizeof(double)), 0);
+    EXPECT_NE(*std::max_element(plain.begin(), plain.end()), *std::min_element(plain.begin(), plain.end()));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The linear solver's short-program path: a matrix too short for the factor cache is
 // eliminated in the caller's buffer, and a tiny pivot there asks the caller to assemble the
 // matrix again for the pivoting fallback. Factors kept under a key are found again by it
-// without the matrix.
+// without the matrix. A tail's factors stand while nothing they were eliminated from changed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +86,60 @@ TEST(LuSolver, KeyedFactorsAreFoundWithoutTheMatrixAndATinyPivotKeepsNone) {
   EXPECT_FALSE(t.lu.find_key(k3[0], k3[1], k3[2]));
   ASSERT_TRUE(t.lu.find_key(k1[0], k1[1], k1[2]));
   solve(5, 10, 1, 3);
+}
+
+// A compiled program that only counts its tail eliminations (what 8): the solver's
+// bookkeeping decides when the factors it left can stand.
+int g_tail_runs = 0;
+bool counting_kernel(int what, double *, double *, const double *, const double *, const double *const *) {
+  g_tail_runs += what == 8;
+  return true;
+}
+
+TEST(LuSolver, TailFactorsStandOnlyWhileTheirStampsAndTheHeadsResultDo) {
+  netlist::lu_solver lu;
+  lu.init(2);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) lu.add_entry(r, c);
+  lu.set_tail(1);
+  lu.finish();
+  ASSERT_EQ(lu.split(), 1);
+  lu.set_kernel(&counting_kernel);
+  const double val[1] = {0};
+  std::uint64_t version = 1;
+  g_tail_runs = 0;
+  bool hit = false;
+  auto new_head = [&] { ASSERT_TRUE(lu.factor_head(lu.matrix_buffer(), false, hit)); };
+  // restamped: the companions' values changed (a new version).
+  auto tail = [&](bool restamped, int runs) {
+    version += restamped;
+    ASSERT_TRUE(lu.factor_tail_stamped(val, version));
+    EXPECT_EQ(g_tail_runs, runs);
+  };
+  new_head();
+  tail(false, 1);  // nothing stands yet
+  tail(false, 1);
+  tail(true, 2);   // the companions' values changed
+  tail(false, 2);
+  new_head();      // the head eliminated again, in the buffer its last result lay in
+  tail(false, 3);
+  // Kept under a key: the same entry found again holds the same head values.
+  EXPECT_FALSE(lu.find_key(1, 1, 0));
+  new_head();
+  tail(false, 4);
+  lu.matrix_buffer();  // handed out again: not the buffer the kept head lies in
+  ASSERT_TRUE(lu.find_key(1, 1, 0));
+  tail(false, 4);
+  EXPECT_FALSE(lu.find_key(2, 1, 0));
+  new_head();      // another key's head, in another entry
+  tail(false, 5);
+  ASSERT_TRUE(lu.find_key(1, 1, 0));
+  tail(false, 6);
+  // A whole factorisation overwrites the tail's factors.
+  std::vector<double> a(lu.slot_count(), 1.0);
+  a[0] = a[1] = 2.0;
+  EXPECT_TRUE(lu.factor(a.data(), false));
+  tail(false, 7);
 }
 
 }  // namespace

@@ -674,8 +674,10 @@ std::string lu_solver::kernel_name(std::initializer_list<const std::vector<int> 
 
 std::string lu_solver::function_code(const std::string &name, const std::string &body) {
   // The arrays never overlap (factors or matrix, right-hand side or solution, values read):
-  // restrict lets the compiler keep what it loaded across the stores.
-  return "#include <algorithm>\n#include <cmath>\nextern \"C\" bool " + name +
+  // restrict lets the compiler keep what it loaded across the stores. VLD_SOLVER, the
+  // function's linkage, is the including file's to define (a table compiled twice, once for
+  // another instruction set, makes its second copy static).
+  return "#include <algorithm>\n#include <cmath>\nVLD_SOLVER bool " + name +
          "(int what, double *__restrict v, double *__restrict y, const double *__restrict val,\n"
          "const double *__restrict fixed, const double *const *__restrict ptr) {\n(void)val;(void)fixed;(void)ptr;\n" +
          body + "return true;\n}\n";
