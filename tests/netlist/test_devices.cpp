@@ -184,6 +184,45 @@ TEST(netlist_devices, callback_fires_on_changes_above_threshold_and_once_at_rese
   EXPECT_EQ(m.time(), 0);
 }
 
+// Under variable steps a callback sees its node at each run_to time on the curve through its
+// group's last points, without a step forced there: an RC charging (tau 1 ms) sampled at
+// 22050 Hz follows the exponential within 1e-3 of its 5 V swing at every sample (about
+// what its steps themselves err by, 4 mV), while the group takes fewer steps than there
+// are samples, and each call carries its sample time.
+TEST(netlist_devices, callback_reads_between_steps_without_forcing_them) {
+  struct rec {
+    std::vector<std::pair<double, netlist_time>> calls;
+    static void fn(void *ctx, double v, netlist_time t) { static_cast<rec *>(ctx)->calls.push_back({v, t}); }
+  } r;
+  machine m("gv", nullptr, nullptr);
+  m.register_analog_callback_type("GVOUT", 1e-9, &rec::fn, &r);
+  m.setup().local_source("board", [](builder &b) {
+    parse_nl_text(b, "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 2e-5)\n"
+                     "ANALOG_INPUT(VIN, 0)\nRES(R1, 1000)\nCAP(C1, 1e-6)\nNET_C(VIN, R1.1)\nNET_C(R1.2, C1.1)\n"
+                     "NET_C(C1.2, GND)\nALIAS(OUTPUT, R1.2)\n");
+  });
+  m.setup().include("board");
+  m.setup().register_dev("GVOUT", "GVOUT");
+  m.setup().link("GVOUT.IN", "OUTPUT");
+  m.prepare();
+  m.run_to(seconds_to_ticks(1e-3));
+  param_cast<double>(m.find_param("VIN.IN"))->set(5);
+  const netlist_time t0 = m.time();
+  const std::uint64_t steps0 = m.statistics().steps;
+  const int samples = 22050 * 6 / 1000;
+  double worst = 0;
+  for (int i = 1; i <= samples; ++i) {
+    const netlist_time t = t0 + seconds_to_ticks(i / 22050.0);
+    m.run_to(t);
+    ASSERT_FALSE(r.calls.empty());
+    EXPECT_EQ(r.calls.back().second, t) << i;
+    const double want = 5 * (1 - std::exp(-ticks_to_seconds(t - t0) / 1e-3));
+    worst = std::max(worst, std::fabs(r.calls.back().first - want));
+  }
+  EXPECT_LT(worst, 5e-3);
+  EXPECT_LT(m.statistics().steps - steps0, static_cast<std::uint64_t>(samples) / 2);
+}
+
 TEST(netlist_devices, afunc_non_finite_keeps_value_and_fixed_params_refuse) {
   log_capture log;
   auto m = build("ANALOG_INPUT(VA, 1)\nANALOG_INPUT(VB, 2)\nAFUNC(F, 2, \"A0 / A1\")\nNET_C(VA, F.A0)\n"

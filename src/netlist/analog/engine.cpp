@@ -309,9 +309,9 @@ void engine_impl::run_to(netlist_time t) {
   for (;;) {
     const event *tp = top();
     if (!tp || tp->t > t) {
-      // Observation: groups feeding a callback are solved at exactly t.
+      // Observation: the callbacks see their nodes at exactly t.
       now = t;
-      for (int gi : observed_groups) sync_group(gi, t);
+      for (int gi : observed_groups) observe(gi, t);
       flush(t);
       tp = top();
       if (tp && tp->t <= t) continue;
@@ -440,7 +440,7 @@ void analog_engine::reset() {
       if (f < 48000 || f > 112000) e.mc->log(log_level::warning, plib::pfmt(msg::MM5837_FREQ, plib::num_text(f)));
     }
   for (auto &cb : e.callbacks) {
-    cb.last = e.v[cb.node];
+    cb.last = cb.shown = e.v[cb.node];
     ++e.st.callbacks;
     if (cb.fn) cb.fn(cb.ctx, cb.last, 0);
   }

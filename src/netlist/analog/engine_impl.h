@@ -435,9 +435,12 @@ struct afunc_state {
 
 struct callback_state {
   int dev, node;
-  double threshold, last;
+  double threshold, last;  // last: the node's value the callback was last called with at a change
   void (*fn)(void *, double, netlist_time);
   void *ctx;
+  // The last value it was called with at all: an observation may report a value on its
+  // group's curve between two steps (engine_impl::observe).
+  double shown = 0;
 };
 
 // ---- logic side -------------------------------------------------------------------------
@@ -653,6 +656,7 @@ struct engine_impl {
   bool fast_residual(const group &g) const;
   void settle_group(int gi, netlist_time t);
   bool sync_group(int gi, netlist_time t);
+  void observe(int gi, netlist_time t);
   void emit(int gi, netlist_time t, bool jump, std::uint64_t tested = 0);
   void change_fixed(int node, double value, netlist_time t, bool jump);
   void force(int gi, netlist_time t);

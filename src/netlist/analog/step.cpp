@@ -588,6 +588,46 @@ bool engine_impl::sync_group(int gi, netlist_time t) {
   return groups[gi].t_last >= t;
 }
 
+// The callbacks on group gi's nodes see them at t, the end of a run_to. Under variable
+// steps the group is not stepped to t for that: each node is read on the curve through the
+// group's last three points (two after a restart's first step, one after a settle), the
+// quadratic BDF2's error test measures its next step against, so what it reports errs
+// by about what that test admits at the step's end. A step forced at every sample time
+// (22050 a second) had made Borderline's output stage take twice the steps its own error
+// and its inputs asked for (busy), and step at every sample while the board was quiet. A
+// callback is called only where the value moved by more than its threshold from the last
+// one it was called with; the steps' own changes are reported as before, at their times.
+void engine_impl::observe(int gi, netlist_time t) {
+  group &g = groups[gi];
+  if (!dynamic_ts || g.t_last >= t || g.history < 1) {
+    sync_group(gi, t);
+    return;
+  }
+  const double s = ticks_to_seconds(t - g.t_last), h1 = g.h1, h2 = g.h2;
+  // The weights of x1, x2 and x3 at s past the latest point.
+  double w0 = 1, w1 = 0, w2 = 0;
+  if (g.history >= 3 && h1 > 0 && h2 > 0) {
+    w0 = (s + h1) * (s + h1 + h2) / (h1 * (h1 + h2));
+    w1 = -s * (s + h1 + h2) / (h1 * h2);
+    w2 = s * (s + h1) / ((h1 + h2) * h2);
+  } else if (g.history == 2 && h1 > 0) {
+    w0 = 1 + s / h1;
+    w1 = -s / h1;
+  }
+  for (callback_state &cb : callbacks) {
+    if (cb.node < 0 || node_group[cb.node] != gi) continue;
+    const std::size_t l = static_cast<std::size_t>(node_loc[cb.node]);
+    double val = w0 * g.x1[l];
+    if (w1 != 0) val += w1 * g.x2[l];
+    if (w2 != 0) val += w2 * g.x3[l];
+    if (std::fabs(val - cb.shown) > cb.threshold) {
+      cb.shown = val;
+      ++st.callbacks;
+      if (cb.fn) cb.fn(cb.ctx, val, t);
+    }
+  }
+}
+
 // Re-solves group gi at its present time with capacitors holding their voltages: the state
 // right after a jump of one of its inputs.
 void engine_impl::settle_group(int gi, netlist_time t) {
@@ -620,7 +660,7 @@ inline void engine_impl::check_callbacks(netlist_time t) {
   for (auto &cb : callbacks) {
     double val = v[cb.node];
     if (std::fabs(val - cb.last) > cb.threshold) {
-      cb.last = val;
+      cb.last = cb.shown = val;
       ++st.callbacks;
       if (cb.fn) cb.fn(cb.ctx, val, t);
     }
