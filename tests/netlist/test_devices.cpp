@@ -62,6 +62,12 @@ probed_stretch probe_out(machine &m, double from, double to) {
   return r;
 }
 
+// What an analog output callback was called with, in order.
+struct callback_record {
+  std::vector<std::pair<double, netlist_time>> calls;
+  static void fn(void *ctx, double v, netlist_time t) { static_cast<callback_record *>(ctx)->calls.push_back({v, t}); }
+};
+
 }  // namespace
 
 // Counting global allocator (malloc/free underneath; the compiler cannot see the pairing).
@@ -155,12 +161,9 @@ TEST(netlist_devices, ttl_input_delay_and_levels) {
 }
 
 TEST(netlist_devices, callback_fires_on_changes_above_threshold_and_once_at_reset) {
-  struct rec {
-    std::vector<std::pair<double, netlist_time>> calls;
-    static void fn(void *ctx, double v, netlist_time t) { static_cast<rec *>(ctx)->calls.push_back({v, t}); }
-  } r;
+  callback_record r;
   machine m("gv", nullptr, nullptr);
-  m.register_analog_callback_type("GVOUT", 1e-9, &rec::fn, &r);
+  m.register_analog_callback_type("GVOUT", 1e-9, &callback_record::fn, &r);
   m.setup().local_source("board", [](builder &b) {
     parse_nl_text(b, std::string(k_tight) + "ANALOG_INPUT(VIN, 2)\nRES(R1, 1000)\nRES(R2, 1000)\n"
                                            "NET_C(VIN, R1.1)\nNET_C(R1.2, R2.1)\nNET_C(R2.2, GND)\nALIAS(OUTPUT, R1.2)\n");
@@ -190,12 +193,9 @@ TEST(netlist_devices, callback_fires_on_changes_above_threshold_and_once_at_rese
 // what its steps themselves err by, 4 mV), while the group takes fewer steps than there
 // are samples, and each call carries its sample time.
 TEST(netlist_devices, callback_reads_between_steps_without_forcing_them) {
-  struct rec {
-    std::vector<std::pair<double, netlist_time>> calls;
-    static void fn(void *ctx, double v, netlist_time t) { static_cast<rec *>(ctx)->calls.push_back({v, t}); }
-  } r;
+  callback_record r;
   machine m("gv", nullptr, nullptr);
-  m.register_analog_callback_type("GVOUT", 1e-9, &rec::fn, &r);
+  m.register_analog_callback_type("GVOUT", 1e-9, &callback_record::fn, &r);
   m.setup().local_source("board", [](builder &b) {
     parse_nl_text(b, "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 2e-5)\n"
                      "ANALOG_INPUT(VIN, 0)\nRES(R1, 1000)\nCAP(C1, 1e-6)\nNET_C(VIN, R1.1)\nNET_C(R1.2, C1.1)\n"
