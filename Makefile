@@ -20,8 +20,10 @@ deps:
 # a build folder keeps the generator it was first configured with.
 GENERATOR = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
 
+# The circuit simulator's training build (cmake/pgo.cmake) runs inside this build, with
+# as many jobs.
 configure: deps
-	@cmake -S . -B $(BUILD) $(call GENERATOR,$(BUILD)) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(call GENERATOR,$(BUILD)) -DVLD_PGO_JOBS=$(JOBS) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
