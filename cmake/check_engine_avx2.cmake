@@ -23,7 +23,13 @@ execute_process(COMMAND ${READELF} -S -W ${OBJ} OUTPUT_VARIABLE _sections RESULT
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "${READELF} failed on ${OBJ}")
 endif()
-string(REGEX MATCHALL "[^\n]*( GROUP |\\.init_array|\\.preinit_array|\\.fini_array|\\.ctors|\\.dtors)[^\n]*" _bad "${_sections}")
+# INSTRUMENTED: the training build of pgo.cmake, whose profile counters register at start-up
+# and are written at exit; only its training program runs it, on the building machine.
+set(_startup "|\\.init_array|\\.preinit_array|\\.fini_array|\\.ctors|\\.dtors")
+if(INSTRUMENTED)
+  set(_startup "")
+endif()
+string(REGEX MATCHALL "[^\n]*( GROUP ${_startup})[^\n]*" _bad "${_sections}")
 if(_bad)
   message(FATAL_ERROR "the AVX2 engine has section groups or start-up code:\n${_bad}")
 endif()

@@ -37,7 +37,8 @@ if(VLD_ENGINE_AVX2 AND NOT VLD_SANITIZE AND NOT VLD_FUZZ AND CMAKE_SYSTEM_PROCES
             ${_vld_engine_obj}
     COMMAND ${CMAKE_COMMAND} -E rm ${_vld_engine_obj}.part
     COMMAND ${CMAKE_COMMAND} -DOBJ=${_vld_engine_obj} -DENTRY=${_vld_engine_entry} -DNM=${CMAKE_NM}
-            -DREADELF=${CMAKE_READELF} -P ${CMAKE_SOURCE_DIR}/cmake/check_engine_avx2.cmake
+            -DREADELF=${CMAKE_READELF} -DINSTRUMENTED=$<STREQUAL:${VLD_PGO_STAGE},train>
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_engine_avx2.cmake
     DEPENDS vld_netlist_avx2 $<TARGET_OBJECTS:vld_netlist_avx2> ${CMAKE_SOURCE_DIR}/cmake/check_engine_avx2.cmake
     COMMENT "Linking the AVX2 build of the circuit simulator's engine"
     COMMAND_EXPAND_LISTS VERBATIM)

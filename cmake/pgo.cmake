@@ -21,6 +21,9 @@
 # A training program that fails stops the build: a build that fell back quietly would pass
 # every test and still miss its speed; configure with -DVLD_PGO=OFF to build without.
 set(VLD_PGO_TARGETS vld_netlist)
+if(TARGET vld_netlist_avx2)
+  list(APPEND VLD_PGO_TARGETS vld_netlist_avx2)  # the engine's AVX2 build (engine_avx2.cmake)
+endif()
 
 if(VLD_PGO_STAGE STREQUAL "train")
   foreach(t ${VLD_PGO_TARGETS})
@@ -58,7 +61,8 @@ add_custom_target(vld_pgo_train_build
   COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${_vld_pgo}/train -G ${CMAKE_GENERATOR}
           -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
           -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}
-          -DVLD_USE_LLD=${VLD_USE_LLD} -DVLD_BUILD_TESTS=OFF -DVLD_BUILD_BENCH=OFF
+          -DVLD_USE_LLD=${VLD_USE_LLD} -DVLD_ENGINE_AVX2=${VLD_ENGINE_AVX2}
+          -DVLD_BUILD_TESTS=OFF -DVLD_BUILD_BENCH=OFF
           -DVLD_PGO_STAGE=train -DVLD_PGO_PROFILE_DIR=${_vld_pgo}/profile
           "-DVLD_PGO_LINKED=$<JOIN:$<TARGET_FILE:vld_gvnet48>;$<TARGET_FILE:vld_circuits>,$<COMMA>>"
   COMMAND ${CMAKE_COMMAND} --build ${_vld_pgo}/train --target pgo_train -j ${VLD_PGO_JOBS}
