@@ -2,8 +2,8 @@
 # The simulator's engine is branchy, interpreter-like code: which way its branches go
 # and which calls are hot depends on the circuits, not on anything the compiler can see.
 # GCC compiles it better (block layout, inlining, unrolling of the hot loops) from counts
-# of a real run: Space Fury and Borderline run 4 % fewer instructions and 3-10 % faster
-# (docs/architecture.md, "How the engine is compiled"). The counts change no floating-point
+# of a real run: every analog board runs about 4 % fewer instructions (docs/architecture.md,
+# "How the circuit simulator is compiled"). The counts change no floating-point
 # operation, so the samples are the same to the bit.
 #
 # How: the same sources are configured a second time, in <build>/pgo/train, with
