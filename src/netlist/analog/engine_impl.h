@@ -14,13 +14,16 @@
 #include <vector>
 
 #include "netlist/analog/engine.h"
+#include "netlist/analog/engine_copy.h"
 #include "netlist/analog/lu.h"
 #include "netlist/prepare/prepare.h"
 #include "netlist/runtime/event_queue.h"
 
 namespace netlist {
-
 class net_log_writer;
+}
+
+namespace netlist::inline VLD_ENGINE_NS {
 
 // Local truncation error per step: 0.1 mV + 1e-4 of the value. At ten times more, the
 // errors of the boards' long steps add up along a ramp: a 555 astable at 1 ms / 20 us
@@ -280,6 +283,7 @@ struct group {
   bool restart = false;      // growing back from a discontinuity (steps below the shortest)
   bool kept_jump = false;    // kept its history across a jump, no step accepted since
   std::uint8_t first_skip = 0;  // restarts whose first step at the floor takes no estimate
+  std::uint8_t floor_skip = 0;  // steps at the shortest length that take no estimate
   std::uint32_t version = 0; // invalidates older heap entries
   bool observed = false;     // holds a callback input: steps to every run_to time
   bool loop_input = false;   // reads a function output that its own nodes feed (a loop)
@@ -428,6 +432,9 @@ struct afunc_state {
     int pos, group, loc;
   };
   std::vector<input> reads;
+  // The inputs at a group's earlier points, for a step's error test (engine_impl::attempt), as
+  // long as inbuf.
+  std::vector<double> errbuf;
   netlist_time memo_t = -1;
   double memo_v = 0;
   const expr_program *prog = nullptr;  // the device's program, set at the first evaluation
@@ -719,10 +726,12 @@ struct engine_impl {
     out = v[a.out_node];
   }
   void warn_nonfinite(afunc_state &a) const;
-  // The first evaluation of a: its program, and the inputs it reads (into inbuf).
+  // The first evaluation of a: its program, the inputs it reads (into inbuf) and the error
+  // test's buffer.
   template <class Read>
   [[gnu::noinline]] [[gnu::cold]] void first_reads(afunc_state &a, Read read) const {
     a.prog = &nl->devices[a.dev].func;
+    a.errbuf.assign(a.inbuf.size(), 0.0);
     double *buf = a.inbuf.data();
     for (std::size_t i = 0; i < a.in_nodes.size(); ++i)
       if (i >= 32 || (a.prog->inputs_read >> i & 1)) {
@@ -818,4 +827,34 @@ struct engine_impl {
   void run_to(netlist_time t);
 };
 
-}  // namespace netlist
+// The engine's calls on one engine_impl (engine.cpp; solver_sources in build.cpp).
+class engine_front final : public analog_engine {
+ public:
+  explicit engine_front(machine &mc);
+  ~engine_front() override;
+  void reset() override;
+  void run_to(netlist_time t) override;
+  void solve_all_now() override;
+  void param_changed(param_t &p) override;
+  netlist_time time() const override;
+  double net_voltage(int net) const override;
+  int net_logic(int net) const override;
+  const stats &statistics() const override;
+  void add_probe(int net, std::vector<std::pair<netlist_time, double>> *out) override;
+  void clear_probes() override;
+  void add_log(int net, net_log_writer *w) override;
+  int group_count() const override;
+  int group_of_net(int net) const override;
+  std::string describe_groups() const override;
+  std::vector<plib::source_code> solver_sources() const override;
+  bool avx2() const override;
+
+ private:
+  std::unique_ptr<engine_impl> m;
+};
+
+// This copy's engine of a prepared machine: the one entry into the copy (make_analog_engine
+// calls it; the AVX2 copy's object exports nothing else).
+std::unique_ptr<analog_engine> new_engine(machine &mc);
+
+}  // namespace netlist::VLD_ENGINE_NS

@@ -14,7 +14,7 @@
 
 #include "netlist/analog/engine_impl.h"
 
-namespace netlist {
+namespace netlist::inline VLD_ENGINE_NS {
 
 namespace {
 
@@ -59,13 +59,28 @@ constexpr int k_keep_elements = 4;
 // x = (64 k + j) ln2/64 + r with |r| <= ln2/128 (ln2/64 in two parts, the first with a short
 // mantissa so k ln2_hi/64 is exact); e^x = 2^k 2^(j/64) e^r, with e^r by its series to r^5
 // (truncation below 4e-17 of the value): within a couple of units in the last place.
+// 2^(j/64), j = 0..63: the values std::exp2(j / 64.0) gives, written out so the table is
+// constant data (no code runs at start-up to fill it: see engine_copy.h).
 struct exp2_table {
   double v[64];
-  exp2_table() {
-    for (int j = 0; j < 64; ++j) v[j] = std::exp2(j / 64.0);
-  }
 };
-const exp2_table k_exp2_64;
+constexpr exp2_table k_exp2_64{{
+    0x1p+0, 0x1.02c9a3e778061p+0, 0x1.059b0d3158574p+0, 0x1.0874518759bc8p+0,
+    0x1.0b5586cf9890fp+0, 0x1.0e3ec32d3d1a2p+0, 0x1.11301d0125b51p+0, 0x1.1429aaea92dep+0,
+    0x1.172b83c7d517bp+0, 0x1.1a35beb6fcb75p+0, 0x1.1d4873168b9aap+0, 0x1.2063b88628cd6p+0,
+    0x1.2387a6e756238p+0, 0x1.26b4565e27cddp+0, 0x1.29e9df51fdee1p+0, 0x1.2d285a6e4030bp+0,
+    0x1.306fe0a31b715p+0, 0x1.33c08b26416ffp+0, 0x1.371a7373aa9cbp+0, 0x1.3a7db34e59ff7p+0,
+    0x1.3dea64c123422p+0, 0x1.4160a21f72e2ap+0, 0x1.44e086061892dp+0, 0x1.486a2b5c13cdp+0,
+    0x1.4bfdad5362a27p+0, 0x1.4f9b2769d2ca7p+0, 0x1.5342b569d4f82p+0, 0x1.56f4736b527dap+0,
+    0x1.5ab07dd485429p+0, 0x1.5e76f15ad2148p+0, 0x1.6247eb03a5585p+0, 0x1.6623882552225p+0,
+    0x1.6a09e667f3bcdp+0, 0x1.6dfb23c651a2fp+0, 0x1.71f75e8ec5f74p+0, 0x1.75feb564267c9p+0,
+    0x1.7a11473eb0187p+0, 0x1.7e2f336cf4e62p+0, 0x1.82589994cce13p+0, 0x1.868d99b4492edp+0,
+    0x1.8ace5422aa0dbp+0, 0x1.8f1ae99157736p+0, 0x1.93737b0cdc5e5p+0, 0x1.97d829fde4e5p+0,
+    0x1.9c49182a3f09p+0, 0x1.a0c667b5de565p+0, 0x1.a5503b23e255dp+0, 0x1.a9e6b5579fdbfp+0,
+    0x1.ae89f995ad3adp+0, 0x1.b33a2b84f15fbp+0, 0x1.b7f76f2fb5e47p+0, 0x1.bcc1e904bc1d2p+0,
+    0x1.c199bdd85529cp+0, 0x1.c67f12e57d14bp+0, 0x1.cb720dcef9069p+0, 0x1.d072d4a07897cp+0,
+    0x1.d5818dcfba487p+0, 0x1.da9e603db3285p+0, 0x1.dfc97337b9b5fp+0, 0x1.e502ee78b3ff6p+0,
+    0x1.ea4afa2a490dap+0, 0x1.efa1bee615a27p+0, 0x1.f50765b6e454p+0, 0x1.fa7c1819e90d8p+0}};
 
 inline double junction_exp(double x) {
   constexpr double inv = 64 * 1.4426950408889634074;
@@ -247,7 +262,11 @@ bool wide_ratio_available() {
 }
 
 namespace {
+#ifdef VLD_ENGINE_AVX2
+constexpr bool k_wide_ratio = true;  // this copy runs only where the processor has AVX2
+#else
 const bool k_wide_ratio = wide_ratio_available();
+#endif
 }  // namespace
 
 bool take_iterate(double *x, const double *xn, int n, bool &conv, bool wide) {
@@ -1492,10 +1511,6 @@ struct lte_estimator {
   }
 };
 
-double lte_of(double now, double s0, double s1, double s2, double h, double h1, double h2, bool be) {
-  return lte_estimator(h, h1, be)(now, s0, s1, s2, h2);
-}
-
 }  // namespace
 
 // The largest ratio of |d| to t over n pairs (d of pair i from d_of(i), t from t_of(i)),
@@ -1693,29 +1708,39 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     }
   }
   // Functions this group feeds: their outputs reach other groups as held values, so a step
-  // must resolve them as well as its own nodes (a steep law on a slow capacitor). Not while
-  // the held points the estimate reads reach back to the group's restart: their slopes
-  // straddle the jump and whatever fast transient its first step took (an amplifier
-  // settling onto a timer's new output level), which the estimate, unfiltered, charged to
-  // the second and third steps at hundreds of tolerances.
+  // must resolve them as well as its own nodes (a steep law on a slow capacitor). The estimate
+  // follows the function along this group's own points (its inputs here at the last two or
+  // three solutions, the others as they are now), as the capacitors' does: a function read
+  // by groups stepping at other times (an amplifier's input here, its control voltage in a
+  // slower group) holds points from each of them, and its held curve bends wherever the
+  // other group's point lands, which this step can not resolve. Not in a restart while the
+  // points reach back to the restart itself: their slopes straddle the jump and whatever fast
+  // transient the first step took (an amplifier settling onto a timer's new output level),
+  // which the estimate, unfiltered, charged to the second and third steps at hundreds of
+  // tolerances.
+  if (g.afuncs.empty() || (g.restart && g.history <= (be_est ? 2 : 3))) return true;
   const netlist_time t = g.t_last + hs;
+  const int gi = static_cast<int>(&g - groups.data());
+  const double *const xs[4] = {g.x.data(), g.x1.data(), g.x2.data(), g.x3.data()};
+  const int points = be_est ? 2 : 3;
+  const double h2n = g.h2 > 0 ? g.h2 : g.h1;
   for (std::size_t k = 0; k < g.afuncs.size(); ++k) {
     afunc_state &a = afuncs[g.afuncs[k]];
-    const netlist_time *ht = a.hold.times();
-    if (ht[1] < 0 || !(ht[0] > ht[1]) || t <= ht[0]) continue;
-    const bool quad = !be_est && ht[2] >= 0 && ht[1] > ht[2];
-    if (g.restart && (quad ? ht[2] : ht[1]) <= g.t_restart) continue;
-    const int gi = static_cast<int>(&g - groups.data());
-    const double *xx = g.x.data();
+    const double *xx = xs[0];
     const double f = afunc_value(a, t, [=](const afunc_state::input &in) { return in.group == gi ? xx[in.loc] : *in.at; });
     if (!std::isfinite(f)) continue;
     if (k < 64 && !a.reads_output) g.afuncs_tested |= std::uint64_t{1} << k;
-    const double *hv = a.hold.values();
-    const double h0 = ticks_to_seconds(t - ht[0]), h1 = ticks_to_seconds(ht[0] - ht[1]);
-    const double h2 = quad ? ticks_to_seconds(ht[1] - ht[2]) : h1;
-    err = std::max(err, lte_of(f, hv[0], hv[1], hv[2], h0, h1, h2, !quad) / tol(f));
+    double *at = a.errbuf.data(), past[3] = {0, 0, 0};
+    std::copy(a.inbuf.begin(), a.inbuf.end(), at);
+    for (int j = 1; j <= points; ++j) {
+      for (const afunc_state::input &in : a.reads)
+        if (in.group == gi) at[in.pos] = xs[j][in.loc];
+      past[j - 1] = a.prog->evaluate(at, ticks_to_seconds(t));
+    }
+    const double e = lte(f, past[0], past[1], past[2], h2n);
+    if (std::isfinite(e)) err = std::max(err, e / tol(f));
   }
   return true;
 }
 
-}  // namespace netlist
+}  // namespace netlist::VLD_ENGINE_NS
