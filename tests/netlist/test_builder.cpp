@@ -170,6 +170,30 @@ TEST(netlist_expr, accumulator_form_matches_stack_bytecode) {
       if (std::isnan(lib)) EXPECT_TRUE(std::isnan(got)) << b << " ^ " << e;
       else EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(lib)) << b << " ^ " << e;
     }
+  // Squares, which are the product where that is the library's value: the library's bits
+  // for bases in [0, 1) (the gain law's), arbitrary bit patterns (huge, tiny, subnormal,
+  // NaN), bases whose exact square lies halfway between two doubles (27 significant bits),
+  // and the edges of the product's range. The exponent goes through a volatile, or the
+  // compiler answers pow(x, 2) with x * x itself, which differs from the library's value in
+  // about one square in a thousand.
+  volatile double two = 2.0;
+  const expr_program sq = compile_expr("pow(A0, 2)", 1, false);
+  std::uint64_t state = 88172645463325252ull;
+  std::vector<double> bases = {0x1p-450, 0x1.0000000000001p-450, 0x1.fffffffffffffp449, 0x1p450, 0x1p-1074,
+                               -0x1.7985d0e6edf9cp-1, 0x1p-1, 0x1.8p+0, double{INFINITY}, double{NAN}};
+  for (int k = 0; k < 200000; ++k) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const std::uint64_t b = k % 2 ? state : (state >> 12) | 0x3FF0000000000000ull;
+    bases.push_back(k % 2 ? std::bit_cast<double>(b) : std::bit_cast<double>(b) - 1.0);
+    bases.push_back(std::ldexp(static_cast<double>((state >> 37) | 0x4000001), -27 + static_cast<int>(k % 9) - 4));
+  }
+  for (const double b : bases) {
+    const double lib = std::pow(b, two), got = sq.evaluate(&b, 0);
+    if (std::isnan(lib)) EXPECT_TRUE(std::isnan(got)) << b;
+    else ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(lib)) << std::hexfloat << b;
+  }
   // Folded constants take the run-time bits: a division by zero, a signed zero, pow.
   const double z = 0;
   EXPECT_EQ(compile_expr("1 / 0", 0, false).evaluate(&z, 0), INFINITY);

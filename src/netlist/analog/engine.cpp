@@ -278,7 +278,7 @@ void engine_impl::apply_param(int dv, netlist_time t) {
     }
     case dev_kind::res:
     case dev_kind::pot: {
-      for (auto [gi, ei] : dev_elems[dv]) sync_group(gi, t);
+      for (auto [gi, ei] : dev_elems[dv]) sync_for_jump(gi, t);
       double r = nl->param_value(dv, 0);
       if (d.type->kind == dev_kind::res) {
         for (auto [gi, ei] : dev_elems[dv]) groups[gi].el[ei].p[0] = 1.0 / std::max(r, 1e-3);

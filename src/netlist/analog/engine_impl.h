@@ -656,6 +656,7 @@ struct engine_impl {
   bool fast_residual(const group &g) const;
   void settle_group(int gi, netlist_time t);
   bool sync_group(int gi, netlist_time t);
+  void sync_for_jump(int gi, netlist_time t);
   void observe(int gi, netlist_time t);
   void emit(int gi, netlist_time t, bool jump, std::uint64_t tested = 0);
   void change_fixed(int node, double value, netlist_time t, bool jump);

@@ -38,6 +38,10 @@ constexpr std::uint8_t k_first_skips = 7;
 // the largest estimate to be a fast mode's (fast_residual).
 constexpr double k_fast_share = 0.03;
 
+// A group that an input's jump finds behind by at most this share of each of its last two
+// steps is brought to the jump's time on its curve rather than by a step (sync_for_jump).
+constexpr double k_jump_reach = 8;
+
 // A jump this soon after a timer fired (gate delays on the way) is taken to follow from it.
 constexpr netlist_time k_timer_window = 10000;  // 1 us
 
@@ -174,7 +178,7 @@ void engine_impl::demand_inputs(group &g, netlist_time t) {
                                                                  bool observed) {
   afunc_state &a = afuncs[ai];
   if (jump) [[unlikely]]  // the consumers reach t with the old value first
-    for (int c : fixed_groups[a.out_node]) sync_group(c, t);
+    for (int c : fixed_groups[a.out_node]) sync_for_jump(c, t);
   a.hold.set(value, t, jump);
   if (jump || node_flags[a.out_node]) [[unlikely]] {
     change_fixed(a.out_node, value, t, jump);
@@ -486,10 +490,15 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     g.dets_cand = true;
     if (tc >= 0 && t - tc > std::max<netlist_time>(k_min_ticks, hs / 1000)) {
       g.dets_cand = false;  // solved again below
-      if (may_backdate && causal(gi, tc)) {
+      // Back-dated, the step ends the shortest step past the interpolated crossing (still
+      // before t), as the crossing limiter aims past its prediction: ended on it, the step
+      // fell short of the threshold by a hair about half the time, and a step of the
+      // shortest length followed only to flip the detector.
+      const netlist_time tb = tc + k_min_ticks;
+      if (may_backdate && causal(gi, tb)) {
         double err2 = 0;
-        if (try_step(tc - g.t_last, false, err2)) {
-          hs = tc - g.t_last;
+        if (try_step(tb - g.t_last, false, err2)) {
+          hs = tb - g.t_last;
           backdated = true;
           ++st.backdated;
         } else {
@@ -588,6 +597,37 @@ bool engine_impl::sync_group(int gi, netlist_time t) {
   return groups[gi].t_last >= t;
 }
 
+// Brings group gi to t, where one of its inputs jumps: it settles there next. A gap of at
+// most a k_jump_reach-th of each of its last two steps is not stepped but read on the
+// quadratic through its last three points (as observe reads it), which errs there by
+// about that share of what the error test admitted for the last step: a forced step of a
+// few gate delays (a timer's comparator flips, and the timer's outputs come back into the
+// group 100 ns later) took a Newton solve on a step length of its own, whose factors no
+// other step reuses, only to be restarted from. The point is committed as a step's would
+// be (its detectors, functions and callbacks at t); any longer gap is stepped.
+void engine_impl::sync_for_jump(int gi, netlist_time t) {
+  group &g = groups[gi];
+  const netlist_time gap = t - g.t_last;
+  if (!dynamic_ts || g.on_demand || gap <= 0 || g.history < 3 || g.h2 <= 0 ||
+      k_jump_reach * ticks_to_seconds(gap) > std::min(g.h1, g.h2)) {
+    sync_group(gi, t);
+    return;
+  }
+  const double s = ticks_to_seconds(gap), h1 = g.h1, h2 = g.h2;
+  const double w0 = (s + h1) * (s + h1 + h2) / (h1 * (h1 + h2));
+  const double w1 = -s * (s + h1 + h2) / (h1 * h2);
+  const double w2 = s * (s + h1) / ((h1 + h2) * h2);
+  for (std::size_t i = 0; i < g.nodes.size(); ++i) g.x[i] = w0 * g.x1[i] + w1 * g.x2[i] + w2 * g.x3[i];
+  if (profiling) ++prof[gi].forced_steps;
+  g.kept_jump = false;
+  commit(gi, gap);
+  det_commit_group(gi, g.t_last, gap);
+  if (!g.afuncs.empty() || !g.frontier_src.empty()) emit(gi, g.t_last, false);
+  else if (g.observed && depth <= 16) check_callbacks(g.t_last);
+  if (!dirty_list.empty() || !jumped_list.empty()) flush(g.t_last);
+  schedule(gi, g.t_last + onto_jump(g, std::max(crossing_limit(gi, g.h_next, g.aimed), k_min_ticks)), false);
+}
+
 // The callbacks on group gi's nodes see them at t, the end of a run_to. Under variable
 // steps the group is not stepped to t for that: each node is read on the curve through the
 // group's last three points (two after a restart's first step, one after a settle), the
@@ -684,7 +724,7 @@ inline void engine_impl::check_callbacks(netlist_time t) {
 [[gnu::always_inline]] inline void engine_impl::set_frontier_copy(int fi, double value, netlist_time t, bool jump) {
   frontier_link &f = frontiers[fi];
   if (jump) [[unlikely]]
-    sync_group(f.elem_group, t);
+    sync_for_jump(f.elem_group, t);
   f.hold.set(value, t, jump);
   groups[f.elem_group].el[f.elem_index].p[1] = value;
   if (jump) [[unlikely]]
@@ -740,7 +780,7 @@ void engine_impl::emit(int gi, netlist_time t, bool jump, std::uint64_t tested) 
 // reading it follow. A jump first brings the stamping groups up to t with the old value.
 void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump) {
   if (jump)
-    for (int c : fixed_groups[node]) sync_group(c, t);
+    for (int c : fixed_groups[node]) sync_for_jump(c, t);
   v[node] = value;
   for (int di : span_dets[node]) {
     double on, off;

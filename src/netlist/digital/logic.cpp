@@ -116,7 +116,7 @@ bool engine_impl::apply_output(int o, netlist_time t) {
     case outk::digital: set_signal(O.signal, digital_net_value(sigs[O.signal]), t); break;
     case outk::da:
     case outk::sw: {
-      if (!settling) sync_group(O.group, t);
+      if (!settling) sync_for_jump(O.group, t);
       if (O.kind == outk::da) element_level(O.group, O.elem, d.family, O.cur != 0);
       else {
         groups[O.group].el[O.elem].p[0] = O.cur ? O.g_on : O.g_off;
@@ -230,7 +230,7 @@ void engine_impl::evaluate(int ld, netlist_time t) {
     case dev_kind::sys_noise:
       if (rose(0) && L.elem_group >= 0) {
         element &e = groups[L.elem_group].el[L.elem_index];
-        sync_group(L.elem_group, t);
+        sync_for_jump(L.elem_group, t);
         e.p[1] = noise_sample(noise[L.aux]);
         mark_jumped(L.elem_group, jump_cause::noise);
       }

@@ -1,6 +1,7 @@
 #include "netlist/expr/expr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -222,12 +223,38 @@ inline double f_lt(double l, double r) { return l < r ? 1.0 : 0.0; }
 inline double f_gt(double l, double r) { return l > r ? 1.0 : 0.0; }
 inline double f_min(double l, double r) { return std::min(l, r); }
 inline double f_max(double l, double r) { return std::max(l, r); }
+// Whether l * l (p, rounded) is the value the C library's pow gives l squared. pow's result
+// lies within 0.54 units in the last place of the exact square (the bound the library
+// states for its pow); p is the exact square rounded to nearest, so where the exact square
+// lies within 3/8 of a unit of p, every other value is more than 5/8 of a unit away and
+// pow gives p too. The exact square's remainder over p comes from Dekker's product (l split
+// into halves of 26 bits, each partial product exact), for bases whose square and partial
+// products stay normal; a p that is a power of two (a unit half as wide below it) is left
+// to the library.
+inline bool square_is_pow(double l, double p) {
+  const double a = std::fabs(l);
+  if (!(a > 0x1p-450 && a < 0x1p450)) return false;
+  const double c = 134217729.0 * l;  // 2^27 + 1
+  const double hi = c - (c - l), lo = l - hi;
+  const double e = ((hi * hi - p) + 2.0 * hi * lo) + lo * lo;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(p);
+  if ((bits & 0x000FFFFFFFFFFFFFull) == 0) return false;
+  const double unit = std::bit_cast<double>(bits & 0x7FF0000000000000ull) * 0x1p-52;
+  return std::fabs(e) < 0.375 * unit;
+}
+
 // A base of exactly 1, and a base of 0 squared, are the values the C library's pow gives
 // them (1 whatever the exponent, +0), without the call: an envelope clamped fully open or
-// shut squares one of the two (the MB4391's gain law) at every step.
+// shut squares one of the two (the MB4391's gain law) at every step. A square in between
+// is the product where that is pow's value (square_is_pow: three times in four), which
+// costs a tenth of the call.
 inline double f_pow(double l, double r) {
   if (l == 1.0) return 1.0;
-  if (l == 0.0 && r == 2.0) return 0.0;
+  if (r == 2.0) {
+    if (l == 0.0) return 0.0;
+    const double p = l * l;
+    if (square_is_pow(l, p)) return p;
+  }
   return std::pow(l, r);
 }
 
@@ -602,9 +629,19 @@ double form_clamped_product(const expr_program &p, const double *in, double) {
   return f_max(k[s[2].arg2], f_min(k[s[2].arg], acc));
 }
 
+// An input less another over a constant, times a power of a clamped ramp of a third input
+// (the MB4391's gain law, (A0 - A2 / 2) * pow(min(1, max(0, -(A1 - 4.76) / 1.92)), 2)):
+double form_scaled_power(const expr_program &p, const double *in, double) {
+  const expr_step *s = p.run.data();
+  const double *k = p.run_consts.data();
+  const double l = f_sub(in[s[1].arg], f_div(in[s[0].arg], k[s[0].arg2]));
+  const double ramp = f_div(-f_sub(in[s[3].arg], k[s[3].arg2]), k[s[5].arg]);
+  return f_mul(l, f_pow(f_min(k[s[6].arg2], f_max(k[s[6].arg], ramp)), k[s[7].arg]));
+}
+
 using run_fn_t = double (*)(const expr_program &, const double *, double);
 struct whole_form {
-  std::uint8_t ops[3];
+  std::uint8_t ops[10];
   int n;
   run_fn_t fn;
 };
@@ -616,6 +653,11 @@ std::vector<whole_form> make_whole_forms() {
   f.push_back({{pair_op(expr_op::sub, true, true), r_mul_k_i, static_cast<std::uint8_t>(r_clamp_min_max_end)}, 3, form_clamped_product});
   f.push_back({{pair_op(expr_op::gt, true, false), static_cast<std::uint8_t>(r_select_kk_end)}, 2, form_compare_select<expr_op::gt>});
   f.push_back({{pair_op(expr_op::lt, true, false), static_cast<std::uint8_t>(r_select_kk_end)}, 2, form_compare_select<expr_op::lt>});
+  f.push_back({{pair_op(expr_op::div, true, false), binary_op(expr_op::sub, true, kind_i), r_spill,
+                pair_op(expr_op::sub, true, false), r_neg, binary_op(expr_op::div, false, kind_k),
+                static_cast<std::uint8_t>(r_clamp_max_min), binary_op(expr_op::pow, false, kind_k),
+                binary_op(expr_op::mul, true, kind_stack), r_end},
+               10, form_scaled_power});
   auto pairs = [&]<expr_op Op>() {
     f.push_back({{pair_op(Op, false, true), r_end}, 2, form_pair<Op, false, true>});
     f.push_back({{pair_op(Op, true, false), r_end}, 2, form_pair<Op, true, false>});

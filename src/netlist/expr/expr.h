@@ -8,9 +8,10 @@
 // step, and every other operation is done on the same operands in the same order as the
 // stack bytecode, so both give the same bits. A whole program of one of the shapes the
 // boards' behavioural models use most (a single operation on constants and inputs, a
-// comparison choosing between two constants, a clamped product of a difference) runs as one
-// direct function, again the same operations in the same order. And the suffixed numbers of
-// model texts ("400P", "10m", "1MEG").
+// comparison choosing between two constants, a clamped product of a difference, a difference
+// times a power of a clamped ramp) runs as one direct function, again the same operations in
+// the same order. pow squares by a product where that is the library's value. And the
+// suffixed numbers of model texts ("400P", "10m", "1MEG").
 // Calls: compile_expr, expr_program::evaluate (accumulator form; only on a compiled
 // program), evaluate_plain (stack bytecode), eval_value_text, parse_model_number.
 // Not provided: variables other than A0..A15 and T, user functions.
