@@ -5,17 +5,14 @@
 // unit of its own, so the sanitizer build can compile its long straight-line functions
 // unoptimised; gvnet48_solvers_avx2.cpp compiles it once more for processors with AVX2.
 #include "gvnet48/gvnet48_symbols.inc"
+#include "netlist/analog/engine.h"
 
 const plib::static_library::symbol *gvnet48_solver_table_avx2();  // gvnet48_solvers_avx2.cpp
 
 const plib::static_library::symbol *gvnet48_solver_table_plain() { return gvnet48_symbols; }
 
-// The AVX2 copy where the processor has it (found once), else the plain one: the same
-// samples either way.
+// The AVX2 copy where the processor has it and VLD_NETLIST_BASELINE does not ask for the
+// baseline (netlist::avx2_chosen), else the plain one: the same samples either way.
 const plib::static_library::symbol *gvnet48_solver_table() {
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return avx2 ? gvnet48_solver_table_avx2() : gvnet48_solver_table_plain();
+  return netlist::avx2_chosen() ? gvnet48_solver_table_avx2() : gvnet48_solver_table_plain();
 }

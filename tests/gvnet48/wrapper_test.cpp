@@ -15,11 +15,13 @@
 
 #include "circuits/circuits.h"
 #include "gvnet48/gvnet48.h"
+#include "netlist/analog/engine.h"
 #include "netlist/runtime/machine.h"
 #include "netlist/plib/pdynlib.h"
 
 const plib::static_library::symbol *gvnet48_solver_table_plain();  // gvnet48_solvers.cpp
 const plib::static_library::symbol *gvnet48_solver_table_avx2();   // gvnet48_solvers_avx2.cpp
+const plib::static_library::symbol *gvnet48_solver_table();        // gvnet48_solvers.cpp
 
 namespace {
 
@@ -348,50 +350,77 @@ TEST(Gvnet48Init, GeneratedSolverTableMatchesTheCompiledOne) {
     EXPECT_EQ(gvnet48_generate_solvers("/nonexistent-dir/x.inc"), 0);
 }
 
+// A quarter second of a board's output at 22050 Hz with its solver table, each of its bound
+// inputs falling in turn every 20 ms (the one before rising again); avx2 (when set): whether
+// the engine must be the AVX2 build.
+std::vector<double> board_samples(int game, const plib::static_library::symbol *table, int avx2 = -1) {
+    struct out_t {
+        double v = 0;
+        static void fn(void *ctx, double v, netlist::netlist_time) { static_cast<out_t *>(ctx)->v = v; }
+    } out;
+    const Gvnet48Board *b = gvnet48_find_board(game);
+    netlist::machine m("gv", nullptr, nullptr);
+    m.set_static_solver_library(std::make_unique<plib::static_library>(table));
+    for (const CircuitEntry *e = circuits_table; e->name; ++e) m.setup().local_source(e->name, e->proc);
+    m.register_analog_callback_type("GVOUT", 1e-9, &out_t::fn, &out);
+    m.setup().include(b->circuit);
+    m.setup().register_dev("GVOUT", "GVOUT");
+    m.setup().link("GVOUT.IN", "OUTPUT");
+    m.prepare();
+    m.reset();
+    if (avx2 >= 0) {
+        EXPECT_EQ(m.engine()->avx2(), avx2 == 1) << b->circuit;
+    }
+    std::vector<netlist::param_num_t<bool> *> in;
+    for (int i = 0; i < 16; ++i)
+        if ((b->port_mask[i / 8] >> (i % 8)) & 1) {
+            char name[64];
+            if (b->names == Gvnet48Names::lo_hi)
+                std::snprintf(name, sizeof name, b->input_format, i < 8 ? "LO" : "HI", i % 8);
+            else
+                std::snprintf(name, sizeof name, b->input_format, i);
+            auto *p = netlist::param_cast<bool>(m.find_param(name));
+            EXPECT_NE(p, nullptr) << name;
+            if (p) in.push_back(p);
+        }
+    for (auto *p : in) p->set(true);
+    std::vector<double> samples;
+    for (int s = 1; s <= 5513; ++s) {
+        if (s % 441 == 0) {
+            const std::size_t k = static_cast<std::size_t>(s / 441);
+            in[(k - 1) % in.size()]->set(true);
+            in[k % in.size()]->set(false);
+        }
+        m.run_to(netlist::seconds_to_ticks(s / 22050.0));
+        samples.push_back(out.v);
+    }
+    return samples;
+}
+
+void expect_same_bits(const std::vector<double> &a, const std::vector<double> &b) {
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0);
+    EXPECT_NE(*std::max_element(a.begin(), a.end()), *std::min_element(a.begin(), a.end()));
+}
+
 TEST(Gvnet48Init, PlainAndAvx2SolverTablesGiveTheSameSamples) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";
-    // Space Fury (the longest compiled programs, a tail eliminated at every Newton
-    // iteration) with each of its inputs falling in turn: every sample to the bit.
-    auto run = [](const plib::static_library::symbol *table) {
-        struct out_t {
-            double v = 0;
-            static void fn(void *ctx, double v, netlist::netlist_time) { static_cast<out_t *>(ctx)->v = v; }
-        } out;
-        netlist::machine m("gv", nullptr, nullptr);
-        m.set_static_solver_library(std::make_unique<plib::static_library>(table));
-        for (const CircuitEntry *e = circuits_table; e->name; ++e) m.setup().local_source(e->name, e->proc);
-        m.register_analog_callback_type("GVOUT", 1e-9, &out_t::fn, &out);
-        m.setup().include("spacfury");
-        m.setup().register_dev("GVOUT", "GVOUT");
-        m.setup().link("GVOUT.IN", "OUTPUT");
-        m.prepare();
-        m.reset();
-        std::vector<netlist::param_num_t<bool> *> in;
-        const Gvnet48Board *b = gvnet48_find_board(1);
-        for (int i = 0; i < 16; ++i)
-            if ((b->port_mask[i / 8] >> (i % 8)) & 1) {
-                const std::string name = std::string("I_") + (i < 8 ? "LO" : "HI") + "_D" + std::to_string(i % 8) + ".IN";
-                auto *p = netlist::param_cast<bool>(m.find_param(name));
-                EXPECT_NE(p, nullptr) << name;
-                if (p) in.push_back(p);
-            }
-        for (auto *p : in) p->set(true);
-        std::vector<double> samples;
-        for (int s = 1; s <= 5513; ++s) {
-            if (s % 441 == 0) {  // every 20 ms the next input falls, the one before rises
-                const std::size_t k = static_cast<std::size_t>(s / 441);
-                in[(k - 1) % in.size()]->set(true);
-                in[k % in.size()]->set(false);
-            }
-            m.run_to(netlist::seconds_to_ticks(s / 22050.0));
-            samples.push_back(out.v);
-        }
-        return samples;
-    };
-    const std::vector<double> plain = run(gvnet48_solver_table_plain()), wide = run(gvnet48_solver_table_avx2());
-    ASSERT_EQ(plain.size(), wide.size());
-    EXPECT_EQ(std::memcmp(plain.data(), wide.data(), plain.size() * sizeof(double)), 0);
-    EXPECT_NE(*std::max_element(plain.begin(), plain.end()), *std::min_element(plain.begin(), plain.end()));
+    // Space Fury: the longest compiled programs, a tail eliminated at every Newton iteration.
+    expect_same_bits(board_samples(1, gvnet48_solver_table_plain()), board_samples(1, gvnet48_solver_table_avx2()));
+}
+
+// The engine and the solver table built for AVX2 against the baseline builds, which
+// VLD_NETLIST_BASELINE chooses: every sample to the bit. Space Fury for its transistor
+// amplifiers and long compiled programs, Borderline for its logic and comparators.
+TEST(Gvnet48Init, BaselineAndAvx2EnginesGiveTheSameSamples) {
+    if (!netlist::avx2_chosen()) GTEST_SKIP() << "no AVX2 build of the engine in this program, or no AVX2";
+    for (int game : {1, 4}) {
+        setenv("VLD_NETLIST_BASELINE", "1", 1);
+        ASSERT_FALSE(netlist::avx2_chosen());
+        const std::vector<double> base = board_samples(game, gvnet48_solver_table(), 0);
+        unsetenv("VLD_NETLIST_BASELINE");
+        expect_same_bits(base, board_samples(game, gvnet48_solver_table(), 1));
+    }
 }
 
 }  // namespace

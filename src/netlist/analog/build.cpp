@@ -8,7 +8,7 @@
 
 #include "netlist/analog/engine_impl.h"
 
-namespace netlist {
+namespace netlist::inline VLD_ENGINE_NS {
 
 namespace {
 
@@ -402,7 +402,7 @@ void engine_impl::build() {
 
 // The compiled programs of every group's pattern (each distinct pattern once), for the
 // static-solver library.
-std::vector<plib::source_code> analog_engine::solver_sources() const {
+std::vector<plib::source_code> engine_front::solver_sources() const {
   std::vector<plib::source_code> out;
   for (const group &g : m->groups) {
     const std::string name = m->kernel_name(g);
@@ -415,4 +415,4 @@ std::vector<plib::source_code> analog_engine::solver_sources() const {
   return out;
 }
 
-}  // namespace netlist
+}  // namespace netlist::VLD_ENGINE_NS

@@ -14,7 +14,7 @@
 #include "netlist/runtime/nl_logs.h"
 #include "netlist/setup/errors.h"
 
-namespace netlist {
+namespace netlist::inline VLD_ENGINE_NS {
 
 namespace {
 
@@ -347,7 +347,7 @@ void engine_impl::run_to(netlist_time t) {
   now = t;
 }
 
-analog_engine::analog_engine(machine &mc) : m(std::make_unique<engine_impl>()) {
+engine_front::engine_front(machine &mc) : m(std::make_unique<engine_impl>()) {
   m->mc = &mc;
   m->build();
   m->find_function_loops();
@@ -360,7 +360,7 @@ analog_engine::analog_engine(machine &mc) : m(std::make_unique<engine_impl>()) {
   m->prof.assign(m->profiling ? m->groups.size() : 0, group_profile{});
 }
 
-analog_engine::~analog_engine() {
+engine_front::~engine_front() {
   if (m->profiling) m->print_profile();
   if (m->profiling && std::getenv("VLD_NETLIST_PROFILE")[0] == '2') std::fputs(describe_groups().c_str(), stderr);
 }
@@ -390,7 +390,7 @@ void engine_impl::print_profile() const {
   }
 }
 
-void analog_engine::reset() {
+void engine_front::reset() {
   engine_impl &e = *m;
   e.now = 0;
   e.st = stats{};
@@ -452,37 +452,37 @@ void analog_engine::reset() {
   for (std::size_t gi = 0; gi < e.groups.size(); ++gi) e.discontinuity(static_cast<int>(gi));
 }
 
-void analog_engine::run_to(netlist_time t) { m->run_to(t); }
+void engine_front::run_to(netlist_time t) { m->run_to(t); }
 
-void analog_engine::solve_all_now() {
+void engine_front::solve_all_now() {
   engine_impl &e = *m;
   for (std::size_t k = 0; k < e.task_kind.size(); ++k)
     if (e.task_kind[k] == 0) e.sync_group(e.task_index[k], e.now);
   e.flush(e.now);
 }
 
-void analog_engine::param_changed(param_t &p) {
+void engine_front::param_changed(param_t &p) {
   // Applied at the present time, before anything else the next run_to processes.
   m->push(m->now, 0, 0, evk::param, p.device(), 0);
 }
 
-netlist_time analog_engine::time() const { return m->now; }
+netlist_time engine_front::time() const { return m->now; }
 
-double analog_engine::net_voltage(int net) const {
+double engine_front::net_voltage(int net) const {
   if (net < 0 || net >= m->n_nets) return 0.0;
   const int gi = m->node_group[net];
   if (gi >= 0 && m->groups[gi].v_behind) return m->groups[gi].x1[m->node_loc[net]];
   return m->v[net];
 }
 
-int analog_engine::net_logic(int net) const {
+int engine_front::net_logic(int net) const {
   if (net < 0 || net >= m->n_nets || m->net_signal[net] < 0) return -1;
   return m->sigs[m->net_signal[net]].value;
 }
 
-const stats &analog_engine::statistics() const { return m->st; }
+const stats &engine_front::statistics() const { return m->st; }
 
-void analog_engine::add_probe(int net, std::vector<std::pair<netlist_time, double>> *out) {
+void engine_front::add_probe(int net, std::vector<std::pair<netlist_time, double>> *out) {
   engine_impl &e = *m;
   if (net >= 0 && net < e.n_nets && e.net_signal[net] >= 0) {  // a digital net: its changes
     e.sig_watch_list.push_back({e.net_signal[net], nullptr, out});
@@ -495,7 +495,7 @@ void analog_engine::add_probe(int net, std::vector<std::pair<netlist_time, doubl
   if (net >= 0 && e.node_group[net] >= 0) e.groups[e.node_group[net]].probe_ids.push_back(static_cast<int>(e.probes.size()) - 1);
 }
 
-void analog_engine::add_log(int net, net_log_writer *w) {
+void engine_front::add_log(int net, net_log_writer *w) {
   engine_impl &e = *m;
   if (net >= 0 && net < e.n_nets && e.net_signal[net] >= 0) {  // a digital net: its changes
     e.sig_watch_list.push_back({e.net_signal[net], w, nullptr});
@@ -508,16 +508,26 @@ void analog_engine::add_log(int net, net_log_writer *w) {
   if (net >= 0 && e.node_group[net] >= 0) e.groups[e.node_group[net]].log_ids.push_back(static_cast<int>(e.logs.size()) - 1);
 }
 
-void analog_engine::clear_probes() {
+void engine_front::clear_probes() {
   m->probes.clear();
   for (auto &w : m->sig_watch_list) w.probe = nullptr;
   for (auto &g : m->groups) g.probe_ids.clear();
 }
 
-int analog_engine::group_count() const { return static_cast<int>(m->groups.size()); }
-int analog_engine::group_of_net(int net) const { return net >= 0 && net < m->n_nets ? m->node_group[net] : -1; }
+int engine_front::group_count() const { return static_cast<int>(m->groups.size()); }
+int engine_front::group_of_net(int net) const { return net >= 0 && net < m->n_nets ? m->node_group[net] : -1; }
 
-std::string analog_engine::describe_groups() const {
+bool engine_front::avx2() const {
+#ifdef VLD_ENGINE_AVX2
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::unique_ptr<analog_engine> new_engine(machine &mc) { return std::make_unique<engine_front>(mc); }
+
+std::string engine_front::describe_groups() const {
   std::ostringstream o;
   for (std::size_t gi = 0; gi < m->groups.size(); ++gi) {
     const group &g = m->groups[gi];
@@ -533,4 +543,4 @@ std::string analog_engine::describe_groups() const {
   return o.str();
 }
 
-}  // namespace netlist
+}  // namespace netlist::VLD_ENGINE_NS

@@ -14,13 +14,16 @@
 #include <vector>
 
 #include "netlist/analog/engine.h"
+#include "netlist/analog/engine_copy.h"
 #include "netlist/analog/lu.h"
 #include "netlist/prepare/prepare.h"
 #include "netlist/runtime/event_queue.h"
 
 namespace netlist {
-
 class net_log_writer;
+}
+
+namespace netlist::inline VLD_ENGINE_NS {
 
 // Local truncation error per step: 0.1 mV + 1e-4 of the value. At ten times more, the
 // errors of the boards' long steps add up along a ramp: a 555 astable at 1 ms / 20 us
@@ -818,4 +821,34 @@ struct engine_impl {
   void run_to(netlist_time t);
 };
 
-}  // namespace netlist
+// The engine's calls on one engine_impl (engine.cpp; solver_sources in build.cpp).
+class engine_front final : public analog_engine {
+ public:
+  explicit engine_front(machine &mc);
+  ~engine_front() override;
+  void reset() override;
+  void run_to(netlist_time t) override;
+  void solve_all_now() override;
+  void param_changed(param_t &p) override;
+  netlist_time time() const override;
+  double net_voltage(int net) const override;
+  int net_logic(int net) const override;
+  const stats &statistics() const override;
+  void add_probe(int net, std::vector<std::pair<netlist_time, double>> *out) override;
+  void clear_probes() override;
+  void add_log(int net, net_log_writer *w) override;
+  int group_count() const override;
+  int group_of_net(int net) const override;
+  std::string describe_groups() const override;
+  std::vector<plib::source_code> solver_sources() const override;
+  bool avx2() const override;
+
+ private:
+  std::unique_ptr<engine_impl> m;
+};
+
+// This copy's engine of a prepared machine: the one entry into the copy (make_analog_engine
+// calls it; the AVX2 copy's object exports nothing else).
+std::unique_ptr<analog_engine> new_engine(machine &mc);
+
+}  // namespace netlist::VLD_ENGINE_NS

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <set>
 
-namespace netlist {
+namespace netlist::inline VLD_ENGINE_NS {
 
 namespace {
 // Eliminations estimated below this many instructions are not looked up in the factor
@@ -643,9 +643,9 @@ void lu_solver::solve(const double *b, double *x, bool dense) {
     for (int k = 0; k < n; ++k) x[m_order[k]] = y[k];
 }
 
-}  // namespace netlist
+}  // namespace netlist::VLD_ENGINE_NS
 
-namespace netlist {
+namespace netlist::inline VLD_ENGINE_NS {
 
 std::string lu_solver::kernel_name(std::initializer_list<const std::vector<int> *> extra) const {
   // Two FNV-1a hashes (different offsets) over the sizes and every stream.
@@ -832,4 +832,4 @@ std::string lu_solver::kernel_code(const std::string &name, const std::string &m
   return function_code(name, o);
 }
 
-}  // namespace netlist
+}  // namespace netlist::VLD_ENGINE_NS

@@ -16,7 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace netlist {
+#include "netlist/analog/engine_copy.h"
+
+namespace netlist::inline VLD_ENGINE_NS {
 
 class lu_solver {
  public:
@@ -244,4 +246,4 @@ class lu_solver {
   std::vector<double> m_dense_head;    // dense: head-eliminated matrix
 };
 
-}  // namespace netlist
+}  // namespace netlist::VLD_ENGINE_NS

@@ -13,7 +13,7 @@
 #include "netlist/runtime/nl_logs.h"
 #include "netlist/setup/errors.h"
 
-namespace netlist {
+namespace netlist::inline VLD_ENGINE_NS {
 
 namespace {
 
@@ -927,4 +927,4 @@ bool engine_impl::keep_history(int gi) {
   return true;
 }
 
-}  // namespace netlist
+}  // namespace netlist::VLD_ENGINE_NS

@@ -10,7 +10,7 @@
 
 #include "netlist/analog/engine_impl.h"
 
-namespace netlist {
+namespace netlist::inline VLD_ENGINE_NS {
 
 namespace {
 
@@ -410,4 +410,4 @@ void engine_impl::build_influence() {
   }
 }
 
-}  // namespace netlist
+}  // namespace netlist::VLD_ENGINE_NS

@@ -12,7 +12,7 @@
 #include "netlist/runtime/nl_logs.h"
 #include "netlist/setup/errors.h"
 
-namespace netlist {
+namespace netlist::inline VLD_ENGINE_NS {
 
 namespace {
 
@@ -425,4 +425,4 @@ void engine_impl::logic_start() {
   }
 }
 
-}  // namespace netlist
+}  // namespace netlist::VLD_ENGINE_NS

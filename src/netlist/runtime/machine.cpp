@@ -76,7 +76,7 @@ void machine::prepare() {
   stop_logs();
   m_engine.reset();
   prepare_netlist(m_nl, m_builder, this, m_opt);
-  m_engine = std::make_unique<analog_engine>(*this);
+  m_engine = make_analog_engine(*this);
   start_logs();
   m_prepared = true;
   reset();
