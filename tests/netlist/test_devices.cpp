@@ -223,6 +223,50 @@ TEST(netlist_devices, callback_reads_between_steps_without_forcing_them) {
   EXPECT_LT(m.statistics().steps - steps0, static_cast<std::uint64_t>(samples) / 2);
 }
 
+TEST(netlist_devices, jump_a_sliver_after_a_step_syncs_on_the_curve) {
+  // An RC of 1 ms charging from 5 V at a board's step bounds; its input drops to 0 V a
+  // sliver after one of the group's steps (a microsecond against steps of fifty or more, as
+  // a timer's output follows the step that crossed its threshold). The group reaches the
+  // jump on the curve through its last points instead of by a solve: the capacitor holds
+  // what a solved step there gives it, to a fiftieth of the step tolerance, and the only
+  // solve at the jump is the settle.
+  struct at_jump {
+    netlist_time t = 0;
+    double v = 0;
+    std::uint64_t steps = 0, newton = 0;
+  };
+  auto run = [](bool solve_first) {
+    auto m = nltest::build_text(
+        "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 2e-5)\n"
+        "ANALOG_INPUT(VIN, 5)\nRES(R1, 1000)\nCAP(C1, 1e-6)\nNET_C(VIN, R1.1)\nNET_C(R1.2, C1.1)\nNET_C(C1.2, GND)\n"
+        "ALIAS(OUT, C1.1)\n");
+    std::vector<std::pair<netlist_time, double>> tr;
+    m->engine()->add_probe(m->netlist().find_net("OUT"), &tr);
+    m->run_to(seconds_to_ticks(3e-3));
+    const std::size_t seen = tr.size();
+    netlist_time t = m->time();
+    while (tr.size() == seen) m->run_to(t += seconds_to_ticks(1e-6));
+    EXPECT_GT(tr.back().first - tr[tr.size() - 2].first, seconds_to_ticks(50e-6));
+    EXPECT_GT(tr[tr.size() - 2].first - tr[tr.size() - 3].first, seconds_to_ticks(50e-6));
+    if (solve_first) m->engine()->solve_all_now();
+    at_jump r;
+    r.t = t;
+    const stats before = m->statistics();
+    nltest::set_param(*m, "VIN.IN", 0);
+    m->run_to(t + 1);
+    r.v = m->net_voltage("OUT");
+    r.steps = m->statistics().steps - before.steps;
+    r.newton = m->statistics().newton - before.newton;
+    return r;
+  };
+  const at_jump curve = run(false), solved = run(true);
+  ASSERT_EQ(curve.t, solved.t);
+  EXPECT_NEAR(curve.v, solved.v, 2e-6);
+  EXPECT_EQ(curve.steps, 1u);   // the sync, on the curve
+  EXPECT_EQ(curve.newton, 1u);  // the settle
+  EXPECT_EQ(solved.steps, 0u);
+}
+
 TEST(netlist_devices, afunc_non_finite_keeps_value_and_fixed_params_refuse) {
   log_capture log;
   auto m = build("ANALOG_INPUT(VA, 1)\nANALOG_INPUT(VB, 2)\nAFUNC(F, 2, \"A0 / A1\")\nNET_C(VA, F.A0)\n"

@@ -409,6 +409,7 @@ void engine_front::reset() {
     g.aimed = -1;
     g.h_first = 0;
     g.first_skip = 0;
+    g.floor_skip = 0;
     g.jump_timer = -1;
     g.kept_jump = false;
     g.settle_mem_n = g.settle_mem_next = 0;

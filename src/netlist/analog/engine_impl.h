@@ -283,6 +283,7 @@ struct group {
   bool restart = false;      // growing back from a discontinuity (steps below the shortest)
   bool kept_jump = false;    // kept its history across a jump, no step accepted since
   std::uint8_t first_skip = 0;  // restarts whose first step at the floor takes no estimate
+  std::uint8_t floor_skip = 0;  // steps at the shortest length that take no estimate
   std::uint32_t version = 0; // invalidates older heap entries
   bool observed = false;     // holds a callback input: steps to every run_to time
   bool loop_input = false;   // reads a function output that its own nodes feed (a loop)

@@ -34,6 +34,15 @@ constexpr netlist_time k_restart_span = 4;
 constexpr double k_first_fail = 4.0;
 constexpr std::uint8_t k_first_skips = 7;
 
+// A step at the shortest length is never rejected: its estimate only decides whether the
+// next may be longer, which takes one under 0.75 tolerances. A group whose estimate there
+// came to k_floor_fail or more (its own error asks for shorter steps than the solver allows:
+// Space Fury's 43-unknown tone group steps at the shortest length for good) takes none at
+// its next k_floor_skips steps there, which stay at that length as the estimate would have
+// kept them; the one after takes it again.
+constexpr double k_floor_fail = 1.5;
+constexpr std::uint8_t k_floor_skips = 3;
+
 // A second pass of the error filter that keeps less than this share of the first shows
 // the largest estimate to be a fast mode's (fast_residual).
 constexpr double k_fast_share = 0.03;
@@ -397,8 +406,10 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     if (g.h_grow > 0) hs = std::min(hs, g.h_grow);
     netlist_time newton_cut = 0;  // a length at which Newton failed in this step
     double err = 0;
+    bool unestimated = false;  // a step at the shortest length that took no estimate
     for (;;) {
-      if (!try_step(hs, true, err)) {
+      unestimated = g.floor_skip > 0 && hs == h_min_ticks && !g.restart && g.history >= 3;
+      if (!try_step(hs, !unestimated, err)) {
         ++st.rejected;
         if (profiling) ++prof[gi].rejected_newton;
         if (hs > k_min_ticks) {
@@ -434,6 +445,11 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
         }
         break;
       }
+      if (unestimated) {
+        --g.floor_skip;
+        err = g.pass_err;
+        break;
+      }
       if (err > 2.0 && hs > floor) {
         ++st.rejected;
         if (profiling) ++prof[gi].rejected_err;
@@ -447,6 +463,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     // from that estimate as a third pass of the filter would leave it (fast_residual).
     // Only the proposal changes: the next step is tested as any other.
     if (g.restart && g.history >= 2 && static_cast<float>(err) == g.err_second && fast_residual(g)) err *= g.err_second / g.err_first;
+    if (!unestimated) g.floor_skip = hs == h_min_ticks && !g.restart && g.history >= 3 && err >= k_floor_fail ? k_floor_skips : 0;
     g.pass_err = err;
     g.pass_h = hs;
     g.pass_be = be_only || g.history < 3;
