@@ -520,6 +520,37 @@ TEST(netlist_devices, groups_step_on_their_own) {
   EXPECT_NEAR(m->net_voltage("C3.1"), 1.0, 1e-3);
 }
 
+TEST(netlist_devices, function_of_two_groups_is_tested_along_each_groups_own_points) {
+  // F reads an RC charged by a square wave and an RC resting at 1 V, which steps far less
+  // often: the points it adds to F's held values lie far behind the driven group's. The
+  // driven group's steps must follow its own input as they do when F's second input is the
+  // 1 V source itself; read off F's held curve, every point from the resting group was a
+  // bend that held the driven group at its shortest step.
+  auto run = [](const char *second) {
+    auto m = nltest::build_text(
+        std::string("SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 4e-5)\n"
+                    "ANALOG_INPUT(V5, 5)\nTTL_INPUT(I1, 0)\nNET_C(V5, I1.VCC)\nNET_C(GND, I1.GND)\nRES(R1, 10000)\n"
+                    "CAP(C1, 1e-7)\nNET_C(I1, R1.1)\nNET_C(R1.2, C1.1)\nNET_C(C1.2, GND)\nANALOG_INPUT(V2, 1)\n"
+                    "RES(R2, 1000)\nCAP(C2, 1e-8)\nNET_C(V2, R2.1)\nNET_C(R2.2, C2.1)\nNET_C(C2.2, GND)\n"
+                    "AFUNC(F, 2, \"A0 * A1\")\nNET_C(F.A0, C1.1)\nNET_C(F.A1, ") +
+        second + ")\nRES(R3, 1000)\nCAP(C3, 1e-8)\nNET_C(F.Q, R3.1)\nNET_C(R3.2, C3.1)\nNET_C(C3.2, GND)\n");
+    auto *in = param_cast<bool>(m->find_param("I1.IN"));
+    m->run_to(seconds_to_ticks(5e-3));
+    const std::uint64_t steps = m->statistics().steps;
+    for (int k = 1; k <= 20; ++k) {
+      in->set(k % 2 != 0);
+      m->run_to(seconds_to_ticks(5e-3 + k * 2e-3));
+    }
+    const std::uint64_t taken = m->statistics().steps - steps;
+    m->run_to(seconds_to_ticks(60e-3));  // the last edge low: both RCs near 0 V
+    EXPECT_NEAR(m->net_voltage("C3.1"), m->net_voltage("C1.1"), 1e-3) << second;
+    return taken;
+  };
+  const std::uint64_t alone = run("V2"), with_group = run("C2.1");
+  EXPECT_GT(alone, 200u);
+  EXPECT_LT(with_group, alone + alone / 10);
+}
+
 TEST(netlist_devices, resistive_relay_is_solved_when_read) {
   // A square wave into an RC, copied across a frontier onto a divider (a group without
   // capacitors) that only a function reads, into a second RC. The divider is solved at the

@@ -432,6 +432,9 @@ struct afunc_state {
     int pos, group, loc;
   };
   std::vector<input> reads;
+  // The inputs at a group's earlier points, for a step's error test (engine_impl::attempt), as
+  // long as inbuf.
+  std::vector<double> errbuf;
   netlist_time memo_t = -1;
   double memo_v = 0;
   const expr_program *prog = nullptr;  // the device's program, set at the first evaluation
@@ -723,10 +726,12 @@ struct engine_impl {
     out = v[a.out_node];
   }
   void warn_nonfinite(afunc_state &a) const;
-  // The first evaluation of a: its program, and the inputs it reads (into inbuf).
+  // The first evaluation of a: its program, the inputs it reads (into inbuf) and the error
+  // test's buffer.
   template <class Read>
   [[gnu::noinline]] [[gnu::cold]] void first_reads(afunc_state &a, Read read) const {
     a.prog = &nl->devices[a.dev].func;
+    a.errbuf.assign(a.inbuf.size(), 0.0);
     double *buf = a.inbuf.data();
     for (std::size_t i = 0; i < a.in_nodes.size(); ++i)
       if (i >= 32 || (a.prog->inputs_read >> i & 1)) {

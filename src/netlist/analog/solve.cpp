@@ -25,12 +25,13 @@ constexpr double k_abs_tol = 1e-6;
 // Space Fury spent most of their time in iterations 13 to 30 of solves that then failed.
 constexpr int k_max_newton = 12;
 // A solve is accepted when no junction or op-amp input moved more than this from the point
-// of the companion its last factorisation used: the linearisation error of a junction is
-// about dv^2 / (2 nVt), below 2e-6 V at this distance, a fiftieth of the step's error
-// tolerance (the iterate-to-iterate test of the Newton loop admits errors of 1e-5 V on a
-// volt-sized node). At 0.1 mV the boards took 1 to 5 % more instructions, and no deck
-// moved by more than its last digits either way.
-constexpr double k_accept = 3e-4;
+// of the companion its last factorisation used: a junction's tangent taken that far away
+// errs by about dv^2 / (2 nVt) in voltage, below 2e-5 V at this distance (a fifth of the
+// step's absolute error tolerance), and by (dv / nVt)^2 / 2 of its current, below 0.08 %.
+// At 0.3 mV the junctions of Space Fury's transistor-level amplifiers, which move a few
+// tenths of a millivolt a step, took 1.64 factorisations a step (1.45 at 1 mV); at 0.1 mV
+// the boards took 1 to 5 % more instructions again.
+constexpr double k_accept = 1e-3;
 // An element whose controlling voltages lie this close to its companion's point keeps the
 // companion: the error of the old tangent there is what an accepted solve already admits
 // (at 1 uV, the transistor-level amplifiers of Space Fury retook every junction at every
@@ -627,6 +628,10 @@ inline bool eval_opamp(hot_opamp &h, element *els, bool &limited) {
   // from below k_sat) is taken to the argument whose current the last companion
   // predicted, as a junction is: Newton on a tanh overshoots with a growing swing from
   // anywhere past |u| = 1.09 (the tanh argument u0 of the last iteration from its input s).
+  // Where that prediction is the stage's whole current or more, the input is taken where
+  // it lies: a companion at k_sat (the cut otherwise) errs by a tenth of imax at the
+  // argument 14 of a comparator thrown by a step of its input, so the next iteration took
+  // it again there (three factorisations a settle).
   const double u = gm * vdiff / imax, u0 = gm * h.s / imax;
   // Both limits ask for a move of the argument by more than 1 (the first by more than 4):
   // a smaller one (most visits) is taken as it stands.
@@ -638,7 +643,9 @@ inline bool eval_opamp(hot_opamp &h, element *els, bool &limited) {
   } else if (std::fabs(u) > std::fabs(u0) + 1 && std::fabs(u0) < k_sat) {
     const double t0 = std::tanh(u0);
     const double i_lin = t0 + (1 - t0 * t0) * (u - u0);
-    const double ul = std::fabs(i_lin) < std::tanh(k_sat) ? std::atanh(i_lin) : std::copysign(k_sat, u);
+    const double ul = std::fabs(i_lin) < std::tanh(k_sat) ? std::atanh(i_lin)
+                      : std::fabs(i_lin) >= 1         ? u
+                                                      : std::copysign(k_sat, u);
     vdiff = ul * imax / gm;
     limited = true;
   }
@@ -1511,10 +1518,6 @@ struct lte_estimator {
   }
 };
 
-double lte_of(double now, double s0, double s1, double s2, double h, double h1, double h2, bool be) {
-  return lte_estimator(h, h1, be)(now, s0, s1, s2, h2);
-}
-
 }  // namespace
 
 // The largest ratio of |d| to t over n pairs (d of pair i from d_of(i), t from t_of(i)),
@@ -1712,27 +1715,37 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     }
   }
   // Functions this group feeds: their outputs reach other groups as held values, so a step
-  // must resolve them as well as its own nodes (a steep law on a slow capacitor). Not while
-  // the held points the estimate reads reach back to the group's restart: their slopes
-  // straddle the jump and whatever fast transient its first step took (an amplifier
-  // settling onto a timer's new output level), which the estimate, unfiltered, charged to
-  // the second and third steps at hundreds of tolerances.
+  // must resolve them as well as its own nodes (a steep law on a slow capacitor). The estimate
+  // follows the function along this group's own points (its inputs here at the last two or
+  // three solutions, the others as they are now), as the capacitors' does: a function read
+  // by groups stepping at other times (an amplifier's input here, its control voltage in a
+  // slower group) holds points from each of them, and its held curve bends wherever the
+  // other group's point lands, which this step can not resolve. Not in a restart while the
+  // points reach back to the restart itself: their slopes straddle the jump and whatever fast
+  // transient the first step took (an amplifier settling onto a timer's new output level),
+  // which the estimate, unfiltered, charged to the second and third steps at hundreds of
+  // tolerances.
+  if (g.afuncs.empty() || (g.restart && g.history <= (be_est ? 2 : 3))) return true;
   const netlist_time t = g.t_last + hs;
+  const int gi = static_cast<int>(&g - groups.data());
+  const double *const xs[4] = {g.x.data(), g.x1.data(), g.x2.data(), g.x3.data()};
+  const int points = be_est ? 2 : 3;
+  const double h2n = g.h2 > 0 ? g.h2 : g.h1;
   for (std::size_t k = 0; k < g.afuncs.size(); ++k) {
     afunc_state &a = afuncs[g.afuncs[k]];
-    const netlist_time *ht = a.hold.times();
-    if (ht[1] < 0 || !(ht[0] > ht[1]) || t <= ht[0]) continue;
-    const bool quad = !be_est && ht[2] >= 0 && ht[1] > ht[2];
-    if (g.restart && (quad ? ht[2] : ht[1]) <= g.t_restart) continue;
-    const int gi = static_cast<int>(&g - groups.data());
-    const double *xx = g.x.data();
+    const double *xx = xs[0];
     const double f = afunc_value(a, t, [=](const afunc_state::input &in) { return in.group == gi ? xx[in.loc] : *in.at; });
     if (!std::isfinite(f)) continue;
     if (k < 64 && !a.reads_output) g.afuncs_tested |= std::uint64_t{1} << k;
-    const double *hv = a.hold.values();
-    const double h0 = ticks_to_seconds(t - ht[0]), h1 = ticks_to_seconds(ht[0] - ht[1]);
-    const double h2 = quad ? ticks_to_seconds(ht[1] - ht[2]) : h1;
-    err = std::max(err, lte_of(f, hv[0], hv[1], hv[2], h0, h1, h2, !quad) / tol(f));
+    double *at = a.errbuf.data(), past[3] = {0, 0, 0};
+    std::copy(a.inbuf.begin(), a.inbuf.end(), at);
+    for (int j = 1; j <= points; ++j) {
+      for (const afunc_state::input &in : a.reads)
+        if (in.group == gi) at[in.pos] = xs[j][in.loc];
+      past[j - 1] = a.prog->evaluate(at, ticks_to_seconds(t));
+    }
+    const double e = lte(f, past[0], past[1], past[2], h2n);
+    if (std::isfinite(e)) err = std::max(err, e / tol(f));
   }
   return true;
 }
