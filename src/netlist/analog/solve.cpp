@@ -25,12 +25,13 @@ constexpr double k_abs_tol = 1e-6;
 // Space Fury spent most of their time in iterations 13 to 30 of solves that then failed.
 constexpr int k_max_newton = 12;
 // A solve is accepted when no junction or op-amp input moved more than this from the point
-// of the companion its last factorisation used: the linearisation error of a junction is
-// about dv^2 / (2 nVt), below 2e-6 V at this distance, a fiftieth of the step's error
-// tolerance (the iterate-to-iterate test of the Newton loop admits errors of 1e-5 V on a
-// volt-sized node). At 0.1 mV the boards took 1 to 5 % more instructions, and no deck
-// moved by more than its last digits either way.
-constexpr double k_accept = 3e-4;
+// of the companion its last factorisation used: a junction's tangent taken that far away
+// errs by about dv^2 / (2 nVt) in voltage, below 2e-5 V at this distance (a fifth of the
+// step's absolute error tolerance), and by (dv / nVt)^2 / 2 of its current, below 0.08 %.
+// At 0.3 mV the junctions of Space Fury's transistor-level amplifiers, which move a few
+// tenths of a millivolt a step, took 1.64 factorisations a step (1.45 at 1 mV); at 0.1 mV
+// the boards took 1 to 5 % more instructions again.
+constexpr double k_accept = 1e-3;
 // An element whose controlling voltages lie this close to its companion's point keeps the
 // companion: the error of the old tangent there is what an accepted solve already admits
 // (at 1 uV, the transistor-level amplifiers of Space Fury retook every junction at every
