@@ -628,6 +628,10 @@ inline bool eval_opamp(hot_opamp &h, element *els, bool &limited) {
   // from below k_sat) is taken to the argument whose current the last companion
   // predicted, as a junction is: Newton on a tanh overshoots with a growing swing from
   // anywhere past |u| = 1.09 (the tanh argument u0 of the last iteration from its input s).
+  // Where that prediction is the stage's whole current or more, the input is taken where
+  // it lies: a companion at k_sat (the cut otherwise) errs by a tenth of imax at the
+  // argument 14 of a comparator thrown by a step of its input, so the next iteration took
+  // it again there (three factorisations a settle).
   const double u = gm * vdiff / imax, u0 = gm * h.s / imax;
   // Both limits ask for a move of the argument by more than 1 (the first by more than 4):
   // a smaller one (most visits) is taken as it stands.
@@ -639,7 +643,9 @@ inline bool eval_opamp(hot_opamp &h, element *els, bool &limited) {
   } else if (std::fabs(u) > std::fabs(u0) + 1 && std::fabs(u0) < k_sat) {
     const double t0 = std::tanh(u0);
     const double i_lin = t0 + (1 - t0 * t0) * (u - u0);
-    const double ul = std::fabs(i_lin) < std::tanh(k_sat) ? std::atanh(i_lin) : std::copysign(k_sat, u);
+    const double ul = std::fabs(i_lin) < std::tanh(k_sat) ? std::atanh(i_lin)
+                      : std::fabs(i_lin) >= 1         ? u
+                                                      : std::copysign(k_sat, u);
     vdiff = ul * imax / gm;
     limited = true;
   }
