@@ -66,8 +66,18 @@ void engine_impl::find_function_loops() {
   }
   std::vector<char> is_output(v.size(), 0);
   for (const afunc_state &a : afuncs) is_output[a.out_node] = 1;
-  for (afunc_state &a : afuncs)
-    for (int n : a.in_nodes) a.reads_output = a.reads_output || (n >= 0 && is_output[n]);
+  for (afunc_state &a : afuncs) {
+    const std::uint32_t read = nl->devices[a.dev].func.inputs_read;
+    int first = -1;
+    for (std::size_t i = 0; i < a.in_nodes.size(); ++i) {
+      const int n = a.in_nodes[i];
+      a.reads_output = a.reads_output || (n >= 0 && is_output[n]);
+      const int gn = n >= 0 && (i >= 32 || (read >> i & 1)) ? node_group[n] : -1;
+      if (gn < 0) continue;
+      a.spans_groups = a.spans_groups || (first >= 0 && gn != first);
+      first = gn;
+    }
+  }
   for (int ai = 0; ai < na; ++ai) {
     const std::vector<int> &cons = fixed_groups[afuncs[ai].out_node];
     afuncs[ai].in_loop.assign(cons.size(), 0);

@@ -419,6 +419,9 @@ struct afunc_state {
   // An input is another function's output: a group's extrapolated value of it during a
   // step's error test is put back before the commit (group::afuncs_tested).
   bool reads_output = false;
+  // Its inputs lie in two groups or more, which each add points to its held values: a step's
+  // error test follows it along the group's own points instead (engine_impl::attempt).
+  bool spans_groups = false;
   // The last evaluation (afunc_value): its inputs are inbuf; its time (compared only when
   // the function reads T) and value.
   bool memo_ok = false, timed = false;

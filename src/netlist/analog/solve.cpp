@@ -1518,6 +1518,25 @@ struct lte_estimator {
   }
 };
 
+double lte_of(double now, double s0, double s1, double s2, double h, double h1, double h2, bool be) {
+  return lte_estimator(h, h1, be)(now, s0, s1, s2, h2);
+}
+
+// The error ratio of function a (f at the step's solution, time t) along group g's (index
+// gi) own last two or three points, through the step's estimator: its inputs in g from those
+// solutions, the others as they are now (engine_impl::attempt).
+double own_points_ratio(const group &g, int gi, afunc_state &a, double f, netlist_time t, lte_estimator &lte) {
+  const double *const xs[3] = {g.x1.data(), g.x2.data(), g.x3.data()};
+  double *at = a.errbuf.data(), past[3] = {0, 0, 0};
+  std::copy(a.inbuf.begin(), a.inbuf.end(), at);
+  for (int j = 0; j < (lte.be ? 2 : 3); ++j) {
+    for (const afunc_state::input &in : a.reads)
+      if (in.group == gi) at[in.pos] = xs[j][in.loc];
+    past[j] = a.prog->evaluate(at, ticks_to_seconds(t));
+  }
+  return lte(f, past[0], past[1], past[2], g.h2 > 0 ? g.h2 : g.h1) / lte_tol(f);
+}
+
 }  // namespace
 
 // The largest ratio of |d| to t over n pairs (d of pair i from d_of(i), t from t_of(i)),
@@ -1716,36 +1735,34 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
   }
   // Functions this group feeds: their outputs reach other groups as held values, so a step
   // must resolve them as well as its own nodes (a steep law on a slow capacitor). The estimate
-  // follows the function along this group's own points (its inputs here at the last two or
-  // three solutions, the others as they are now), as the capacitors' does: a function read
-  // by groups stepping at other times (an amplifier's input here, its control voltage in a
-  // slower group) holds points from each of them, and its held curve bends wherever the
-  // other group's point lands, which this step can not resolve. Not in a restart while the
-  // points reach back to the restart itself: their slopes straddle the jump and whatever fast
-  // transient the first step took (an amplifier settling onto a timer's new output level),
-  // which the estimate, unfiltered, charged to the second and third steps at hundreds of
-  // tolerances.
-  if (g.afuncs.empty() || (g.restart && g.history <= (be_est ? 2 : 3))) return true;
+  // extrapolates the function's held values, as a capacitor's. Not while the held points
+  // the estimate reads reach back to the group's restart: their slopes straddle the jump and
+  // whatever fast transient its first step took (an amplifier settling onto a timer's new
+  // output level), which the estimate, unfiltered, charged to the second and third steps at
+  // hundreds of tolerances. A function whose inputs lie in other groups too holds points from
+  // each of them (an amplifier's input here, its control voltage in a slower group), and its
+  // held curve bends wherever the other group's point lands, which this step can not
+  // resolve: where that estimate would fail the step, the function is followed along this
+  // group's own points instead (its inputs here at the last two or three solutions, the
+  // others as they are now), once the group has those points since its restart.
   const netlist_time t = g.t_last + hs;
   const int gi = static_cast<int>(&g - groups.data());
-  const double *const xs[4] = {g.x.data(), g.x1.data(), g.x2.data(), g.x3.data()};
-  const int points = be_est ? 2 : 3;
-  const double h2n = g.h2 > 0 ? g.h2 : g.h1;
+  const double *xx = g.x.data();
   for (std::size_t k = 0; k < g.afuncs.size(); ++k) {
     afunc_state &a = afuncs[g.afuncs[k]];
-    const double *xx = xs[0];
+    const netlist_time *ht = a.hold.times();
+    if (ht[1] < 0 || !(ht[0] > ht[1]) || t <= ht[0]) continue;
+    const bool quad = !be_est && ht[2] >= 0 && ht[1] > ht[2];
+    if (g.restart && (quad ? ht[2] : ht[1]) <= g.t_restart) continue;
     const double f = afunc_value(a, t, [=](const afunc_state::input &in) { return in.group == gi ? xx[in.loc] : *in.at; });
     if (!std::isfinite(f)) continue;
     if (k < 64 && !a.reads_output) g.afuncs_tested |= std::uint64_t{1} << k;
-    double *at = a.errbuf.data(), past[3] = {0, 0, 0};
-    std::copy(a.inbuf.begin(), a.inbuf.end(), at);
-    for (int j = 1; j <= points; ++j) {
-      for (const afunc_state::input &in : a.reads)
-        if (in.group == gi) at[in.pos] = xs[j][in.loc];
-      past[j - 1] = a.prog->evaluate(at, ticks_to_seconds(t));
-    }
-    const double e = lte(f, past[0], past[1], past[2], h2n);
-    if (std::isfinite(e)) err = std::max(err, e / tol(f));
+    const double *hv = a.hold.values();
+    const double h0 = ticks_to_seconds(t - ht[0]), h1 = ticks_to_seconds(ht[0] - ht[1]);
+    const double h2 = quad ? ticks_to_seconds(ht[1] - ht[2]) : h1;
+    double e = lte_of(f, hv[0], hv[1], hv[2], h0, h1, h2, !quad) / tol(f);
+    if (e > err && a.spans_groups && !(g.restart && g.history <= (be_est ? 2 : 3))) e = own_points_ratio(g, gi, a, f, t, lte);
+    err = std::max(err, e);
   }
   return true;
 }
