@@ -71,6 +71,16 @@ bool moved(double a, double b) { return std::fabs(a - b) > 1e-12 + 1e-9 * std::f
 // noise amplifier's group would otherwise restart every group downstream of it.
 bool big_jump(double a, double b) { return std::fabs(a - b) > 1e-4 + 1e-4 * std::fabs(b); }
 
+// The weights of a group's last three solutions x1, x2, x3 (h1 and h2 the steps between
+// them, newest first) in the quadratic through them, read s past the newest.
+struct curve_weights {
+  double w0, w1, w2;
+};
+inline curve_weights quadratic_weights(double s, double h1, double h2) {
+  return {(s + h1) * (s + h1 + h2) / (h1 * (h1 + h2)), -s * (s + h1 + h2) / (h1 * h2),
+          s * (s + h1) / ((h1 + h2) * h2)};
+}
+
 }  // namespace
 
 void engine_impl::schedule(int gi, netlist_time t, bool forced) {
@@ -630,10 +640,7 @@ void engine_impl::sync_for_jump(int gi, netlist_time t) {
     sync_group(gi, t);
     return;
   }
-  const double s = ticks_to_seconds(gap), h1 = g.h1, h2 = g.h2;
-  const double w0 = (s + h1) * (s + h1 + h2) / (h1 * (h1 + h2));
-  const double w1 = -s * (s + h1 + h2) / (h1 * h2);
-  const double w2 = s * (s + h1) / ((h1 + h2) * h2);
+  const auto [w0, w1, w2] = quadratic_weights(ticks_to_seconds(gap), g.h1, g.h2);
   for (std::size_t i = 0; i < g.nodes.size(); ++i) g.x[i] = w0 * g.x1[i] + w1 * g.x2[i] + w2 * g.x3[i];
   if (profiling) ++prof[gi].forced_steps;
   g.kept_jump = false;
@@ -664,9 +671,10 @@ void engine_impl::observe(int gi, netlist_time t) {
   // The weights of x1, x2 and x3 at s past the latest point.
   double w0 = 1, w1 = 0, w2 = 0;
   if (g.history >= 3 && h1 > 0 && h2 > 0) {
-    w0 = (s + h1) * (s + h1 + h2) / (h1 * (h1 + h2));
-    w1 = -s * (s + h1 + h2) / (h1 * h2);
-    w2 = s * (s + h1) / ((h1 + h2) * h2);
+    const curve_weights q = quadratic_weights(s, h1, h2);
+    w0 = q.w0;
+    w1 = q.w1;
+    w2 = q.w2;
   } else if (g.history == 2 && h1 > 0) {
     w0 = 1 + s / h1;
     w1 = -s / h1;
