@@ -545,6 +545,9 @@ struct group_profile {
   std::uint64_t settles = 0, late_settles = 0, restarts = 0, kept = 0, newton = 0, factorisations = 0;
   std::uint64_t jumps[static_cast<int>(jump_cause::count)] = {};
   netlist_time ticks = 0;  // summed accepted step lengths
+  // Host time-stamp counter ticks spent in the group's solves (its steps' attempts, with their
+  // error tests, and its settles): where a board's time goes, group by group.
+  std::uint64_t solve_tsc = 0;
 };
 
 struct engine_impl {

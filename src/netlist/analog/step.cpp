@@ -7,6 +7,7 @@
 // the far group's own steps; jumps first bring consumers up to it).
 #include <algorithm>
 #include <cmath>
+#include <x86intrin.h>
 
 #include "netlist/analog/engine_impl.h"
 #include "netlist/plib/pfmt.h"
@@ -391,9 +392,10 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
   netlist_time cap = t_end - g.t_last;  // after a rejection, forced steps grow back from there
   // One solve over hs ticks (Newton iterations counted per group when profiling).
   auto try_step = [&](netlist_time hs, bool check, double &err) {
-    const std::uint64_t n0 = st.newton, f0 = st.factorisations;
+    const std::uint64_t n0 = st.newton, f0 = st.factorisations, c0 = profiling ? __rdtsc() : 0;
     const bool ok = attempt(g, hs, check, err);
     if (profiling) {
+      prof[gi].solve_tsc += __rdtsc() - c0;
       prof[gi].newton += st.newton - n0;
       prof[gi].factorisations += st.factorisations - f0;
     }
@@ -701,7 +703,9 @@ void engine_impl::settle_group(int gi, netlist_time t) {
   if (g.on_demand) g.t_last = std::max(g.t_last, t);
   demand_inputs(g, std::max(t, g.t_last));
   double alpha[3] = {1, 1, 0};
+  const std::uint64_t c0 = profiling ? __rdtsc() : 0;
   solve_group(g, 1e-10, alpha, true);
+  if (profiling) prof[gi].solve_tsc += __rdtsc() - c0;
   g.x1 = g.x;
   for (std::size_t i = 0; i < g.nodes.size(); ++i) v[g.nodes[i]] = g.x[i];
   for (int k : g.probe_ids) probes[k].second->push_back({g.t_last, v[probes[k].first]});
