@@ -718,7 +718,15 @@ struct engine_impl {
   bool keep_history(int gi);
   inline void set_frontier_copy(int fi, double value, netlist_time t, bool jump);
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
+  // A restart's first (backward-Euler) step: a quarter of the shortest step.
   netlist_time restart_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 4) : h_min_ticks; }
+  // The BDF2 steps after it: down to half the shortest step.
+  netlist_time restart_step_floor() const { return dynamic_ts ? std::max(k_min_ticks, h_min_ticks / 2) : h_min_ticks; }
+  // The shortest length of group g's next step: the shortest step, or in a restart the floor
+  // of its first step or of the steps after it.
+  netlist_time step_floor(const group &g) const {
+    return g.restart ? (g.history >= 2 ? restart_step_floor() : restart_floor()) : h_min_ticks;
+  }
   // Function a at the present time from the voltages in v; a value that is not finite
   // leaves the output as it is (warn_nonfinite says so once). Inline: evaluated after
   // every step of the group feeding it.

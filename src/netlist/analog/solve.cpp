@@ -1635,7 +1635,10 @@ double unknowns_ratio(double err, const double *y, const double *x, std::size_t 
 // a slow mode still keeps nearly all of it, a fast one only (tau / h)^2. An amplifier that
 // slews across a noise edge within the restart's first step leaves its compensation node
 // far from the smooth curve the first two or three estimates assume, which held every such
-// restart at its shortest steps for an error the damped steps no longer carried.
+// restart at its shortest steps for an error the damped steps no longer carried. So do the
+// first three steps after a jump when the restart has already ended (its steps reached the
+// shortest): their estimates still read its first points (a sign switch's restart that
+// reached the shortest step in three steps had its doubled fourth rejected twice per edge).
 double engine_impl::filtered_ratio(group &g, double k) {
   double *y = g.err_y.data();
   const std::size_t nc = g.cap_el.size(), n = g.nodes.size();
@@ -1655,7 +1658,7 @@ double engine_impl::filtered_ratio(group &g, double k) {
   double err = ratio();
   g.err_second = 0;
   g.err_first = static_cast<float>(err);
-  if (err > 1 && (g.restart || g.kept_jump)) {
+  if (err > 1 && (g.restart || g.kept_jump || g.history <= 4)) {
     std::fill(g.rhs.begin(), g.rhs.end(), 0.0);
     double *rhs = g.rhs.data();  // rhs[n]: the currents into terminals outside the group, unread
     for (std::size_t c = 0; c < nc; ++c) {

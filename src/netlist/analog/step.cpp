@@ -92,10 +92,12 @@ void engine_impl::schedule(int gi, netlist_time t, bool forced) {
   heap.push(t, 1, g.rank, evk::step, gi, g.version);  // replaces its entry: the storage never grows
 }
 
-// After a jump of an input (and at reset): a backward-Euler step of a quarter of the shortest step, then steps under
-// error control (down to that quarter) until they reach the shortest step. Starting at the
-// shortest step itself leaves a first-order error of (h/tau)^2/2 in every time constant
-// near it, which the following steps keep.
+// After a jump of an input (and at reset): a backward-Euler step of a quarter of the shortest
+// step, then BDF2 steps under error control (down to half the shortest step) until they reach
+// the shortest step. Starting at the shortest step itself leaves a first-order error of
+// (h/tau)^2/2 in every time constant near it, which the following steps keep; the BDF2 steps
+// after the first err to the third order, and at a quarter they took most of the noise-driven
+// boards' steps for filter transients far slower than the step.
 void engine_impl::discontinuity(int gi) {
   group &g = groups[gi];
   if (g.on_demand) return;  // never stepped
@@ -406,7 +408,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     // A length the last accepted step predicts to fail the error test is not tried (a sync
     // over a long stretch, or a doubling after a restart's first step, was rejected first).
     // (The length found is never below the floor: a step already at it needs no root.)
-    const netlist_time hs_floor = g.restart ? restart_floor() : h_min_ticks;
+    const netlist_time hs_floor = step_floor(g);
     if (g.pass_err > 0 && hs > hs_floor) {
       const double r = static_cast<double>(hs) / static_cast<double>(g.pass_h);
       if (g.pass_err * r * r * (g.pass_be ? 1.0 : r) > 2.0) {
@@ -437,7 +439,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
         err = 0;
         break;
       }
-      const netlist_time floor = g.restart ? restart_floor() : h_min_ticks;
+      const netlist_time floor = step_floor(g);
       // A restart's first step above the floor (a length learnt from the last restarts) is
       // tested by its estimate from the settle's slopes.
       if (g.history == 1) {
@@ -560,7 +562,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       // shortest then steps at the shortest, as a group that never jumped does.
       if (hs >= h_min_ticks || g.t_last - g.t_restart >= k_restart_span * h_min_ticks) g.restart = false;
       // Below the shortest step only while growing back from a discontinuity.
-      const netlist_time lo = g.restart ? restart_floor() : h_min_ticks;
+      const netlist_time lo = g.restart ? restart_step_floor() : h_min_ticks;
       // A step at or below the floor whose error allows no growth (a factor below 0.991, well
       // clear of the rounding of the root) stays at the floor: the root is not taken. The
       // root follows the estimate the step was tested with (pass_be): a restart's second
