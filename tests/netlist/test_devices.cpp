@@ -501,6 +501,46 @@ TEST(netlist_devices, restarts_learn_their_first_step) {
   EXPECT_LT(worst / (hi - lo), 0.005);
 }
 
+TEST(netlist_devices, restart_steps_after_the_first_stay_at_half_the_shortest) {
+  // A 1 kHz square wave into an RC of 10 us at a board's step bounds (shortest step 20 us):
+  // every edge's transient wants steps shorter than the shortest. Only the restart's first
+  // step, backward Euler, goes down to a quarter of it (5 us); the BDF2 steps after it stop
+  // at half (10 us), except where one ends on the next edge.
+  auto m = nltest::build_text(
+      "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 2e-5)\n"
+      "ANALOG_INPUT(V5, 5)\nCLOCK(CLK, 1000)\nNET_C(V5, CLK.VCC)\nNET_C(GND, CLK.GND)\n"
+      "RES(R1, 10000)\nCAP(C1, 1e-9)\nNET_C(CLK.Q, R1.1)\nNET_C(R1.2, C1.1)\nNET_C(C1.2, GND)\nALIAS(OUT, C1.1)\n");
+  const probed_stretch run = probe_out(*m, 0.02, 0.03);
+  const netlist_time half = seconds_to_ticks(500e-6), h_min = seconds_to_ticks(20e-6);
+  int edges = 0, first_at_quarter = 0, later = 0;
+  netlist_time edge = -1;
+  for (std::size_t i = 1; i < run.tr.size(); ++i) {
+    const netlist_time t0 = run.tr[i - 1].first, t1 = run.tr[i].first, h = t1 - t0;
+    if (h <= 0) continue;
+    if (t0 % half == 0) {  // the settle at an edge, then the restart's first step
+      ++edges;
+      edge = t0;
+      first_at_quarter += h == h_min / 4;
+      continue;
+    }
+    // The restart's later steps (below the shortest step for at most four of its lengths).
+    if (edge >= 0 && t1 - edge <= 4 * h_min && t1 % half != 0) {
+      ++later;
+      EXPECT_GE(h, h_min / 2) << ticks_to_seconds(t0);
+    }
+  }
+  EXPECT_GE(edges, 19);
+  EXPECT_GE(first_at_quarter, edges - 1);
+  EXPECT_GE(later, 2 * edges);
+  // Each half period settles to the clock's level (its output swings about 4.6 V).
+  double lo = 1e9, hi = -1e9;
+  for (auto [t, v] : run.tr) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  EXPECT_GT(hi - lo, 4.4);
+}
+
 TEST(netlist_devices, groups_step_on_their_own) {
   // Two RC groups joined by a function: the quiet one rests, the driven one steps; a change
   // upstream reaches downstream at once.
