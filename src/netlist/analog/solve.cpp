@@ -1636,9 +1636,10 @@ double unknowns_ratio(double err, const double *y, const double *x, std::size_t 
 // slews across a noise edge within the restart's first step leaves its compensation node
 // far from the smooth curve the first two or three estimates assume, which held every such
 // restart at its shortest steps for an error the damped steps no longer carried. So do the
-// first three steps after a jump when the restart has already ended (its steps reached the
-// shortest): their estimates still read its first points (a sign switch's restart that
-// reached the shortest step in three steps had its doubled fourth rejected twice per edge).
+// steps after a jump whose estimates still read the restart's first step (the first four,
+// group::history <= 4) when the restart has already ended (its steps reached the shortest):
+// a sign switch's restart that reached the shortest step in three steps had its doubled
+// fourth rejected twice per edge.
 double engine_impl::filtered_ratio(group &g, double k) {
   double *y = g.err_y.data();
   const std::size_t nc = g.cap_el.size(), n = g.nodes.size();

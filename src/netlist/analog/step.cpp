@@ -562,7 +562,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       // shortest then steps at the shortest, as a group that never jumped does.
       if (hs >= h_min_ticks || g.t_last - g.t_restart >= k_restart_span * h_min_ticks) g.restart = false;
       // Below the shortest step only while growing back from a discontinuity.
-      const netlist_time lo = g.restart ? restart_step_floor() : h_min_ticks;
+      const netlist_time lo = step_floor(g);  // after the commit: history >= 2
       // A step at or below the floor whose error allows no growth (a factor below 0.991, well
       // clear of the rounding of the root) stays at the floor: the root is not taken. The
       // root follows the estimate the step was tested with (pass_be): a restart's second
