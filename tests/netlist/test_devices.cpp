@@ -541,6 +541,45 @@ TEST(netlist_devices, restart_steps_after_the_first_stay_at_half_the_shortest) {
   EXPECT_GT(hi - lo, 4.4);
 }
 
+TEST(netlist_devices, small_kinks_of_one_input_are_taken_as_continuous_changes) {
+  // A 1 kHz square of 0/1 V (a function of a clock: a fixed input that jumps) through R1 onto
+  // 10 uF held at 5 V through 10 kohm. Through 1 Mohm each edge kinks the capacitor by
+  // 0.1 V/s, a third of the step tolerance over a step: after four kept jumps the next
+  // ones are taken as continuous changes, every eighth still settled. Through 10 kohm the
+  // kink is a hundred times that: every edge settles and restarts. Either way the mean
+  // level is where the square's mean (0.5 V) puts it: 4.95 mV above 5 V R1 / (R1 + R2)
+  // through 1 Mohm, half way through 10 kohm; an input the steps lost would stand 5 mV off.
+  struct coupling {
+    double r1, mean;
+    bool defers;
+  };
+  for (const coupling c : {coupling{1e6, (5 * 1e6 + 0.5 * 1e4) / (1e6 + 1e4), true}, coupling{1e4, 2.75, false}}) {
+    SCOPED_TRACE(c.r1);
+    auto m = nltest::build_text(
+        "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 4e-5)\n"
+        "ANALOG_INPUT(V5, 5)\nCLOCK(CLK, 1000)\nNET_C(V5, CLK.VCC)\nNET_C(GND, CLK.GND)\n"
+        "AFUNC(F, 1, \"if(A0>2.5,1,0)\")\nNET_C(CLK.Q, F.A0)\nRES(R1, " + std::to_string(c.r1) + ")\n"
+        "RES(R2, 10000)\nCAP(C1, 1e-5)\nNET_C(F.Q, R1.1)\nNET_C(V5, R2.1)\nNET_C(R1.2, R2.2, C1.1)\n"
+        "NET_C(C1.2, GND)\nALIAS(OUT, C1.1)\n");
+    m->run_to(seconds_to_ticks(1.5));  // 15 time constants
+    const std::uint64_t before = m->statistics().deferred_jumps;
+    const probed_stretch run = probe_out(*m, 1.5, 2.0);  // 1000 edges
+    const std::uint64_t deferred = m->statistics().deferred_jumps - before;
+    if (c.defers) {
+      EXPECT_GE(deferred, 800u);  // seven in eight
+      EXPECT_LE(deferred, 7 * 1000u / 8 + 1);
+    } else {
+      EXPECT_EQ(deferred, 0u);
+    }
+    // The mean over whole periods, weighted by time.
+    double area = 0;
+    for (std::size_t i = 1; i < run.tr.size(); ++i)
+      area += 0.5 * (run.tr[i].second + run.tr[i - 1].second) * ticks_to_seconds(run.tr[i].first - run.tr[i - 1].first);
+    const double span = ticks_to_seconds(run.tr.back().first - run.tr.front().first);
+    EXPECT_NEAR(area / span, c.mean, 2e-4);
+  }
+}
+
 TEST(netlist_devices, groups_step_on_their_own) {
   // Two RC groups joined by a function: the quiet one rests, the driven one steps; a change
   // upstream reaches downstream at once.

@@ -376,8 +376,8 @@ engine_front::~engine_front() {
 }
 
 // Per group, per simulated second: accepted steps (forced ones and those of a restart
-// among them), rejections by the error test and by Newton, settles, restarts and the
-// jumps that caused them by kind, Newton iterations and factorisations per step, the mean
+// among them), rejections by the error test and by Newton, settles, restarts, jumps kept
+// and jumps deferred (taken as continuous changes), the jumps settled by kind, Newton iterations and factorisations per step, the mean
 // step length, and the host time of its solves (millions of time-stamp counter ticks per
 // simulated second, and its share of all the groups' solve time).
 void engine_impl::print_profile() const {
@@ -386,16 +386,16 @@ void engine_impl::print_profile() const {
   std::fprintf(stderr, "netlist profile: %.3f s simulated; events/s output %.0f timer %.0f param %.0f step %.0f stale %.0f\n",
                secs, rate(prof_events[0]), rate(prof_events[1]), rate(prof_events[2]), rate(prof_events[3]),
                rate(prof_events[4]));
-  std::fprintf(stderr, "  grp  n nl    steps/s  forced restart  rej_err  rej_nwt  settles late_set restarts     kept | jumps by cause: da sw noise fixed front param | nwt/step fact/step  mean_h_us | Mtsc/s share%%\n");
+  std::fprintf(stderr, "  grp  n nl    steps/s  forced restart  rej_err  rej_nwt  settles late_set restarts     kept    defer | jumps by cause: da sw noise fixed front param | nwt/step fact/step  mean_h_us | Mtsc/s share%%\n");
   std::uint64_t tsc_all = 0;
   for (const group_profile &p : prof) tsc_all += p.solve_tsc;
   for (std::size_t gi = 0; gi < groups.size(); ++gi) {
     const group_profile &p = prof[gi];
     if (!p.steps && !p.settles) continue;
-    std::fprintf(stderr, "  %3zu %2zu %2d %10.0f %7.0f %7.0f %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f | %6.0f %6.0f %6.0f %6.0f %6.0f %6.0f | %8.2f %9.2f %10.2f | %6.1f %6.1f\n",
+    std::fprintf(stderr, "  %3zu %2zu %2d %10.0f %7.0f %7.0f %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f | %6.0f %6.0f %6.0f %6.0f %6.0f %6.0f | %8.2f %9.2f %10.2f | %6.1f %6.1f\n",
                  gi, groups[gi].nodes.size(), groups[gi].nonlinear ? 1 : 0, rate(p.steps), rate(p.forced_steps),
                  rate(p.restart_steps), rate(p.rejected_err), rate(p.rejected_newton), rate(p.settles),
-                 rate(p.late_settles), rate(p.restarts), rate(p.kept), rate(p.jumps[0]), rate(p.jumps[1]), rate(p.jumps[2]),
+                 rate(p.late_settles), rate(p.restarts), rate(p.kept), rate(p.deferred), rate(p.jumps[0]), rate(p.jumps[1]), rate(p.jumps[2]),
                  rate(p.jumps[3]), rate(p.jumps[4]), rate(p.jumps[5]),
                  p.steps ? static_cast<double>(p.newton) / static_cast<double>(p.steps) : 0.0,
                  p.steps ? static_cast<double>(p.factorisations) / static_cast<double>(p.steps) : 0.0,

@@ -283,6 +283,16 @@ struct group {
   bool restart = false;      // growing back from a discontinuity (steps below the shortest)
   bool kept_jump = false;    // kept its history across a jump, no step accepted since
   std::uint8_t first_skip = 0;  // restarts whose first step at the floor takes no estimate
+  // Jumps of one fixed input taken as continuous changes (defers_jump): the node of the
+  // pending jump (-1 none; -2 several, or a jump of another kind), the input whose last
+  // settled jumps were kept (-1 none), how many in a row, whether the last one's kink was
+  // small, the kink (keep_history's measure) and the jumps taken so since it.
+  int jump_node = -1;
+  int defer_node = -1;
+  std::uint8_t defer_streak = 0;
+  std::uint8_t defer_count = 0;
+  bool defer_small = false;
+  float jump_kink = 0;
   std::uint8_t floor_skip = 0;  // steps at the shortest length that take no estimate
   std::uint32_t version = 0; // invalidates older heap entries
   bool observed = false;     // holds a callback input: steps to every run_to time
@@ -542,7 +552,7 @@ struct kept_point {
 
 struct group_profile {
   std::uint64_t steps = 0, forced_steps = 0, restart_steps = 0, rejected_err = 0, rejected_newton = 0;
-  std::uint64_t settles = 0, late_settles = 0, restarts = 0, kept = 0, newton = 0, factorisations = 0;
+  std::uint64_t settles = 0, late_settles = 0, restarts = 0, kept = 0, deferred = 0, newton = 0, factorisations = 0;
   std::uint64_t jumps[static_cast<int>(jump_cause::count)] = {};
   netlist_time ticks = 0;  // summed accepted step lengths
   // Host time-stamp counter ticks spent in the group's solves (its steps' attempts, with their
@@ -716,6 +726,8 @@ struct engine_impl {
   double demand(int ai, netlist_time t);
   void demand_inputs(group &g, netlist_time t);
   bool keep_history(int gi);
+  bool defers_jump(group &g, int node);
+  void note_jump(group &g, bool kept);
   inline void set_frontier_copy(int fi, double value, netlist_time t, bool jump);
   // Fixed steps (no DYNAMIC_TS) stay fixed after a discontinuity too.
   // A restart's first (backward-Euler) step: a quarter of the shortest step.
@@ -814,7 +826,7 @@ struct engine_impl {
     if (!dirty_list.empty() || !jumped_list.empty()) flush_pending(t);
   }
   void flush_pending(netlist_time t);
-  void mark_jumped(int gi, jump_cause why);
+  void mark_jumped(int gi, jump_cause why, int node = -1);
   void print_profile() const;
 
   // digital/logic.cpp

@@ -467,6 +467,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       if (err > 2.0 && hs > floor) {
         ++st.rejected;
         if (profiling) ++prof[gi].rejected_err;
+        if (g.defer_count > 0) g.defer_streak = 0;  // after a deferred jump: the next one settles and is tested again
         hs = std::max<netlist_time>(floor, seconds_to_ticks(ticks_to_seconds(hs) * (err >= 27.0 ? 0.3 : 0.9 / std::cbrt(err))));
         cap = 2 * hs;
         continue;
@@ -810,8 +811,13 @@ void engine_impl::emit(int gi, netlist_time t, bool jump, std::uint64_t tested) 
 // A fixed node takes a new value at t: the groups stamping on it, functions and detectors
 // reading it follow. A jump first brings the stamping groups up to t with the old value.
 void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump) {
+  const std::vector<int> &stampers = fixed_groups[node];
+  std::uint64_t deferred = 0;  // the stamping groups (bits by position) that take it as a continuous change
   if (jump)
-    for (int c : fixed_groups[node]) sync_for_jump(c, t);
+    for (std::size_t k = 0; k < stampers.size(); ++k) {
+      if (k < 64 && defers_jump(groups[stampers[k]], node)) deferred |= std::uint64_t{1} << k;
+      else sync_for_jump(stampers[k], t);
+    }
   v[node] = value;
   for (int di : span_dets[node]) {
     double on, off;
@@ -819,7 +825,14 @@ void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump
   }
   if (node_flags[node] & k_node_watched) record_probes_node(node, t);
   if (jump)
-    for (int c : fixed_groups[node]) mark_jumped(c, jump_cause::fixed);
+    for (std::size_t k = 0; k < stampers.size(); ++k) {
+      if (k < 64 && (deferred >> k & 1)) {
+        ++st.deferred_jumps;
+        if (profiling) ++prof[stampers[k]].deferred;
+      } else {
+        mark_jumped(stampers[k], jump_cause::fixed, node);
+      }
+    }
   netlist_time saved = now;
   now = t;
   if (depth <= 16) {
@@ -861,9 +874,10 @@ void engine_impl::force(int gi, netlist_time t) {
 }
 
 // Group gi settles at the present time (in flush) and restarts its steps: an input jumped.
-void engine_impl::mark_jumped(int gi, jump_cause why) {
+void engine_impl::mark_jumped(int gi, jump_cause why, int node) {
   if (profiling) ++prof[gi].jumps[static_cast<int>(why)];
   group &g = groups[gi];
+  g.jump_node = g.jumped || node < 0 ? -2 : node;
   const bool from_timer = fired_timer >= 0 && now >= fired_at && now - fired_at <= k_timer_window;
   g.jump_timer = from_timer ? fired_timer : -1;
   g.jump_delay = from_timer ? now - fired_at : 0;
@@ -893,7 +907,10 @@ void engine_impl::flush_pending(netlist_time t) {
       if (keep) g.x_jump = g.x1;
       passed_jump = false;
       settle_group(gi, t);
-      if (!keep || !keep_history(gi)) discontinuity(gi);
+      g.jump_kink = HUGE_VALF;
+      const bool kept = keep && keep_history(gi);
+      if (!kept) discontinuity(gi);
+      note_jump(g, kept);
     }
   }
   now = saved;
@@ -939,6 +956,7 @@ bool engine_impl::keep_history(int gi) {
     if (worst > 1 && (g.next_forced || static_cast<netlist_time>(static_cast<double>(g.h_next) / worst) < restart_floor()))
       return false;
   }
+  g.jump_kink = static_cast<float>(worst);
   netlist_time h_keep = g.h_next;
   if (worst > 1) {  // the next step shortened to keep the kink's error in bounds
     h_keep = static_cast<netlist_time>(static_cast<double>(g.h_next) / worst);
@@ -956,6 +974,42 @@ bool engine_impl::keep_history(int gi) {
   if (profiling) ++prof[gi].kept;
   g.kept_jump = true;
   return true;
+}
+
+// A jump of a fixed input whose last k_defer_streak settled jumps into group g were all kept,
+// the last with a kink under k_defer_kink (keep_history's measure: the kink's error over the
+// next step, in halves of the step tolerance), is taken as a continuous change: the group is not
+// brought to the jump's time, settled or tested, and its next step reads the new value
+// from its start. That moves the jump back to the group's last point, by less than the
+// step in flight, which shifts each capacitor's charge by its change of slope times that
+// gap: under three quarters of the tolerance where the kink measured under half of it
+// (its third of the step under a quarter). A noise edge into Space Fury's CA3080 stage
+// (through 100 kohm onto a capacitor that holds the junction) kinks its capacitors by two
+// to three tenths of the tolerance over a step, 10 000 times a second, and each settle
+// cost about half a step. Every k_defer_settle-th such jump settles and is tested again,
+// and a step rejected for its error makes the next one do so: the kink scales with the
+// state around it (the stage's gain). Groups with detectors settle every jump (a crossing
+// at the jump is found there).
+constexpr std::uint8_t k_defer_streak = 4, k_defer_settle = 8;
+constexpr float k_defer_kink = 0.5F;
+
+bool engine_impl::defers_jump(group &g, int node) {
+  if (g.defer_node != node || g.defer_streak < k_defer_streak || !g.defer_small || g.restart || g.jumped || g.history < 3 ||
+      !g.dets.empty())
+    return false;
+  return ++g.defer_count < k_defer_settle;
+}
+
+// After a jump's settle: the run of kept jumps of one fixed input alone (a jump with another
+// at the same time, or of another kind, ends it) and whether this one's kink was small.
+void engine_impl::note_jump(group &g, bool kept) {
+  if (!kept || g.jump_node < 0) g.defer_streak = 0;
+  else if (g.jump_node == g.defer_node) g.defer_streak = static_cast<std::uint8_t>(std::min(g.defer_streak + 1, 255));
+  else g.defer_streak = 1;
+  g.defer_node = g.defer_streak > 0 ? g.jump_node : -1;
+  g.defer_small = g.jump_kink <= k_defer_kink;
+  g.defer_count = 0;
+  g.jump_node = -1;
 }
 
 }  // namespace netlist::VLD_ENGINE_NS

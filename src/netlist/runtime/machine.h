@@ -41,6 +41,7 @@ struct stats {
   std::uint64_t nonconverged = 0;    // steps accepted with the last iterate of a failed Newton
   std::uint64_t late_crossings = 0;  // crossings accepted at a step end more than a margin late
   std::uint64_t backdated = 0;       // crossings whose step was re-solved to their time
+  std::uint64_t deferred_jumps = 0;  // jumps of a fixed input taken as continuous changes
   std::uint64_t events_output = 0;   // logic output changes (gates, flip-flops, inputs, ...)
   std::uint64_t events_timer = 0;    // clock and VARCLOCK toggles, noise-register shifts
   std::uint64_t events_param = 0;    // parameters set while running
