@@ -580,6 +580,42 @@ TEST(netlist_devices, small_kinks_of_one_input_are_taken_as_continuous_changes) 
   }
 }
 
+TEST(netlist_devices, third_step_after_a_short_first_reads_past_its_transient) {
+  // A 2 kHz clock through 1 kohm onto 0.5 nF (0.5 us) and a gate input there, and on through
+  // 10 kohm onto 1 uF (10 ms), at a board's step bounds (shortest step 40 us). Each edge's
+  // first step ends at the gate's crossing, a few tenths of a microsecond in, so the third
+  // step's Milne estimate would read the jump's own point through the fast transient on a
+  // quadratic over points that short step apart (tens of tolerances, a rejection at every
+  // edge); it takes the backward-Euler estimate of the points after the first step. The
+  // slow node stays where tight bounds put it.
+  const std::string body =
+      "ANALOG_INPUT(V5, 5)\nCLOCK(CLK, 2000)\nNET_C(V5, CLK.VCC)\nNET_C(GND, CLK.GND)\n"
+      "RES(R1, 1000)\nCAP(C1, 5e-10)\nRES(R2, 10000)\nCAP(C2, 1e-6)\nNET_C(CLK.Q, R1.1)\n"
+      "NET_C(R1.2, C1.1, R2.1)\nNET_C(C1.2, GND)\nNET_C(R2.2, C2.1)\nNET_C(C2.2, GND)\nTTL_7406_GATE(G)\n"
+      "NET_C(V5, G.VCC)\nNET_C(GND, G.GND)\nNET_C(R1.2, G.A)\nHINT(G.Y, NC)\nALIAS(OUT, C2.1)\n";
+  auto board = nltest::build_text(
+      "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 4e-5)\n" + body);
+  auto tight = build(body);
+  const probed_stretch b = probe_out(*board, 0.05, 0.1), t = probe_out(*tight, 0.05, 0.1);  // 200 edges
+  EXPECT_EQ(b.rejected, 0u);  // one at every edge
+  EXPECT_LE(b.steps, 1500);   // 1700 with the Milne estimate
+  auto value_at = [](const std::vector<std::pair<netlist_time, double>> &tr, netlist_time when) {
+    auto it = std::lower_bound(tr.begin(), tr.end(), when, [](const auto &p, netlist_time w) { return p.first < w; });
+    if (it == tr.begin()) return it->second;
+    if (it == tr.end()) return tr.back().second;
+    const auto &a = *(it - 1), &c = *it;
+    return a.second + (c.second - a.second) * static_cast<double>(when - a.first) / static_cast<double>(c.first - a.first);
+  };
+  double lo = 1e9, hi = -1e9, worst = 0;
+  for (auto [when, v] : t.tr) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  for (auto [when, v] : b.tr) worst = std::max(worst, std::fabs(v - value_at(t.tr, when)));
+  EXPECT_GT(hi - lo, 0.07);  // the ripple of the slow node
+  EXPECT_LT(worst, 1e-4 + 1e-4 * hi);  // within one step tolerance of the tight run
+}
+
 TEST(netlist_devices, groups_step_on_their_own) {
   // Two RC groups joined by a function: the quiet one rests, the driven one steps; a change
   // upstream reaches downstream at once.

@@ -272,6 +272,7 @@ struct group {
   double pass_err = 0;       // error ratio of the last accepted step (0: unknown), over
   netlist_time pass_h = 0;   // its length, with a backward-Euler (h^2) or BDF2 (h^3) estimate:
   bool pass_be = false;      // the longest step expected to pass the error test follows
+  bool third_be = false;     // the last tested step, a restart's third, took the backward-Euler estimate (attempt)
   netlist_time h_grow = 0;   // growing back from a Newton failure: the longest next step (0: none)
   netlist_time t_restart = 0;  // time of the last discontinuity
   netlist_time h_first = 0;  // a restart's first step, learnt from Newton failures (0: the floor)
@@ -726,6 +727,7 @@ struct engine_impl {
   double demand(int ai, netlist_time t);
   void demand_inputs(group &g, netlist_time t);
   bool keep_history(int gi);
+  double step_error(group &g, netlist_time hs, double k, bool be_est);
   bool defers_jump(group &g, int node);
   void note_jump(group &g, bool kept);
   inline void set_frontier_copy(int fi, double value, netlist_time t, bool jump);

@@ -1674,31 +1674,17 @@ double engine_impl::filtered_ratio(group &g, double k) {
   return err;
 }
 
-// One solve of group g over hs ticks from its last solution; err = LTE / tolerance (when
-// check is set and the history allows): every capacitor's estimate filtered through the
-// step's matrix (filtered_ratio), on every capacitor voltage and on every unknown (a
-// transistor's collector moves with its base through a steep law, so a small error in a
-// slow capacitor shows at the node, and the filter carries it there).
-bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
+// The error ratio (LTE / tolerance) of the step group g just solved over hs ticks (k: its
+// leading coefficient over the step), with backward-Euler estimates (be_est) or Milne's for
+// BDF2: every capacitor's estimate filtered through the step's matrix (filtered_ratio), on
+// every capacitor voltage and on every unknown (a transistor's collector moves with its base
+// through a steep law, so a small error in a slow capacitor shows at the node, and the
+// filter carries it there); the nodes' of a group in a loop; the functions it feeds.
+[[gnu::always_inline]] inline double engine_impl::step_error(group &g, netlist_time hs, double k, bool be_est) {
   const double h = ticks_to_seconds(hs);
-  bool be = be_only || g.history < 2 || (g.h1 > 0 && h / g.h1 > k_bdf2_ratio);
-  double alpha[3] = {1.0, 1.0, 0.0};
-  if (!be) {
-    double w = h / g.h1;
-    alpha[0] = (1 + 2 * w) / (1 + w);
-    alpha[1] = 1 + w;
-    alpha[2] = w * w / (1 + w);
-  }
-  err = 0.0;
-  g.cap_v_ok = false;
-  g.afuncs_tested = 0;
-  if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) extrapolate_inputs(g, g.t_last + hs);
-  if (!solve_group(g, h, alpha, false)) return false;
-  if (!check || g.history < 2) return true;
-  const bool be_est = be || g.history < 3;
+  double err = 0.0;
   const auto tol = lte_tol;
   lte_estimator lte(h, g.h1, be_est);
-  const double k = alpha[0] / h;
   std::fill(g.err_y.begin(), g.err_y.end(), 0.0);
   double *tols = g.err_tol.data(), *cv = g.cap_v.data(), *rhs = g.err_y.data();
   const std::size_t nc = g.cap_el.size(), n = g.nodes.size();
@@ -1768,6 +1754,42 @@ bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
     if (e > err && a.spans_groups && !(g.restart && g.history <= (be_est ? 2 : 3))) e = own_points_ratio(g, gi, a, f, t, lte);
     err = std::max(err, e);
   }
+  return err;
+}
+
+// A restart's first step shorter than this fraction of its second (1 / k_short_first) makes
+// the third step take the backward-Euler estimate (attempt).
+constexpr double k_short_first = 4.0;
+
+// One solve of group g over hs ticks from its last solution; err = LTE / tolerance (when
+// check is set and the history allows: step_error).
+bool engine_impl::attempt(group &g, netlist_time hs, bool check, double &err) {
+  const double h = ticks_to_seconds(hs);
+  bool be = be_only || g.history < 2 || (g.h1 > 0 && h / g.h1 > k_bdf2_ratio);
+  double alpha[3] = {1.0, 1.0, 0.0};
+  if (!be) {
+    double w = h / g.h1;
+    alpha[0] = (1 + 2 * w) / (1 + w);
+    alpha[1] = 1 + w;
+    alpha[2] = w * w / (1 + w);
+  }
+  err = 0.0;
+  g.cap_v_ok = false;
+  g.afuncs_tested = 0;
+  if (!g.ext_afuncs.empty() || !g.ext_frontiers.empty()) extrapolate_inputs(g, g.t_last + hs);
+  if (check) g.third_be = false;
+  if (!solve_group(g, h, alpha, false)) return false;
+  if (!check || g.history < 2) return true;
+  // A restart's third step after a first step far shorter than its second: its Milne
+  // estimate would read the jump's own point on a quadratic through points that short step
+  // apart, so whatever the first step's fast transient bent there is extrapolated over the
+  // whole step (Borderline's timer groups: a first step of 0.9 us, ended at a comparator's
+  // crossing after a 555's edge, then 40 us, and 20 to 80 tolerances at the third step
+  // where the fourth's estimate, past that point, finds 0.06). It takes the backward-Euler
+  // estimate of the points after the first step instead, as the second step does.
+  g.third_be = !be && g.history == 3 && k_short_first * g.h2 < g.h1;
+  const bool be_est = be || g.history < 3 || g.third_be;
+  err = step_error(g, hs, alpha[0] / h, be_est);
   return true;
 }
 

@@ -481,7 +481,7 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
     if (!unestimated) g.floor_skip = hs == h_min_ticks && !g.restart && g.history >= 3 && err >= k_floor_fail ? k_floor_skips : 0;
     g.pass_err = err;
     g.pass_h = hs;
-    g.pass_be = be_only || g.history < 3;
+    g.pass_be = be_only || g.history < 3 || g.third_be;
     // After a Newton failure the steps grow back from the length that converged, at most
     // doubling, below the shortest step too (going back to it failed again). A restart's
     // first step starts at the length that converged the last time, creeping back up.
