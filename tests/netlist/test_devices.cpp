@@ -62,6 +62,28 @@ probed_stretch probe_out(machine &m, double from, double to) {
   return r;
 }
 
+// The range of a run at tight bounds (t) and the largest distance of a run's points (b)
+// from it, read between t's points.
+struct tight_comparison {
+  double lo, hi, worst;
+};
+tight_comparison against_tight(const probed_stretch &b, const probed_stretch &t) {
+  auto value_at = [](const std::vector<std::pair<netlist_time, double>> &tr, netlist_time when) {
+    auto it = std::lower_bound(tr.begin(), tr.end(), when, [](const auto &p, netlist_time w) { return p.first < w; });
+    if (it == tr.begin()) return it->second;
+    if (it == tr.end()) return tr.back().second;
+    const auto &a = *(it - 1), &c = *it;
+    return a.second + (c.second - a.second) * static_cast<double>(when - a.first) / static_cast<double>(c.first - a.first);
+  };
+  tight_comparison r{1e9, -1e9, 0};
+  for (auto [when, v] : t.tr) {
+    r.lo = std::min(r.lo, v);
+    r.hi = std::max(r.hi, v);
+  }
+  for (auto [when, v] : b.tr) r.worst = std::max(r.worst, std::fabs(v - value_at(t.tr, when)));
+  return r;
+}
+
 // What an analog output callback was called with, in order.
 struct callback_record {
   std::vector<std::pair<double, netlist_time>> calls;
@@ -484,19 +506,7 @@ TEST(netlist_devices, restarts_learn_their_first_step) {
       EXPECT_LE(b.tr[i].first - b.tr[i - 1].first, h_min) << ticks_to_seconds(b.tr[i - 1].first);
     }
   EXPECT_GE(edges, 19);
-  auto value_at = [](const std::vector<std::pair<netlist_time, double>> &tr, netlist_time when) {
-    auto it = std::lower_bound(tr.begin(), tr.end(), when, [](const auto &p, netlist_time w) { return p.first < w; });
-    if (it == tr.begin()) return it->second;
-    if (it == tr.end()) return tr.back().second;
-    const auto &a = *(it - 1), &c = *it;
-    return a.second + (c.second - a.second) * static_cast<double>(when - a.first) / static_cast<double>(c.first - a.first);
-  };
-  double lo = 1e9, hi = -1e9, worst = 0;
-  for (auto [when, v] : t.tr) {
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-  }
-  for (auto [when, v] : b.tr) worst = std::max(worst, std::fabs(v - value_at(t.tr, when)));
+  const auto [lo, hi, worst] = against_tight(b, t);
   EXPECT_GT(hi - lo, 1.0);
   EXPECT_LT(worst / (hi - lo), 0.005);
 }
@@ -599,19 +609,7 @@ TEST(netlist_devices, third_step_after_a_short_first_reads_past_its_transient) {
   const probed_stretch b = probe_out(*board, 0.05, 0.1), t = probe_out(*tight, 0.05, 0.1);  // 200 edges
   EXPECT_EQ(b.rejected, 0u);  // one at every edge
   EXPECT_LE(b.steps, 1500);   // 1700 with the Milne estimate
-  auto value_at = [](const std::vector<std::pair<netlist_time, double>> &tr, netlist_time when) {
-    auto it = std::lower_bound(tr.begin(), tr.end(), when, [](const auto &p, netlist_time w) { return p.first < w; });
-    if (it == tr.begin()) return it->second;
-    if (it == tr.end()) return tr.back().second;
-    const auto &a = *(it - 1), &c = *it;
-    return a.second + (c.second - a.second) * static_cast<double>(when - a.first) / static_cast<double>(c.first - a.first);
-  };
-  double lo = 1e9, hi = -1e9, worst = 0;
-  for (auto [when, v] : t.tr) {
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-  }
-  for (auto [when, v] : b.tr) worst = std::max(worst, std::fabs(v - value_at(t.tr, when)));
+  const auto [lo, hi, worst] = against_tight(b, t);
   EXPECT_GT(hi - lo, 0.07);  // the ripple of the slow node
   EXPECT_LT(worst, 1e-4 + 1e-4 * hi);  // within one step tolerance of the tight run
 }
