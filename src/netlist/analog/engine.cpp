@@ -377,9 +377,10 @@ engine_front::~engine_front() {
 
 // Per group, per simulated second: accepted steps (forced ones and those of a restart
 // among them), rejections by the error test and by Newton, settles, restarts, jumps kept
-// and jumps deferred (taken as continuous changes), the jumps settled by kind, Newton iterations and factorisations per step, the mean
-// step length, and the host time of its solves (millions of time-stamp counter ticks per
-// simulated second, and its share of all the groups' solve time).
+// and jumps deferred (taken as continuous changes), the jumps settled by kind, Newton
+// iterations and factorisations per step, the mean step length, and the host time of its
+// solves (millions of time-stamp counter ticks per simulated second, and its share of all
+// the groups' solve time).
 void engine_impl::print_profile() const {
   const double secs = std::max(ticks_to_seconds(now), 1e-9);
   auto rate = [&](std::uint64_t x) { return static_cast<double>(x) / secs; };

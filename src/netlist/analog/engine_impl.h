@@ -286,13 +286,12 @@ struct group {
   std::uint8_t first_skip = 0;  // restarts whose first step at the floor takes no estimate
   // Jumps of one fixed input taken as continuous changes (defers_jump): the node of the
   // pending jump (-1 none; -2 several, or a jump of another kind), the input whose last
-  // settled jumps were kept (-1 none), how many in a row, whether the last one's kink was
-  // small, the kink (keep_history's measure) and the jumps taken so since it.
+  // settled jumps were kept (-1 none), how many in a row, the jumps taken so since the last
+  // settled one and that one's kink (keep_history's measure; infinite where not kept).
   int jump_node = -1;
   int defer_node = -1;
   std::uint8_t defer_streak = 0;
   std::uint8_t defer_count = 0;
-  bool defer_small = false;
   float jump_kink = 0;
   std::uint8_t floor_skip = 0;  // steps at the shortest length that take no estimate
   std::uint32_t version = 0; // invalidates older heap entries

@@ -994,20 +994,19 @@ constexpr std::uint8_t k_defer_streak = 4, k_defer_settle = 8;
 constexpr float k_defer_kink = 0.5F;
 
 bool engine_impl::defers_jump(group &g, int node) {
-  if (g.defer_node != node || g.defer_streak < k_defer_streak || !g.defer_small || g.restart || g.jumped || g.history < 3 ||
+  if (g.defer_node != node || g.defer_streak < k_defer_streak || !(g.jump_kink <= k_defer_kink) || g.restart || g.jumped || g.history < 3 ||
       !g.dets.empty())
     return false;
   return ++g.defer_count < k_defer_settle;
 }
 
 // After a jump's settle: the run of kept jumps of one fixed input alone (a jump with another
-// at the same time, or of another kind, ends it) and whether this one's kink was small.
+// at the same time, or of another kind, ends it).
 void engine_impl::note_jump(group &g, bool kept) {
   if (!kept || g.jump_node < 0) g.defer_streak = 0;
   else if (g.jump_node == g.defer_node) g.defer_streak = static_cast<std::uint8_t>(std::min(g.defer_streak + 1, 255));
   else g.defer_streak = 1;
   g.defer_node = g.defer_streak > 0 ? g.jump_node : -1;
-  g.defer_small = g.jump_kink <= k_defer_kink;
   g.defer_count = 0;
   g.jump_node = -1;
 }
