@@ -447,6 +447,57 @@ TEST(netlist_mixed, ne555_astable_monostable_cont_and_reset) {
   std::printf("555 monostable %.4f ms (1.1 R C = 11 ms)\n", 1e3 * (down.back() - up.back()));
 }
 
+// A 555's comparator letting go of its latch's input just after the edge it caused (the
+// threshold after the reset, as the capacitor turns; the trigger after the set) changes
+// nothing: no step is cut short to end on it, so only the edges themselves are ever
+// back-dated. A crossing that does move the latch is still found: the trigger held low past
+// the end of the timing, released through an RC at times around the threshold's own
+// crossing (in the same step as it or not), ends the pulse at once, where an inert reading
+// of the two crossings apart would leave the output high for good.
+TEST(netlist_mixed, ne555_comparators_letting_go_cut_no_steps) {
+  auto m = astable(1000, 33000, 1e-7);
+  trace out;
+  m->engine()->add_probe(m->netlist().find_net("U.3"), &out);
+  m->reset();
+  m->run_to(seconds_to_ticks(0.2));
+  const std::size_t edges = crossings(out, 1.5, true).size() + crossings(out, 1.5, false).size();
+  ASSERT_GT(edges, 80u);
+  const std::uint64_t backdated = m->statistics().backdated;
+  std::printf("555 astable: %zu edges, %llu back-dated steps, %llu steps\n", edges,
+              static_cast<unsigned long long>(backdated), static_cast<unsigned long long>(m->statistics().steps));
+  EXPECT_LT(backdated, edges / 2);  // the comparators letting go would add one per edge
+
+  double natural = 0;
+  for (double release = 10.90e-3; release < 11.05e-3; release += 10e-6) {
+    auto mono = build("NE555_DIP(U)\nRES(RT, \"((100) * 1e3)\")\nCAP(CT, \"((0.1) * 1e-6)\")\nRES(RP, 10000)\n"
+                      "CAP(CP, \"((1) * 1e-9)\")\nANALOG_INPUT(VT, 5)\nNET_C(V5, U.8, U.4, RT.1)\n"
+                      "NET_C(RT.2, U.6, U.7, CT.1)\nNET_C(CT.2, U.1, CP.2, GND)\nNET_C(VT, RP.1)\nNET_C(RP.2, U.2, CP.1)\n"
+                      "HINT(U.5, NC)\nRES(RL, 10000)\nNET_C(U.3, RL.1)\nNET_C(RL.2, GND)\n");
+    trace o;
+    mono->engine()->add_probe(mono->netlist().find_net("U.3"), &o);
+    mono->run_to(seconds_to_ticks(20e-3));  // past the pulse the power-on trigger fires
+    set(*mono, "VT.IN", 0);
+    mono->run_to(seconds_to_ticks(20e-3 + release));
+    set(*mono, "VT.IN", 5);
+    mono->run_to(seconds_to_ticks(40e-3));
+    auto up = crossings(o, 1.5, true), down = crossings(o, 1.5, false);
+    ASSERT_EQ(up.size(), 1u) << release;
+    ASSERT_EQ(down.size(), 2u) << release;
+    down.erase(down.begin());
+    // The pulse ends at the later of the timing's own end (the first release, well before
+    // it, gives that: 1.1 R C within 3 %) and the release, seen RP CP ln 2 = 6.93 us
+    // sooner than the fall that started the pulse (from 0 V to 1/3 of the supply against
+    // from 5 V down to it).
+    const double end = down[0] - up[0];
+    if (natural == 0) {
+      natural = end;
+      EXPECT_NEAR(natural, 1.1 * 100e3 * 0.1e-6, 0.03 * 1.1 * 100e3 * 0.1e-6);
+    }
+    EXPECT_NEAR(end, std::max(natural, release - 10e3 * 1e-9 * std::log(2.0)), 2e-6) << release;
+  }
+}
+
+
 namespace {
 
 // The noise register (package or plain type) on -12 V / 12 V driving a gate input: the

@@ -175,6 +175,10 @@ struct detector {
   // the step's end (f_cand, on_cand, off_cand).
   bool own = false;
   double f_cand = 0, on_cand = 0, off_cand = 0;
+  // A 555's comparator: the logic device whose latch alone reads it, and which of the
+  // latch's inputs it is (0 trigger, 1 threshold, 2 reset); -1 for every other detector.
+  int latch = -1;
+  int latch_in = 0;
 };
 
 // An element of kind k for device dev over the given nodes with leading parameters.
@@ -821,6 +825,7 @@ struct engine_impl {
   void det_settle_group(int gi, netlist_time t);
   void det_fixed(int node, netlist_time t);
   inline netlist_time crossing_limit(int gi, netlist_time h, int &aimed) const;
+  bool latch_holds(int ld, unsigned flips) const;
   bool causal(int gi, netlist_time tc) const;
   // Inline: run after every step, and mostly with nothing to do.
   void flush(netlist_time t) {

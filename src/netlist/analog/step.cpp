@@ -362,6 +362,7 @@ void engine_impl::det_fixed(int node, netlist_time t) {
     }
     const double slope = df / d.h_last;
     if (d.state == 0 ? !(slope > 0) : !(slope < 0)) continue;
+    if (d.latch >= 0 && latch_holds(d.latch, 1u << d.latch_in)) continue;
     const double dt = (th - d.f_last) / slope;
     const double margin = std::max(ticks_to_seconds(k_min_ticks), 1e-3 * dt);
     if (dt + margin > ticks_to_seconds(h)) continue;
@@ -372,6 +373,19 @@ void engine_impl::det_fixed(int node, netlist_time t) {
     }
   }
   return h;
+}
+
+// A 555's comparators are read by its latch alone: a crossing that leaves the latch as it
+// is (the threshold comparator letting go just after the latch reset and the capacitor
+// turned, the trigger's just after it set) moves nothing outside the comparator itself, so
+// no step need end on it; it flips where the step it falls in ends. flips: the latch's
+// inputs that cross together (bit k for input k). Reset wins, then the trigger (evaluate).
+bool engine_impl::latch_holds(int ld, unsigned flips) const {
+  const ldevice &L = ldevs[ld];
+  if (L.dirty) return false;
+  auto in = [&](int k) { return (dets[L.det_begin + k].state ^ ((flips >> k) & 1u)) != 0; };
+  const std::uint32_t latch = !in(2) ? 0u : in(0) ? 1u : in(1) ? 0u : L.st[0];
+  return latch == L.st[0];
 }
 
 // A crossing at tc in group gi may be back-dated when nothing it can reach through logic
@@ -499,8 +513,11 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       }
     }
     g.h_grow = (newton_cut || from_first || g.h_grow > 0) && hs < h_min_ticks ? 2 * hs : 0;
-    // Crossings inside the step: the earliest, by linear interpolation.
-    netlist_time tc = -1;
+    // Crossings inside the step: the earliest, by linear interpolation. Those of one 555's
+    // comparators count only if together they change its latch (latch_holds).
+    netlist_time tc = -1, tc_latch = -1;
+    int latch = -1;
+    unsigned latch_flips = 0;
     for (int di : g.dets) {
       detector &d = dets[di];
       double on, off;
@@ -515,8 +532,15 @@ netlist_time engine_impl::step_group(int gi, netlist_time t_end, bool forced, bo
       double frac = d.f_last != f ? (d.f_last - th) / (d.f_last - f) : 1.0;
       frac = std::clamp(frac, 0.0, 1.0);
       netlist_time c = g.t_last + std::clamp<netlist_time>(static_cast<netlist_time>(std::llround(frac * static_cast<double>(hs))), 1, hs);
+      if (d.latch >= 0 && (latch < 0 || latch == d.latch)) {
+        latch = d.latch;
+        latch_flips |= 1u << d.latch_in;
+        if (tc_latch < 0 || c < tc_latch) tc_latch = c;
+        continue;
+      }
       if (tc < 0 || c < tc) tc = c;
     }
+    if (latch >= 0 && (tc < 0 || tc_latch < tc) && !latch_holds(latch, latch_flips)) tc = tc_latch;
     const netlist_time t = g.t_last + hs;
     bool backdated = false;
     g.dets_cand = true;

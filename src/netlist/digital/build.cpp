@@ -241,6 +241,10 @@ void engine_impl::build_logic(std::vector<element> &pending, std::vector<std::pa
         rst.off = 0.7;
         rst.hyst = k_cmp_hyst;
         ins_tmp.push_back(add_det(rst));
+        for (int k = 0; k < 3; ++k) {
+          dets[L.det_begin + k].latch = ld;
+          dets[L.det_begin + k].latch_in = k;
+        }
         outs_tmp.push_back(term_out(ld, dv, T(2), L.delay));
         outs_tmp.push_back(switch_out(ld, dv, disch, gnd, 1.0 / k_disch_on, k_gmin, L.delay));
         for (int n : {trig, out, reset, cont, thresh, disch}) joins.push_back({n, ref});
