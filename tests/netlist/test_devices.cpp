@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <new>
 #include <numbers>
@@ -40,19 +41,21 @@ double at(machine &m, double seconds, const char *net) {
 }
 
 // OUT probed from one time to another, with the Newton iterations per step and the
-// rejected steps of the stretch.
+// rejected steps of the stretch; run_to (if given) runs the machine to a time, doing what
+// the test does on the way.
 struct probed_stretch {
   std::vector<std::pair<netlist_time, double>> tr;
   double steps = 0, newton_per_step = 0, factorisations_per_step = 0;
   std::uint64_t rejected = 0;
 };
 
-probed_stretch probe_out(machine &m, double from, double to) {
-  m.run_to(seconds_to_ticks(from));
+probed_stretch probe_out(machine &m, double from, double to, const std::function<void(double)> &run_to = {}) {
+  auto run = [&](double t) { run_to ? run_to(t) : m.run_to(seconds_to_ticks(t)); };
+  run(from);
   probed_stretch r;
   m.engine()->add_probe(m.netlist().find_net("OUT"), &r.tr);
   const stats before = m.statistics();
-  m.run_to(seconds_to_ticks(to));
+  run(to);
   m.engine()->clear_probes();
   const stats &after = m.statistics();
   r.steps = static_cast<double>(after.steps - before.steps);
@@ -559,21 +562,39 @@ TEST(netlist_devices, small_kinks_of_one_input_are_taken_as_continuous_changes) 
   // kink is a hundred times that: every edge settles and restarts. Either way the mean
   // level is where the square's mean (0.5 V) puts it: 4.95 mV above 5 V R1 / (R1 + R2)
   // through 1 Mohm, half way through 10 kohm; an input the steps lost would stand 5 mV off.
+  // The same square from an analog input the program sets (a source) meets the rule on
+  // another path: there too the group is brought to each edge's time, only not settled
+  // (taken from its last point instead, the edges stood biased by the steps, 5 mV here).
   struct coupling {
     double r1, mean;
-    bool defers;
+    bool defers, source;
   };
-  for (const coupling c : {coupling{1e6, (5 * 1e6 + 0.5 * 1e4) / (1e6 + 1e4), true}, coupling{1e4, 2.75, false}}) {
+  for (const coupling c : {coupling{1e6, (5 * 1e6 + 0.5 * 1e4) / (1e6 + 1e4), true, false},
+                           coupling{1e4, 2.75, false, false},
+                           coupling{1e6, (5 * 1e6 + 0.5 * 1e4) / (1e6 + 1e4), true, true}}) {
     SCOPED_TRACE(c.r1);
+    SCOPED_TRACE(c.source ? "source" : "function");
+    const std::string input = c.source ? "ANALOG_INPUT(VIN, 0)\nALIAS(SQ, VIN)\n"
+                                       : "CLOCK(CLK, 1000)\nNET_C(V5, CLK.VCC)\nNET_C(GND, CLK.GND)\n"
+                                         "AFUNC(F, 1, \"if(A0>2.5,1,0)\")\nNET_C(CLK.Q, F.A0)\nALIAS(SQ, F.Q)\n";
     auto m = nltest::build_text(
         "SOLVER(Solver, 1000)\nPARAM(Solver.DYNAMIC_TS, 1)\nPARAM(Solver.DYNAMIC_MIN_TIMESTEP, 4e-5)\n"
-        "ANALOG_INPUT(V5, 5)\nCLOCK(CLK, 1000)\nNET_C(V5, CLK.VCC)\nNET_C(GND, CLK.GND)\n"
-        "AFUNC(F, 1, \"if(A0>2.5,1,0)\")\nNET_C(CLK.Q, F.A0)\nRES(R1, " + std::to_string(c.r1) + ")\n"
-        "RES(R2, 10000)\nCAP(C1, 1e-5)\nNET_C(F.Q, R1.1)\nNET_C(V5, R2.1)\nNET_C(R1.2, R2.2, C1.1)\n"
+        "ANALOG_INPUT(V5, 5)\n" + input + "RES(R1, " + std::to_string(c.r1) + ")\n"
+        "RES(R2, 10000)\nCAP(C1, 1e-5)\nNET_C(SQ, R1.1)\nNET_C(V5, R2.1)\nNET_C(R1.2, R2.2, C1.1)\n"
         "NET_C(C1.2, GND)\nALIAS(OUT, C1.1)\n");
-    m->run_to(seconds_to_ticks(1.5));  // 15 time constants
+    // Runs to t, the source toggled every half millisecond on the way (as the clock does).
+    int half = 0;
+    std::function<void(double)> run_to;
+    if (c.source)
+      run_to = [&](double t) {
+        for (; (half + 1) * 0.5e-3 <= t + 1e-12; ++half) {
+          m->run_to(seconds_to_ticks((half + 1) * 0.5e-3));
+          nltest::set_param(*m, "VIN.IN", (half + 1) % 2 ? 1.0 : 0.0);
+        }
+      };
+    probe_out(*m, 1.5, 1.5, run_to);  // 15 time constants
     const std::uint64_t before = m->statistics().deferred_jumps;
-    const probed_stretch run = probe_out(*m, 1.5, 2.0);  // 1000 edges
+    const probed_stretch run = probe_out(*m, 1.5, 2.0, run_to);  // 1000 edges
     const std::uint64_t deferred = m->statistics().deferred_jumps - before;
     if (c.defers) {
       EXPECT_GE(deferred, 800u);  // seven in eight

@@ -839,8 +839,8 @@ void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump
   std::uint64_t deferred = 0;  // the stamping groups (bits by position) that take it as a continuous change
   if (jump)
     for (std::size_t k = 0; k < stampers.size(); ++k) {
+      sync_for_jump(stampers[k], t);  // (a function's jump has brought them there already)
       if (k < 64 && defers_jump(groups[stampers[k]], node)) deferred |= std::uint64_t{1} << k;
-      else sync_for_jump(stampers[k], t);
     }
   v[node] = value;
   for (int di : span_dets[node]) {
@@ -1002,12 +1002,14 @@ bool engine_impl::keep_history(int gi) {
 
 // A jump of a fixed input whose last k_defer_streak settled jumps into group g were all kept,
 // the last with a kink under k_defer_kink (keep_history's measure: the kink's error over the
-// next step, in halves of the step tolerance), is taken as a continuous change: the group is not
-// brought to the jump's time, settled or tested, and its next step reads the new value
-// from its start. That moves the jump back to the group's last point, by less than the
-// step in flight, which shifts each capacitor's charge by its change of slope times that
-// gap: under three quarters of the tolerance where the kink measured under half of it
-// (its third of the step under a quarter). A noise edge into Space Fury's CA3080 stage
+// next step, in halves of the step tolerance), is taken as a continuous change: the group is
+// brought to the jump's time with the old value, as for any jump, but neither settled nor
+// tested, and its next step takes the new value from there with the history kept, as a
+// kept jump's would: its error over that step is the kink's measure, under a quarter of
+// the tolerance. (Left at its last point instead, the group met every edge up to a step
+// early, and a square's edges moved by different amounts stood biased: a 1 kHz square
+// from an analog input set by the program, through 1 Mohm onto 10 uF, lost as much of its
+// mean as if it were not there.) A noise edge into Space Fury's CA3080 stage
 // (through 100 kohm onto a capacitor that holds the junction) kinks its capacitors by two
 // to three tenths of the tolerance over a step, 10 000 times a second, and each settle
 // cost about half a step. Every k_defer_settle-th such jump settles and is tested again,
