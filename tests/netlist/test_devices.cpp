@@ -562,9 +562,11 @@ TEST(netlist_devices, small_kinks_of_one_input_are_taken_as_continuous_changes) 
   // kink is a hundred times that: every edge settles and restarts. Either way the mean
   // level is where the square's mean (0.5 V) puts it: 4.95 mV above 5 V R1 / (R1 + R2)
   // through 1 Mohm, half way through 10 kohm; an input the steps lost would stand 5 mV off.
-  // The same square from an analog input the program sets (a source) meets the rule on
-  // another path: there too the group is brought to each edge's time, only not settled
-  // (taken from its last point instead, the edges stood biased by the steps, 5 mV here).
+  // The function's jumps are weighed into the steps over them (the old value for the share
+  // of the step before the edge); the same square from an analog input the program sets (a
+  // source) meets the rule on another path, where the group is brought to each edge's time
+  // and only not settled. (Taken from the group's last point on either path, the edges
+  // stood biased by the steps: 2.5 mV for the function, 5 mV for the source.)
   struct coupling {
     double r1, mean;
     bool defers, source;

@@ -297,6 +297,12 @@ struct group {
   std::uint8_t defer_streak = 0;
   std::uint8_t defer_count = 0;
   float jump_kink = 0;
+  // A function's jump taken so before the group reached it: the function, the jump's time
+  // and the value before it, which the group's steps over that time weigh in (extrapolate_held);
+  // done once the group's time reaches edge_t.
+  int edge_ai = -1;
+  netlist_time edge_t = 0;
+  double edge_old = 0;
   std::uint8_t floor_skip = 0;  // steps at the shortest length that take no estimate
   std::uint32_t version = 0; // invalidates older heap entries
   bool observed = false;     // holds a callback input: steps to every run_to time
@@ -686,7 +692,12 @@ struct engine_impl {
   void sync_for_jump(int gi, netlist_time t);
   void observe(int gi, netlist_time t);
   void emit(int gi, netlist_time t, bool jump, std::uint64_t tested = 0);
-  void change_fixed(int node, double value, netlist_time t, bool jump);
+  // synced: the deferral verdicts where the caller already took them (defer_or_sync: a
+  // function's jump, whose hold takes the new value after them and before this).
+  void change_fixed(int node, double value, netlist_time t, bool jump, const std::uint64_t *synced = nullptr);
+  std::uint64_t sync_stampers(int node, netlist_time t);
+  std::uint64_t defer_or_sync(int ai, netlist_time t);
+  void jump_afunc(int ai, double value, netlist_time t);
   void force(int gi, netlist_time t);
   void schedule(int gi, netlist_time t, bool forced);
   void discontinuity(int gi);

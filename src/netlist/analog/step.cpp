@@ -144,7 +144,9 @@ void engine_impl::extrapolate_held(group &g, netlist_time t) {
       v[a.out_node] = demand(ai, t);
       off = true;
     } else {
-      const double x = a.hold.at(t);
+      double x = a.hold.at(t);
+      if (ai == g.edge_ai && g.edge_t > g.t_last)  // a deferred jump inside the step: its share before the jump
+        x += (g.edge_old - x) * std::clamp(ticks_to_seconds(g.edge_t - g.t_last) / ticks_to_seconds(t - g.t_last), 0.0, 1.0);
       off |= bits(x) != bits(a.hold.latest());
       v[a.out_node] = x;
     }
@@ -198,17 +200,27 @@ void engine_impl::demand_inputs(group &g, netlist_time t) {
 // neither there is nothing new for the check to see.
 [[gnu::always_inline]] inline void engine_impl::set_afunc_output(int ai, double value, netlist_time t, bool jump,
                                                                  bool observed) {
+  if (jump) [[unlikely]] {
+    jump_afunc(ai, value, t);
+    return;
+  }
   afunc_state &a = afuncs[ai];
-  if (jump) [[unlikely]]  // the consumers reach t with the old value first
-    for (int c : fixed_groups[a.out_node]) sync_for_jump(c, t);
-  a.hold.set(value, t, jump);
-  if (jump || node_flags[a.out_node]) [[unlikely]] {
-    change_fixed(a.out_node, value, t, jump);
+  a.hold.set(value, t, false);
+  if (node_flags[a.out_node]) [[unlikely]] {
+    change_fixed(a.out_node, value, t, false);
   } else {
     v[a.out_node] = value;
     if (observed) check_callbacks(t);
   }
-  if (!jump) keep_consumers(ai, t);
+  keep_consumers(ai, t);
+}
+
+// A jump of function ai's output at t: the consumers reach t with the old value first (or
+// weigh it in, defer_or_sync), then the hold and the node take the new one.
+void engine_impl::jump_afunc(int ai, double value, netlist_time t) {
+  const std::uint64_t deferred = defer_or_sync(ai, t);
+  afuncs[ai].hold.set(value, t, true);
+  change_fixed(afuncs[ai].out_node, value, t, true, &deferred);
 }
 
 // A function output's consumers that feed back into the function step at every change
@@ -664,7 +676,7 @@ bool engine_impl::sync_group(int gi, netlist_time t) {
 void engine_impl::sync_for_jump(int gi, netlist_time t) {
   group &g = groups[gi];
   const netlist_time gap = t - g.t_last;
-  if (!dynamic_ts || g.on_demand || gap <= 0 || g.history < 3 || g.h2 <= 0 ||
+  if (!dynamic_ts || g.on_demand || gap <= 0 || g.history < 3 || g.h2 <= 0 || (g.edge_ai >= 0 && g.edge_t > g.t_last) ||
       k_jump_reach * ticks_to_seconds(gap) > std::min(g.h1, g.h2)) {
     sync_group(gi, t);
     return;
@@ -832,16 +844,48 @@ void engine_impl::emit(int gi, netlist_time t, bool jump, std::uint64_t tested) 
   --depth;
 }
 
+// Before a jump of fixed node `node` at t: every stamping group brought up to t with the
+// old value, and those that take it as a continuous change (bits by position; defers_jump).
+std::uint64_t engine_impl::sync_stampers(int node, netlist_time t) {
+  const std::vector<int> &stampers = fixed_groups[node];
+  std::uint64_t deferred = 0;
+  for (std::size_t k = 0; k < stampers.size(); ++k) {
+    sync_for_jump(stampers[k], t);
+    if (k < 64 && defers_jump(groups[stampers[k]], node)) deferred |= std::uint64_t{1} << k;
+  }
+  return deferred;
+}
+
+// The same for a jump of function ai at t, before its hold takes the new value. A group
+// that takes it as a continuous change while still behind t is not brought there: it
+// reads the function through the hold at its steps' ends, and the step over t weighs the
+// value before the jump in by the share of the step before t (extrapolate_held), so the
+// charge the input moves stays that of the edge at its time.
+std::uint64_t engine_impl::defer_or_sync(int ai, netlist_time t) {
+  afunc_state &a = afuncs[ai];
+  const std::vector<int> &stampers = fixed_groups[a.out_node];
+  std::uint64_t deferred = 0;
+  for (std::size_t k = 0; k < stampers.size(); ++k) {
+    group &g = groups[stampers[k]];
+    if (k < 64 && !(g.edge_ai >= 0 && g.t_last < g.edge_t) && g.t_last < t && !g.on_demand && defers_jump(g, a.out_node)) {
+      deferred |= std::uint64_t{1} << k;
+      g.edge_ai = ai;
+      g.edge_t = t;
+      g.edge_old = a.hold.at(t);
+      continue;
+    }
+    sync_for_jump(stampers[k], t);
+    if (k < 64 && defers_jump(g, a.out_node)) deferred |= std::uint64_t{1} << k;
+  }
+  return deferred;
+}
+
 // A fixed node takes a new value at t: the groups stamping on it, functions and detectors
 // reading it follow. A jump first brings the stamping groups up to t with the old value.
-void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump) {
+void engine_impl::change_fixed(int node, double value, netlist_time t, bool jump, const std::uint64_t *synced) {
   const std::vector<int> &stampers = fixed_groups[node];
   std::uint64_t deferred = 0;  // the stamping groups (bits by position) that take it as a continuous change
-  if (jump)
-    for (std::size_t k = 0; k < stampers.size(); ++k) {
-      sync_for_jump(stampers[k], t);  // (a function's jump has brought them there already)
-      if (k < 64 && defers_jump(groups[stampers[k]], node)) deferred |= std::uint64_t{1} << k;
-    }
+  if (jump) deferred = synced ? *synced : sync_stampers(node, t);
   v[node] = value;
   for (int di : span_dets[node]) {
     double on, off;
@@ -1003,13 +1047,14 @@ bool engine_impl::keep_history(int gi) {
 // A jump of a fixed input whose last k_defer_streak settled jumps into group g were all kept,
 // the last with a kink under k_defer_kink (keep_history's measure: the kink's error over the
 // next step, in halves of the step tolerance), is taken as a continuous change: the group is
-// brought to the jump's time with the old value, as for any jump, but neither settled nor
-// tested, and its next step takes the new value from there with the history kept, as a
-// kept jump's would: its error over that step is the kink's measure, under a quarter of
-// the tolerance. (Left at its last point instead, the group met every edge up to a step
-// early, and a square's edges moved by different amounts stood biased: a 1 kHz square
-// from an analog input set by the program, through 1 Mohm onto 10 uF, lost as much of its
-// mean as if it were not there.) A noise edge into Space Fury's CA3080 stage
+// neither settled nor tested, and keeps its history, as across a kept jump, whose error over
+// the next step is the kink's measure (under a quarter of the tolerance). A function's jump
+// does not bring such a group to its time either: the step over it takes the old value for
+// its share of the step before the jump (defer_or_sync); any other input's jump brings the
+// group there with the old value first. (Left at its last point to take the new value from
+// there, the group met every edge up to a step early, and a square's edges moved by
+// different amounts stood biased: a 1 kHz square through 1 Mohm onto 10 uF lost as much of
+// its mean as if it were not there.) A noise edge into Space Fury's CA3080 stage
 // (through 100 kohm onto a capacitor that holds the junction) kinks its capacitors by two
 // to three tenths of the tolerance over a step, 10 000 times a second, and each settle
 // cost about half a step. Every k_defer_settle-th such jump settles and is tested again,
