@@ -299,10 +299,11 @@ struct group {
   float jump_kink = 0;
   // A function's jump taken so before the group reached it: the function, the jump's time
   // and the value before it, which the group's steps over that time weigh in (extrapolate_held);
-  // done once the group's time reaches edge_t.
+  // done once the group's time reaches edge_t (edge_pending).
   int edge_ai = -1;
   netlist_time edge_t = 0;
   double edge_old = 0;
+  bool edge_pending() const { return edge_ai >= 0 && edge_t > t_last; }
   std::uint8_t floor_skip = 0;  // steps at the shortest length that take no estimate
   std::uint32_t version = 0; // invalidates older heap entries
   bool observed = false;     // holds a callback input: steps to every run_to time
@@ -513,6 +514,12 @@ struct loutput {
   double lvl_off[2] = {0, 0};  // trivial: offset from the rail at 0 (lo) and 1 (hi)
 };
 
+// A 555's latch after its inputs (trigger active, threshold active, not reset) from its
+// present state: reset wins, then the trigger.
+constexpr std::uint32_t ne555_latch(bool trigger, bool threshold, bool running, std::uint32_t latch) {
+  return !running ? 0u : trigger ? 1u : threshold ? 0u : latch;
+}
+
 struct ldevice {
   dev_kind kind;
   int dev;                    // prepared device
@@ -692,11 +699,10 @@ struct engine_impl {
   void sync_for_jump(int gi, netlist_time t);
   void observe(int gi, netlist_time t);
   void emit(int gi, netlist_time t, bool jump, std::uint64_t tested = 0);
-  // synced: the deferral verdicts where the caller already took them (defer_or_sync: a
+  // synced: the deferral verdicts where the caller already took them (sync_stampers for a
   // function's jump, whose hold takes the new value after them and before this).
   void change_fixed(int node, double value, netlist_time t, bool jump, const std::uint64_t *synced = nullptr);
-  std::uint64_t sync_stampers(int node, netlist_time t);
-  std::uint64_t defer_or_sync(int ai, netlist_time t);
+  std::uint64_t sync_stampers(int node, netlist_time t, int ai = -1);
   void jump_afunc(int ai, double value, netlist_time t);
   void force(int gi, netlist_time t);
   void schedule(int gi, netlist_time t, bool forced);

@@ -145,7 +145,7 @@ void engine_impl::extrapolate_held(group &g, netlist_time t) {
       off = true;
     } else {
       double x = a.hold.at(t);
-      if (ai == g.edge_ai && g.edge_t > g.t_last)  // a deferred jump inside the step: its share before the jump
+      if (ai == g.edge_ai && g.edge_pending())  // a deferred jump inside the step: its share before the jump
         x += (g.edge_old - x) * std::clamp(ticks_to_seconds(g.edge_t - g.t_last) / ticks_to_seconds(t - g.t_last), 0.0, 1.0);
       off |= bits(x) != bits(a.hold.latest());
       v[a.out_node] = x;
@@ -216,9 +216,9 @@ void engine_impl::demand_inputs(group &g, netlist_time t) {
 }
 
 // A jump of function ai's output at t: the consumers reach t with the old value first (or
-// weigh it in, defer_or_sync), then the hold and the node take the new one.
+// weigh it in, sync_stampers), then the hold and the node take the new one.
 void engine_impl::jump_afunc(int ai, double value, netlist_time t) {
-  const std::uint64_t deferred = defer_or_sync(ai, t);
+  const std::uint64_t deferred = sync_stampers(afuncs[ai].out_node, t, ai);
   afuncs[ai].hold.set(value, t, true);
   change_fixed(afuncs[ai].out_node, value, t, true, &deferred);
 }
@@ -391,13 +391,12 @@ void engine_impl::det_fixed(int node, netlist_time t) {
 // is (the threshold comparator letting go just after the latch reset and the capacitor
 // turned, the trigger's just after it set) moves nothing outside the comparator itself, so
 // no step need end on it; it flips where the step it falls in ends. flips: the latch's
-// inputs that cross together (bit k for input k). Reset wins, then the trigger (evaluate).
+// inputs that cross together (bit k for input k).
 bool engine_impl::latch_holds(int ld, unsigned flips) const {
   const ldevice &L = ldevs[ld];
   if (L.dirty) return false;
   auto in = [&](int k) { return (dets[L.det_begin + k].state ^ ((flips >> k) & 1u)) != 0; };
-  const std::uint32_t latch = !in(2) ? 0u : in(0) ? 1u : in(1) ? 0u : L.st[0];
-  return latch == L.st[0];
+  return ne555_latch(in(0), in(1), in(2), L.st[0]) == L.st[0];
 }
 
 // A crossing at tc in group gi may be back-dated when nothing it can reach through logic
@@ -676,7 +675,7 @@ bool engine_impl::sync_group(int gi, netlist_time t) {
 void engine_impl::sync_for_jump(int gi, netlist_time t) {
   group &g = groups[gi];
   const netlist_time gap = t - g.t_last;
-  if (!dynamic_ts || g.on_demand || gap <= 0 || g.history < 3 || g.h2 <= 0 || (g.edge_ai >= 0 && g.edge_t > g.t_last) ||
+  if (!dynamic_ts || g.on_demand || gap <= 0 || g.history < 3 || g.h2 <= 0 || g.edge_pending() ||
       k_jump_reach * ticks_to_seconds(gap) > std::min(g.h1, g.h2)) {
     sync_group(gi, t);
     return;
@@ -846,36 +845,25 @@ void engine_impl::emit(int gi, netlist_time t, bool jump, std::uint64_t tested) 
 
 // Before a jump of fixed node `node` at t: every stamping group brought up to t with the
 // old value, and those that take it as a continuous change (bits by position; defers_jump).
-std::uint64_t engine_impl::sync_stampers(int node, netlist_time t) {
+// For a jump of function ai (before its hold takes the new value), a group that takes it so
+// while still behind t is not brought there: it reads the function through the hold at its
+// steps' ends, and the step over t weighs the value before the jump in by the share of the
+// step before t (extrapolate_held), so the charge the input moves stays that of the edge at
+// its time.
+std::uint64_t engine_impl::sync_stampers(int node, netlist_time t, int ai) {
   const std::vector<int> &stampers = fixed_groups[node];
   std::uint64_t deferred = 0;
   for (std::size_t k = 0; k < stampers.size(); ++k) {
-    sync_for_jump(stampers[k], t);
-    if (k < 64 && defers_jump(groups[stampers[k]], node)) deferred |= std::uint64_t{1} << k;
-  }
-  return deferred;
-}
-
-// The same for a jump of function ai at t, before its hold takes the new value. A group
-// that takes it as a continuous change while still behind t is not brought there: it
-// reads the function through the hold at its steps' ends, and the step over t weighs the
-// value before the jump in by the share of the step before t (extrapolate_held), so the
-// charge the input moves stays that of the edge at its time.
-std::uint64_t engine_impl::defer_or_sync(int ai, netlist_time t) {
-  afunc_state &a = afuncs[ai];
-  const std::vector<int> &stampers = fixed_groups[a.out_node];
-  std::uint64_t deferred = 0;
-  for (std::size_t k = 0; k < stampers.size(); ++k) {
     group &g = groups[stampers[k]];
-    if (k < 64 && !(g.edge_ai >= 0 && g.t_last < g.edge_t) && g.t_last < t && !g.on_demand && defers_jump(g, a.out_node)) {
+    if (ai >= 0 && k < 64 && !g.edge_pending() && g.t_last < t && !g.on_demand && defers_jump(g, node)) {
       deferred |= std::uint64_t{1} << k;
       g.edge_ai = ai;
       g.edge_t = t;
-      g.edge_old = a.hold.at(t);
+      g.edge_old = afuncs[ai].hold.at(t);
       continue;
     }
     sync_for_jump(stampers[k], t);
-    if (k < 64 && defers_jump(g, a.out_node)) deferred |= std::uint64_t{1} << k;
+    if (k < 64 && defers_jump(g, node)) deferred |= std::uint64_t{1} << k;
   }
   return deferred;
 }
@@ -1050,7 +1038,7 @@ bool engine_impl::keep_history(int gi) {
 // neither settled nor tested, and keeps its history, as across a kept jump, whose error over
 // the next step is the kink's measure (under a quarter of the tolerance). A function's jump
 // does not bring such a group to its time either: the step over it takes the old value for
-// its share of the step before the jump (defer_or_sync); any other input's jump brings the
+// its share of the step before the jump (sync_stampers); any other input's jump brings the
 // group there with the old value first. (Left at its last point to take the new value from
 // there, the group met every edge up to a step early, and a square's edges moved by
 // different amounts stood biased: a 1 kHz square through 1 Mohm onto 10 uF lost as much of

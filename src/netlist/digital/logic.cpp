@@ -217,11 +217,8 @@ void engine_impl::evaluate(int ld, netlist_time t) {
       }
       break;
     case dev_kind::ne555: {
-      // Inputs: trigger active, threshold active, not reset. Reset wins, then the trigger.
       std::uint32_t &latch = L.st[0];
-      if (!val(2)) latch = 0;
-      else if (val(0)) latch = 1;
-      else if (val(1)) latch = 0;
+      latch = ne555_latch(val(0), val(1), val(2), latch);
       set_output(out[0], static_cast<std::uint8_t>(latch), t);
       set_output(out[1], static_cast<std::uint8_t>(!latch), t);
       break;
