@@ -17,6 +17,7 @@ double win_fps = 60.0;
 uint32_t win_frame_event_count;
 
 static uint64_t pacing_base_ns;   // host time at which frame 0 is due
+static uint64_t pacing_base_script_us;  // the virtual clock's reading then (scripted runs)
 static uint64_t timestamp_prev;   // host time at the previous win_timestamp_delta
 static int32_t test_picture_done; // the timed run's picture was written
 
@@ -25,6 +26,7 @@ void win_pacing_init() {
   win_frame_event_count = 0;
   win_audio_services = 0;
   pacing_base_ns = host_now_ns();
+  pacing_base_script_us = inp_script_clock_us();
   timestamp_prev = 0;
   test_picture_done = 0;
 }
@@ -43,6 +45,7 @@ int32_t win_set_frame_rate(int32_t code) {
 
 int32_t win_reset_clock() {
   pacing_base_ns = host_now_ns();
+  pacing_base_script_us = inp_script_clock_us();
   return 0;
 }
 
@@ -127,8 +130,12 @@ void win_rest(int32_t ms) {
 }
 
 // The timed test run: a fixed key timetable, a picture just before the end, then quit.
+// A scripted run counts its seconds on the script's virtual clock, as its events do:
+// on the host's, a loaded machine ended the run before the events it was to show
+// (the selector's visit quit in the list, its game never started).
 static void timed_test_step() {
-  double t = seconds_since_base();
+  const int64_t script_us = int64_t(inp_script_clock_us() - pacing_base_script_us);
+  double t = !inp_script_virtual ? seconds_since_base() : script_us > 0 ? double(script_us) / 1e6 : 0.0;
   if (!getenv("VLD_INPUT_EXTERNAL")) {
     inp_key_state[6] = t > 5 && t < 5.2;
     inp_key_state[2] = t > 7 && t < 7.2;

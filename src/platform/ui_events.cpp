@@ -34,6 +34,8 @@ void inp_script_init() {
 
 void inp_script_advance_us(uint64_t us) { script_clock_us += us; }
 
+uint64_t inp_script_clock_us() { return script_clock_us; }
+
 void inp_script_idle(uint32_t ms) {
   host_sleep_ms(ms);
   script_clock_us += uint64_t(ms) * 1000;

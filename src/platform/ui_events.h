@@ -61,6 +61,8 @@ int32_t inp_script_load_file(const char* path);
 void inp_script_idle(uint32_t ms);
 // Advances the virtual clock (an emulated frame, a rest of a message box).
 void inp_script_advance_us(uint64_t us);
+// The virtual clock's reading, in microseconds since start-up.
+uint64_t inp_script_clock_us();
 // Performs every event whose time has come, in table order.
 void inp_script_play();
 // Performs one event now (the player calls it; tests too).

@@ -5,6 +5,7 @@
 #include "core/emu_main.h"
 #include "platform/host/host_clock.h"
 #include "platform/platform.h"
+#include "platform/ui_events.h"
 #include "platform_fixture.h"
 
 #include <unistd.h>
@@ -186,6 +187,26 @@ TEST_F(TimedRunTest, PictureOnceThenQuit) {
   win_wait_frame();
   win_wait_frame();
   EXPECT_EQ(win_audio_services, before + 2);
+}
+
+// A scripted run counts its seconds on the script's virtual clock, as its events do: a
+// host that lags behind it (loading, drawing, a loaded machine) does not end the run
+// before its events, and the clock's reset at a game's start counts from there.
+TEST_F(TimedRunTest, ScriptedRunCountsOnTheVirtualClock) {
+  inp_script_init();
+  inp_script_virtual = 1;
+  inp_script_advance_us(3000000);  // three seconds in the selector, then the game starts
+  win_reset_clock();
+  host_fake_set_ns(60000 * MS);  // the host a minute on
+  win_pump_messages();
+  EXPECT_EQ(emu_quit, 0);
+  inp_script_advance_us(10000000);
+  win_pump_messages();
+  EXPECT_EQ(emu_quit, 0);  // ten seconds exactly: not yet
+  inp_script_advance_us(1000);
+  win_pump_messages();
+  EXPECT_EQ(emu_quit, 1);
+  inp_script_init();
 }
 
 TEST_F(TimedRunTest, OutsideDriverAsksForTheMenuPicture) {
