@@ -129,13 +129,19 @@ void win_rest(int32_t ms) {
   } while (int64_t(host_ticks_ms() - start) < int64_t(ms));
 }
 
+// The timed run's seconds since the clock's last reset. A scripted run counts them on the
+// script's virtual clock, as its events do: on the host's, a loaded machine ended the run
+// before the events it was to show (the selector's visit quit in the list, its game never
+// started).
+static double timed_run_seconds() {
+  if (!inp_script_virtual) return seconds_since_base();
+  const int64_t us = int64_t(inp_script_clock_us() - pacing_base_script_us);
+  return us > 0 ? double(us) / 1e6 : 0.0;
+}
+
 // The timed test run: a fixed key timetable, a picture just before the end, then quit.
-// A scripted run counts its seconds on the script's virtual clock, as its events do:
-// on the host's, a loaded machine ended the run before the events it was to show
-// (the selector's visit quit in the list, its game never started).
 static void timed_test_step() {
-  const int64_t script_us = int64_t(inp_script_clock_us() - pacing_base_script_us);
-  double t = !inp_script_virtual ? seconds_since_base() : script_us > 0 ? double(script_us) / 1e6 : 0.0;
+  double t = timed_run_seconds();
   if (!getenv("VLD_INPUT_EXTERNAL")) {
     inp_key_state[6] = t > 5 && t < 5.2;
     inp_key_state[2] = t > 7 && t < 7.2;

@@ -594,7 +594,8 @@ TEST(netlist_devices, small_kinks_of_one_input_are_taken_as_continuous_changes) 
           nltest::set_param(*m, "VIN.IN", (half + 1) % 2 ? 1.0 : 0.0);
         }
       };
-    probe_out(*m, 1.5, 1.5, run_to);  // 15 time constants
+    if (run_to) run_to(1.5);  // 15 time constants
+    else m->run_to(seconds_to_ticks(1.5));
     const std::uint64_t before = m->statistics().deferred_jumps;
     const probed_stretch run = probe_out(*m, 1.5, 2.0, run_to);  // 1000 edges
     const std::uint64_t deferred = m->statistics().deferred_jumps - before;

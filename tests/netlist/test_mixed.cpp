@@ -497,7 +497,6 @@ TEST(netlist_mixed, ne555_comparators_letting_go_cut_no_steps) {
   }
 }
 
-
 namespace {
 
 // The noise register (package or plain type) on -12 V / 12 V driving a gate input: the
