@@ -213,32 +213,8 @@ int32_t board16_select_cpu(int32_t n) {
 }
 
 // Not emulated yet: these board set-ups only record their kind.
-void board16_select_pre16_kind(int32_t kind) { board16_pre16_kind = kind; }
-void mp_init_board(int32_t kind) { mp_board_kind = kind; }
 
-// System 24: the kind, the sub CPU's slot beside the main CPU's, and the NVRAM
-// loaded before its saver is registered.
-void s24_init_board(int32_t kind) {
-    s24_board_kind = kind;
-    s24_add_sub_cpu();
-    char name[16];
-    std::snprintf(name, sizeof name, "S24%02u.NVR", static_cast<unsigned>(kind) & 0xFF);
-    nvram_attach(name, s24_nvram, sizeof s24_nvram, s24_save_nvram);
-    s24_nvram_hash = fnv1a(FNV1A_BASIS, s24_nvram, sizeof s24_nvram);
-}
 
-void s24_add_sub_cpu() {
-    if (!s24_board_kind || board16_cpu_count != 1) return;
-    const CpuSlot& main_cpu = board16_cpu_slots[0];
-    emu_cpu_slot_add(main_cpu.code, main_cpu.code_banks);
-}
-
-// The road/X/Y set-up: the kind, then the battery-backed RAM of the boards that
-// have it (loaded, then its saver registered).
-void road_select_board(int32_t kind) {
-    road_board_kind = kind;
-    nvram_attach_road();
-}
 
 // Entries 256-65,535 of the handler tables go to the slow-path bus, and every bank
 // pointer repeats in every block of 256.
@@ -284,11 +260,6 @@ void board16_build_memory_map() {
     }
 }
 
-// Not emulated yet: the road, X- and Y-board maps; they use the generic one.
-void road_build_memory_map() { board16_build_memory_map(); }
-void yboard_build_memory_map() { board16_build_memory_map(); }
-void xboard_build_memory_map() { board16_build_memory_map(); }
-void road_outrun_build_memory_map() { board16_build_memory_map(); }
 
 // Board reset, the current CPU's map and fetch bases; the road boards start with
 // the interrupt mask at 7 and a clear status. With no CPU slot (a map built by
@@ -334,12 +305,6 @@ uint8_t* board16_bank_pointer(int32_t bank) {
 
 // Not emulated yet: no family runs; each runner returns without running the CPU (the
 // System C2 and road-board runners run their sound: board_sound_side.cpp).
-void board16_pre16_run_slice(int32_t) {}
-void i8751_run_slice(int32_t) {}
-void board16_wb3mcu_vblank() {}
-void board16_pre16_timer_tick() {}
-void mp_run_frame(int32_t) {}
-void s24_run_frame(int32_t) {}
 
 // The slow-path bus of the generic board: the top address byte is ignored, so an
 // access reaches the entry of its 24-bit address. Not emulated yet: board I/O.
@@ -360,34 +325,8 @@ void board16_bus_write(uint32_t address, uint32_t value, int32_t size) {
     if (!is_slow_bridge(h)) h(a, e, value, nullptr);
 }
 // Not emulated yet: the region, System 16A and road-board buses read 0 and drop writes.
-uint32_t board16_region_read(uint32_t, int32_t) { return 0; }
-void board16_region_write(uint32_t, uint32_t, int32_t) {}
 uint8_t board16a_io_read(uint32_t) { return 0; }
 void board16a_io_write(uint32_t, uint8_t) {}
-uint32_t yboard_read_byte(uint32_t) { return 0; }
-uint32_t yboard_read_word(uint32_t) { return 0; }
-uint32_t yboard_read_long(uint32_t) { return 0; }
-void yboard_write_byte(uint32_t, uint32_t) {}
-void yboard_write_word(uint32_t, uint32_t) {}
-void yboard_write_long(uint32_t, uint32_t) {}
-uint32_t road_hangon_read_byte(uint32_t) { return 0; }
-uint32_t road_hangon_read_word(uint32_t) { return 0; }
-uint32_t road_hangon_read_long(uint32_t) { return 0; }
-void road_hangon_write_byte(uint32_t, uint32_t) {}
-void road_hangon_write_word(uint32_t, uint32_t) {}
-void road_hangon_write_long(uint32_t, uint32_t) {}
-uint32_t road_outrun_read_byte(uint32_t) { return 0; }
-uint32_t road_outrun_read_word(uint32_t) { return 0; }
-uint32_t road_outrun_read_long(uint32_t) { return 0; }
-void road_outrun_write_byte(uint32_t, uint32_t) {}
-void road_outrun_write_word(uint32_t, uint32_t) {}
-void road_outrun_write_long(uint32_t, uint32_t) {}
-uint32_t xboard_read_byte(uint32_t) { return 0; }
-uint32_t xboard_read_word(uint32_t) { return 0; }
-uint32_t xboard_read_long(uint32_t) { return 0; }
-void xboard_write_byte(uint32_t, uint32_t) {}
-void xboard_write_word(uint32_t, uint32_t) {}
-void xboard_write_long(uint32_t, uint32_t) {}
 // The System 16B divider: a signed long over a signed word, read through the memory
 // map. A zero divisor gives quotient 0 and the dividend as remainder, and the one
 // quotient that does not fit (-2^31 / -1) wraps, rather than trapping the host.
@@ -415,61 +354,10 @@ uint32_t board16_multiplier_read(uint32_t address) {
     return static_cast<uint32_t>(a * b);
 }
 
-void road_map_input(uint8_t, uint8_t) {}
-void board16_pre16_map_input(const uint8_t*) {}
-int32_t board16_pre16_analog_input(int32_t) { return 0; }
-void s24_map_input() {}
-void c2_map_input() {}
 
-int32_t mp_default_dipswitch2() {
-    static const int32_t table[12] = {0, 242, 250, 243, 246, 242, 240, 242, 242, 242, 242, 240};
-    if (mp_board_kind < 0 || mp_board_kind > 11) return 0;
-    return table[mp_board_kind];
-}
 
-int32_t yboard_default_dipswitch1() {
-    static const int32_t table[6] = {234, 126, 107, 91, 115, 243};
-    if (yboard_kind < 0 || yboard_kind > 5) return 234;
-    return table[yboard_kind];
-}
 
-int32_t yboard_default_key(int32_t row, int32_t index) {
-    if (index < 0 || index > 7) return 127;
-    static const int32_t machine[8] = {6, 7, 61, 10, 2, 3, 73, 81};
-    static const int32_t p1_kind0[8] = {57, 29, 56, 127, 80, 72, 77, 75};
-    static const int32_t p1_other[8] = {29, 56, 57, 127, 80, 72, 77, 75};
-    static const int32_t p2_kind4[8] = {16, 17, 127, 127, 31, 18, 33, 30};
-    switch (row) {
-    case 0: return machine[index];
-    case 1: return yboard_kind == 0 ? p1_kind0[index] : p1_other[index];
-    case 2: return yboard_kind == 4 ? p2_kind4[index] : 127;
-    default: return 127;
-    }
-}
 
-// Not emulated yet: the road board's three code images and its extra data region
-// belong to the road-board driver; with none of them present nothing is hashed.
-
-// Written only when the game changed it since it was loaded.
-void s24_save_nvram() {
-    if (!s24_board_kind || fnv1a(FNV1A_BASIS, s24_nvram, sizeof s24_nvram) == s24_nvram_hash) return;
-    char name[16];
-    std::snprintf(name, sizeof name, "S24%02u.NVR", static_cast<unsigned>(s24_board_kind) & 0xFF);
-    nvram_save_block(name, s24_nvram, sizeof s24_nvram);
-    s24_nvram_hash = fnv1a(FNV1A_BASIS, s24_nvram, sizeof s24_nvram);
-}
-void board16_wb3mcu_report() {}
 void s18_report_profile() {}
-void board16_pre16_report() {}
 
-void c2_mix_samples(int8_t*, int8_t*, int32_t, int32_t) {}
 void s18_sound_to_main_write(uint8_t) {}
-uint8_t road_read_sound_command() { return 0; }
-int32_t road_sound_mailbox_flag() { return 0; }
-uint8_t road_sound_z80_read(uint16_t) { return 0; }
-void road_sound_z80_write(uint16_t, uint8_t) {}
-uint8_t mp_z80_read(int32_t, uint16_t) { return 0; }
-void mp_z80_write(int32_t, uint16_t, uint8_t) {}
-uint8_t mp_z80_port_read(int32_t, uint16_t) { return 0; }
-void mp_z80_port_write(int32_t, uint16_t, uint8_t) {}
-void mp_update_bank_window(int32_t) {}

@@ -93,8 +93,5 @@ void c2_run_frame(int32_t budget) {
     }
 }
 
-void road_run_frame(int32_t) {
-    if (!snd_z80_present) return;
-    constexpr int32_t cycles = 4000000 / 60, slices = 4;
-    for (int32_t s = 0; s < slices; s++) snd_road_z80_run(cycles / slices);
-}
+// Not emulated yet: no System C/C2 input reaches the game.
+void c2_map_input() {}
