@@ -4,6 +4,7 @@
 // core (calls, loops, timer interrupt, an unsupported opcode).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "boards8/boards8.h"
@@ -273,6 +274,27 @@ TEST_F(Vic, CoinResetsTheCpuOnceAndMap12QueuesCoinsEveryNinthFrame) {
     EXPECT_EQ(v.coins, 1u);
     boardd_map_vic_inputs(0, 0, 0x0B);
     EXPECT_EQ(v.coins, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// CPU 0's opcode space is its data image's second half: the Z80 reaches it at a fixed
+// distance inside one block (a distance between two separate arrays is undefined), and
+// what it executes is what the opcode image holds, not the data image.
+TEST_F(Vic, OpcodesComeFromTheSecondHalfOfOneBlock) {
+    EXPECT_EQ(&boardd_main_image[0], &boardd_cpu0_space[0]);
+    EXPECT_EQ(&boardd_opcode_image[0], &boardd_cpu0_space[BOARDD_OPCODE_OFFSET]);
+    board(1);
+    std::memset(boardd_main_image, 0x76, sizeof boardd_main_image);  // data: HALT everywhere
+    std::memset(boardd_opcode_image, 0x00, 3);                       // opcodes: NOP, NOP, NOP,
+    boardd_opcode_image[3] = 0x76;                                   // then HALT
+    boardd_vic_reset_cpu();
+    boardd_vic_frame();
+    EXPECT_EQ(z80d_opcode_offset, BOARDD_OPCODE_OFFSET);
+    EXPECT_EQ(boardd_cpus[0].context.halted, 1u);
+    EXPECT_EQ(boardd_cpus[0].context.pc, 4);  // halted after the opcode image's HALT at 3
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-uint8_t boardd_main_image[0x10000];
-uint8_t boardd_opcode_image[0x10000];
+uint8_t boardd_cpu0_space[2 * 0x10000];
+uint8_t (&boardd_main_image)[0x10000] = *reinterpret_cast<uint8_t (*)[0x10000]>(boardd_cpu0_space);
+uint8_t (&boardd_opcode_image)[0x10000] =
+    *reinterpret_cast<uint8_t (*)[0x10000]>(boardd_cpu0_space + BOARDD_OPCODE_OFFSET);
 uint8_t boardd_cpu2_image[0x10000];
 uint8_t boardd_cpu3_image[0x10000];
 uint8_t boardd_t27_vram[0x1000];

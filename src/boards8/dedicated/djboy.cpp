@@ -204,7 +204,7 @@ void boardd_djboy_z80_slice(int32_t cpu, int32_t budget) {
     boardd_cpu_index = cpu;
     z80e_set_context(&s.context);
     *z80e_iff2_ptr = s.iff2;
-    z80e_opcode_offset = cpu == 0 ? static_cast<int32_t>(boardd_opcode_image - boardd_main_image) : 0;
+    z80e_opcode_offset = cpu == 0 ? BOARDD_OPCODE_OFFSET : 0;
     if (budget > 0) {
         if (s.nmi_pending) {
             s.nmi_pending = 0;

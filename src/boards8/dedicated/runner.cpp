@@ -50,7 +50,7 @@ inline int32_t type() { return boardd_board_type; }
 inline bool build2_type(int32_t t) { return t >= 1 && t <= 12; }
 inline bool build5_type(int32_t t) { return t == 13 || (t >= 15 && t <= 27); }
 inline int32_t opcode_offset(int32_t cpu) {
-    return cpu == 0 ? static_cast<int32_t>(boardd_opcode_image - boardd_main_image) : 0;
+    return cpu == 0 ? BOARDD_OPCODE_OFFSET : 0;
 }
 
 void copy_region(const BoarddRegion& r, uint32_t from, uint8_t* to, uint32_t count) {

@@ -48,7 +48,7 @@ void load_cpu() {
     boardd_cpu_index = 0;
     z80d_set_context(&s.context);
     *z80d_iff2_ptr = s.iff2;
-    z80d_opcode_offset = static_cast<int32_t>(boardd_opcode_image - boardd_main_image);
+    z80d_opcode_offset = BOARDD_OPCODE_OFFSET;
 }
 
 void save_cpu() {

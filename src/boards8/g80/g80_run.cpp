@@ -2,6 +2,7 @@
 // palette words, and the exit reports with GSTATE.BIN.
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 
 #include "boards8/common/frame_transfer.h"
@@ -29,7 +30,7 @@ void port_out_fn(uint32_t p, uint32_t v, Z80PortRange*) { g80_port_out(p, v); }
 
 const Z80BuildApi& build(int32_t cpu) { return z80_builds[cpu == 0 ? 2 : 1]; }
 
-int32_t opcode_offset(int32_t cpu) { return cpu == 0 ? static_cast<int32_t>(g80.main_ops - g80.main_mem) : 0; }
+int32_t opcode_offset(int32_t cpu) { return cpu == 0 ? static_cast<int32_t>(offsetof(G80Board, main_ops) - offsetof(G80Board, main_mem)) : 0; }
 
 void setup() {
   G80Board& g = g80;
