@@ -75,6 +75,9 @@ TEST_F(DedicatedBus, Type16BothCpus) {
          W(0, 0xC803, 0xC0, irq_c, 0x0C0),        // handshake mode: C |= 0xC0, line released
          W(0, 0xC800, 0x5A, irq_c, 0x140),        // command in handshake mode raises the line
          W(0, 0xC803, 0x0E, irq_c, 0x140),        // bit 7 reset through bit set/reset: still asserted
+         // The sound CPU reads its whole image below 0x4000 (0x2000-0x3FFF too, as its own
+         // bus handler gives it), 0xFF from 0x4000 to 0xDFFF, its RAM from 0xE000.
+         R(1, 0x0000, spat(0x0000)), R(1, 0x1FFF, spat(0x1FFF)), R(1, 0x2000, spat(0x2000)),
          R(1, 0x3FFF, spat(0x3FFF)), R(1, 0x4000, 0xFF), R(1, 0xDFFF, 0xFF), R(1, 0xE000, spat(0xE000)),
          R(1, 0xFFFF, spat(0xFFFF)),
          W(1, 0xE123, 0x77, [] { return S(0xE123) & S(0xE923) & S(0xF123) & S(0xF923); }, 0x77),

@@ -40,8 +40,9 @@ const char* pcm_container_check(PcmContainer* c, const uint8_t* data, uint32_t s
     c->offset[k] = off;
     c->length[k] = len;
     if (off > size || len > (size - off) / 2) return "entry past the end of the file";
-    // An entry that starts inside the header and table would play them as sound.
-    if (len != 0 && off < head) return "entry inside the header";
+    // A G-80 entry must start past the header and table; a Zaxxon entry may start
+    // anywhere in the file (its files place entries freely).
+    if (family == PCM_G80 && len != 0 && off < head) return "entry inside the header";
   }
   return nullptr;
 }
