@@ -67,8 +67,13 @@ void win_prof_init() {
   cpu_start_ns = host_process_cpu_ns();
 }
 
+static bool timed(int32_t section) {
+  return win_profile_on && section >= 0 && section < PROF_SECTION_COUNT &&
+         (section < PROF_FIRST_DETAILED || win_detail47);
+}
+
 void win_prof_begin(int32_t section) {
-  if (!win_profile_on || section < 0 || section >= PROF_SECTION_COUNT) return;
+  if (!timed(section)) return;
   win_prof_sections[section].start = host_now_ns();
 }
 
@@ -78,7 +83,7 @@ static int32_t bucket(double v, int32_t top) {
 }
 
 void win_prof_end(int32_t section) {
-  if (!win_profile_on || section < 0 || section >= PROF_SECTION_COUNT) return;
+  if (!timed(section)) return;
   ProfSection& s = win_prof_sections[section];
   uint64_t interval = host_now_ns() - s.start;
   s.total += interval;

@@ -41,6 +41,11 @@ struct ProfSection {
   uint64_t calls;  // closed intervals
 };
 
+// Sections 7 to 22 (the board drivers' and the sound's) are the detailed ones: timed only
+// when VLD_DETAIL47 asks for them (win_detail47), so an ordinary profile costs the
+// sound CPUs' and chips' inner loops nothing.
+constexpr int32_t PROF_FIRST_DETAILED = PROF_Y_SPRITES;
+
 constexpr int32_t PROF_FRAME_BUCKETS = 2001;    // 0.1 ms each; the last holds 200 ms and more
 constexpr int32_t PROF_WORK_BUCKETS = 10001;    // 0.01 ms each; the last holds 100 ms and more
 constexpr int32_t PROF_PRESENT_BUCKETS = 101;   // 1 ms each; the last holds 100 ms and more

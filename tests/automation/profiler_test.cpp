@@ -4,6 +4,7 @@
 
 #include "automation_fixture.h"
 #include "core/hash.h"
+#include "platform/platform.h"
 #include "platform/profiler.h"
 #include "video/video.h"
 
@@ -58,6 +59,26 @@ TEST_F(ProfilerTest, SectionsSumTheirIntervalsAndKeepTheLongest) {
   EXPECT_EQ(s.calls, 3u);
   EXPECT_EQ(s.total, 12 * MS);
   EXPECT_EQ(s.max, 7 * MS);
+}
+
+// The board drivers' and the sound's sections are timed only with detailed profiling;
+// the core's and the platform's whenever profiling is on.
+TEST_F(ProfilerTest, DetailedSectionsNeedTheDetailSwitch) {
+  profile_on();
+  for (int32_t detail : {0, 1}) {
+    win_detail47 = detail;
+    for (int32_t n : {PROF_AUDIO, PROF_Y_SPRITES, PROF_Z80_EXECUTION, PROF_PCM_SYNTHESIS, PROF_FM_SYNTHESIS}) {
+      win_prof_begin(n);
+      host_fake_advance_ns(MS);
+      win_prof_end(n);
+    }
+  }
+  win_detail47 = 0;
+  EXPECT_EQ(win_prof_sections[PROF_AUDIO].calls, 2u);
+  for (int32_t n : {PROF_Y_SPRITES, PROF_Z80_EXECUTION, PROF_PCM_SYNTHESIS, PROF_FM_SYNTHESIS}) {
+    EXPECT_EQ(win_prof_sections[n].calls, 1u) << win_prof_section_names[n];
+    EXPECT_EQ(win_prof_sections[n].total, MS) << win_prof_section_names[n];
+  }
 }
 
 TEST_F(ProfilerTest, FrameIntervalBuckets) {
