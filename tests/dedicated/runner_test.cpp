@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <algorithm>
 
@@ -140,6 +141,32 @@ TEST_F(DedicatedRunner, Type17ResetsAfterSixteenFramesWithoutWatchdogService) {
     board(17, {0x21, 0x00, 0x80, 0x34, 0x3A, 0x00, 0xB8, 0x18, 0xFB});
     for (int f = 0; f < 40; f++) boardd_run_frame(0);
     EXPECT_EQ(boardd_main_image[0x8000], 1);
+}
+
+// Types 21 and 23: an unserviced watchdog resets the board at 8 and 182 frames. The reset
+// clears the CPUs, their iff2 words, the PPI image, the control latch and the NMI-taken
+// flag, and leaves the sound chips' register latches and the other boards' state alone.
+TEST_F(DedicatedRunner, Types21And23WatchdogResetClearsOnlyTheBoardsOwnState) {
+    for (auto [type, frames] : {std::pair{21, 8u}, std::pair{23, 182u}}) {
+        boardd_init();
+        board(type, kSpin, kSpin);
+        boardd_ay_latch[0] = 0x0C;
+        boardd_mailbox_to_cpu2[0] = 0x5A;
+        boardd_flip_x = 1;
+        for (uint32_t f = 1; f < frames; f++) boardd_run_frame(0);
+        uint32_t& watchdog = type == 21 ? boardd_t21.watchdog : boardd_t23.watchdog;
+        EXPECT_EQ(watchdog, frames - 1) << type;
+        boardd_ppi[0] = 0x33;
+        boardd_cpus[1].iff2 = 1;
+        boardd_run_frame(0);
+        EXPECT_EQ(watchdog, 0u) << type;
+        EXPECT_EQ(boardd_ppi[0], 0) << type;
+        EXPECT_EQ(boardd_cpus[1].iff2, 0u) << type;
+        EXPECT_EQ(boardd_control[0], 0) << type;
+        EXPECT_EQ(boardd_ay_latch[0], 0x0C) << type;
+        EXPECT_EQ(boardd_mailbox_to_cpu2[0], 0x5A) << type;
+        EXPECT_EQ(boardd_flip_x, 1) << type;
+    }
 }
 
 // Type 24: the ALPHA83 (variants above 0) gets 25/32 of a step per pass, 1,600 steps a

@@ -382,6 +382,9 @@ void single_cpu_frame() {
 }
 
 // Types 21 and 23: the watchdog resets the board, else the NMI while its condition holds.
+// The reset clears the CPUs, their pending flags, debts and iff2 words, the PPI image,
+// the control latch and the NMI-taken flag; the sound chips' latches and the rest of
+// the board keep their state.
 void t21_t23_vblank(uint32_t& watchdog, uint32_t limit, bool condition, uint32_t& taken) {
     if (++watchdog >= limit) {
         reset_cpu(0);
@@ -389,8 +392,9 @@ void t21_t23_vblank(uint32_t& watchdog, uint32_t limit, bool condition, uint32_t
         for (int c = 0; c < 2; c++) {
             boardd_cpus[c].nmi_pending = boardd_cpus[c].irq_pending = 0;
             boardd_cpus[c].debt = 0;
+            boardd_cpus[c].iff2 = 0;
         }
-        boardd_t1_11_init();
+        std::memset(boardd_ppi, 0, sizeof boardd_ppi);
         boardd_control[0] = 0;
         taken = 0;
         watchdog = 0;
