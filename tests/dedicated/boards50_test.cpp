@@ -231,13 +231,13 @@ TEST_F(Boards50, Ss50RingStartsWithSilenceQueuedAndTheCircuitFillsIt) {
     EXPECT_NEAR(static_cast<double>(a.produced), 22050.0 * 131072.0 / 4980750.0, 1.0);
 }
 
-TEST_F(Boards50, Ss50WithoutItsCircuitRunsSilentWithAMessage) {
+TEST_F(Boards50, Ss50WithoutItsCircuitRunsSilent) {
     boardd_circuit_start = [](int32_t, int32_t) { return 0; };
     testing::internal::CaptureStderr();
     board(31);
     const std::string err = testing::internal::GetCapturedStderr();
     boardd_circuit_start = gvnet48_init;
-    EXPECT_NE(err.find("SS50 circuit audio initialization failed"), std::string::npos);
+    EXPECT_EQ(err.find("initialization failed"), std::string::npos);
     EXPECT_EQ(boardd_netlist_active, 0);
     vcpu_write_latch(0, 1);   // the sound lines are still recorded
     EXPECT_EQ(boardd_ss50.sound_events, 1u);

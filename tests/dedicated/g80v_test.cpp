@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exit.h"
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/g80v.h"
@@ -271,9 +272,9 @@ TEST_F(G80Vector, CircuitLatchesReachTheWrapperAtTheirCpuTime) {
     gvnet48_shutdown();
 }
 
-// A circuit that cannot be built leaves the board silent with a message; the game
-// goes on (set-up returns and the frames run).
-TEST_F(G80Vector, CircuitThatCannotStartRunsSilent) {
+// A circuit that cannot be built ends the program at set-up with its message and exit
+// code 1: the board has no sound without it.
+TEST_F(G80Vector, CircuitThatCannotStartEndsTheProgram) {
     for (int variant = 0; variant <= 2; variant++) {
         load(variant);
         boardd_board_type = 28;
@@ -284,17 +285,20 @@ TEST_F(G80Vector, CircuitThatCannotStartRunsSilent) {
             *asked_at = game;
             return 0;
         };
+        emu_exit_hook = [](int code) { throw code; };
+        int code = -1;
         testing::internal::CaptureStderr();
-        g80v_setup();
+        try {
+            g80v_setup();
+        } catch (int c) {
+            code = c;
+        }
         const std::string err = testing::internal::GetCapturedStderr();
+        emu_exit_hook = nullptr;
         boardd_circuit_start = gvnet48_init;
         EXPECT_EQ(asked, variant);   // the circuit of the variant's own index
+        EXPECT_EQ(code, 1);
         EXPECT_EQ(err, "G80 circuit audio initialization failed\n");
-        EXPECT_EQ(boardd_netlist_active, 0);
-        g80v_port_out(0x3E, 0xFF);
-        for (int i = 0; i < 64; i++) ASSERT_EQ(boardd_generate_sample(), 0) << variant << " " << i;
-        g80v_run_frame();
-        EXPECT_EQ(boardd_errors, 0u);
     }
 }
 

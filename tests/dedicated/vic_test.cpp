@@ -298,3 +298,33 @@ TEST_F(Vic, OpcodesComeFromTheSecondHalfOfOneBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The variants with a circuit (Frogs 1, Borderline 17 and 20) cannot run without it: a
+// circuit that cannot start ends the program at set-up with exit code 1.
+TEST_F(Vic, CircuitThatCannotStartEndsTheProgram) {
+    for (int variant : {1, 17, 20}) {
+        clear();
+        boardd_circuit_start = [](int32_t, int32_t) { return 0; };
+        emu_exit_hook = [](int code) { throw code; };
+        int code = -1;
+        packet = dpk::make(14, variant);
+        boardd_board_type = 14;
+        boardd_packet = packet.data();
+        boardd_packet_size = static_cast<uint32_t>(packet.size());
+        testing::internal::CaptureStderr();
+        try {
+            boardd_setup();
+        } catch (int c) {
+            code = c;
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        emu_exit_hook = nullptr;
+        boardd_circuit_start = gvnet48_init;
+        EXPECT_EQ(code, 1) << variant;
+        EXPECT_NE(err.find("VIC circuit audio initialization failed\n"), std::string::npos) << variant;
+    }
+}
+
+}  // namespace

@@ -20,8 +20,8 @@
 //
 // The analog circuits of variants 0-2 run in the circuit wrapper (gvnet48.h): the latch
 // writes reach it stamped with the main CPU's cycle count and its samples make the
-// board's output. A circuit that cannot start (one not described yet) leaves the
-// board silent with "G80 circuit audio initialization failed"; the game runs on.
+// board's output. A circuit that cannot start ends the program with "G80 circuit audio
+// initialization failed" and exit code 1.
 //
 // Not emulated: beam intensity beyond the 6-bit colour of each vector.
 #pragma once

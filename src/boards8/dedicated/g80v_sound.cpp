@@ -68,7 +68,7 @@ float circuit_sample() { return boardd_netlist_active ? gvnet48_sample() : 0.0f;
 }  // namespace
 
 void g80v_sound_setup() {
-    boardd_netlist_setup(28);   // variants 0-2: their circuit, or silence with a message
+    boardd_netlist_setup(28);   // variants 0-2: their circuit, or the end of the program
     const BoarddRegion& program = boardd_region[12];
     for (uint32_t i = 0; i < sizeof speech_program; i++) speech_program[i] = program.at(i);
     usb_init(&g80v_usb, boardd_g80v.extra_ram);

@@ -1,5 +1,7 @@
 #include "boards8/dedicated/soundgen.h"
 
+#include "core/exit.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -312,10 +314,11 @@ void boardd_netlist_setup(int32_t type) {
     if (type == 28) game = boardd_hdr_u8(DPK_VARIANT) <= 2 ? boardd_hdr_u8(DPK_VARIANT) : -1;
     if (game < 0) return;
     boardd_netlist_active = boardd_circuit_start(game, 22050) ? 1 : 0;
-    // A circuit that cannot start leaves the board silent; the game runs on.
-    if (!boardd_netlist_active && type == 14) std::fprintf(stderr, "VIC circuit audio initialization failed\n");
-    if (!boardd_netlist_active && type == 28) std::fprintf(stderr, "G80 circuit audio initialization failed\n");
-    if (!boardd_netlist_active && type == 31) std::fprintf(stderr, "SS50 circuit audio initialization failed\n");
+    if (boardd_netlist_active || type == 31) return;  // the SS50 board then only runs silent
+    // The VIC Dual and G-80 vector boards cannot run without their circuit: the program ends.
+    std::fprintf(stderr, type == 14 ? "VIC circuit audio initialization failed\n"
+                                    : "G80 circuit audio initialization failed\n");
+    emu_exit(1);
 }
 
 int8_t boardd_generate_sample() {

@@ -12,8 +12,9 @@
 // Analog-circuit sound (the gvnet48 wrapper): type 14 variant 1 (Frogs), variants 17
 // and 20 (Borderline) and type 31 (Space Wars) start their circuit at set-up
 // (boardd_netlist_setup) and take its output per sample;
-// a circuit that cannot start leaves the board silent and the game running. The G-80
-// vector board's circuits are its own (g80v.h).
+// a circuit that cannot start ends the program with exit code 1 on the VIC Dual and
+// G-80 vector boards, and leaves the SS50 board silent. The G-80 vector board's
+// circuits are its own (g80v.h).
 //
 // The other own-stage generators are their boards': types 12, 15, 16
 // (turbo_family.h), 27 (djboy.h), 29 (board8080.h) and 32 (eq50_sound.h).

@@ -9,8 +9,8 @@
 // the vector CPU's three handlers (vcpu_read_switch, vcpu_write_latch, vcpu_draw_line),
 // the inputs (switch words and the coin latch) and their trace ("INPUT50.CSV"), and a
 // record of the sound-line changes with their cycle stamps (the same values the
-// circuit receives). A circuit that cannot start leaves the board silent with one
-// message; the board runs on.
+// circuit receives). A circuit that cannot start leaves the board silent; the board
+// runs on.
 //
 // Public calls: boardd_ss50_setup, boardd_ss50_frame, boardd_ss50_map_inputs,
 // vcpu_read_switch, vcpu_write_latch, vcpu_draw_line, boardd_ss50_init.

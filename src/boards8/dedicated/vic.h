@@ -17,8 +17,8 @@
 // Not emulated: the discrete sound circuits of the games that have neither a Head On
 // circuit nor an analog circuit description (their sound latch writes are counted as
 // events only); the 8253 image of the non-8253 variants is kept but drives nothing.
-// A circuit that fails to start leaves the board silent for that sound, with one
-// message; the game runs on.
+// A circuit that fails to start ends the program with "VIC circuit audio
+// initialization failed" and exit code 1.
 #pragma once
 
 #include <cstdint>
