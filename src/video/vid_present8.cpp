@@ -6,7 +6,9 @@
 
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
+#include "boards8/dedicated/board8080.h"
 #include "boards8/dedicated/g80v.h"
+#include "boards8/dedicated/ss50.h"
 #include "boards8/dedicated/video.h"
 #include "boards8/system1/sys1.h"
 #include "boards8/systeme/syse.h"
@@ -149,20 +151,54 @@ static void render_turned(int32_t family, Bitmap*& bitmap, uint32_t (*palette_wo
 // Zaxxon pen 512 is the blank colour (black: its palette word is 0); G-80 pens are 0-127.
 void vid_render_zaxxon() { render_turned(4, zaxxon_bitmap, zaxxon_palette_word, 513); }
 void vid_render_g80() { render_turned(3, g80_bitmap, g80_palette_word, 128); }
-// The game-data-packet boards: pens 0-1023, already turned by the transfer. The G-80
-// vector board's large frame (pens 0-63) goes straight through a 64-slot table unless
-// VLD_TRANSFER_REFERENCE48 asks for the general path.
+// The dedicated boards' bitmap at w x h; true when it was made anew.
+static bool dedicated_bitmap_of(int32_t w, int32_t h) {
+    if (dedicated_bitmap && dedicated_bitmap->width == w && dedicated_bitmap->height == h) return false;
+    if (dedicated_bitmap) bmp_destroy(dedicated_bitmap);
+    dedicated_bitmap = bmp_create(w, h);
+    return true;
+}
+
+// Host slots of the board's pens 0 .. count - 1.
+static void dedicated_slots(uint8_t* slots, uint32_t count) {
+    for (uint32_t n = 0; n < count; n++) slots[n] = static_cast<uint8_t>(pal_map_color(boardd_palette_word(n)));
+}
+
+// The game-data-packet boards: pens 0-1023, already turned by the transfer. Three boards
+// whose frames hold few pens go straight to host slots unless their reference switch asks
+// for the general path: the G-80 vector board's large frame (pens 0-63,
+// VLD_TRANSFER_REFERENCE48), BOARD49's on and off cells (pens 0-1, VLD_REFERENCE49; in
+// its unturned 256 x 224 layout) and the SS50 brightness cells (pens 0-255,
+// VLD_VIDEO_REFERENCE50).
 void vid_render_dedicated() {
-    if (boardd_board_type == 28 && !std::getenv("VLD_TRANSFER_REFERENCE48")) {
-        const int32_t w = g80v_frame_width(), h = g80v_frame_height();
-        if (!dedicated_bitmap || dedicated_bitmap->width != w || dedicated_bitmap->height != h) {
-            if (dedicated_bitmap) bmp_destroy(dedicated_bitmap);
-            dedicated_bitmap = bmp_create(w, h);
+    const int32_t type = boardd_board_type;
+    if (type == 28 && !std::getenv("VLD_TRANSFER_REFERENCE48")) {
+        if (dedicated_bitmap_of(g80v_frame_width(), g80v_frame_height()))
             g80v_vector.last_dst = nullptr;   // a new bitmap gets every row
-        }
+        if (!dedicated_bitmap) return;
         uint8_t slots[64];
-        for (uint32_t n = 0; n < 64; n++) slots[n] = static_cast<uint8_t>(pal_map_color(boardd_palette_word(n)));
+        dedicated_slots(slots, 64);
         g80v_transfer_frame(dedicated_bitmap->pixels, slots);
+        show(dedicated_bitmap);
+        return;
+    }
+    if (type == 29 && !std::getenv("VLD_REFERENCE49") && boardd_screen_width() == 256 &&
+        boardd_screen_height() == 224) {
+        dedicated_bitmap_of(256, 224);
+        if (!dedicated_bitmap) return;
+        uint8_t slots[2];
+        dedicated_slots(slots, 2);
+        boardd_draw_board49_bitmap(dedicated_bitmap->pixels, slots[0], slots[1]);
+        show(dedicated_bitmap);
+        return;
+    }
+    if (type == 31 && !std::getenv("VLD_VIDEO_REFERENCE50") && boardd_screen_width() == SS50_WIDTH &&
+        boardd_screen_height() == SS50_HEIGHT) {
+        dedicated_bitmap_of(SS50_WIDTH, SS50_HEIGHT);
+        if (!dedicated_bitmap) return;
+        uint8_t slots[256];
+        dedicated_slots(slots, 256);
+        boardd_draw_ss50_frame(dedicated_bitmap->pixels, slots);
         show(dedicated_bitmap);
         return;
     }

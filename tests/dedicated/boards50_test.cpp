@@ -14,6 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "video/vid_present8.h"
+#include "platform/bitmap.h"
+#include "video/video.h"
 #include "boards8/boards8.h"
 #include "board_fixture.h"
 #include "boards8/dedicated/board8080.h"
@@ -321,3 +324,47 @@ TEST_F(Boards50, DumpThatCannotBeWrittenSaysSoOnce) {
 
 }  // namespace
 
+
+namespace {
+
+// BOARD49 and SS50 present their cells straight into host colours; their reference
+// switches take the general path of the frame transfer. Both show the same colours.
+TEST_F(Boards50, DirectPresentationShowsTheColoursOfTheGeneralPath) {
+    struct Case { int type; const char* reference; int32_t w, h; };
+    for (const Case& c : {Case{29, "VLD_REFERENCE49", 256, 224}, Case{31, "VLD_VIDEO_REFERENCE50", 1024, 768}}) {
+        SCOPED_TRACE(c.type);
+        boardd_circuit_start = [](int32_t, int32_t) { return 0; };
+        board(c.type);
+        boardd_circuit_start = gvnet48_init;
+        boardd_build_colours();
+        uint32_t seed = 29;
+        for (int32_t y = 0; y < c.h; y++)
+            for (int32_t x = 0; x < c.w; x++) {
+                seed = seed * 1103515245u + 12345u;
+                const uint16_t v = static_cast<uint16_t>((seed >> 16) & (c.type == 29 ? 1 : 255));
+                if (c.type == 29) boardd_frame[y * BOARDD_FRAME_WIDTH + x] = v;
+                else boardd_ss50_cells[y * SS50_WIDTH + x] = v;
+            }
+        std::vector<uint32_t> seen[2];
+        for (int reference = 0; reference < 2; reference++) {
+            if (reference) setenv(c.reference, "1", 1);
+            vid_present8_init();
+            vid_render_dedicated();
+            unsetenv(c.reference);
+            const Bitmap* b = vid_dedicated_bitmap();
+            ASSERT_NE(b, nullptr);
+            ASSERT_EQ(b->width, c.w);
+            ASSERT_EQ(b->height, c.h);
+            for (int32_t y = 0; y < c.h; y++)
+                for (int32_t x = 0; x < c.w; x++) {
+                    const PaletteEntry& e = bmp_palette[b->rows[y][x]];
+                    seen[reference].push_back(uint32_t(e.r) << 16 | uint32_t(e.g) << 8 | e.b);
+                }
+        }
+        EXPECT_EQ(seen[0], seen[1]);
+        EXPECT_GT(std::set<uint32_t>(seen[0].begin(), seen[0].end()).size(), 1u);  // not one flat colour
+        vid_present8_init();
+    }
+}
+
+}  // namespace

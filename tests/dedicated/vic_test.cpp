@@ -328,3 +328,18 @@ TEST_F(Vic, CircuitThatCannotStartEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// VLD_VC48_TRACE sets the port handlers' trace flag at set-up.
+TEST_F(Vic, TraceSwitchSetsTheFlagAtSetUp) {
+    board(2);
+    EXPECT_EQ(v.trace, 0u);
+    setenv("VLD_VC48_TRACE", "", 1);
+    clear();
+    board(2);
+    unsetenv("VLD_VC48_TRACE");
+    EXPECT_EQ(v.trace, 1u);
+}
+
+}  // namespace

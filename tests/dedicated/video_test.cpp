@@ -12,6 +12,7 @@
 #include "boards8/dedicated/bus_t1_11.h"
 #include "boards8/dedicated/packet.h"
 #include "boards8/dedicated/render_t1_11.h"
+#include "boards8/dedicated/turbo_family.h"
 #include "boards8/dedicated/video.h"
 #include "platform/platform.h"
 #include "tools/dpacket_kit.h"
@@ -151,6 +152,30 @@ TEST_F(DedicatedVideo, FastTransferEqualsPerPixelOnRandomFrames) {
             for (int x = 0; x < boardd_screen_width(); x++) by_pixel[r * boardd_screen_width() + x] = boardd_frame_pixel(x, r);
         EXPECT_EQ(fast, by_pixel);
     }
+}
+
+// Type 15's rows below its panel are the game rows mirrored, each twice, with the
+// reticle's pixels in the brightened half of the table: the row reversal and the plain
+// loop of VLD_TRANSFER_C48 give the same picture as the pixel fetch.
+TEST_F(DedicatedVideo, Type15MirrorIsTheSameWithThePlainLoop) {
+    std::mt19937 rng(15);
+    for (uint16_t& p : boardd_t3_game) p = static_cast<uint16_t>(rng() & 255);
+    for (uint8_t& m : boardd_t3.reticle_mask) m = (rng() & 7) == 0;
+    std::vector<uint16_t> rows[2];
+    for (int plain = 0; plain < 2; plain++) {
+        if (plain) setenv("VLD_TRANSFER_C48", "1", 1);
+        load(15);
+        unsetenv("VLD_TRANSFER_C48");
+        ASSERT_EQ(boardd_screen_width(), 512);
+        rows[plain].resize(512 * 512);
+        boardd_transfer_frame(rows[plain].data(), 2);
+    }
+    EXPECT_EQ(rows[0], rows[1]);
+    for (int y : {64, 65, 300, 511})
+        for (int x : {0, 1, 255, 511})
+            EXPECT_EQ(rows[0][y * 512 + x], boardd_frame_pixel(x, y)) << x << "," << y;
+    const int r = 300 - 64;
+    EXPECT_EQ(rows[0][300 * 512 + 7], boardd_t3_game[(r / 2) * 512 + 504] + (boardd_t3.reticle_mask[r * 512 + 7] ? 256 : 0));
 }
 
 // Every renderer of types 1-11 on random memory, latches and graphics: the fast path

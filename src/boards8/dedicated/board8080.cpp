@@ -386,6 +386,13 @@ int8_t boardd_b49_sample() {
     return out;
 }
 
+void boardd_draw_board49_bitmap(uint8_t* out, uint8_t off, uint8_t on) {
+    for (int32_t r = 0; r < 224; r++) {
+        const uint16_t* cells = boardd_frame + r * BOARDD_FRAME_WIDTH;
+        for (int32_t x = 0; x < 256; x++) out[r * 256 + x] = cells[x] ? on : off;
+    }
+}
+
 void boardd_b49_frame() {
     BoarddB49State& b = boardd_b49;
     if (std::FILE* f = trace_file("INPUT49.CSV", "VLD_INPUT_TRACE49"))

@@ -25,6 +25,11 @@
 
 #include "boards8/recorded/pcm_container.h"
 
+// BOARD49's picture straight into host colours: row r of the 224 takes the 256 cells
+// that start at cell r x 288 of the native frame (0 = off) and writes off or on at
+// r x 256 (the presentation's path unless VLD_REFERENCE49 is set).
+void boardd_draw_board49_bitmap(uint8_t* out, uint8_t off, uint8_t on);
+
 // BOARD49 (type 29).
 struct BoarddB49State {
     uint32_t variant;             // packet byte 7; variant 4 has its own map

@@ -103,6 +103,10 @@ void boardd_ss50_setup() {
     boardd_netlist_setup(31);
 }
 
+void boardd_draw_ss50_frame(uint8_t* out, const uint8_t* map) {
+    for (int32_t i = 0; i < SS50_WIDTH * SS50_HEIGHT; i++) out[i] = map[boardd_ss50_cells[i] & 0xFF];
+}
+
 void boardd_ss50_frame() {
     BoarddSs50State& s = boardd_ss50;
     if (!input_trace_decided) {

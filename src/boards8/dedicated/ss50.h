@@ -50,6 +50,10 @@ int32_t vcpu_read_switch(int32_t index);
 void vcpu_write_latch(int32_t index, int32_t value);
 void vcpu_draw_line(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t argument);
 
+// The frame's cells straight into host colours: each cell, in order, becomes map[cell]
+// (the presentation's path unless VLD_VIDEO_REFERENCE50 is set).
+void boardd_draw_ss50_frame(uint8_t* out, const uint8_t* map);
+
 void boardd_ss50_setup();
 void boardd_ss50_frame();
 void boardd_ss50_map_inputs(uint8_t p1, uint8_t p2, uint8_t system);

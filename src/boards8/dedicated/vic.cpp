@@ -91,6 +91,7 @@ void draw_line(BoarddVicBoard& v, uint32_t line, bool rows) {
 void boardd_vic_init() {
     BoarddVicBoard& v = boardd_vic_board;
     std::memset(&v, 0, sizeof v);
+    v.trace = std::getenv("VLD_VC48_TRACE") != nullptr;
     v.variant = boardd_hdr_u8(DPK_VARIANT);
     v.map = boardd_hdr_u8(DPK_OPTION_A);
     v.prom = boardd_hdr_u8(DPK_OPTION_B);

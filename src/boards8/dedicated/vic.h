@@ -38,6 +38,8 @@ struct BoarddVicPit {   // one 8253 image (nothing reads it but the state dump)
 };
 
 struct BoarddVicBoard {
+    uint32_t trace;            // 1 when VLD_VC48_TRACE is present at set-up: the port
+                               // handlers' trace flag (no trace output is defined for it)
     uint32_t variant;          // header byte 7 (the game map of the ports)
     uint32_t map;              // header byte 40: video RAM at 0xC000 for 1-3
     uint32_t prom;             // header byte 41: colour PROM present
