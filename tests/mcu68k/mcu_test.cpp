@@ -195,8 +195,8 @@ TEST_F(Mcu, Wb3mcuPassesThePendingCommandAtVblank) {
 
 TEST_F(Mcu, RegionBusServesTheBanksOfTheRegionTable) {
     board16_region_type[0x40] = BOARD16_REGION_MEMORY;
-    board16_pre16_kind = 3;
-    board16_pre16_build_region_map();
+    board16_select_pre16_kind(3);
+    board16_select_cpu(0);  // the switch rebuilds the board's map, region bridges included
     EXPECT_EQ(m68k_read_word_table[0x40], m68k_region_read_word);
     EXPECT_EQ(m68k_read_word_table[0x41], m68k_bank_read_word);  // NONE: left alone
     m68k_write_long(0x40FFFC, 0x12345678);
