@@ -18,7 +18,7 @@
 //   microcontroller still runs).
 //   On 8751 boards these values live in I8751Context; on pre-System 16 boards in the
 //   board16_pre16_* values, mirrored into I8751Context after every slice so that the
-//   8751 part of the pre-System 16 save block agrees.
+//   8751 record inside the pre-System 16 save block agrees.
 // - I8751Context is the record between slices: a slice loads the processor from it
 //   and stores the processor back into it after each step, so a loaded save state
 //   takes effect at the next slice. The two bytes after the in-service bits hold the

@@ -27,9 +27,9 @@ import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("e2e68k", os.path.join(HERE, "..", "boards68k", "e2e68k.py"))
-e2e68k = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(e2e68k)
+loader = importlib.util.spec_from_file_location("e2e68k", os.path.join(HERE, "..", "boards68k", "e2e68k.py"))
+e2e68k = importlib.util.module_from_spec(loader)
+loader.loader.exec_module(e2e68k)
 
 BUDGET = 15000
 DIP1 = 0x5A
@@ -49,7 +49,7 @@ COMMON = """.romsize 4
 """
 
 BOARDS = {
-    # System 16B type with its 8751; the I/O image on bank 0xC4 (Part of the common banks).
+    # System 16B type with its 8751; the I/O image on bank 0xC4, one of the common banks.
     "i8751": {"io": 0xC4, "tag": "I8751", "script": COMMON + "".join(
         ".defram 0x%02x 64\n" % b for b in (0x10, 0x11, 0x14, 0x20, 0xC4)) + """.define io 0xc4
 .define iopl1 0x1003
