@@ -1,6 +1,7 @@
 #include "boards68k/board16.h"
 
 #include "boards68k/fd1094.h"
+#include "boards68k/mcu.h"
 #include "boards8/boards8.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "core/hash.h"
@@ -84,6 +85,7 @@ void board16_seam_init() {
     std::memset(road_analog, 0, sizeof road_analog);
     std::memset(xboard_analog, 0, sizeof xboard_analog);
     yboard_input = YboardInputRecord{};
+    mcu_init();
 }
 
 namespace {
@@ -112,6 +114,7 @@ void build_family_map() {
     else if (road_board_kind == 18) yboard_build_memory_map();
     else if (c2_board_kind) c2_build_memory_map();
     else board16_build_memory_map();
+    if (board16_pre16_kind) board16_pre16_build_region_map();
 }
 
 }  // namespace
@@ -324,7 +327,7 @@ void board16_bus_write(uint32_t address, uint32_t value, int32_t size) {
     M68kMemHandler h = size == 1 ? m68k_write_byte_table[e] : size == 2 ? m68k_write_word_table[e] : m68k_write_long_table[e];
     if (!is_slow_bridge(h)) h(a, e, value, nullptr);
 }
-// Not emulated yet: the region, System 16A and road-board buses read 0 and drop writes.
+// Not emulated yet: the System 16A bus reads 0 and drops writes (the region bus: mcu.cpp).
 uint8_t board16a_io_read(uint32_t) { return 0; }
 void board16a_io_write(uint32_t, uint8_t) {}
 // The System 16B divider: a signed long over a signed word, read through the memory
@@ -358,6 +361,9 @@ uint32_t board16_multiplier_read(uint32_t address) {
 
 
 
-void s18_report_profile() {}
+// The 8751 boards (the i8751 line registers this report) print the 8751's line.
+void s18_report_profile() {
+    if (i8751_present) i8751_report();
+}
 
 void s18_sound_to_main_write(uint8_t) {}

@@ -15,6 +15,10 @@
 // (mp_default_dipswitch2, yboard_default_dipswitch1, yboard_default_key),
 // road_hash_rom_data, the exit reports, board16_seam_init.
 //
+// The microcontroller boards (the 8751 and pre-System 16 slices, the wb3mcu model,
+// the pre-System 16 kind, the region bus and its per-bank table, their exit reports)
+// are boards68k/mcu.h's, with their own list of what is not emulated.
+//
 // Complete: the CPU slots and the full CPU switch (context, board block, private
 // banks, common area, code banks, Hang-On link copy), the board reset of the
 // upper table entries, the generic memory-map builder (fetch bases of the code
@@ -26,7 +30,7 @@
 //
 // Not emulated yet: every board's own hardware. The slow-path bus serves the
 // 24-bit map itself (the top address byte ignored, as on the hardware) and knows
-// no board I/O; the region, System 16A, road, X- and Y-board buses read 0 and drop
+// no board I/O; the System 16A, road, X- and Y-board buses read 0 and drop
 // writes; the family builders of the road, X- and Y-boards use the generic one;
 // no code runs from RAM banks (their fetch base is the guard block); decrypted
 // programs, frame runners, input builders and the sound-CPU side of the Mega-Play

@@ -486,6 +486,7 @@ void mcs51_run(Mcs51Cpu& c, int32_t n) {
             continue;
         }
         uint8_t op = next(c);
+        c.last_op = op;
         execute(c, op);
         c.psw = static_cast<uint8_t>((c.psw & 0xFE) | kParity.v[c.a]);
         uint32_t k = kCycles[op];

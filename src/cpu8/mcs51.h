@@ -1,5 +1,5 @@
 // MCS-51 (8051/8751) interpreter, one core for every board that carries one: the
-// System 1/2 microcontroller and the DJBOY board's. Shaped like the Z80 engine: a
+// System 1/2 microcontroller, the DJBOY board's and the 8751 of the 68000 boards. Shaped like the Z80 engine: a
 // state record per processor, a reset, a run with a budget of machine cycles that
 // carries its overshoot as a debt, and the board's hooks for whatever lies outside
 // the processor (special registers other than the CPU's own, MOVX, the timers'
@@ -55,6 +55,7 @@ struct Mcs51Cpu {
     uint8_t direct[256];        // 0x00-0x7F internal RAM, 0x80-0xFF special-register image
     uint8_t in_service;         // bit 0 a low-priority interrupt is served, bit 1 a high one
     uint8_t int0, int1;         // external interrupt inputs, 1 = asserted
+    uint8_t last_op;            // the opcode fetched last (for the boards' save states)
     uint32_t illegal;           // executions of opcode 0xA5
     uint32_t instructions;
     uint32_t cycles;            // machine cycles run, interrupt entries included
