@@ -2,6 +2,7 @@
 
 #include "boards68k/fd1094.h"
 #include "boards68k/mcu.h"
+#include "boards68k/megaplay.h"
 #include "boards8/boards8.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "core/hash.h"
@@ -265,13 +266,15 @@ void board16_build_memory_map() {
 
 
 // Board reset, the current CPU's map and fetch bases; the road boards start with
-// the interrupt mask at 7 and a clear status. With no CPU slot (a map built by
+// the interrupt mask at 7 and a clear status; a Mega-Play board resets its Z80s and FM
+// at its next frame. With no CPU slot (a map built by
 // hand) nothing changes. Not emulated yet: board RAM and I/O defaults, NVRAM files,
 // decrypted programs.
 void board16_reset_hook() {
     if (board16_cpu_count == 0 || boardd_board_type == 32) return;  // type 32 keeps the map its load built
     board16_reset_board();
     build_family_map();
+    if (mp_board_kind) mp_board_reset();
     if (road_board_kind) {
         m68k_ctx.int_mask = 7;
         m68k_clear_status();

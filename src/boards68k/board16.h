@@ -33,8 +33,8 @@
 // no board I/O; the System 16A, road, X- and Y-board buses read 0 and drop
 // writes; the family builders of the road, X- and Y-boards use the generic one;
 // no code runs from RAM banks (their fetch base is the guard block); decrypted
-// programs, frame runners, input builders and the sound-CPU side of the Mega-Play
-// boards do nothing, and the runners and builders that do nothing say so where they
+// programs, frame runners and input builders do nothing (the Mega-Play board runs
+// its 68000 and Z80s: megaplay.h), and the runners and builders that do nothing say so where they
 // are defined. Only the sound side of two families is built (board_sound_side.cpp):
 // the System C2 runner runs its 68000 by scanlines with the sound step and its map has
 // the sound devices; the road/X/Y runner runs only the sound CPU. The NVRAM files are kept (loaded by the set-ups,

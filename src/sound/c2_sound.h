@@ -21,6 +21,9 @@
 // device opened (snd_output_rate), not the settings value. The ring's lead is set again
 // when the device opens: 1/30 s of silence only would be taken at once by the output's
 // first update (three blocks), and the reader would then run dry every few blocks.
+// On Mega-Play nothing reaches this glue yet but the board's runner (steps, the FM reset):
+// its 68000 side, its sound Z80's YM3438 window and its BIOS Z80's PSG port have no known
+// addresses, so snd_c2_write and snd_mp_psg_write have no Mega-Play caller (megaplay.h).
 #pragma once
 #include <cstdint>
 

@@ -14,9 +14,9 @@
 // snd_z80_init (start state for tests).
 //
 // Decided behaviour: every window into a sound or speech ROM is bounded by the ROM's size
-// (past the end reads 0xFF). Not emulated: the Mega-Play Z80s run only when the Mega-Play
-// board runner calls them (that runner is not built yet); the plain image handlers that no
-// list installs are not kept.
+// (past the end reads 0xFF). The Mega-Play Z80s run when the Mega-Play board runner calls
+// them (megaplay.h). Not emulated: the plain image handlers that no list installs are not
+// kept.
 #pragma once
 #include <cstdint>
 
