@@ -5,6 +5,7 @@ with a timed quit and the sound output captured ("native-test.pcm").
 The game (programs/s24_both.s) is one code image that both CPUs start from; the first
 CPU becomes the main program, the second the sub program (a lock byte in the shared work
 RAM). Checks, from the SRAM file of the work RAM after the run:
+- the run kept System 24's frame rate (57.52 Hz, not 60);
 - both programs ran: each has its mark and a loop counter that moved, and each handled
   one level-4 interrupt per frame but the last (the runner raises it after the CPU's
   slice, so the last one is still pending when the run ends); the frames are counted
@@ -103,8 +104,8 @@ def main():
     ram = run.read("datas", "noname.ram")
     rows = open(trace).read().splitlines()[1:] if os.path.exists(trace) else []
     frames = len(rows) - 1
-    if frames < 60:
-        problems.append("only %d frames emulated" % frames)
+    if abs(frames - 57.52 * SECONDS) > 2:  # System 24's own frame rate, 57.52 Hz
+        problems.append("%d frames emulated in %d s" % (frames, SECONDS))
     if ram is None or len(ram) != 0x10000:
         problems.append("no 64 KB SRAM file")
     else:
