@@ -67,7 +67,7 @@ uint32_t c2_io_read(uint32_t address, uint32_t index, uint32_t, const uint8_t*) 
     const uint32_t a = address & 0xFFFF;
     if (a <= 0x1F) return c2_io_regs[a >> 1];
     const uint8_t* bank = m68k_bank_ptr[index];
-    return bank == m68k_unmapped_block ? 0xFF : bank[a];
+    return !bank || bank == m68k_unmapped_block ? 0xFF : bank[a];
 }
 uint32_t c2_io_write(uint32_t address, uint32_t, uint32_t value, const uint8_t*) {
     if (!(address & 1) || (address & 0xFFFF) > 0x1F) return value;
