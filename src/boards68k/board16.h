@@ -26,7 +26,8 @@
 // the fixed-bank snapshot and board16_bank_pointer, the System 16B divider and
 // multiplier, the default tables, the board-kind setters, the sound-command copy
 // (method 4) of the CPU switch, the NVRAM attachments of the road/X/Y and System
-// 24 set-ups and the System 24 saver.
+// 24 set-ups and the System 24 saver, the System 24 frame runner of both CPUs
+// (system24.cpp), the System C2 inputs on its I/O chip (board_sound_side.cpp).
 //
 // Not emulated yet: every board's own hardware. The slow-path bus serves the
 // 24-bit map itself (the top address byte ignored, as on the hardware) and knows
@@ -38,9 +39,9 @@
 // are defined. Only the sound side of two families is built (board_sound_side.cpp):
 // the System C2 runner runs its 68000 by scanlines with the sound step and its map has
 // the sound devices; the road/X/Y runner runs only the sound CPU. The NVRAM files are kept (loaded by the set-ups,
-// saved at exit), but no board maps its battery-backed RAM yet: the System 24
-// sub CPU's slot shares the main CPU's code until the System 24 driver gives it
-// its own program, and s24_nvram (64 KB) is plain storage.
+// saved at exit), but no board maps its battery-backed RAM yet: s24_nvram (64 KB)
+// is plain storage, as no 68000 address for it is known. The System 24 sub CPU's
+// slot shares the main CPU's code memory.
 #pragma once
 
 #include <cstdint>
@@ -218,7 +219,7 @@ uint32_t road_hash_rom_data(uint32_t hash);
 
 // --- NVRAM and exit reports ---
 void s24_save_nvram();                    // "S24%02u.NVR" when it changed since loaded
-extern uint8_t s24_nvram[0x10000];        // System 24 battery-backed RAM (plain storage yet)
+extern uint8_t s24_nvram[0x10000];        // System 24 battery-backed RAM (no 68000 address maps it)
 extern uint32_t s24_nvram_hash;           // FNV-1a of s24_nvram as loaded or last saved
 extern uint8_t road_backup_ram[0x8000];   // X-board battery RAM (32 KB)
 extern uint8_t yboard_backup_ram[0x4000]; // Y-board battery RAM (16 KB)

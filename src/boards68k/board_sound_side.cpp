@@ -1,21 +1,31 @@
-// The sound side of the System C2 and road/X/Y boards in the least build of the 68000
-// boards: what their frame runners and buses must do so that their sound runs.
+// The System C2 board in the least build of the 68000 boards: its set-up, its memory map
+// of sound devices and I/O chip, its frame runner and its inputs; and the sound side of the
+// road/X/Y boards' frame runner.
 //
-// System C2: the board set-up resets its sound (snd_c2_init); the memory map adds the sound
+// System C2: the board set-up records the kind, fixes the bank layout (the common board
+// banks the script mapped before the board line, BankSnapshot), acknowledges interrupts on
+// RTE (board16_rte_ack) and resets its sound (snd_c2_init); the memory map adds the sound
 // devices on top of the generic map: the YM3438 at 0x840000-0x840003 (byte writes, status
 // reads), the PSG at the video chip's PSG port (odd bytes 0xC00011-0xC00017, or words at
 // 0xC00010-0xC00016), the uPD7759 start at 0x880001 (its busy line reads at 0x880000/1),
-// and the I/O chip's registers 7 (speech bank in bits 2 and up) and 14 (bit 1: speech
-// enable) at 0x80000F and 0x80001D; the frame runner runs the 68000 in 262 scanline slices
-// with one sound step after each.
+// and the I/O chip's sixteen byte registers at the odd addresses 0x800001-0x80001F, of
+// which register 7 (speech bank in bits 2 and up) and register 14 (bit 1: speech enable)
+// drive the speech chip; the frame runner runs the 68000 in 262 scanline slices with one
+// sound step after each. Inputs: the input poll writes the panel, player and DIP-switch
+// bytes into the script's I/O bank (define io, iogen, iopl1 ...); when that bank is the I/O
+// chip's (0x80), c2_map_input puts each port that falls on one of the chip's registers
+// into that register, where the game's byte reads find it; in any other bank the game
+// reads the bytes from the bank's memory directly.
 // Road, X and Y boards: the frame runner gives the sound CPU its 4 MHz share of the frame
 // in four slices.
 //
-// Not emulated: everything else of these boards (video chip, I/O chip inputs, the road
-// boards' 68000s and their sound-command writes, the video interrupts); see board16.h.
+// Not emulated: everything else of these boards (video chip, the analog and trackball
+// controls of C/C2 kinds 6, 16 and 17, the road boards' 68000s and their sound-command
+// writes, the video interrupts); see board16.h.
 #include <algorithm>
 
 #include "boards68k/board16.h"
+#include "core/gcs/gcs_cmd_define.h"
 #include "cpu68k/m68k.h"
 #include "sound/c2_sound.h"
 #include "sound/c2_upd7759.h"
@@ -51,8 +61,13 @@ uint32_t c2_speech_write(uint32_t address, uint32_t, uint32_t value, const uint8
     if ((address & 0xFFFF) == 1) upd7759_start(static_cast<int32_t>(value & 0xFF));
     return value;
 }
-uint32_t c2_io_read(uint32_t address, uint32_t, uint32_t, const uint8_t*) {
-    return c2_io_regs[(address >> 1) & 15];
+// The chip's window reads its registers; the rest of the bank reads the bank's memory
+// (the input poll's ports there), 0xFF where the bank has none.
+uint32_t c2_io_read(uint32_t address, uint32_t index, uint32_t, const uint8_t*) {
+    const uint32_t a = address & 0xFFFF;
+    if (a <= 0x1F) return c2_io_regs[a >> 1];
+    const uint8_t* bank = m68k_bank_ptr[index];
+    return !bank || bank == m68k_unmapped_block ? 0xFF : bank[a];
 }
 uint32_t c2_io_write(uint32_t address, uint32_t, uint32_t value, const uint8_t*) {
     if (!(address & 1) || (address & 0xFFFF) > 0x1F) return value;
@@ -72,6 +87,8 @@ void byte_bank(uint32_t bank, M68kMemHandler read, M68kMemHandler write) {
 
 void c2_init_board(int32_t kind) {
     c2_board_kind = kind;
+    board16_snapshot_fixed_banks();
+    board16_rte_ack = 1;
     for (uint8_t& r : c2_io_regs) r = 0;
     snd_c2_init();
 }
@@ -93,5 +110,12 @@ void c2_run_frame(int32_t budget) {
     }
 }
 
-// Not emulated yet: no System C/C2 input reaches the game.
-void c2_map_input() {}
+// The input poll's ports that lie on the I/O chip's registers (odd offsets 0x01-0x1F of
+// bank 0x80) go into those registers, so the chip's byte reads return them.
+void c2_map_input() {
+    if (!gcs_def_io_defined || gcs_def_io != 0x80) return;
+    const uint8_t* bank = board16_bank_pointer(0x80);
+    if (!bank || bank == m68k_unmapped_block) return;
+    for (uint16_t offset : {gcs_def_iopl1, gcs_def_iopl2, gcs_def_iopl3, gcs_def_iogen, gcs_def_iods1, gcs_def_iods2})
+        if ((offset & 1) && offset <= 0x1F) c2_io_regs[offset >> 1] = bank[offset];
+}
