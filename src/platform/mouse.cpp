@@ -253,7 +253,7 @@ int32_t inp_mouse_frame_pos(int32_t* x, int32_t* y, int32_t* out_buttons) {
     *out_buttons = script_buttons;
     return 1;
   }
-  if (win_window_open && bmp_screen && raw_available && host_window_has_focus()) {
+  if (win_window_open && bmp_screen && host_mouse_present() && host_window_has_focus()) {
     int32_t cw = 0, ch = 0;
     host_backbuffer(&cw, &ch);
     WinFitRect r = win_fit_rect(bmp_screen->width, bmp_screen->height, cw, ch, win_fullscreen);
