@@ -6,11 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <SDL.h>
 
 #include <cmath>
-
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
