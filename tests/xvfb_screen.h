@@ -122,16 +122,22 @@ inline std::vector<uint32_t> x_screenshot(const std::string& display, int32_t w,
   return px;
 }
 
-// Where the cw x ch picture lies in the screen, found by its first non-black row.
+// Whether the cw x ch picture lies in the screen, and where (its top-left corner in
+// *at_x, *at_y when asked).
 inline bool find_in_screen(const std::vector<uint32_t>& screen, int32_t sw, int32_t sh,
-                    const std::vector<uint32_t>& pic, int32_t cw, int32_t ch) {
+                    const std::vector<uint32_t>& pic, int32_t cw, int32_t ch,
+                    int32_t* at_x = nullptr, int32_t* at_y = nullptr) {
   for (int32_t oy = 0; oy + ch <= sh; ++oy)
     for (int32_t ox = 0; ox + cw <= sw; ++ox) {
       bool same = true;
       for (int32_t y = 0; y < ch && same; ++y)
         same = std::memcmp(&screen[size_t(oy + y) * size_t(sw) + size_t(ox)],
                            &pic[size_t(y) * size_t(cw)], sizeof(uint32_t) * size_t(cw)) == 0;
-      if (same) return true;
+      if (same) {
+        if (at_x) *at_x = ox;
+        if (at_y) *at_y = oy;
+        return true;
+      }
     }
   return false;
 }

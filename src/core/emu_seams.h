@@ -27,7 +27,7 @@ struct GameConfigRecord {
     int32_t board49_switch0, board49_switch2;
     int32_t board50_switch0, board50_switch1;
     uint8_t uses;
-    uint8_t free_play;         // "COINS MODE" of the DIP editor (non-zero: free play); not stored, no board reads it yet
+    uint8_t free_play;         // "COINS MODE" of the DIP editor (1: free play; switching it inverts dip[0]), key "freeplay"
 };
 
 struct GameControlsRecord {

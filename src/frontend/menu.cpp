@@ -169,12 +169,28 @@ void menu_layout() {
 
 // ---- Pointer and keys --------------------------------------------------------------
 
-void menu_restore_pointer() {
+// Puts the saved block back. Shown: through a blit of the display, which presents at
+// once; otherwise copied in place with no presentation (the poll that draws the arrow
+// again presents once, so no presented picture lacks the arrow).
+static void put_back_block(bool shown) {
     MenuPointer& p = menu_pointer;
     if (!p.saved_valid || !bmp_screen || !p.saved) return;
-    bmp_blit(p.saved, bmp_screen, 0, 0, p.saved_x, p.saved_y, 12, 16);
     p.saved_valid = 0;
+    if (shown) {
+        bmp_blit(p.saved, bmp_screen, 0, 0, p.saved_x, p.saved_y, 12, 16);
+        return;
+    }
+    for (int32_t i = 0; i < 16; ++i) {
+        int32_t y = p.saved_y + i;
+        if (y < 0 || y >= bmp_screen->height) continue;
+        for (int32_t j = 0; j < 12; ++j) {
+            int32_t x = p.saved_x + j;
+            if (x >= 0 && x < bmp_screen->width) bmp_screen->rows[y][x] = p.saved->rows[i][j];
+        }
+    }
 }
+
+void menu_restore_pointer() { put_back_block(true); }
 
 // The arrow: rows 0 and 1 one black pixel, then rows widening to the right, black at
 // both ends and white inside.
@@ -194,7 +210,7 @@ static void draw_pointer(int32_t x, int32_t y) {
 
 int32_t menu_poll_pointer() {
     MenuPointer& p = menu_pointer;
-    menu_restore_pointer();
+    put_back_block(false);
     inp_poll();
     inp_keypressed();
     int32_t x = -1, y = -1, buttons = 0, pressed = 0;
@@ -214,6 +230,8 @@ int32_t menu_poll_pointer() {
     p.y = y;
     p.buttons = buttons;
     p.wheel += inp_mouse_wheel();
+    // The arrow where it now is (or its removal): presented only when rows changed.
+    if (win_window_open) win_present(0);
     return pressed;
 }
 

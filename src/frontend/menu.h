@@ -15,7 +15,9 @@
 // Input of every loop: scan codes from a buffered keyboard key, else from the
 // controller's menu keys (Esc 1, Enter 28, F2 60, Up 72, Down 80, Left 75, Right 77),
 // a right click (Esc) and the wheel (Up / Down); a left click chooses. Every poll
-// pumps the window messages and sleeps 1 ms; the quit flag (emu_quit) ends every loop.
+// pumps the window messages and sleeps 1 ms, takes the old arrow off without
+// presenting, draws the new one and presents once, so every presented picture holds
+// the arrow; the quit flag (emu_quit) ends every loop.
 //
 // Differences from the plain form, on purpose: the title widens the label column like
 // any other item, so long titles stay inside their box; the pointer arrow is outlined

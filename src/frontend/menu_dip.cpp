@@ -256,7 +256,11 @@ void script_dip_screen() {
         } else if (key == 80) {
             row = row == count ? 0 : row + 1;
         } else if (key == 75 || key == 77) {
-            if (row == 0) GameConfig.free_play = !GameConfig.free_play;
+            if (row == 0) {
+                // COINS MODE: free play and coin play are each other's DIP byte 1 inverted.
+                GameConfig.free_play = !GameConfig.free_play;
+                GameConfig.dip[0] = static_cast<uint8_t>(~GameConfig.dip[0]);
+            }
             else GameConfig.dip[1] = gcs_dip_change(gcs_dip_settings[row - 1], GameConfig.dip[1], key == 77 ? 1 : -1);
             draw_value(row);
         } else if (key == 28 || key == 1) {

@@ -1,9 +1,11 @@
 // The DIP-switch editor: the operator settings of the running game, changed in
 // memory while the game is paused (the core stores them with the game's settings).
 // The 68000 boards edit the fields that the script's dipswitch and diplist lines
-// describe on DIP switch byte 2, plus the "COINS MODE" free-play flag, on a screen of
-// their own; the dedicated 8-bit board types 29 to 32 get fixed settings pages built
-// as ordinary menus.
+// describe on DIP switch byte 2, plus the "COINS MODE" row, on a screen of their own:
+// that row switches between free play and coin play by inverting every bit of DIP
+// switch byte 1 (the free-play flag records which one the game is in); the
+// dedicated 8-bit board types 29 to 32 get fixed settings pages built as ordinary
+// menus.
 //
 // Public calls: menu_dip_editor, menu_board49_free_game, menu_board49_next_free_game,
 // menu_board49_next_lives, menu_board50_text, menu_board50_change.

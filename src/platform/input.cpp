@@ -66,6 +66,8 @@ void win_handle_event(const HostEvent& ev) {
     case HOST_EVENT_MOUSE_MOTION:
     case HOST_EVENT_MOUSE_BUTTON:
     case HOST_EVENT_MOUSE_WHEEL:
+    case HOST_EVENT_MOUSE_ABSOLUTE:
+    case HOST_EVENT_MOUSE_BAD_REPORT:
       win_mouse_event(ev);
       break;
     case HOST_EVENT_TEST_CAPTURE:

@@ -2,9 +2,18 @@
 // guns), capture (cursor hidden and confined to the window), the wheel, the pointer in
 // screen-bitmap coordinates and the optional mouse trace.
 //
-// The host's relative motion in grabbed mode stands in for raw mouse input: it only
-// counts while the mouse is captured. A click into the window captures the mouse; that
-// click is hidden from the machine until its button is released (the click mask).
+// The host's pointer reports in grabbed mode stand in for raw mouse input: they only
+// count while the mouse is captured. Relative reports (a mouse) add their motion;
+// absolute reports (touch screens, tablets, remote desktops: a place across the
+// primary screen or the whole desktop, 0..65535) are scaled to that screen's pixels
+// and move by the difference from the previous absolute report. A report the host
+// could not read is traced as "raw_error" and ignored. A click into the window
+// captures the mouse; that click is hidden from the machine until its button is
+// released (the click mask).
+//
+// The pointer in screen-bitmap coordinates needs only a window with a pointer, not the
+// raw input of inp_mouse_init: the game selector reads it before any game exists.
+// Not emulated: nothing of the mouse layer is left out.
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,7 +34,8 @@ static int32_t buttons;          // held now: 1 left, 2 right, 4 middle
 static int32_t latched;          // pressed since the last poll
 static int32_t click_mask;       // buttons whose press captured the mouse
 static int32_t motion_dx, motion_dy;  // counts since the last poll
-static uint8_t abs_valid;        // absolute base (absolute-position mice; the host has none)
+static uint8_t abs_valid;        // absolute base: the last absolute report's position is known
+static int32_t abs_x, abs_y;     // that position, in screen pixels
 static int32_t wheel_steps, wheel_rem;  // whole notches, and units of a notch left over
 static uint8_t script_ptr;       // a scripted pointer replaces the real one
 static int32_t script_x, script_y, script_buttons;
@@ -37,6 +47,7 @@ void win_mouse_init_state() {
   captured = suspended = wanted = injected = 0;
   buttons = latched = click_mask = motion_dx = motion_dy = 0;
   abs_valid = 0;
+  abs_x = abs_y = 0;
   wheel_steps = wheel_rem = 0;
   script_ptr = 0;
   script_x = script_y = script_buttons = 0;
@@ -168,6 +179,26 @@ void win_mouse_event(const HostEvent& ev) {
         if (ev.dx || ev.dy) abs_valid = 0;
       }
       return;
+    case HOST_EVENT_MOUSE_ABSOLUTE:
+      inp_mouse_trace("raw", captured, ev.x, ev.y);
+      if (captured) {
+        int32_t w = 0, h = 0;
+        host_screen_size((ev.code & HOST_POINTER_DESKTOP) ? 1 : 0, &w, &h);
+        int32_t x = int32_t(int64_t(ev.x) * w / 65535);
+        int32_t y = int32_t(int64_t(ev.y) * h / 65535);
+        if (abs_valid) {
+          motion_dx += x - abs_x;
+          motion_dy += y - abs_y;
+        }
+        abs_x = x;
+        abs_y = y;
+        abs_valid = 1;
+      }
+      return;
+    case HOST_EVENT_MOUSE_BAD_REPORT:
+      // The size read, the size of a whole report and the host's reason.
+      inp_mouse_trace("raw_error", ev.dx, ev.dy, ev.code);
+      return;
     default:
       return;
   }
@@ -222,7 +253,7 @@ int32_t inp_mouse_frame_pos(int32_t* x, int32_t* y, int32_t* out_buttons) {
     *out_buttons = script_buttons;
     return 1;
   }
-  if (win_window_open && bmp_screen && raw_available && host_window_has_focus()) {
+  if (win_window_open && bmp_screen && host_mouse_present() && host_window_has_focus()) {
     int32_t cw = 0, ch = 0;
     host_backbuffer(&cw, &ch);
     WinFitRect r = win_fit_rect(bmp_screen->width, bmp_screen->height, cw, ch, win_fullscreen);

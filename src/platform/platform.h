@@ -16,8 +16,9 @@
 // The scripted input events of automated runs are in platform/ui_events.h, the timing
 // profiler and the frame trace in platform/profiler.h.
 //
-// Not emulated: the splash picture in the window, absolute-position mice (the host reports
-// relative motion), keyboard lights, joystick calibration (nothing to calibrate).
+// Not emulated: the splash picture in the window, keyboard lights, joystick calibration
+// (nothing to calibrate). Mice come relative, touch screens (and a grabbed pointer
+// where the host refuses relative mode) as absolute reports: see mouse.cpp.
 // inp_game_mouse is set by the core's start-up from the game's mouse use and its
 // per-game "mouse_enabled" setting; the menu screen counts as up while the front
 // end's menu-mode flag (ui_menu_mode) is set.
@@ -209,6 +210,7 @@ void inp_mouse_inject(int32_t dx, int32_t dy, int32_t buttons);
 void inp_mouse_add_wheel(int32_t steps);  // scripted wheel steps (W events)
 void inp_mouse_toggle_capture();  // Scroll Lock
 // The pointer in screen-bitmap coordinates: 1 with x, y, buttons (1 left, 2 right).
+// Needs only the window and its pointer, not inp_mouse_init (the selector reads it).
 int32_t inp_mouse_frame_pos(int32_t* x, int32_t* y, int32_t* buttons);
 void inp_script_pointer(int32_t x, int32_t y, int32_t buttons);
 // One line "event,a,b,c" of the VLD_MOUSE_TRACE file (nothing when unset).

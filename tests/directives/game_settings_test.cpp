@@ -77,6 +77,30 @@ TEST_F(GameSettings, PlainBoardWithoutSectionReadsDefaultsAndWritesTheGoldenSect
               "joyinfo_11=2\njoyinfo_12=3\njoyinfo_13=4\nvsync=0\n");
 }
 
+// The DIP editor's free play is kept with the game's DIP switches: written once set,
+// read back in the next run, and switching it off again is written too.
+TEST_F(GameSettings, FreePlayIsStoredWithTheDipSwitches) {
+    ini_read_game_settings();
+    EXPECT_EQ(GameConfig.free_play, 0);
+    GameConfig.free_play = 1;
+    GameConfig.dip[0] = 0xFF;  // coin play's 0 inverted
+    ini_write_game_config();
+    std::string text = read_ini();
+    EXPECT_NE(text.find("dipswitch1=255\ndipswitch2=0\nfreeplay=1\n"), std::string::npos) << text;
+    write_ini(text);
+    ini_read_game_settings();
+    EXPECT_EQ(GameConfig.free_play, 1);
+    EXPECT_EQ(GameConfig.dip[0], 0xFF);
+    GameConfig.free_play = 0;
+    GameConfig.dip[0] = 0;
+    ini_write_game_config();
+    text = read_ini();
+    EXPECT_NE(text.find("freeplay=0\n"), std::string::npos) << text;
+    write_ini(text);
+    ini_read_game_settings();
+    EXPECT_EQ(GameConfig.free_play, 0);
+}
+
 TEST_F(GameSettings, UnsetKeyIsNotWrittenBackAndFamilyDefaultsApply) {
     s24_board_kind = 3;  // not a plain board: machine and player keys have defaults
     write_ini("[mygame_config]\nplayer1_0=127\nplayer2_3=40\n");

@@ -83,6 +83,25 @@ class FrontendTest : public ScratchDir {
     inp_script_load(f);
     fclose(f);
   }
+  // A host pointer event arriving ms from now, as the window would send it, at point
+  // (x, y) of the 640 x 480 display (drawn 1.5 times as large in the 960 x 720
+  // window): a motion, or a press (down 1) or release of button bit.
+  static void pointer_at(uint32_t ms, int x, int y, int bit = 0, int down = 0) {
+    HostEvent e{};
+    e.type = bit ? HOST_EVENT_MOUSE_BUTTON : HOST_EVENT_MOUSE_MOTION;
+    e.code = bit;
+    e.down = down;
+    e.x = x * 3 / 2 + 1;
+    e.y = y * 3 / 2 + 1;
+    host_push_event_at(host_ticks_ms() + ms, e);
+  }
+  // The presented picture (the window's back buffer) at display point (x, y).
+  static uint32_t shown(int x, int y) {
+    int32_t w = 0, h = 0;
+    const uint32_t* back = host_backbuffer(&w, &h);
+    int cx = x * 3 / 2 + 1, cy = y * 3 / 2 + 1;
+    return back && cx < w && cy < h ? back[size_t(cy) * size_t(w) + size_t(cx)] : 0xDEADu;
+  }
   // A key pressed at ms and released 5 ms later, as script lines.
   static std::string tap(uint32_t ms, int code) { return key_tap(ms, code); }
   static uint8_t px(const Bitmap* b, int x, int y) { return b->rows[y][x]; }

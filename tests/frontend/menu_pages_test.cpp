@@ -113,14 +113,17 @@ TEST_F(Pages, ScriptDipFieldsAndCoinsMode) {
   gcs_dip_settings[1] = list;
   gcs_dip_count = 2;
   GameConfig.dip[1] = 0x33;  // field at 3; list bits 0x30 match nothing
+  GameConfig.dip[0] = 0x36;
   GameConfig.free_play = 0;
-  // COINS MODE: Left, Right, Right toggle free play three times. Up from it goes to
+  // COINS MODE: Left, Right, Right toggle free play three times, each time inverting
+  // every bit of DIP switch byte 1. Up from it goes to
   // the last field: Right picks option 1. Up: the 2-bit field goes 3 -> 0 on Right,
   // 0 -> 3 and 3 -> 2 on Left. Enter leaves.
   events(tap(20, 75) + tap(40, 77) + tap(60, 77) + tap(80, 72) + tap(100, 77) + tap(120, 72) + tap(140, 77) +
          tap(160, 75) + tap(180, 75) + tap(200, 28));
   menu_run(1);
   EXPECT_EQ(GameConfig.free_play, 1);
+  EXPECT_EQ(GameConfig.dip[0], 0xC9);
   EXPECT_EQ(GameConfig.dip[1], 0x22);
   EXPECT_EQ(gcs_dip_index(list, 0x33), 0);  // what the page showed for the list
   // Clicks: the right half of the LIVES row adds one; the band below the last row
@@ -130,6 +133,12 @@ TEST_F(Pages, ScriptDipFieldsAndCoinsMode) {
   menu_run(1);
   EXPECT_EQ(GameConfig.dip[1], 0x22);
   EXPECT_EQ(GameConfig.free_play, 1);
+  EXPECT_EQ(GameConfig.dip[0], 0xC9);
+  // A click on the left half of COINS MODE switches back to coin play.
+  events("20 P 200 190 1\n30 P 200 190 0\n" + tap(60, 28));
+  menu_run(1);
+  EXPECT_EQ(GameConfig.free_play, 0);
+  EXPECT_EQ(GameConfig.dip[0], 0x36);
   gcs_dip_count = 0;
 }
 

@@ -121,6 +121,26 @@ TEST_F(Menu, PointerClicksAnItemButNotBetweenRows) {
   menu_restore_pointer();
 }
 
+// The arrow is in the presented picture where the host's pointer is, and moves with
+// it; a poll that changes nothing presents nothing.
+TEST_F(Menu, ArrowIsPresentedWhereTheHostPointerIs) {
+  build(4);
+  win_present(1);
+  ASSERT_NE(shown(300, 205), 0u);  // white background
+  pointer_at(0, 300, 200);
+  menu_poll_pointer();
+  EXPECT_EQ(shown(300, 205), 0u);  // the arrow's black edge, row 5
+  EXPECT_NE(shown(301, 205), 0u);  // its white inside
+  uint32_t presented = host_present_count;
+  menu_poll_pointer();
+  EXPECT_EQ(host_present_count, presented);
+  pointer_at(0, 400, 150);
+  menu_poll_pointer();
+  EXPECT_NE(shown(300, 205), 0u);
+  EXPECT_EQ(shown(400, 155), 0u);
+  menu_restore_pointer();
+}
+
 TEST_F(Menu, TextEntryFilters) {
   struct {
     int key;

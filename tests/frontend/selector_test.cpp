@@ -178,6 +178,23 @@ TEST_F(Selector, RightClickIsEscAndQuitAsks) {
   EXPECT_EQ(emu_quit, 0);
 }
 
+// The window's own pointer, as the host sends it, before any game has set up the
+// mouse: moving over a row selects it, a left click opens it, a right click goes back.
+TEST_F(Selector, HostPointerSelectsOpensAndGoesBack) {
+  script("a.gcs", "Aaa", 1);
+  script("c.gcs", "Ccc", 14);  // System 1 is listed first, System 16A second
+  int y = 120 + 14 + 5;
+  pointer_at(20, 300, 300);
+  pointer_at(30, 300, y);  // over the second row: selected
+  pointer_at(60, 300, y, 1, 1);
+  pointer_at(70, 300, y, 1, 0);
+  pointer_at(120, 300, 300, 2, 1);  // on the game page: back
+  pointer_at(130, 300, 300, 2, 0);
+  EXPECT_EQ(run(quit(200)), 0);
+  EXPECT_EQ(log_text(), "SYSTEMS noname\nSystem 16A noname\nSYSTEMS noname\n");
+  EXPECT_EQ(sel_page, -1);
+}
+
 TEST_F(Selector, NoScriptsShowTheFolderHelpAndTheFoldersRow) {
   std::snprintf(PathSettings.gcs_folder, sizeof PathSettings.gcs_folder, "empty/");
   EXPECT_EQ(run(quit(40)), 0);

@@ -3,6 +3,8 @@
 // and a screenshot of that server that must contain the headless picture.
 #include "frontend_fixture.h"
 
+#include <SDL.h>
+
 #include "platform/host/host_window.h"
 #include "xvfb_screen.h"
 
@@ -65,5 +67,55 @@ TEST_F(SelectorWindow, ScreenshotOfTheSdlWindowEqualsTheHeadlessFrame) {
     found = find_in_screen(shot, 1280, 1024, headless, 960, 720);
   }
   EXPECT_TRUE(found) << "the selector in the SDL window differs from the headless frame";
+  close_display();
+}
+
+// The menus' own arrow in the real window: the X pointer is moved over the window
+// (as a user's mouse would), the menu polls it through SDL, and the screenshot of the
+// X server holds the presented picture with the arrow in it, where the pointer is.
+TEST_F(SelectorWindow, MenuArrowIsInTheScreenshotWhereTheXPointerIs) {
+  if (std::system("import -version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ImageMagick's import is not installed: no screenshot can be taken";
+  XvfbDisplay x;
+  if (!x.start(true)) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
+  host_select_backend(0);
+  ASSERT_EQ(host_backend, HOST_BACKEND_SDL);
+  win_headless = 0;
+  menu_set_mode();
+  menu_load_logo();
+  menu_draw_title();
+  menu_clear();
+  menu_add_item("", "TITLE", 0);
+  menu_add_item("K", "ITEM", 100);
+  menu_layout();
+  // Where the window's picture lies on the X screen.
+  int32_t ox = -1, oy = -1;
+  for (int attempt = 0; attempt < 5 && ox < 0; ++attempt) {
+    win_pump_messages();
+    std::vector<uint32_t> plain = back_buffer();
+    ASSERT_EQ(plain.size(), 960u * 720u);
+    find_in_screen(x_screenshot(x.server.display, 1280, 1024), 1280, 1024, plain, 960, 720, &ox, &oy);
+  }
+  ASSERT_GE(ox, 0) << "the menu is not on the X screen";
+  // The pointer over display point (300, 200): window point (450, 300).
+  SDL_WarpMouseGlobal(ox + 450, oy + 300);
+  bool found = false;
+  for (int attempt = 0; attempt < 50 && !found; ++attempt) {
+    menu_poll_pointer();
+    if (menu_pointer.x != 300 || menu_pointer.y != 200) continue;
+    int32_t w = 0, h = 0;
+    const uint32_t* back = host_backbuffer(&w, &h);
+    ASSERT_NE(back, nullptr);
+    std::vector<uint32_t> shown_now(back, back + size_t(w) * size_t(h));
+    EXPECT_EQ(shown_now[size_t(308) * 960 + 451], 0u);  // the arrow's black edge, row 5
+    std::vector<uint32_t> shot = x_screenshot(x.server.display, 1280, 1024);
+    ASSERT_FALSE(shot.empty());
+    int32_t sx = -1, sy = -1;
+    found = find_in_screen(shot, 1280, 1024, shown_now, 960, 720, &sx, &sy) && sx == ox && sy == oy;
+  }
+  EXPECT_EQ(menu_pointer.x, 300);
+  EXPECT_EQ(menu_pointer.y, 200);
+  EXPECT_TRUE(found) << "the presented menu with its arrow is not what the X screen shows";
+  menu_restore_pointer();
   close_display();
 }

@@ -45,6 +45,15 @@ HostEvent motion(int32_t dx, int32_t dy, int32_t x = 0, int32_t y = 0) {
   e.y = y;
   return e;
 }
+// An absolute pointer report at x, y (0..65535) of the primary screen or the desktop.
+HostEvent absolute(int32_t x, int32_t y, int32_t desktop = 0) {
+  HostEvent e{};
+  e.type = HOST_EVENT_MOUSE_ABSOLUTE;
+  e.code = desktop ? HOST_POINTER_DESKTOP : 0;
+  e.x = x;
+  e.y = y;
+  return e;
+}
 HostEvent wheel(int32_t delta) {
   HostEvent e{};
   e.type = HOST_EVENT_MOUSE_WHEEL;
@@ -205,6 +214,79 @@ TEST_F(InputTest, ClickCapturesAndIsHiddenUntilReleased) {
             "capture,1,0,0\n"
             "raw,1,0,0\n"
             "release,0,0,0\n");
+}
+
+// Absolute reports (touch screens, tablets, remote desktops): the position is scaled
+// to the screen they span and only the difference between two reports is motion.
+TEST_F(InputTest, AbsoluteReportsMoveByTheirDifference) {
+  setenv("VLD_MOUSE_TRACE", path("mouse.csv").c_str(), 1);
+  host_headless_screen(1000, 500, 70000, 1000);  // 65535 x 70000 needs 64 bits
+  inp_game_mouse = 1;
+  inp_mouse_init();
+  int32_t dx, dy, b;
+  pump(absolute(100, 100));  // not captured: nothing counts
+  pump(button(1, 1));
+  pump(button(1, 0));
+  ASSERT_EQ(host_mouse_grabbed(), 1);
+  pump(absolute(32768, 32768));  // the first report only sets the base: (500, 250)
+  inp_mouse_poll(&dx, &dy, &b);
+  EXPECT_EQ(dx | dy | b, 0);
+  pump(absolute(39320, 39321));  // (599, 300): truncated
+  pump(absolute(39320, 45875));  // (599, 350)
+  inp_mouse_poll(&dx, &dy, &b);
+  EXPECT_EQ(dx, 99);
+  EXPECT_EQ(dy, 100);
+  // A relative report that moves clears the base; one that does not keeps it.
+  pump(motion(0, 0));
+  pump(absolute(39320, 32768));
+  inp_mouse_poll(&dx, &dy, &b);
+  EXPECT_EQ(dy, -100);
+  pump(motion(2, 0));
+  pump(absolute(0, 0, 1));  // across the desktop: the new base (0, 0)
+  pump(absolute(65535, 65535, 1));
+  inp_mouse_poll(&dx, &dy, &b);
+  EXPECT_EQ(dx, 2 + 70000);
+  EXPECT_EQ(dy, 1000);
+  // A release forgets the base: after the next capture the first report moves nothing.
+  host_headless_focus(0);
+  win_pump_messages();
+  host_headless_focus(1);
+  pump(button(1, 1));
+  pump(button(1, 0));
+  pump(absolute(0, 0, 1));
+  inp_mouse_poll(&dx, &dy, &b);
+  EXPECT_EQ(dx | dy, 0);
+  // A report the host could not read is traced and ignored.
+  HostEvent bad{};
+  bad.type = HOST_EVENT_MOUSE_BAD_REPORT;
+  bad.dx = 0;
+  bad.dy = 48;
+  bad.code = HOST_REPORT_NO_SCREEN;
+  pump(bad);
+  inp_mouse_poll(&dx, &dy, &b);
+  EXPECT_EQ(dx | dy, 0);
+  EXPECT_EQ(read("mouse.csv"),
+            "raw,0,100,100\n"
+            "capture,1,0,0\n"
+            "raw,1,0,0\n"
+            "raw,1,0,0\n"
+            "raw,1,32768,32768\n"
+            "raw,1,39320,39321\n"
+            "raw,1,39320,45875\n"
+            "poll,99,100,0\n"
+            "raw,1,0,0\n"
+            "raw,1,39320,32768\n"
+            "poll,0,-100,0\n"
+            "raw,1,2,0\n"
+            "raw,1,0,0\n"
+            "raw,1,65535,65535\n"
+            "poll,70002,1000,0\n"
+            "release,0,0,0\n"
+            "capture,1,0,0\n"
+            "raw,1,0,0\n"
+            "raw,1,0,0\n"
+            "raw,1,0,0\n"
+            "raw_error,0,48,1\n");
 }
 
 TEST_F(InputTest, NoCaptureWithoutTheGamesMouse) {

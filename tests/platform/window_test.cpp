@@ -6,9 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <SDL.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -246,6 +247,52 @@ TEST_F(WindowTest, SdlWindowShowsTheSameBackBuffer) {
   EXPECT_EQ(inp_joy_update(), -1);
   win_shutdown();
   EXPECT_FALSE(host_window_is_open());
+}
+
+// A touch screen through SDL: the first finger's touches become absolute reports
+// across the desktop, other fingers are ignored, and a touch whose place is not a
+// number becomes an unreadable report.
+TEST_F(WindowTest, SdlTouchesAreAbsoluteReports) {
+  XvfbDisplay x;
+  if (!x.start(false)) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
+  host_select_backend(0);
+  win_headless = 1;
+  ASSERT_EQ(win_set_gfx_mode(1, 320, 224, 0, 0), 0);
+  int32_t dw = 0, dh = 0, cw = 0, ch = 0;
+  ASSERT_EQ(host_screen_size(1, &dw, &dh), 1);
+  EXPECT_EQ(dw, 1280);  // the X server's screen
+  EXPECT_EQ(dh, 1024);
+  host_backbuffer(&cw, &ch);
+  auto finger = [](uint32_t type, int64_t id, float fx, float fy) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = fx;
+    e.tfinger.y = fy;
+    SDL_PushEvent(&e);
+  };
+  finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f);
+  finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f);  // a second finger
+  finger(SDL_FINGERMOTION, 7, 0.75f, 0.5f);
+  finger(SDL_FINGERMOTION, 7, NAN, 0.5f);
+  finger(SDL_FINGERUP, 7, 0.75f, 0.5f);
+  std::vector<HostEvent> got;
+  HostEvent ev;
+  while (host_poll_event(&ev))
+    if (ev.type == HOST_EVENT_MOUSE_ABSOLUTE || ev.type == HOST_EVENT_MOUSE_BAD_REPORT) got.push_back(ev);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].type, HOST_EVENT_MOUSE_ABSOLUTE);
+  EXPECT_EQ(got[0].code, HOST_POINTER_DESKTOP);
+  EXPECT_EQ(got[1].type, HOST_EVENT_MOUSE_ABSOLUTE);
+  // A quarter of the window's width further right, in desktop pixels.
+  int32_t moved = int32_t(int64_t(got[1].x) * dw / 65535) - int32_t(int64_t(got[0].x) * dw / 65535);
+  EXPECT_NEAR(moved, cw / 4, 1);
+  EXPECT_EQ(got[1].y, got[0].y);
+  EXPECT_EQ(got[2].type, HOST_EVENT_MOUSE_BAD_REPORT);
+  EXPECT_EQ(got[2].code, HOST_REPORT_BAD_POSITION);
+  EXPECT_EQ(got[2].dy, int32_t(sizeof(SDL_TouchFingerEvent)));
+  win_shutdown();
 }
 
 TEST_F(WindowTest, ScreenshotOfTheSdlWindowMatchesTheHeadlessPicture) {

@@ -222,6 +222,7 @@ void ini_read_game_settings() {
     g.uses = static_cast<uint8_t>(read_int("uses", 0) + 1);
     g.dip[0] = static_cast<uint8_t>(read_int("dipswitch1", dip1_default()));
     g.dip[1] = static_cast<uint8_t>(read_int("dipswitch2", dip2_default()));
+    g.free_play = read_int("freeplay", 0) != 0;  // the DIP editor's "COINS MODE"
     for (int i = 0; i < 8; i++) {
         std::snprintf(key, sizeof key, "cp_%d", i);
         g.keys[0][i] = read_int(key, cp_default(i));
@@ -260,6 +261,10 @@ void ini_write_game_config() {
     file_ini_write_int(section, "uses", g.uses);
     file_ini_write_int(section, "dipswitch1", g.dip[0]);
     file_ini_write_int(section, "dipswitch2", g.dip[1]);
+    // Free play is written once set, and from then on (so that switching it off again
+    // is kept); a game that never had it writes no such key.
+    if (g.free_play || file_ini_read_int(section, "freeplay", -1) != -1)
+        file_ini_write_int(section, "freeplay", g.free_play ? 1 : 0);
     for (int i = 0; i < 8; i++) {
         if (g.keys[0][i] == 127) continue;
         std::snprintf(key, sizeof key, "cp_%d", i);

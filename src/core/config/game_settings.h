@@ -1,5 +1,6 @@
-// The per-game sections of the settings file: "%s_config" (DIP switches, machine
-// and player keys, joystick assignments, board switches) and the controls section
+// The per-game sections of the settings file: "%s_config" (DIP switches and the DIP
+// editor's free-play flag "freeplay", machine and player keys, joystick assignments,
+// board switches) and the controls section
 // of the boards with controls of their own kind ("%s_controls" or
 // "%s_precontrols"), %s being the game's short name. Every default may depend on
 // the board family the game script selected, so they are read after the script

@@ -2,12 +2,14 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <vector>
 
+#include "platform/host/host_clock.h"
 #include "platform/host/host_keys.h"
 
 int32_t host_backend = HOST_BACKEND_HEADLESS;
@@ -18,9 +20,17 @@ static int32_t window_open;      // 1 between open and close
 static int32_t client_w, client_h;
 static std::vector<uint32_t> back_buffer;  // client_w * client_h pixels
 static std::deque<HostEvent> pending;      // pushed events, delivered before host events
+struct TimedEvent {
+  uint32_t due_ms;
+  HostEvent ev;
+};
+static std::deque<TimedEvent> timed;       // pushed events waiting for their tick, by due tick
 static int32_t window_focus = 1;
 static int32_t mouse_grabbed;             // cursor hidden, confined, relative motion
-static int32_t mouse_x, mouse_y, mouse_buttons;  // headless pointer (scripted events)
+static int32_t relative_refused;          // grabbed, but the system gave no relative mode
+static int32_t mouse_x, mouse_y, mouse_buttons;  // headless pointer (pushed events)
+static int32_t screen_w = 1920, screen_h = 1080, desktop_w = 1920, desktop_h = 1080;  // headless
+static int64_t touch_finger = -1;         // the finger whose touches are reported (-1 none)
 static volatile sig_atomic_t capture_requested;  // set by the SIGUSR1 handler
 
 static SDL_Window* sdl_window;
@@ -79,8 +89,10 @@ void host_window_close() {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // also frees SDL's own helpers
   }
   if (mouse_grabbed && host_backend == HOST_BACKEND_SDL) SDL_SetRelativeMouseMode(SDL_FALSE);
-  mouse_grabbed = 0;
+  mouse_grabbed = relative_refused = 0;
   mouse_x = mouse_y = mouse_buttons = 0;
+  touch_finger = -1;
+  host_headless_screen(1920, 1080, 1920, 1080);
   sdl_texture = nullptr;
   sdl_renderer = nullptr;
   sdl_window = nullptr;
@@ -90,6 +102,7 @@ void host_window_close() {
   back_buffer.shrink_to_fit();
   client_w = client_h = 0;
   pending.clear();
+  timed.clear();
 }
 
 int32_t host_window_is_open() { return window_open; }
@@ -139,16 +152,29 @@ void host_window_set_fullscreen(int32_t on) {
 int32_t host_window_has_focus() { return window_focus; }
 
 void host_push_event(const HostEvent& ev) {
-  // Scripted mouse events also move the headless pointer and its buttons.
+  if (ev.type == HOST_EVENT_FOCUS_LOST) window_focus = 0;
+  if (ev.type == HOST_EVENT_FOCUS_GAINED) window_focus = 1;
+  pending.push_back(ev);
+}
+
+void host_push_event_at(uint32_t due_ms, const HostEvent& ev) {
+  auto at = timed.end();
+  while (at != timed.begin() && int32_t(due_ms - std::prev(at)->due_ms) < 0) --at;
+  timed.insert(at, TimedEvent{due_ms, ev});
+}
+
+// A pushed event, as it is taken: mouse events move the headless pointer and its
+// buttons (as SDL's own pointer state follows the events it delivers); focus events
+// set the focus (pushed at once, they already did).
+static void follow_event(const HostEvent& ev) {
+  if (ev.type == HOST_EVENT_FOCUS_LOST) window_focus = 0;
+  if (ev.type == HOST_EVENT_FOCUS_GAINED) window_focus = 1;
   if (ev.type == HOST_EVENT_MOUSE_MOTION || ev.type == HOST_EVENT_MOUSE_BUTTON) {
     mouse_x = ev.x;
     mouse_y = ev.y;
   }
   if (ev.type == HOST_EVENT_MOUSE_BUTTON)
     mouse_buttons = ev.down ? (mouse_buttons | ev.code) : (mouse_buttons & ~ev.code);
-  if (ev.type == HOST_EVENT_FOCUS_LOST) window_focus = 0;
-  if (ev.type == HOST_EVENT_FOCUS_GAINED) window_focus = 1;
-  pending.push_back(ev);
 }
 
 void host_headless_focus(int32_t focused) {
@@ -161,8 +187,17 @@ void host_mouse_grab(int32_t on) {
   on = on ? 1 : 0;
   if (on == mouse_grabbed) return;
   mouse_grabbed = on;
-  if (host_backend == HOST_BACKEND_SDL && sdl_window)
-    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  if (host_backend != HOST_BACKEND_SDL || !sdl_window) return;
+  if (on) {
+    // Without relative mode the pointer is confined to the window and its place on
+    // the desktop is reported instead (absolute reports).
+    relative_refused = SDL_SetRelativeMouseMode(SDL_TRUE) != 0;
+    if (relative_refused) SDL_SetWindowGrab(sdl_window, SDL_TRUE);
+  } else {
+    if (relative_refused) SDL_SetWindowGrab(sdl_window, SDL_FALSE);
+    else SDL_SetRelativeMouseMode(SDL_FALSE);
+    relative_refused = 0;
+  }
 }
 
 int32_t host_mouse_grabbed() { return mouse_grabbed; }
@@ -185,6 +220,41 @@ int32_t host_mouse_state(int32_t* x, int32_t* y) {
   return mouse_buttons;
 }
 
+int32_t host_mouse_present() { return window_open; }
+
+// The bounds of the primary screen or of the whole desktop (the union of every
+// screen); 0 when SDL cannot give them.
+static int32_t sdl_screen_bounds(int32_t desktop, SDL_Rect* r) {
+  if (SDL_GetDisplayBounds(0, r) != 0 || r->w < 1 || r->h < 1) return 0;
+  int n = desktop ? SDL_GetNumVideoDisplays() : 1;
+  for (int i = 1; i < n; ++i) {
+    SDL_Rect d;
+    if (SDL_GetDisplayBounds(i, &d) != 0) continue;
+    SDL_UnionRect(r, &d, r);
+  }
+  return 1;
+}
+
+int32_t host_screen_size(int32_t desktop, int32_t* w, int32_t* h) {
+  int32_t rw = desktop ? desktop_w : screen_w, rh = desktop ? desktop_h : screen_h;
+  if (host_backend == HOST_BACKEND_SDL) {
+    SDL_Rect r{};
+    if (!window_open || !sdl_screen_bounds(desktop, &r)) rw = rh = 0;
+    else rw = r.w, rh = r.h;
+  }
+  if (rw < 1 || rh < 1) rw = rh = 0;
+  if (w) *w = rw;
+  if (h) *h = rh;
+  return rw > 0;
+}
+
+void host_headless_screen(int32_t primary_w, int32_t primary_h, int32_t whole_w, int32_t whole_h) {
+  screen_w = primary_w;
+  screen_h = primary_h;
+  desktop_w = whole_w;
+  desktop_h = whole_h;
+}
+
 void host_request_capture() { capture_requested = 1; }
 
 static void on_capture_signal(int) { capture_requested = 1; }
@@ -203,6 +273,36 @@ void host_headless_resize(int32_t cw, int32_t ch) {
   HostEvent ev{};
   ev.type = HOST_EVENT_RESIZE;
   pending.push_back(ev);
+}
+
+// An absolute report of a point of the window (fx, fy: 0..1 of its width and height)
+// as a place across the whole desktop; a bad report when it cannot be placed.
+static void absolute_report(float fx, float fy, int32_t report_size, HostEvent* ev) {
+  SDL_Rect desk{};
+  int wx = 0, wy = 0, ww = 0, wh = 0;
+  ev->dy = report_size;
+  if (!std::isfinite(fx) || !std::isfinite(fy)) {
+    ev->type = HOST_EVENT_MOUSE_BAD_REPORT;
+    ev->code = HOST_REPORT_BAD_POSITION;
+    return;
+  }
+  if (!sdl_screen_bounds(1, &desk)) {
+    ev->type = HOST_EVENT_MOUSE_BAD_REPORT;
+    ev->code = HOST_REPORT_NO_SCREEN;
+    return;
+  }
+  SDL_GetWindowPosition(sdl_window, &wx, &wy);
+  SDL_GetWindowSize(sdl_window, &ww, &wh);
+  double px = wx + double(fx) * ww - desk.x, py = wy + double(fy) * wh - desk.y;
+  auto norm = [](double v, int size) {
+    double n = v * 65535.0 / size;
+    return int32_t(n < 0 ? 0 : n > 65535 ? 65535 : n);
+  };
+  ev->type = HOST_EVENT_MOUSE_ABSOLUTE;
+  ev->code = HOST_POINTER_DESKTOP;
+  ev->dy = 0;
+  ev->x = norm(px, desk.w);
+  ev->y = norm(py, desk.h);
 }
 
 // Translates one SDL event; 0 when it is of no interest.
@@ -254,11 +354,37 @@ static int32_t translate(const SDL_Event& e, HostEvent* ev) {
       }
       return 0;
     case SDL_MOUSEMOTION:
+      // While grabbed, a touch arrives as its own absolute reports (below): the mouse
+      // motion SDL makes of it would count it twice.
+      if (mouse_grabbed && e.motion.which == SDL_TOUCH_MOUSEID) return 0;
+      if (mouse_grabbed && relative_refused) {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(sdl_window, &ww, &wh);
+        absolute_report((e.motion.x + 0.5f) / float(ww > 0 ? ww : 1),
+                        (e.motion.y + 0.5f) / float(wh > 0 ? wh : 1), int32_t(sizeof e.motion), ev);
+        return 1;
+      }
       ev->type = HOST_EVENT_MOUSE_MOTION;
       ev->dx = e.motion.xrel;
       ev->dy = e.motion.yrel;
       ev->x = e.motion.x;
       ev->y = e.motion.y;
+      return 1;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      // A touch screen (or a touch device SDL cannot name) gives where it is touched,
+      // one finger at a time; a touch pad moves the mouse pointer instead.
+      if (SDL_GetTouchDeviceType(e.tfinger.touchId) == SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE ||
+          SDL_GetTouchDeviceType(e.tfinger.touchId) == SDL_TOUCH_DEVICE_INDIRECT_RELATIVE)
+        return 0;
+      if (e.type == SDL_FINGERDOWN && touch_finger < 0) touch_finger = int64_t(e.tfinger.fingerId);
+      if (int64_t(e.tfinger.fingerId) != touch_finger) return 0;
+      if (e.type == SDL_FINGERUP) {
+        touch_finger = -1;
+        return 0;
+      }
+      absolute_report(e.tfinger.x, e.tfinger.y, int32_t(sizeof e.tfinger), ev);
       return 1;
     case SDL_MOUSEWHEEL:
       // SDL counts whole notches; the system counts 120 units per notch.
@@ -287,9 +413,15 @@ int32_t host_poll_event(HostEvent* ev) {
     ev->type = HOST_EVENT_TEST_CAPTURE;
     return 1;
   }
+  uint32_t now = timed.empty() ? 0 : host_ticks_ms();
+  while (!timed.empty() && int32_t(now - timed.front().due_ms) >= 0) {
+    pending.push_back(timed.front().ev);
+    timed.pop_front();
+  }
   if (!pending.empty()) {
     *ev = pending.front();
     pending.pop_front();
+    follow_event(*ev);
     return 1;
   }
   if (host_backend != HOST_BACKEND_SDL || !window_open) return 0;

@@ -9,11 +9,22 @@
 //
 // Public calls: host_select_backend, host_window_open, host_window_close,
 // host_window_is_open, host_backbuffer, host_window_show, host_window_set_fullscreen,
-// host_poll_event, host_push_event, host_headless_resize, host_message_box, the
-// mouse calls (host_mouse_grab, host_show_cursor, host_mouse_state,
+// host_poll_event, host_push_event, host_push_event_at, host_headless_resize,
+// host_message_box, the mouse calls (host_mouse_grab, host_show_cursor,
+// host_mouse_state, host_mouse_present, host_screen_size, host_headless_screen,
 // host_headless_focus) and host_request_capture (the outside test driver's request).
+//
+// Pointer reports come relative (HOST_EVENT_MOUSE_MOTION: a mouse) or absolute
+// (HOST_EVENT_MOUSE_ABSOLUTE: where a touch screen, a tablet or a remote desktop puts
+// the pointer, 0..65535 across the primary screen or the whole desktop). The SDL back
+// end reports touches on a touch screen as absolute, and while the mouse is grabbed
+// on a system that refuses relative mode (some remote desktop sessions) it reports
+// the pointer's place on the desktop as absolute too; a report it cannot place
+// arrives as HOST_EVENT_MOUSE_BAD_REPORT. The pointer position and buttons that
+// host_mouse_state gives follow the events as they are taken from the queue, as SDL's
+// own state does.
 // Not emulated: borderless full screen under headless (the flag is only recorded);
-// absolute-position mice (SDL reports relative motion in grabbed mode).
+// pen tablets reach SDL2 as mouse motion, so they arrive relative while grabbed.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +63,20 @@ enum HostEventType : int32_t {
   HOST_EVENT_MOUSE_MOTION,  // relative motion dx, dy; pointer now at x, y
   HOST_EVENT_MOUSE_BUTTON,  // button bit (1 left, 2 right, 4 middle), down flag, at x, y
   HOST_EVENT_MOUSE_WHEEL,   // dy: signed wheel delta in 1/120 notches (120 = one notch)
+  // Absolute pointer report: x, y = position 0..65535 across the primary screen, or
+  // across the whole desktop when code has bit 1 (HOST_POINTER_DESKTOP) set.
+  HOST_EVENT_MOUSE_ABSOLUTE,
+  // A pointer report the back end could not read whole: dx = bytes read, dy = bytes
+  // of a whole report, code = the reason (HOST_REPORT_*).
+  HOST_EVENT_MOUSE_BAD_REPORT,
   HOST_EVENT_TEST_CAPTURE,  // an outside test driver asks for the menu capture (SIGUSR1)
+};
+
+constexpr int32_t HOST_POINTER_DESKTOP = 2;  // absolute report spans the whole desktop
+// Why a pointer report could not be read.
+enum HostReportError : int32_t {
+  HOST_REPORT_NO_SCREEN = 1,     // the size of the screen it refers to is unknown
+  HOST_REPORT_BAD_POSITION = 2,  // its position is not a number
 };
 
 struct HostEvent {
@@ -70,6 +94,10 @@ struct HostEvent {
 int32_t host_poll_event(HostEvent* ev);
 // Queues an event as if the host had sent it (headless input, tests).
 void host_push_event(const HostEvent& ev);
+// Queues an event that arrives once the host tick (host_ticks_ms) reaches due_ms, as
+// a host event sent at that moment would (tests drive loops with it). Events with
+// the same due tick keep their order.
+void host_push_event_at(uint32_t due_ms, const HostEvent& ev);
 // Headless: changes the client size as a user resize would (queues a resize event).
 void host_headless_resize(int32_t cw, int32_t ch);
 
@@ -79,8 +107,17 @@ void host_mouse_grab(int32_t on);
 int32_t host_mouse_grabbed();
 void host_show_cursor(int32_t on);
 // The pointer in client coordinates and the buttons held now (1 left, 2 right,
-// 4 middle); headless: as the last scripted mouse event left them.
+// 4 middle); headless: as the last mouse event taken from the queue left them.
 int32_t host_mouse_state(int32_t* x, int32_t* y);
+// 1 while the window is open: the host has a pointer over it (SDL always keeps one;
+// headless: the pushed events').
+int32_t host_mouse_present();
+// The size in pixels of the primary screen (desktop 0) or of the whole desktop
+// across every screen (desktop 1); 0 when it cannot be read (then w = h = 0).
+int32_t host_screen_size(int32_t desktop, int32_t* w, int32_t* h);
+// Headless: the sizes host_screen_size gives (1920 x 1080 for both until set; closing
+// the window puts them back).
+void host_headless_screen(int32_t primary_w, int32_t primary_h, int32_t desktop_w, int32_t desktop_h);
 // Headless: the window gains or loses the focus (queues the matching event).
 void host_headless_focus(int32_t focused);
 // Asks for a HOST_EVENT_TEST_CAPTURE at the next poll (the SIGUSR1 handler calls it).
