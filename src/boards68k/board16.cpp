@@ -1,6 +1,7 @@
 #include "boards68k/board16.h"
 
 #include "boards68k/fd1094.h"
+#include "boards68k/road.h"
 #include "boards8/boards8.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "core/hash.h"
@@ -84,6 +85,7 @@ void board16_seam_init() {
     std::memset(road_analog, 0, sizeof road_analog);
     std::memset(xboard_analog, 0, sizeof xboard_analog);
     yboard_input = YboardInputRecord{};
+    road_board_init();
 }
 
 namespace {
@@ -324,7 +326,7 @@ void board16_bus_write(uint32_t address, uint32_t value, int32_t size) {
     M68kMemHandler h = size == 1 ? m68k_write_byte_table[e] : size == 2 ? m68k_write_word_table[e] : m68k_write_long_table[e];
     if (!is_slow_bridge(h)) h(a, e, value, nullptr);
 }
-// Not emulated yet: the region, System 16A and road-board buses read 0 and drop writes.
+// Not emulated yet: the System 16A bus reads 0 and drops writes.
 uint8_t board16a_io_read(uint32_t) { return 0; }
 void board16a_io_write(uint32_t, uint8_t) {}
 // The System 16B divider: a signed long over a signed word, read through the memory

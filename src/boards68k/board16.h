@@ -22,21 +22,21 @@
 // the fixed-bank snapshot and board16_bank_pointer, the System 16B divider and
 // multiplier, the default tables, the board-kind setters, the sound-command copy
 // (method 4) of the CPU switch, the NVRAM attachments of the road/X/Y and System
-// 24 set-ups and the System 24 saver.
+// 24 set-ups and the System 24 saver. The road boards, X-board and Y-board run
+// (road.cpp, road.h): their runner, maps, buses and sound command.
 //
-// Not emulated yet: every board's own hardware. The slow-path bus serves the
+// Not emulated yet: every other board's own hardware. The slow-path bus serves the
 // 24-bit map itself (the top address byte ignored, as on the hardware) and knows
-// no board I/O; the region, System 16A, road, X- and Y-board buses read 0 and drop
-// writes; the family builders of the road, X- and Y-boards use the generic one;
-// no code runs from RAM banks (their fetch base is the guard block); decrypted
-// programs, frame runners, input builders and the sound-CPU side of the Mega-Play
-// boards do nothing, and the runners and builders that do nothing say so where they
-// are defined. Only the sound side of two families is built (board_sound_side.cpp):
-// the System C2 runner runs its 68000 by scanlines with the sound step and its map has
-// the sound devices; the road/X/Y runner runs only the sound CPU. The NVRAM files are kept (loaded by the set-ups,
-// saved at exit), but no board maps its battery-backed RAM yet: the System 24
-// sub CPU's slot shares the main CPU's code until the System 24 driver gives it
-// its own program, and s24_nvram (64 KB) is plain storage.
+// no board I/O; the region and System 16A buses read 0 and drop writes; no code
+// runs from RAM banks (their fetch base is the guard block); decrypted programs,
+// frame runners, input builders and the sound-CPU side of the Mega-Play boards do
+// nothing, and the runners and builders that do nothing say so where they are
+// defined. The System C2 sound side is built (board_sound_side.cpp): its runner runs
+// its 68000 by scanlines with the sound step and its map has the sound devices. The
+// NVRAM files are kept (loaded by the set-ups, saved at exit), but no board maps its
+// battery-backed RAM: no address is given for it; the System 24 sub CPU's slot
+// shares the main CPU's code until the System 24 driver gives it its own program,
+// and s24_nvram (64 KB) is plain storage.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// The sound side of the System C2 and road/X/Y boards in the least build of the 68000
-// boards: what their frame runners and buses must do so that their sound runs.
+// The sound side of the System C2 boards in the least build of the 68000 boards: what
+// their frame runner and bus must do so that their sound runs (the road, X- and
+// Y-boards' sound side is in road.cpp).
 //
 // System C2: the board set-up resets its sound (snd_c2_init); the memory map adds the sound
 // devices on top of the generic map: the YM3438 at 0x840000-0x840003 (byte writes, status
@@ -8,18 +9,15 @@
 // and the I/O chip's registers 7 (speech bank in bits 2 and up) and 14 (bit 1: speech
 // enable) at 0x80000F and 0x80001D; the frame runner runs the 68000 in 262 scanline slices
 // with one sound step after each.
-// Road, X and Y boards: the frame runner gives the sound CPU its 4 MHz share of the frame
-// in four slices.
 //
-// Not emulated: everything else of these boards (video chip, I/O chip inputs, the road
-// boards' 68000s and their sound-command writes, the video interrupts); see board16.h.
+// Not emulated: everything else of these boards (video chip, I/O chip inputs, the video
+// interrupts); see board16.h.
 #include <algorithm>
 
 #include "boards68k/board16.h"
 #include "cpu68k/m68k.h"
 #include "sound/c2_sound.h"
 #include "sound/c2_upd7759.h"
-#include "sound/road_sound.h"
 #include "sound/sound_seam.h"
 
 namespace {
