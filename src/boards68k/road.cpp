@@ -140,11 +140,12 @@ void road_board_init() {
     roles_known = false;
 }
 
-// The road/X/Y set-up: the kind, the bank roles to be learnt again from this script,
-// then the battery-backed RAM of the boards that have it (loaded, then its saver
-// registered).
+// The road/X/Y set-up: the kind, RTE acknowledging the interrupt, the bank roles to be
+// learnt again from this script, then the battery-backed RAM of the boards that have it
+// (loaded, then its saver registered).
 void road_select_board(int32_t kind) {
     road_board_kind = kind;
+    board16_rte_ack = 1;
     road_board_init();
     nvram_attach_road();
 }

@@ -81,6 +81,7 @@ TEST_F(RoadBoard, EachCpuSeesItsOwnCodeAndTheFamilyBusServesTheIoBanks) {
         SCOPED_TRACE(c.kind);
         SetUp();
         board(c.kind);
+        EXPECT_EQ(board16_rte_ack, 1);
         EXPECT_EQ(m68k_read_word(0x000000), 0xA000u);
         EXPECT_EQ(m68k_read_word(0x010000), 0xA001u);
         EXPECT_EQ(m68k_read_word(0xFF010000), 0xA001u);  // the top byte is ignored
