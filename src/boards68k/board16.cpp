@@ -3,6 +3,7 @@
 #include "boards68k/fd1094.h"
 #include "boards68k/mcu.h"
 #include "boards68k/megaplay.h"
+#include "boards68k/road.h"
 #include "boards8/boards8.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "core/hash.h"
@@ -87,6 +88,7 @@ void board16_seam_init() {
     std::memset(xboard_analog, 0, sizeof xboard_analog);
     yboard_input = YboardInputRecord{};
     mcu_init();
+    road_board_init();
 }
 
 namespace {
@@ -309,8 +311,8 @@ uint8_t* board16_bank_pointer(int32_t bank) {
     return m68k_bank_ptr[bank];
 }
 
-// Not emulated yet: no family runs; each runner returns without running the CPU (the
-// System C2 and road-board runners run their sound: board_sound_side.cpp).
+// The family runners are in their families' files; the road, X- and Y-board runner
+// runs every CPU (road.cpp), the System C2 runner its CPU and sound (board_sound_side.cpp).
 
 // The slow-path bus of the generic board: the top address byte is ignored, so an
 // access reaches the entry of its 24-bit address. Not emulated yet: board I/O.

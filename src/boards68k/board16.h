@@ -4,7 +4,7 @@
 // board kinds and flags the script directives set, the board reset hook, the
 // generic memory-map and fetch-base builder, the slow-path buses that the
 // interpreter's bridges call, the per-family frame runners, input builders and
-// per-game defaults, and the exit reports.
+// per-game defaults, the NVRAM buffers and the exit reports.
 //
 // Public calls: board16_select_cpu, board16_reset_hook, board16_reset_board,
 // the *_build_memory_map builders, board16_bank_pointer, board16_work_ram_size,
@@ -15,33 +15,28 @@
 // (mp_default_dipswitch2, yboard_default_dipswitch1, yboard_default_key),
 // road_hash_rom_data, the exit reports, board16_seam_init.
 //
-// The microcontroller boards (the 8751 and pre-System 16 slices, the wb3mcu model,
-// the pre-System 16 kind, the region bus and its per-bank table, their exit reports)
-// are boards68k/mcu.h's, with their own list of what is not emulated.
+// The families live in files of their own, each header with its own list of what is
+// not emulated: the microcontroller boards (the 8751 and pre-System 16 slices, the
+// wb3mcu model, the region bus and its per-bank table: mcu.h), Mega-Play (its 68000
+// and both Z80s: megaplay.h), System 24 (both CPUs, its NVRAM: system24.cpp), System
+// C/C2 (its sound devices, I/O chip and inputs: board_sound_side.cpp), and the road,
+// X- and Y-boards (every 68000, their bridges and buses, the sound command: road.h).
 //
-// Complete: the CPU slots and the full CPU switch (context, board block, private
-// banks, common area, code banks, Hang-On link copy), the board reset of the
-// upper table entries, the generic memory-map builder (fetch bases of the code
-// banks, everything else on the guard block), the board block of the save states,
-// the fixed-bank snapshot and board16_bank_pointer, the System 16B divider and
-// multiplier, the default tables, the board-kind setters, the sound-command copy
-// (method 4) of the CPU switch, the NVRAM attachments of the road/X/Y and System
-// 24 set-ups and the System 24 saver, the System 24 frame runner of both CPUs
-// (system24.cpp), the System C2 inputs on its I/O chip (board_sound_side.cpp).
+// Built here: the CPU slots and the full CPU switch (context, board block, private
+// banks, common area, code banks, Hang-On link copy, the sound-command copy of method
+// 4), the board reset of the upper table entries, the generic memory-map builder
+// (fetch bases of the code banks, everything else on the guard block), the board block
+// of the save states, the fixed-bank snapshot and board16_bank_pointer, the System 16B
+// divider and multiplier, the default tables, the board-kind setters, the System 16A
+// I/O bank, the System 16B sound latch, the System 18 sound CPU's byte for the main CPU
+// and its exit line, and the NVRAM attachments (LGHOST.NVR in the work RAM).
 //
-// Not emulated yet: every board's own hardware. The slow-path bus serves the
-// 24-bit map itself (the top address byte ignored, as on the hardware) and knows
-// no board I/O; the System 16A, road, X- and Y-board buses read 0 and drop
-// writes; the family builders of the road, X- and Y-boards use the generic one;
-// no code runs from RAM banks (their fetch base is the guard block); decrypted
-// programs, frame runners and input builders do nothing (the Mega-Play board runs
-// its 68000 and Z80s: megaplay.h), and the runners and builders that do nothing say so where they
-// are defined. Only the sound side of two families is built (board_sound_side.cpp):
-// the System C2 runner runs its 68000 by scanlines with the sound step and its map has
-// the sound devices; the road/X/Y runner runs only the sound CPU. The NVRAM files are kept (loaded by the set-ups,
-// saved at exit), but no board maps its battery-backed RAM yet: s24_nvram (64 KB)
-// is plain storage, as no 68000 address for it is known. The System 24 sub CPU's
-// slot shares the main CPU's code memory.
+// Not emulated: the boards' video chips (no 68000 board draws a picture), the FD1094
+// and FD1089 decryption (encrypted programs run as they are), board I/O beyond the
+// input, DIP-switch and sound-command bytes the script's I/O banks hold, and every
+// memory the game would reach at an address no description gives: the battery RAM of
+// System 24 and the X- and Y-boards is loaded and saved but not mapped, and no code
+// runs from RAM banks (their fetch base is the guard block).
 #pragma once
 
 #include <cstdint>

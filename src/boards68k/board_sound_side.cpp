@@ -1,6 +1,6 @@
 // The System C2 board in the least build of the 68000 boards: its set-up, its memory map
-// of sound devices and I/O chip, its frame runner and its inputs; and the sound side of the
-// road/X/Y boards' frame runner.
+// of sound devices and I/O chip, its frame runner and its inputs (the road, X- and
+// Y-boards' sound side is in road.cpp).
 //
 // System C2: the board set-up records the kind, fixes the bank layout (the common board
 // banks the script mapped before the board line, BankSnapshot), acknowledges interrupts on
@@ -16,12 +16,9 @@
 // chip's (0x80), c2_map_input puts each port that falls on one of the chip's registers
 // into that register, where the game's byte reads find it; in any other bank the game
 // reads the bytes from the bank's memory directly.
-// Road, X and Y boards: the frame runner gives the sound CPU its 4 MHz share of the frame
-// in four slices.
 //
 // Not emulated: everything else of these boards (video chip, the analog and trackball
-// controls of C/C2 kinds 6, 16 and 17, the road boards' 68000s and their sound-command
-// writes, the video interrupts); see board16.h.
+// controls of C/C2 kinds 6, 16 and 17, the video interrupts); see board16.h.
 #include <algorithm>
 
 #include "boards68k/board16.h"
@@ -29,7 +26,6 @@
 #include "cpu68k/m68k.h"
 #include "sound/c2_sound.h"
 #include "sound/c2_upd7759.h"
-#include "sound/road_sound.h"
 #include "sound/sound_seam.h"
 
 namespace {

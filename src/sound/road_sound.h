@@ -14,8 +14,8 @@
 // road_sound_init (start state for tests).
 //
 // Decided behaviour: the kind-3 and small-ROM re-layouts copy only the ROM bytes that
-// exist. Not emulated: the sound board runs only when the road board's frame runner calls
-// snd_road_z80_run (that runner is not built yet; see boards68k).
+// exist. The board side (the frame runner's slices, the command latch the sound CPU reads,
+// the run-ahead of the command writes, kind 17's shared RAM) is in boards68k/road.cpp.
 #pragma once
 #include <cstdint>
 

@@ -1,0 +1,174 @@
+// The road boards, X-board and Y-board: the family maps (each CPU sees its own code;
+// the board's input and sound-command banks reach the family's bus), the bus (what it
+// stores, drops and serves), the sound command (latch, pending flag, acknowledge bit,
+// the sound CPU run ahead at once) and kind 17's shared sound RAM.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "boards68k/board16.h"
+#include "boards68k/road.h"
+#include "core/exit.h"
+#include "module_reset.h"
+#include "small_machine.h"
+#include "sound/road_sound.h"
+#include "sound/snd_commands.h"
+#include "sound/snd_setup.h"
+#include "sound/snd_z80.h"
+#include "sound/sound_seam.h"
+
+namespace {
+
+class RoadBoard : public ::testing::Test, protected SmallMachine {
+protected:
+    std::vector<uint8_t> code0, code1, sound_bank;
+
+    void SetUp() override {
+        emu_exit_hook = [](int c) { throw c; };
+        reset_machine_modules();
+        build_map(0xFF);
+        // CPU 0: two code banks, CPU 1: one; the first word of each bank tells them apart.
+        code0.assign(2 * M68K_BANK_SIZE + M68K_BANK_PADDING, 0xFF);
+        code1.assign(M68K_BANK_SIZE + M68K_BANK_PADDING, 0xFF);
+        word(code0, 0, 0xA000);
+        word(code0, M68K_BANK_SIZE, 0xA001);
+        word(code1, 0, 0xB000);
+        emu_cpu_slot_add(code0.data(), 2);
+        emu_cpu_slot_add(code1.data(), 1);
+        // The script's sound-command bank.
+        sound_bank.assign(BANK, 0);
+        map(0xFE, sound_bank);
+        m68k_write_byte_table[0xFE] = m68k_write_byte_soundcmd;
+        m68k_code_base = code1.data();  // as the second romsize leaves it
+        snd_audio_active = 1;
+    }
+    void TearDown() override {
+        snd_audio_active = 0;
+        snd_z80_present = 0;
+        road_board_kind = 0;
+        gcs_release_load();  // a relaid-out sound ROM
+        snd_rom_data = nullptr;
+        emu_exit_hook = nullptr;
+        m68k_memory_init();
+        m68k_code_base = nullptr;
+    }
+    static void word(std::vector<uint8_t>& image, size_t at, uint16_t w) { std::memcpy(image.data() + at, &w, 2); }
+    void board(int32_t kind) {
+        road_select_board(kind);
+        board16_reset_board();
+        board16_current_cpu = 1;  // the last CPU the script declared
+        board16_select_cpu(0);
+    }
+};
+
+}  // namespace
+
+// Each family: the running CPU's code banks show its own code and fetch from it, a
+// bank only the other CPU's code covers is denied, and the input and sound-command
+// banks reach that family's bridges.
+TEST_F(RoadBoard, EachCpuSeesItsOwnCodeAndTheFamilyBusServesTheIoBanks) {
+    struct Case {
+        int32_t kind;
+        M68kMemHandler read_byte, write_byte;
+    } cases[] = {
+        {1, m68k_hangboard_io_read_byte, m68k_hangboard_io_write_byte},
+        {6, m68k_outboard_io_read_byte, m68k_outboard_io_write_byte},
+        {8, m68k_xboard_io_read_byte, m68k_xboard_io_write_byte},
+        {18, m68k_yboard_io_read_byte, m68k_yboard_io_write_byte},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        SetUp();
+        board(c.kind);
+        EXPECT_EQ(board16_rte_ack, 1);
+        EXPECT_EQ(m68k_read_word(0x000000), 0xA000u);
+        EXPECT_EQ(m68k_read_word(0x010000), 0xA001u);
+        EXPECT_EQ(m68k_read_word(0xFF010000), 0xA001u);  // the top byte is ignored
+        EXPECT_EQ(m68k_fetch_base[1], code0.data() + M68K_BANK_SIZE);
+        for (uint32_t b : {0xC4u, 0xFEu}) {
+            EXPECT_EQ(m68k_read_byte_table[b], c.read_byte) << b;
+            EXPECT_EQ(m68k_write_byte_table[b], c.write_byte) << b;
+        }
+        EXPECT_EQ(m68k_read_byte_table[0xFF], m68k_bank_read_byte);  // work RAM stays plain
+        board16_select_cpu(1);
+        EXPECT_EQ(m68k_read_word(0x000000), 0xB000u);
+        EXPECT_EQ(m68k_fetch_base[0], code1.data());
+        EXPECT_EQ(m68k_read_word_table[1], m68k_log_denied_read);
+        EXPECT_EQ(m68k_fetch_base[1], m68k_fetch_guard);
+        EXPECT_EQ(m68k_write_byte_table[0xFE], c.write_byte);  // learnt once, kept on every switch
+        board16_select_cpu(0);
+        EXPECT_EQ(m68k_read_word(0x010000), 0xA001u);
+        TearDown();
+    }
+}
+
+// The input bank serves what the input mapping writes there, stores byte and word
+// writes and drops long ones; a sound-command bank stores every byte but the command.
+TEST_F(RoadBoard, TheBusStoresAndDropsAsTheBanksWere) {
+    board(8);
+    io[0x2003] = 0xA5;  // as the input mapping writes a DIP-switch byte
+    EXPECT_EQ(m68k_read_byte(0xC42003), 0xA5u);
+    EXPECT_EQ(m68k_read_word(0xC42002), 0xFFA5u);
+    m68k_write_word(0xC40010, 0x1234);
+    m68k_write_long(0xC40020, 0x55667788);
+    EXPECT_EQ(m68k_read_word(0xC40010), 0x1234u);
+    EXPECT_EQ(m68k_read_long(0xC40020), 0xFFFFFFFFu);
+    m68k_write_byte(0xFE0006, 0x33);
+    m68k_write_long(0xFE0010, 0x01020304);
+    EXPECT_EQ(sound_bank[6], 0x33);
+    EXPECT_EQ(m68k_read_long(0xFE0010), 0x01020304u);
+    EXPECT_EQ(sound_bank[7], 0x00);  // the command is not stored
+    snd_audio_active = 0;            // audio off: every byte write to the bank is dropped
+    m68k_write_byte(0xFE0006, 0x44);
+    EXPECT_EQ(sound_bank[6], 0x33);
+}
+
+// The command: latched, pending, unacknowledged until the sound CPU reads it; a write
+// runs the sound CPU 128 cycles at once, so a sound program polling the command port
+// has it before the frame's sound slices begin. Audio off drops it.
+TEST_F(RoadBoard, SoundCommandReachesThePollingSoundCpuAtOnce) {
+    // in a,(0x40) / ld (0xF901),a / jr back: the last command read, in the sound RAM.
+    const uint8_t poll[] = {0xDB, 0x40, 0x32, 0x01, 0xF9, 0x18, 0xF9};
+    std::memcpy(snd_z80_ram, poll, sizeof poll);
+    road_board_kind = 6;
+    snd_use_ym2151 = 1;
+    snd_z80_present = 1;
+    snd_subboard_init(0);
+    board(6);
+    m68k_write_byte(0xFE0007, 0x21);
+    EXPECT_EQ(snd_command_latch, 0x21);
+    EXPECT_EQ(road_snd.run_ahead, 128u);
+    EXPECT_EQ(snd_z80_ram[0xF901], 0x21);
+    EXPECT_EQ(road_sound_ack, 1);  // the sound CPU read it
+    EXPECT_EQ(road_sound_pending, 0);
+    EXPECT_GE(road_snd.commands, 1u);
+
+    snd_z80_present = 0;  // the latch alone: pending until read
+    m68k_write_byte(0xFE0007, 0x22);
+    EXPECT_EQ(road_sound_pending, 1);
+    EXPECT_EQ(road_sound_ack, 0);
+    EXPECT_EQ(road_read_sound_command(), 0x22);
+    EXPECT_EQ(road_sound_pending, 0);
+    EXPECT_EQ(road_sound_ack, 1);
+
+    snd_audio_active = 0;
+    m68k_write_byte(0xFE0007, 0x23);
+    EXPECT_EQ(snd_command_latch, 0x22);
+}
+
+// Kind 17: the sound CPU's 2 KB shared RAM at 0xA000-0xA7FF; nothing else it reaches
+// there answers, and with no main-CPU path into the RAM the mailbox stays empty.
+TEST_F(RoadBoard, Kind17SharedSoundRam) {
+    board(17);
+    road_sound_z80_write(0xA000, 0x11);
+    road_sound_z80_write(0xA7FF, 0x22);
+    road_sound_z80_write(0xA800, 0x33);
+    road_sound_z80_write(0xC000, 0x44);
+    EXPECT_EQ(road_sound_z80_read(0xA000), 0x11);
+    EXPECT_EQ(road_sound_z80_read(0xA7FF), 0x22);
+    EXPECT_EQ(road_sound_z80_read(0xA800), 0xFF);
+    EXPECT_EQ(road_sound_z80_read(0xC000), 0xFF);
+    EXPECT_EQ(road_sound_z80_read(0xC001), 0xFF);
+    EXPECT_EQ(road_sound_mailbox_flag(), 0);
+}
