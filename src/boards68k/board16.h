@@ -22,12 +22,18 @@
 // the fixed-bank snapshot and board16_bank_pointer, the System 16B divider and
 // multiplier, the default tables, the board-kind setters, the sound-command copy
 // (method 4) of the CPU switch, the NVRAM attachments of the road/X/Y and System
-// 24 set-ups and the System 24 saver.
+// 24 set-ups and the System 24 saver, the System 16A I/O bank (the I/O image the
+// input mapping writes, the two output bytes at 0x0001 and 0x3001), the System 16B
+// sound-latch write (z80com method 0 on the bank-mapper boards, System 18 included),
+// the System 18 sound CPU's byte for the main CPU and the exit line
+// s18_report_profile, and "LGHOST.NVR" read into the work RAM at the first reset.
 //
 // Not emulated yet: every board's own hardware. The slow-path bus serves the
 // 24-bit map itself (the top address byte ignored, as on the hardware) and knows
-// no board I/O; the region, System 16A, road, X- and Y-board buses read 0 and drop
-// writes; the family builders of the road, X- and Y-boards use the generic one;
+// no board I/O; the System 18 sound CPU's byte for the main CPU and the light-gun
+// positions and trackball counters are kept but mapped nowhere (no address is
+// known at which the main CPU reads them); the region, road, X- and Y-board buses
+// read 0 and drop writes; the family builders of the road, X- and Y-boards use the generic one;
 // no code runs from RAM banks (their fetch base is the guard block); decrypted
 // programs, frame runners, input builders and the sound-CPU side of the Mega-Play
 // boards do nothing, and the runners and builders that do nothing say so where they
@@ -227,6 +233,14 @@ extern uint32_t road_rgb_layer[320 * 224];  // X/Y-board colour layer, 0x00RRGGB
 extern int32_t road_rgb_layer_valid;
 void c2_mix_samples(int8_t* main_buffer, int8_t* second_buffer, int32_t count, int32_t rate);
 void s18_sound_to_main_write(uint8_t value);
+extern uint8_t s18_sound_to_main;           // last byte the System 18 sound CPU wrote for the main CPU
+extern uint32_t s18_sound_to_main_writes;
+// The System 16B sound-latch write (stores the code for the sound CPU, then signals or
+// interrupts it); board16_sound_latch_board: 1 on the System 16B-type boards whose
+// sound commands it carries (the bank-mapper boards, System 18 included).
+void board16_sound_latch_write(uint8_t code);
+int32_t board16_sound_latch_board();
+extern uint32_t board16_sound_latch_writes;
 uint8_t road_read_sound_command();
 int32_t road_sound_mailbox_flag();
 uint8_t road_sound_z80_read(uint16_t address);
