@@ -13,7 +13,8 @@
 // road_hangon_*, road_outrun_*), board16_divider_read, board16_multiplier_read,
 // the frame runners, the input builders, the default tables
 // (mp_default_dipswitch2, yboard_default_dipswitch1, yboard_default_key),
-// road_hash_rom_data, the exit reports, board16_seam_init.
+// road_hash_rom_data, the exit reports, board16_sound_latch_write,
+// board16_sound_latch_board, s18_sound_to_main_write, board16_seam_init.
 //
 // Complete: the CPU slots and the full CPU switch (context, board block, private
 // banks, common area, code banks, Hang-On link copy), the board reset of the
