@@ -395,15 +395,14 @@ uint32_t board16_multiplier_read(uint32_t address) {
 
 
 
-// The System 16B sound-latch write: the code goes where the sound CPU reads it
-// (the command latch of its ports and memory map); boards whose sound CPU takes
-// commands through the timed slices (streamed uPD7759, board5358 variants above 2,
-// board5797, a board profile) get the command marked pending, every other board's
-// sound CPU is interrupted at once, whatever its interrupt enable. Only the timed
-// slices (streamed uPD7759, board profile 3) ever take a pending command; a
-// board5797 or board5358 board above variant 2 without the streamed uPD7759 runs its
-// sound CPU directly, so a pending mark would never be delivered and the command
-// would be lost: such a board's sound CPU is interrupted at once too.
+// The System 16B sound-latch write: the code goes where the sound CPU reads it (the
+// command latch of its ports and memory map). On a board with the streamed uPD7759,
+// a board5358 variant above 2, board5797 or a board profile the command is marked
+// pending for the sound slices to deliver; on every other board the sound CPU is
+// interrupted at once, whatever its interrupt enable. Only the timed slices
+// (streamed uPD7759, board profile 3) ever take a pending command: a listed board
+// without them runs its sound CPU directly and would lose the command, so its sound
+// CPU is interrupted at once too.
 void board16_sound_latch_write(uint8_t code) {
     snd_command_latch = code;
     board16_sound_latch_writes++;
