@@ -6,10 +6,12 @@
 #include "boards68k/road.h"
 #include "boards8/boards8.h"
 #include "boards8/dedicated/m68k_board.h"
+#include "core/gcs/gcs.h"
 #include "core/hash.h"
 #include "core/rom/rom_memory.h"
 #include "core/state/nvram.h"
 #include "cpu68k/m68k.h"
+#include "cpuz80/z80.h"
 #include "sound/sound_seam.h"
 
 #include <cstdio>
@@ -62,6 +64,13 @@ Pre16InputRecord board16_pre16_input;
 uint8_t road_analog[4];
 uint8_t xboard_analog[4];
 YboardInputRecord yboard_input;
+uint8_t s18_sound_to_main = 0;
+uint32_t s18_sound_to_main_writes = 0;
+uint32_t board16_sound_latch_writes = 0;
+
+namespace {
+int32_t lghost_attached = 0;  // LGHOST.NVR is loaded and its saver registered once per process
+}
 
 void board16_seam_init() {
     board16_current_cpu = 0;
@@ -89,6 +98,9 @@ void board16_seam_init() {
     yboard_input = YboardInputRecord{};
     mcu_init();
     road_board_init();
+    s18_sound_to_main = 0;
+    s18_sound_to_main_writes = board16_sound_latch_writes = 0;
+    lghost_attached = 0;
 }
 
 namespace {
@@ -269,11 +281,16 @@ void board16_build_memory_map() {
 
 // Board reset, the current CPU's map and fetch bases; the road boards start with
 // the interrupt mask at 7 and a clear status; a Mega-Play board resets its Z80s and FM
-// at its next frame. With no CPU slot (a map built by
-// hand) nothing changes. Not emulated yet: board RAM and I/O defaults, NVRAM files,
-// decrypted programs.
+// at its next frame. The System 18 light-gun board's NVRAM is read into the work RAM
+// at the first reset only (after the SRAM file, which it overrides): it stands for
+// battery-backed memory, which a later reset of the board does not lose. With no CPU
+// slot (a map built by hand) nothing changes. Not emulated: decrypted programs.
 void board16_reset_hook() {
     if (board16_cpu_count == 0 || boardd_board_type == 32) return;  // type 32 keeps the map its load built
+    if (!lghost_attached && s18_board_kind && s18_controls_kind == 1) {
+        lghost_attached = 1;
+        nvram_attach_lghost();
+    }
     board16_reset_board();
     build_family_map();
     if (mp_board_kind) mp_board_reset();
@@ -332,9 +349,28 @@ void board16_bus_write(uint32_t address, uint32_t value, int32_t size) {
     M68kMemHandler h = size == 1 ? m68k_write_byte_table[e] : size == 2 ? m68k_write_word_table[e] : m68k_write_long_table[e];
     if (!is_slow_bridge(h)) h(a, e, value, nullptr);
 }
-// Not emulated yet: the System 16A bus reads 0 and drops writes (the region bus: mcu.cpp).
-uint8_t board16a_io_read(uint32_t) { return 0; }
-void board16a_io_write(uint32_t, uint8_t) {}
+// The System 16A I/O bank 0xC4, one byte per call: every offset reads the bank's
+// I/O image, where the input mapping writes the control panel, the players and the
+// DIP switches each frame; the game's writes to the two output bytes (offsets
+// 0x0001 and 0x3001) are kept there, and a write to any other offset (an input) is
+// dropped. A bank with no memory of its own reads 0xFF and keeps nothing.
+namespace {
+uint8_t* board16a_io_image() {
+    uint8_t* io = board16_bank_pointer(0xC4);
+    return io && io != m68k_unmapped_block ? io : nullptr;
+}
+}  // namespace
+
+uint8_t board16a_io_read(uint32_t address) {
+    const uint8_t* io = board16a_io_image();
+    return io ? io[address & 0xFFFF] : 0xFF;
+}
+
+void board16a_io_write(uint32_t address, uint8_t value) {
+    const uint32_t offset = address & 0xFFFF;
+    if (offset != 0x0001 && offset != 0x3001) return;
+    if (uint8_t* io = board16a_io_image()) io[offset] = value;
+}
 // The System 16B divider: a signed long over a signed word, read through the memory
 // map. A zero divisor gives quotient 0 and the dividend as remainder, and the one
 // quotient that does not fit (-2^31 / -1) wraps, rather than trapping the host.
@@ -366,9 +402,43 @@ uint32_t board16_multiplier_read(uint32_t address) {
 
 
 
-// The 8751 boards (the i8751 line registers this report) print the 8751's line.
-void s18_report_profile() {
-    if (i8751_present) i8751_report();
+// The System 16B sound-latch write: the code goes where the sound CPU reads it (the
+// command latch of its ports and memory map). On a board with the streamed uPD7759,
+// a board5358 variant above 2, board5797 or a board profile the command is marked
+// pending for the sound slices to deliver; on every other board the sound CPU is
+// interrupted at once, whatever its interrupt enable. Only the timed slices
+// (streamed uPD7759, board profile 3) ever take a pending command: a listed board
+// without them runs its sound CPU directly and would lose the command, so its sound
+// CPU is interrupted at once too.
+void board16_sound_latch_write(uint8_t code) {
+    snd_command_latch = code;
+    board16_sound_latch_writes++;
+    if (!snd_z80_present) return;
+    const bool listed = snd_upd7759_streamed || board16_variant > 2 || board16_5797 || board16_b12_profile;
+    const bool timed = snd_upd7759_streamed || board16_b12_profile == 3;
+    if (listed && timed) snd_z80_signal_command();
+    else z80_int(0xFF);
 }
 
-void s18_sound_to_main_write(uint8_t) {}
+int32_t board16_sound_latch_board() {
+    return board16_fixed_banks && !c2_board_kind && !s24_board_kind && !mp_board_kind && !road_board_kind;
+}
+
+// One statistics line at exit: the System 18 / 8751 board's kinds and its sound
+// connections. The script check and test modes run no board, so they report nothing.
+void s18_report_profile() {
+    if (gcs_check_mode) return;
+    std::printf("S18 profile board=%d controls=%d i8751=%d sound_latch_writes=%lu sound_to_main_writes=%lu "
+                "sound_to_main=%02x\n",
+                static_cast<int>(s18_board_kind), static_cast<int>(s18_controls_kind), static_cast<int>(i8751_present),
+                static_cast<unsigned long>(board16_sound_latch_writes),
+                static_cast<unsigned long>(s18_sound_to_main_writes), static_cast<unsigned>(s18_sound_to_main));
+    if (i8751_present) i8751_report();  // the 8751 boards (the i8751 line registers this report)
+}
+
+// The System 18 sound CPU's byte for the main CPU. No map names the address at which
+// the main CPU reads it, so it is kept here (and reported at exit), not mapped.
+void s18_sound_to_main_write(uint8_t value) {
+    s18_sound_to_main = value;
+    s18_sound_to_main_writes++;
+}

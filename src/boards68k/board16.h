@@ -13,7 +13,8 @@
 // road_hangon_*, road_outrun_*), board16_divider_read, board16_multiplier_read,
 // the frame runners, the input builders, the default tables
 // (mp_default_dipswitch2, yboard_default_dipswitch1, yboard_default_key),
-// road_hash_rom_data, the exit reports, board16_seam_init.
+// road_hash_rom_data, the exit reports, board16_sound_latch_write,
+// board16_sound_latch_board, s18_sound_to_main_write, board16_seam_init.
 //
 // The families live in files of their own, each header with its own list of what is
 // not emulated: the microcontroller boards (the 8751 and pre-System 16 slices, the
@@ -35,8 +36,9 @@
 // and FD1089 decryption (encrypted programs run as they are), board I/O beyond the
 // input, DIP-switch and sound-command bytes the script's I/O banks hold, and every
 // memory the game would reach at an address no description gives: the battery RAM of
-// System 24 and the X- and Y-boards is loaded and saved but not mapped, and no code
-// runs from RAM banks (their fetch base is the guard block).
+// System 24 and the X- and Y-boards is loaded and saved but not mapped, the System 18
+// sound CPU's byte for the main CPU and the light-gun and trackball state are kept but
+// mapped nowhere, and no code runs from RAM banks (their fetch base is the guard block).
 #pragma once
 
 #include <cstdint>
@@ -227,6 +229,14 @@ extern uint32_t road_rgb_layer[320 * 224];  // X/Y-board colour layer, 0x00RRGGB
 extern int32_t road_rgb_layer_valid;
 void c2_mix_samples(int8_t* main_buffer, int8_t* second_buffer, int32_t count, int32_t rate);
 void s18_sound_to_main_write(uint8_t value);
+extern uint8_t s18_sound_to_main;           // last byte the System 18 sound CPU wrote for the main CPU
+extern uint32_t s18_sound_to_main_writes;
+// The System 16B sound-latch write (stores the code for the sound CPU, then signals or
+// interrupts it); board16_sound_latch_board: 1 on the System 16B-type boards whose
+// sound commands it carries (the bank-mapper boards, System 18 included).
+void board16_sound_latch_write(uint8_t code);
+int32_t board16_sound_latch_board();
+extern uint32_t board16_sound_latch_writes;
 uint8_t road_read_sound_command();
 int32_t road_sound_mailbox_flag();
 uint8_t road_sound_z80_read(uint16_t address);

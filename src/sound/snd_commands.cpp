@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "boards68k/board16.h"
 #include "core/config/settings.h"
 #include "core/rom/zip.h"
 #include "cpuz80/z80.h"
@@ -128,7 +129,12 @@ void snd_write_command(uint32_t value) {
 void snd_deliver_command() {
     if (!snd_z80_present) return;
     switch (snd_z80_com_method) {
-    case 0: z80_int(0); break;
+    case 0:
+        // The plain interrupt method: on the System 16B-type boards the board's
+        // sound latch carries the command (signalled or interrupting).
+        if (board16_sound_latch_board()) board16_sound_latch_write(snd_command_latch);
+        else z80_int(0);
+        break;
     case 1:
         if (snd_z80_com_z80_ptr) *snd_z80_com_z80_ptr = snd_command_latch;
         break;

@@ -3,7 +3,8 @@
 // A game CPU sends one-byte sound codes. For a game with a sample set, a code whose WAV
 // sample was loaded plays as a sample instead: voice codes one after another through a queue
 // on voice 4, sound-effect codes on voices 5-9 in turn. Every other code goes to the
-// emulated sound CPU through the script's communication method. The sample set is loaded
+// emulated sound CPU through the script's communication method (method 0 on the System
+// 16B-type boards through the board's sound-latch write). The sample set is loaded
 // when sound opens (loose "%s%02x.wav" files in the samples path, else members of the
 // samples archive); the queued samples start once per emulated frame.
 //

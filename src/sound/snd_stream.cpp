@@ -20,6 +20,7 @@
 #include "sound/upd7759_stream.h"
 
 SoundStream snd_stream = {0, 0, 0, -1};
+int32_t snd_perf_update_ticks = 0;
 uint32_t snd_frame_updates = 0;
 
 namespace {
@@ -150,7 +151,7 @@ void snd_frame_update() {
     win_prof_begin(2);
     aud_update();
     win_prof_end(2);
-    if (Settings.perf) win_timestamp_delta();
+    if (Settings.perf) snd_perf_update_ticks = static_cast<int32_t>(win_timestamp_delta());
     snd_frame_updates++;
     snd_start_samples();
 }
@@ -251,4 +252,5 @@ void snd_stream_cb_opn2() {
 void snd_stream_init() {
     snd_stream = SoundStream{0, 0, 0, -1};
     snd_frame_updates = 0;
+    snd_perf_update_ticks = 0;
 }

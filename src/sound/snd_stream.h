@@ -15,7 +15,7 @@
 // Decided behaviour: snd_stream_resync re-bases a stream that has started and leaves one
 // that has not alone, so the first stream callback still starts the voices (the start-up
 // resumes sound before the first block). A ring that was not created is never written or
-// played. Not emulated: the "-perf" counters around the update are not shown anywhere yet.
+// played. With "-perf" the update's ticks are kept for the render dispatcher's line.
 #pragma once
 #include <cstdint>
 
@@ -29,6 +29,7 @@ struct SoundStream {
 };
 extern SoundStream snd_stream;
 extern uint32_t snd_frame_updates;       // snd_frame_update calls that ran the output
+extern int32_t snd_perf_update_ticks;    // "-perf": ticks of the last frame's audio update
 
 void snd_service();                      // the pacing wait's and the PCX writer's audio service
 void snd_frame_update();                 // after each emulated frame (sound type 3)

@@ -36,10 +36,6 @@ int32_t snd_speech_rate = 8000;
 uint32_t snd_speech_last_size = 0;
 int32_t snd_speech_file_count = 0;
 uint8_t snd_upd7751_firmware[1024];
-#ifndef VLD_UPD7751_DIGEST
-#define VLD_UPD7751_DIGEST 0x6A3C1B52u
-#endif
-uint32_t snd_upd7751_digest = VLD_UPD7751_DIGEST;
 
 void snd_seam_init() {
     snd_current_bgm = 0;

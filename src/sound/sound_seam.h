@@ -12,8 +12,9 @@
 // upd7751_sync_reset, upd7751_print_stats).
 //
 // Public calls: snd_seam_init (every value below back to its start state). The uPD7751
-// firmware digest is a build constant (VLD_UPD7751_DIGEST) that must be set to the digest
-// of the firmware image the build supports.
+// firmware digest is no value of the sound: it is the per-installation setting
+// "upd7751digest" of VELDRANE.INI (Settings.upd7751_digest), checked by the mcu7751
+// directive.
 #pragma once
 
 #include <cstdint>
@@ -62,9 +63,6 @@ extern int32_t snd_speech_rate;      // 6000 or 8000
 extern uint32_t snd_speech_last_size;  // length of the last speech file
 extern int32_t snd_speech_file_count;
 extern uint8_t snd_upd7751_firmware[1024];  // program of the uPD7751 (mcu7751)
-// CRC-32 register (no final inversion) of the one supported uPD7751 firmware image.
-// A test build may define VLD_UPD7751_DIGEST to accept its own synthetic image.
-extern uint32_t snd_upd7751_digest;
 
 // Puts every value above back to its start state (tests, and before a script runs).
 void snd_seam_init();

@@ -1,10 +1,15 @@
 #include "video/video.h"
 
+#include <cstdio>
+
+#include "core/config/settings.h"
 #include "core/emu_main.h"
 #include "core/frame_runner.h"
+#include "cpu68k/m68k.h"
 #include "frontend/ui_message.h"
 #include "platform/bitmap.h"
 #include "platform/platform.h"
+#include "sound/snd_stream.h"
 #include "video/vid_present8.h"
 
 Bitmap* vid_work_bitmap = nullptr;
@@ -21,12 +26,67 @@ void vid_seam_init() {
     vid_background_enabled = 1;
 }
 
+namespace {
+
+constexpr int32_t OVERLAY_SLOT = 255;  // the palette slot of overlay text
+
+bool family_68000(EmuFamily f) {
+    return f == EMU_FAMILY_MEGAPLAY || f == EMU_FAMILY_S24 || f == EMU_FAMILY_C2 || f == EMU_FAMILY_ROAD ||
+           f == EMU_FAMILY_S16;
+}
+
+// The "-perf" counters and the "-show" memory window over the work bitmap.
+void draw_overlays() {
+    if (!vid_work_bitmap) return;
+    const int32_t old_bg = bmp_text_bg;
+    bmp_text_mode(-1);
+    if (Settings.show_address) {
+        char line[64];
+        for (uint32_t i = 0; i < 8; i++) {
+            const uint32_t a = (Settings.show_address + 8 * i) & 0xFFFFFF;
+            const int32_t n = std::snprintf(line, sizeof line, "[%04x]:  %04x  %04x  %04x  %04x",
+                                            static_cast<unsigned>(a), static_cast<unsigned>(m68k_read_word(a) & 0xFFFF),
+                                            static_cast<unsigned>(m68k_read_word(a + 2) & 0xFFFF),
+                                            static_cast<unsigned>(m68k_read_word(a + 4) & 0xFFFF),
+                                            static_cast<unsigned>(m68k_read_word(a + 6) & 0xFFFF));
+            bmp_textout(vid_work_bitmap, bmp_font, line, (1024 - 8 * n) / 2, 112 + 24 * static_cast<int32_t>(i),
+                        OVERLAY_SLOT);
+        }
+    }
+    if (Settings.perf)
+        bmp_textprintf(vid_work_bitmap, bmp_font, 352, 88, OVERLAY_SLOT, "%07d %07d %07d %07d %07d", emu_perf_cpu_ticks,
+                       emu_perf_sound_ticks, snd_perf_update_ticks, static_cast<int32_t>(snd_frame_updates),
+                       static_cast<int32_t>(snd_stream.write));
+    bmp_text_mode(old_bg);
+}
+
+// The 68000 boards' view, as it stands, centred in the screen bitmap (horizontal
+// games; a vertical game's turned view has no presentation step yet).
+void present_68000_view() {
+    if (!bmp_screen || !vid_view_bitmap || emu_vertical) return;
+    const Bitmap* v = vid_view_bitmap;
+    for (int32_t y = 0; y < v->height; y++) {
+        const int32_t sy = y + emu_center_y;
+        if (sy < 0 || sy >= bmp_screen->height) continue;
+        for (int32_t x = 0; x < v->width; x++) {
+            const int32_t sx = x + emu_center_x;
+            if (sx >= 0 && sx < bmp_screen->width) bmp_screen->rows[sy][sx] = v->rows[y][x];
+        }
+    }
+    if (win_window_open) win_present(0);
+}
+
+}  // namespace
+
 // System 1/2, System E, the Zaxxon family, G-80 raster and the game-data-packet boards
-// draw and present their frames; the other families are not
-// drawn yet. The frame is always counted so the exit statistics stay truthful about
-// how many frames went through the dispatcher.
+// draw and present their frames. The 68000 boards have no renderer: their view keeps
+// what it holds. On every family the overlays then go over the work bitmap, and the
+// 68000 boards' view (which the overlays cover) is presented. The frame is always
+// counted so the exit statistics stay truthful about how many frames went through the
+// dispatcher.
 void vid_render_frame() {
-    switch (emu_family()) {
+    const EmuFamily f = emu_family();
+    switch (f) {
     case EMU_FAMILY_SYS1: vid_render_system1(); break;
     case EMU_FAMILY_SYSE: vid_render_systeme(); break;
     case EMU_FAMILY_ZAXXON: vid_render_zaxxon(); break;
@@ -34,6 +94,8 @@ void vid_render_frame() {
     case EMU_FAMILY_DEDICATED: vid_render_dedicated(); break;
     default: break;
     }
+    draw_overlays();
+    if (family_68000(f)) present_68000_view();
     // The message line goes over the presented frame; shown at once, as the families
     // present before it is drawn.
     ui_message_redraw();

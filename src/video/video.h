@@ -11,10 +11,18 @@
 //
 // vid_render_frame draws System 1/2, System E, the Zaxxon family, G-80 raster and the
 // game-data-packet boards (vid_present8.h, which also holds the gamma and brightness
-// tables that pal_build_gamma_tables builds for their palette-slot cache); for the
-// other families it draws nothing yet (no renderer, no "-show"/"-perf" overlays) and
-// only counts the frame; the presentation choice does nothing. Complete: the two view
-// rotations and vid_indexed_row_to_rgb32.
+// tables that pal_build_gamma_tables builds for their palette-slot cache); the 68000
+// boards have no renderer, so their view keeps what it holds. Then, on every family, it
+// draws the "-show" memory window (eight lines "[%04x]:  %04x  %04x  %04x  %04x", the
+// 24-bit address advancing by 8, words read through the 68000 map, y = 112 to 280,
+// each centred in the 1024-pixel work bitmap) and the "-perf" line ("%07d" five times
+// at 352, 88: the CPU and sound ticks of the last frame, the audio update's ticks, the
+// audio updates run and the stream's write position) over the work bitmap in palette
+// slot 255, presents the 68000 boards' view centred in the screen bitmap, and counts
+// the frame. The 8-bit families show their own screen bitmaps, not the work bitmap, so
+// the overlays do not show on them. Not emulated: the presentation choice does
+// nothing, and a vertical 68000 game's view is not presented (no turn is chosen).
+// Complete: the two view rotations and vid_indexed_row_to_rgb32.
 #pragma once
 
 #include <cstdint>

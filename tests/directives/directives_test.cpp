@@ -351,13 +351,13 @@ TEST_F(Directives, Z80ProgramSpeechAndFirmware) {
     EXPECT_EQ(snd_speech_rate, 6000);
     EXPECT_EQ(snd_speech_data[1], 0xFF);
 
-    // The firmware check: the digest is a named value a test build can set.
+    // The firmware check against the installation's digest setting.
     Bytes fw = counting(1024, 9);
     file("FW", fw);
     file("FW2", counting(1023, 9));
     EXPECT_EQ(run(gcs_cmd_mcu7751, {"FW2"}), "MCU_SIZE");
-    uint32_t saved = snd_upd7751_digest;
-    snd_upd7751_digest = 0;
+    Settings.upd7751_digest_set = 1;
+    Settings.upd7751_digest = 0;
     EXPECT_EQ(run(gcs_cmd_mcu7751, {"FW"}), "MCU_FIRMWARE");
     // CRC-32 register of the image without the final inversion, computed bitwise here.
     uint32_t reg = 0xFFFFFFFFu;
@@ -365,10 +365,16 @@ TEST_F(Directives, Z80ProgramSpeechAndFirmware) {
         reg ^= byte;
         for (int i = 0; i < 8; i++) reg = (reg >> 1) ^ ((reg & 1) ? 0xEDB88320u : 0);
     }
-    snd_upd7751_digest = reg;
+    Settings.upd7751_digest = reg;
     EXPECT_EQ(run(gcs_cmd_mcu7751, {"FW"}), "");
     EXPECT_EQ(snd_upd7751_firmware[1023], fw[1023]);
-    snd_upd7751_digest = saved;
+    Settings.upd7751_digest_set = 2;  // an unreadable setting refuses even the right image
+    EXPECT_EQ(run(gcs_cmd_mcu7751, {"FW"}), "MCU_FIRMWARE");
+    Settings.upd7751_digest_set = 0;  // none set: any image is used
+    EXPECT_EQ(run(gcs_cmd_mcu7751, {"FW2"}), "MCU_SIZE");
+    file("FW3", counting(1024, 3));
+    EXPECT_EQ(run(gcs_cmd_mcu7751, {"FW3"}), "");
+    EXPECT_EQ(snd_upd7751_firmware[5], counting(1024, 3)[5]);
     file("C2", filled(0x30000, 0));
     EXPECT_EQ(run(gcs_cmd_c2samples, {"C2"}), "C2_SAMPLE_SIZE");
 }

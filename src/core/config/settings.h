@@ -5,7 +5,7 @@
 // Public calls: ini_read_settings, ini_write_settings, ini_read_folders,
 // ini_write_folders, ini_get_folder, ini_set_folder, ini_is_directory,
 // ini_migrate_folder, ini_migrate_sample_folder, ini_strip_to_folder, gcs_make_path,
-// settings_sample_rate, settings_init.
+// settings_sample_rate, settings_parse_digest, settings_init.
 //
 // Every access goes through the platform's settings-file helpers (file_ini_*),
 // which give the private-profile semantics (missing key = default, integers as
@@ -50,6 +50,11 @@ struct SettingsRecord {
     uint8_t reversex, reversey;  // reverse the analog stick's axes
     uint32_t show_address;   // 68000 address of the memory window ("-show"; 0 none)
     int32_t movie_slot;      // -1 plain movie file, 0-9 numbered
+    // [sound] "upd7751digest": the CRC-32 register (no final inversion) that this
+    // installation's uPD7751 firmware must have. 0: not set (any firmware is used and
+    // its CRC logged), 1: set, 2: the key holds no hex number (every firmware refused).
+    uint8_t upd7751_digest_set;
+    uint32_t upd7751_digest;
 };
 
 // Folders and archive paths; every field holds at most 79 characters, and every
@@ -94,6 +99,10 @@ void ini_migrate_folder(char* folder, const char* old_default, const char* new_d
 void ini_migrate_sample_folder();
 void ini_strip_to_folder(char* path);
 int32_t gcs_make_path(const char* name, char* destination, int32_t size);
+
+// Reads the "upd7751digest" text: 1 and *digest for one to eight hex digits (an
+// optional "0x" first, blanks around ignored), 0 for an empty text, 2 otherwise.
+int32_t settings_parse_digest(const char* text, uint32_t* digest);
 
 // The output rate to use: Settings.sample_rate, or 22050 when it is 0 or outside
 // 11025-44100 (the rate divides later, and the file may hold anything).

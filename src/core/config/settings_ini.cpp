@@ -223,9 +223,37 @@ void ini_read_settings() {
     s.sample_rate = file_ini_read_int("sound", "samplerate", 22050);
     // The rate divides later: 0 or a rate the output cannot use is taken as 22050.
     s.sample_rate = settings_sample_rate();
+    s.upd7751_digest = 0;
+    s.upd7751_digest_set = static_cast<uint8_t>(
+        settings_parse_digest(file_ini_read_string("sound", "upd7751digest", ""), &s.upd7751_digest));
 
     for (int i = 0; i < EMU_HOTKEY_COUNT; i++)
         emu_hotkeys[i] = file_ini_read_int("keys", emu_hotkey_names[i], emu_hotkey_defaults[i]);
+}
+
+int32_t settings_parse_digest(const char* text, uint32_t* digest) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (blank(*text)) text++;
+    size_t n = std::strlen(text);
+    while (n > 0 && blank(text[n - 1])) n--;
+    if (n == 0) return 0;
+    if (n > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text += 2;
+        n -= 2;
+    }
+    if (n > 8) return 2;
+    uint32_t v = 0;
+    for (size_t i = 0; i < n; i++) {
+        const char c = text[i];
+        uint32_t d;
+        if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
+        else return 2;
+        v = v << 4 | d;
+    }
+    *digest = v;
+    return 1;
 }
 
 void ini_write_folders() {

@@ -10,7 +10,6 @@
 #include "core/exit.h"
 #include "core/gcs/gcs.h"
 #include "core/gcs/gcs_cmd.h"
-#include "core/state/nvram.h"
 #include "cpu68k/m68k.h"
 #include "sound/sound_seam.h"
 
@@ -134,19 +133,14 @@ void gcs_cmd_board16c() {
     board16_snapshot_fixed_banks();
 }
 
-// The light-gun board's NVRAM is attached by whichever of board18 and s18controls
-// comes second.
+// The light-gun board's NVRAM is attached by the board reset (board16_reset_hook).
 void gcs_cmd_board18() {
     s18_board_kind = static_cast<int32_t>(gcs_param_value(0));
     board16_snapshot_fixed_banks();
     register_report(s18_report_profile);
-    nvram_attach_lghost();
 }
 
-void gcs_cmd_s18controls() {
-    s18_controls_kind = static_cast<int32_t>(gcs_param_value(0));
-    nvram_attach_lghost();
-}
+void gcs_cmd_s18controls() { s18_controls_kind = static_cast<int32_t>(gcs_param_value(0)); }
 
 void gcs_cmd_fd1089a() {
     gcs_load_exact(gcs_params.text[0], fd1089_key, sizeof fd1089_key, "KEY_SIZE");

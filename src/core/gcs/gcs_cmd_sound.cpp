@@ -2,10 +2,12 @@
 // data and command path, the System C2 and System 18 sound ROMs, the speech data
 // and the uPD7751 firmware. They only record values and load data; the sound
 // set-up acts on them when sound starts.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include "core/config/settings.h"
 #include "core/gcs/gcs.h"
 #include "core/gcs/gcs_cmd.h"
 #include "core/gcs/directive_util.h"
@@ -173,7 +175,9 @@ void gcs_cmd_speech() {
 }
 
 // The CRC-32 register after the 1,024 bytes, started at all ones and without
-// the final inversion, must match the digest of the supported firmware image.
+// the final inversion, must match the installation's digest (the setting
+// "upd7751digest") when one is set; with none set the firmware is used and its
+// register is logged once, in the form the setting takes.
 void gcs_cmd_mcu7751() {
     uint8_t* data;
     uint32_t size;
@@ -183,7 +187,14 @@ void gcs_cmd_mcu7751() {
         gcs_fail("MCU_SIZE");
     }
     uint32_t reg = ~zip_crc32(0, data, 1024);  // zip_crc32 inverts on entry and exit
-    if (reg != snd_upd7751_digest) {
+    static bool crc_logged = false;
+    if (Settings.upd7751_digest_set == 0 && !crc_logged) {
+        crc_logged = true;
+        std::printf("uPD7751 firmware CRC %08lx used; no upd7751digest is set in VELDRANE.INI\n",
+                    static_cast<unsigned long>(reg));
+    }
+    if (Settings.upd7751_digest_set == 2) std::printf("upd7751digest in VELDRANE.INI is no hex number\n");
+    if (Settings.upd7751_digest_set != 0 && (Settings.upd7751_digest_set != 1 || reg != Settings.upd7751_digest)) {
         std::free(data);
         gcs_fail("MCU_FIRMWARE");
     }

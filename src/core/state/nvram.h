@@ -12,8 +12,9 @@
 //
 // The board set-ups attach their NVRAM (load the file, then register its saver)
 // when the script's board directives establish the board: the road/X/Y set-up for
-// "LOFFIRE.NVR" and the Y-board files, the System 16B-type set-up for "LGHOST.NVR"
-// once both board18 and s18controls 1 have run, the System 24 set-up for its own.
+// "LOFFIRE.NVR" and the Y-board files, the System 24 set-up for its own; the System
+// 18 light-gun board's "LGHOST.NVR" is attached by the board reset, once per
+// process, so it is read after the SRAM file and its bytes win over the SRAM's.
 //
 // Safer than the plain form: SRAM is neither loaded into nor saved from the shared
 // block every unmapped bank reads (bank 0xFF not the game's own memory), so such a
