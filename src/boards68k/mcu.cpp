@@ -133,6 +133,13 @@ uint32_t all_ones(int32_t size) { return size == 1 ? 0xFFu : size == 2 ? 0xFFFFu
 
 }  // namespace
 
+// The microcontroller's side of the 68000 that the save states carry.
+int32_t board16_pre16_hold = 0;
+int32_t board16_pre16_reset_request = 0;
+int32_t board16_pre16_irq_level = 0;
+uint32_t board16_pre16_cycle_remainder = 0;
+I8751ContextRecord I8751Context;
+
 void mcu_init() {
     std::memset(&i8751_cpu, 0, sizeof i8751_cpu);
     mcu_ready = false;
@@ -140,6 +147,9 @@ void mcu_init() {
     std::memset(board16_region_type, 0, sizeof board16_region_type);
     board16_wb3mcu_vblanks = board16_wb3mcu_commands = 0;
     board16_wb3mcu_pending = -1;
+    board16_pre16_hold = board16_pre16_reset_request = board16_pre16_irq_level = 0;
+    board16_pre16_cycle_remainder = 0;
+    I8751Context = I8751ContextRecord{};
 }
 
 void i8751_run_slice(int32_t budget) {

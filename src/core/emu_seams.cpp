@@ -10,13 +10,8 @@ uint8_t board16_b16_tail[8];
 uint8_t board16_ppi_control = 0;
 uint8_t board16_ppi_port_c = 0;
 uint8_t board16_pre16_control = 0;
-int32_t board16_pre16_hold = 0;
-int32_t board16_pre16_reset_request = 0;
-int32_t board16_pre16_irq_level = 0;
-uint32_t board16_pre16_cycle_remainder = 0;
 uint8_t board16_pre16_latches[8];
 uint8_t board16_pre16_regs[64];
-I8751ContextRecord I8751Context;
 
 namespace {
 
@@ -74,11 +69,8 @@ void emu_seams_init() {
     std::memset(board16_b16_block, 0, sizeof board16_b16_block);
     std::memset(board16_b16_tail, 0, sizeof board16_b16_tail);
     board16_ppi_control = board16_ppi_port_c = board16_pre16_control = 0;
-    board16_pre16_hold = board16_pre16_reset_request = board16_pre16_irq_level = 0;
-    board16_pre16_cycle_remainder = 0;
     std::memset(board16_pre16_latches, 0, sizeof board16_pre16_latches);
     std::memset(board16_pre16_regs, 0, sizeof board16_pre16_regs);
-    I8751Context = I8751ContextRecord{};
 }
 
 // The records hold their defaults from program start, before any test or start-up.

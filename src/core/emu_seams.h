@@ -8,9 +8,12 @@
 // (defined in game_settings.cpp), emu_viewport_set, emu_seams_init (every value
 // below back to its start state).
 //
-// Not emulated yet: the board-state blocks (pre-System 16 registers, B12/B16
-// blocks, 8751 context) are plain storage that no board driver fills yet; the board
-// driver that builds one of them takes its definition out of emu_seams.cpp.
+// The microcontroller boards' values (the pre-System 16 hold flag, reset request,
+// interrupt level and cycle remainder, and I8751Context) are defined and kept by their
+// driver (boards68k/mcu.cpp). Not emulated yet: the other board-state blocks
+// (pre-System 16 control, latches and registers, B12/B16 blocks, the PPI bytes) are
+// plain storage that no board driver fills yet; the board driver that builds one of
+// them takes its definition out of emu_seams.cpp.
 #pragma once
 
 #include <cstdint>
