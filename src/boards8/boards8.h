@@ -17,10 +17,9 @@
 // audio ring and frame transfer are in common/. The game-data-packet boards' packet
 // check and queries, their Z80 stack-word buses and the type 32 68000 load live in
 // dedicated/ (packet.h, z80bus.h, m68k_board.h).
-// Not emulated yet: the other 8-bit boards' frames. Their runners and input builders
-// do nothing; the audio pulls give silence. The default DIP values,
-// boardd_variant and boardd_has_analog_input follow their rules over whatever
-// packet is loaded; the fixed screen sizes are given.
+// Every family here runs with picture, sound and input; what each does not emulate is
+// in its own headers. The default DIP values, boardd_variant and
+// boardd_has_analog_input follow their rules over whatever packet is loaded.
 #pragma once
 
 #include <cstdint>

@@ -11,10 +11,11 @@
 // Public calls: boardd_m68k_load, boardd_m68k_read, boardd_m68k_write,
 // boardd_m68k_init (start state, tests).
 //
-// Not emulated yet: the board's I/O, video, sound-CPU command latch and MCU. The bus
-// serves the program (below 0x10000, big-endian from the packet) and 4 KB of work
-// RAM at 0x40000-0x40FFF; every other read gives 0xFF bytes and other writes are
-// dropped.
+// The bus serves the program (below 0x10000, big-endian from the packet), the work RAM
+// at 0x40000-0x40FFF, the board's RAMs B, C and D, the RAM it shares at 0x140000, the sound latch to
+// the 8085, the MCU control, the scroll and control registers and the inputs (the
+// board's own state is eq50.h's); an address the board does not decode reads 0xFF
+// bytes and drops writes.
 #pragma once
 
 #include <cstdint>
