@@ -98,7 +98,11 @@ void c2_build_memory_map() {
     m68k_write_word_table[0xC0] = c2_psg_write_word;
 }
 
+// The board's one 68000 (slot 0) runs the frame's budget in 262 line slices, each followed
+// by the sound step; its interrupts come from the sound step (the video chip's are not
+// emulated).
 void c2_run_frame(int32_t budget) {
+    if (board16_cpu_count > 0 && board16_current_cpu != 0) board16_select_cpu(0);
     const int32_t per_line = std::max(1, budget / C2_LINES);
     for (int32_t line = 0; line < C2_LINES; line++) {
         m68k_execute(per_line);
