@@ -68,9 +68,10 @@ TEST_F(SaveSafety, ScriptFoldersHoldForTheirRunOnly) {
 
 TEST_F(SaveSafety, LeftOversOfInterruptedSavesAreRemovedAtStartUp) {
     write_game("tidy", cpu() + ".defram 0xFF 64\n");
-    const char* removed[] = {"bin/.VELDRANE.INI.Ab12Cd", "bin/saves/.tidy.saq.x9Y8z7", "bin/datas/.dump.bin.QWE123"};
+    const char* removed[] = {"bin/.VELDRANE.INI.Ab12Cd", "bin/saves/.tidy.saq.x9Y8z7", "bin/datas/.tidy.ram.QWE123"};
     const char* kept[] = {
-        "bin/.profile.backup",      // the program folder: only names of the program's own files
+        "bin/.profile.backup",         // only names of the program's own files
+        "bin/datas/.notes.txt.a1b2c3",
         "bin/saves/.tidy.sa1.long7xy",  // not the pattern (seven characters)
         "bin/saves/.busy.ram.L0cked",  // a save still running holds it locked
     };

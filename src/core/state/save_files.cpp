@@ -1,9 +1,11 @@
 #include "core/state/save_files.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 #include "core/config/settings.h"
@@ -38,13 +40,16 @@ std::string canonical(const char* folder) {
 }  // namespace
 
 int32_t save_remove_stale_temporaries() {
-    const std::string program = canonical(".");
-    int32_t removed = file_remove_stale_temporaries(".", save_owned_name);
+    // A save folder may be any folder the user chose (even one holding files of
+    // their own): only temporary files of the names the program saves are touched.
+    std::vector<std::string> done;
+    int32_t removed = 0;
     const PathSettingsRecord& p = PathSettings;
-    for (const char* folder : {p.save_folder, p.ram_folder, p.pcx_folder, p.movie_folder}) {
+    for (const char* folder : {".", p.save_folder, p.ram_folder, p.pcx_folder, p.movie_folder}) {
         std::string c = canonical(folder);
-        if (c.empty() || c == program) continue;  // missing, or already done above
-        removed += file_remove_stale_temporaries(folder, nullptr);
+        if (c.empty() || std::find(done.begin(), done.end(), c) != done.end()) continue;
+        done.push_back(c);
+        removed += file_remove_stale_temporaries(folder, save_owned_name);
     }
     return removed;
 }

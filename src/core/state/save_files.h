@@ -19,10 +19,9 @@
 // The name (no folder part) is one of the kinds above, in any case.
 bool save_owned_name(const char* name);
 
-// Removes the left-over temporary files of interrupted saves in the folders the
-// program writes: the save, RAM, PCX and movie folders (any name there), and the
-// program's own folder (only temporary files of the names above, such as
-// ".VELDRANE.INI.XXXXXX"; a save folder that is the program's folder is treated
-// the same way). A save that is still running (its temporary file locked) is left
-// alone. Returns the number of files removed.
+// Removes the left-over temporary files of interrupted saves (".NAME.XXXXXX" for a
+// NAME of the kinds above, such as ".VELDRANE.INI.Ab12Cd" or ".outrun.ram.x9Y8z7")
+// in the folders the program writes: its own folder and the save, RAM, PCX and
+// movie folders. Other files of that look are the user's and stay; a save still
+// running (its temporary file locked) is left alone. Returns the number removed.
 int32_t save_remove_stale_temporaries();
