@@ -15,11 +15,11 @@ using namespace gcs_rules;
 namespace {
 
 uint32_t v(const Line& ln, int k) { return ln.values[k]; }
+size_t len(const Line& ln, int k) { return std::strlen(ln.params[k]); }
 
 // The RAM folder saverom lines write into as the lines above them set it: the
 // settings' folder until a rampath line (reset with the validation state).
 char ram_folder_in_effect[80];
-size_t len(const Line& ln, int k) { return std::strlen(ln.params[k]); }
 
 // ---- code memory and ROM regions ----
 
