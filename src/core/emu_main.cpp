@@ -9,6 +9,7 @@
 #include "core/input/input_map.h"
 #include "core/input/movie.h"
 #include "core/state/nvram.h"
+#include "core/state/save_files.h"
 #include "core/config/options.h"
 #include "core/config/settings.h"
 #include "frontend/frontend.h"
@@ -211,6 +212,7 @@ int emu_main(int argc, char** argv) {
     bool had_settings = file_exists(file_ini_path);
     ini_read_settings();
     if (!had_settings) ini_write_defaults();
+    save_remove_stale_temporaries();  // what a save ended by a kill left behind
     if (opt_parse(argc, argv) != 0) {
         emu_alert("Command line error !\n");
         opt_print_usage();

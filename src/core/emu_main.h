@@ -5,7 +5,9 @@
 // emu_init_cpus, emu_reset_other_cpus, emu_loop_pass, emu_pause, emu_resume,
 // emu_get_pause_depth, emu_main_init.
 //
-// The steps that touch the 68000s live in emu_cpus.cpp.
+// The steps that touch the 68000s live in emu_cpus.cpp. Right after the settings
+// are read the start-up removes the temporary files that saves ended by a kill left
+// behind (core/state/save_files.h).
 //
 // The frame runners, hotkeys, SRAM, movies and input mapping it calls live in
 // core/frame_runner.h, core/hotkeys.h, core/nvram.h, core/movie.h and

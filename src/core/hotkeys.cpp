@@ -169,6 +169,7 @@ int32_t emu_save_snapshot() {
         path = std::string(PathSettings.pcx_folder) + file;
     } while (file_exists_ex(path.c_str(), 0, nullptr));
     Bitmap* bitmap = snapshot_bitmap();
+    file_make_folder(PathSettings.pcx_folder);
     int32_t r = bitmap ? bmp_save_pcx(path.c_str(), bitmap, palette) : -1;
     char message[128];
     if (r == 0) std::snprintf(message, sizeof message, "%s SAVED", file.c_str());

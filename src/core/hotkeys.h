@@ -12,7 +12,8 @@
 // (emu_pause, emu_resume and emu_get_pause_depth live with the frame loop.)
 //
 // Safer than the plain form: a snapshot that cannot be written shows
-// "CANNOT SAVE %s" instead of "%s SAVED"; a window closed while paused ends the
+// "CANNOT SAVE %s" instead of "%s SAVED"; a missing PCX folder is made before the
+// snapshot is written (file_make_folder); a window closed while paused ends the
 // pause loop. Not emulated: nothing is left out here; the texts appear once the
 // front end's message line draws them.
 #pragma once

@@ -3,9 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include <algorithm>
@@ -273,6 +276,7 @@ int32_t file_replace(const char* path, const void* data, size_t size) {
   std::string tmp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return -1;
+  flock(fd, LOCK_EX);  // marks the temporary file as in use (see file_remove_stale_temporaries)
 
   // The replaced file keeps its permission bits; a new one gets the usual 0666 less
   // the process's mask (mkostemp made it 0600).
@@ -305,6 +309,214 @@ int32_t file_replace(const char* path, const void* data, size_t size) {
   unlink(tmp.c_str());
   errno = saved;
   return -1;
+}
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// The components of a folder text ("\" or "/" separated, empty ones dropped).
+std::vector<std::string> components(const std::string& folder) {
+  std::vector<std::string> out;
+  std::string part;
+  for (char c : folder) {
+    if (is_separator(c)) {
+      if (!part.empty()) out.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) out.push_back(part);
+  return out;
+}
+
+// The host folder of a folder text: separators made "/", the case of existing
+// components found, no trailing separator ("." for an empty text).
+std::string host_folder(const char* folder) {
+  std::string p = host_path_lookup(folder);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p.empty() ? std::string(".") : p;
+}
+
+bool is_dir(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The mkstemp pattern file_replace gives its temporary files: "." NAME "." and six
+// letters or digits.
+bool temporary_name(const char* entry, std::string* name) {
+  size_t n = strlen(entry);
+  if (n < 9 || entry[0] != '.' || entry[n - 7] != '.') return false;
+  for (size_t i = n - 6; i < n; i++)
+    if (!isalnum(static_cast<unsigned char>(entry[i]))) return false;
+  *name = std::string(entry + 1, n - 8);
+  return true;
+}
+
+// Bytes of the regular file name in folder dfd equal data (read without following
+// a link and without blocking).
+bool same_contents(int dfd, const char* name, const void* data, size_t size) {
+  int fd = openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == size;
+  const uint8_t* want = static_cast<const uint8_t*>(data);
+  uint8_t buf[65536];
+  size_t at = 0;
+  while (same && at < size) {
+    ssize_t r = read(fd, buf, std::min(sizeof buf, size - at));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0 || memcmp(buf, want + at, size_t(r)) != 0) same = false;
+    else at += size_t(r);
+  }
+  close(fd);
+  return same;
+}
+
+}  // namespace
+
+int32_t file_make_folder(const char* folder) {
+  if (!folder) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::string p = host_folder(folder);
+  if (is_dir(p)) return 0;
+  std::vector<std::string> parts = components(host_path_normalize(folder));
+  bool inside = p[0] != '/';
+  for (const std::string& c : parts)
+    if (c == "..") inside = false;
+  if (!inside) {
+    // Outside the program's folders only the folder itself is made, under a parent
+    // that already exists.
+    if (mkdir(p.c_str(), 0777) == 0 || (errno == EEXIST && is_dir(p))) return 0;
+    return -1;
+  }
+  std::string at;
+  for (const std::string& c : components(p)) {
+    at += at.empty() ? c : "/" + c;
+    if (c == "." || is_dir(at)) continue;
+    if (mkdir(at.c_str(), 0777) != 0 && !(errno == EEXIST && is_dir(at))) return -1;
+  }
+  return 0;
+}
+
+int32_t file_create_new(const char* folder, const char* name, const void* data, size_t size) {
+  if (!folder || !name || !*name || strchr(name, '/') || strchr(name, '\\') || !strcmp(name, ".") ||
+      !strcmp(name, "..")) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::string host = host_path_lookup(folder);
+  int dfd = open(!host.empty() && host[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return -1;
+  for (const std::string& c : components(host)) {
+    if (c == ".") continue;
+    int next = openat(dfd, c.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int saved = errno;
+    close(dfd);
+    if (next < 0) {
+      errno = saved == ENOTDIR ? ELOOP : saved;  // a link to a folder is not followed
+      return -1;
+    }
+    dfd = next;
+  }
+  // An entry of the same name in any case counts: the program finds its files
+  // without regard to case.
+  std::string existing;
+  if (int lfd = dup(dfd); lfd >= 0) {
+    if (DIR* d = fdopendir(lfd)) {
+      while (dirent* e = readdir(d))
+        if (strcasecmp(e->d_name, name) == 0) existing = e->d_name;
+      closedir(d);
+    } else {
+      close(lfd);
+    }
+  }
+  if (!existing.empty()) {
+    int32_t r = same_contents(dfd, existing.c_str(), data, size) ? FILE_NEW_SAME : FILE_NEW_EXISTS;
+    close(dfd);
+    return r;
+  }
+  std::string tmp;
+  int fd = -1;
+  for (unsigned attempt = 0; attempt < 100 && fd < 0; attempt++) {
+    char suffix[8];
+    unsigned v = unsigned(getpid()) * 2654435761u + attempt * 40503u + unsigned(size);
+    for (int i = 0; i < 6; i++, v /= 62)
+      suffix[i] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"[v % 62];
+    suffix[6] = 0;
+    tmp = std::string(".") + name + "." + suffix;
+    fd = openat(dfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    int saved = errno;
+    close(dfd);
+    errno = saved;
+    return -1;
+  }
+  flock(fd, LOCK_EX);
+  bool ok = write_all(fd, static_cast<const uint8_t*>(data), size) && fsync(fd) == 0;
+  int saved = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  int32_t result = -1;
+  if (ok) {
+    // Never over an entry that appeared meanwhile: a hard link fails on any entry.
+    if (linkat(dfd, tmp.c_str(), dfd, name, 0) == 0) {
+      result = FILE_NEW_CREATED;
+      fsync(dfd);
+    } else if (errno == EEXIST) {
+      result = same_contents(dfd, name, data, size) ? FILE_NEW_SAME : FILE_NEW_EXISTS;
+    } else {
+      saved = errno;
+    }
+  }
+  unlinkat(dfd, tmp.c_str(), 0);
+  close(dfd);
+  if (result == -1) errno = saved;
+  return result;
+}
+
+int32_t file_remove_stale_temporaries(const char* folder, bool (*owned_name)(const char* name)) {
+  if (!folder) return 0;
+  std::string p = host_folder(folder);
+  int dfd = open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return 0;
+  std::vector<std::string> candidates;
+  if (int lfd = dup(dfd); lfd >= 0) {
+    if (DIR* d = fdopendir(lfd)) {
+      std::string name;
+      while (dirent* e = readdir(d))
+        if (temporary_name(e->d_name, &name) && (!owned_name || owned_name(name.c_str())))
+          candidates.emplace_back(e->d_name);
+      closedir(d);
+    } else {
+      close(lfd);
+    }
+  }
+  int32_t removed = 0;
+  for (const std::string& c : candidates) {
+    int fd = openat(dfd, c.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st;
+    // Only this user's regular files that no running save holds.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat now;
+      if (fstatat(dfd, c.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
+          now.st_dev == st.st_dev && unlinkat(dfd, c.c_str(), 0) == 0)
+        removed++;
+    }
+    close(fd);
+  }
+  close(dfd);
+  return removed;
 }
 
 int32_t file_close(FILE* file) { return file ? fclose(file) : -1; }

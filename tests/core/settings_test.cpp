@@ -171,30 +171,67 @@ TEST_F(SettingsFile, ArcadeResetsTheResolutions) {
     EXPECT_EQ(Settings.eagle, 0);
 }
 
-TEST_F(SettingsFile, OverlongFoldersFailOrFallBack) {
-    // ROM and script folders fall back on their defaults.
-    write_ini("[paths]\nroms=" + std::string(78, 'x') + "\ngcs=" + std::string(78, 'y') + "\n");
-    ini_read_settings();
-    EXPECT_STREQ(PathSettings.rom_folder, "..\\ROMS\\");
-    EXPECT_STREQ(PathSettings.gcs_folder, "..\\GCS\\");
-
-    // A general folder of 79 characters without a separator cannot take one.
-    write_ini("[paths]\nram=" + std::string(79, 'r') + "\n");
-    settings_init();
-    emu_exit_hook = throw_exit;
-    int code = 0;
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
-    try {
-        ini_read_settings();
-    } catch (const Exited& e) {
-        code = e.code;
+// Every folder key too long for its field stops the run the same way, naming the
+// key; the user's text stays in the file (nothing is written back in its place).
+TEST_F(SettingsFile, OverlongFoldersStopTheRun) {
+    struct Case {
+        std::string line;
+        const char* key;
+        size_t length;
+    } cases[] = {
+        {"roms=" + std::string(78, 'x'), "roms", 78},
+        {"zip=" + std::string(78, 'z'), "roms", 78},  // "roms" falls back on "zip"
+        {"gcs=" + std::string(78, 'y'), "gcs", 78},
+        {"ram=" + std::string(79, 'r'), "ram", 79},  // no room for the separator
+        {"movie=" + std::string(80, 'm') , "movie", 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        write_ini("[paths]\n" + c.line + "\n");
+        settings_init();
+        emu_exit_hook = throw_exit;
+        int code = 0;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        try {
+            ini_read_settings();
+        } catch (const Exited& e) {
+            code = e.code;
+        }
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(err, "VELDRANE.INI [paths] \"" + std::string(c.key) + "\": the folder is too long (" +
+                           std::to_string(c.length) + " characters)\nGCS ?:0 .: PATH_LENGTH\n");
+        EXPECT_EQ(out, "GCS ?:0 .: PATH_LENGTH\nGCS line 0 .: PATH_LENGTH");
+        EXPECT_NE(read_ini().find(c.line + "\n"), std::string::npos);
     }
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 2);
-    EXPECT_EQ(err, "GCS ?:0 .: PATH_LENGTH\n");
-    EXPECT_EQ(out, "GCS ?:0 .: PATH_LENGTH\nGCS line 0 .: PATH_LENGTH");
+    // 77 characters are still accepted.
+    write_ini("[paths]\nroms=" + std::string(77, 'x') + "\n");
+    settings_init();
+    ini_read_settings();
+    EXPECT_EQ(std::string(PathSettings.rom_folder), std::string(77, 'x') + "\\");
+}
+
+// A script's savpath, rampath and pcxpath hold for its run; the file keeps the
+// user's folders, and the folders editor still changes them.
+TEST_F(SettingsFile, ScriptFoldersAreNotWrittenBack) {
+    write_ini("[paths]\nram=.\\myram\\\nsav=.\\mysav\\\npcx=.\\mypcx\\\n");
+    ini_read_settings();
+    std::snprintf(PathSettings.ram_folder, 80, "%s", "script\\");  // as rampath sets it
+    std::snprintf(PathSettings.save_folder, 80, "%s", "script\\");
+    std::snprintf(PathSettings.pcx_folder, 80, "%s", "script\\");
+    ini_write_settings();
+    std::string text = read_ini();
+    EXPECT_NE(text.find("ram=.\\myram\\\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("sav=.\\mysav\\\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("pcx=.\\mypcx\\\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("script"), std::string::npos) << text;
+    EXPECT_EQ(ini_set_folder(3, "edited"), 1);
+    ini_write_folders();
+    text = read_ini();
+    EXPECT_NE(text.find("ram=edited\\\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("sav=.\\mysav\\\n"), std::string::npos) << text;
 }
 
 TEST_F(SettingsFile, ResolutionIsNotWrittenForFixedSizes) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -271,7 +272,11 @@ TEST_F(DedicatedRunner, SevenSegmentDigits) {
 }
 
 TEST_F(DedicatedRunner, WitchNvramSizesAndAtomicSave) {
-    const std::string folder = std::string(VLD_TEST_BINARY_DIR) + "/witch_nvram/";
+    // Named from the current folder: the 80-byte save-folder field must not depend on
+    // how long the path of the build folder is.
+    const std::string folder =
+        std::filesystem::relative(std::string(VLD_TEST_BINARY_DIR) + "/witch_nvram").string() + "/";
+    ASSERT_LT(folder.size(), sizeof PathSettings.save_folder);
     mkdir(folder.c_str(), 0755);
     std::snprintf(PathSettings.save_folder, sizeof PathSettings.save_folder, "%s", folder.c_str());
     const std::string file = folder + "WITCHS.NVR";

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -55,7 +56,11 @@ protected:
         std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
         folder = std::string(VLD_TEST_BINARY_DIR) + "/dir" + std::to_string(fnv1a(FNV1A_BASIS, name.data(), name.size()) % 100000);
         mkdir(folder.c_str(), 0755);
-        std::snprintf(gcs_rom_folder, sizeof gcs_rom_folder, "%s/", folder.c_str());
+        // Named from the current folder, so the 80-byte field never depends on how
+        // long the path of the build folder is.
+        std::string rom_folder = std::filesystem::relative(folder).string() + "/";
+        ASSERT_LT(rom_folder.size(), sizeof gcs_rom_folder);
+        std::snprintf(gcs_rom_folder, sizeof gcs_rom_folder, "%s", rom_folder.c_str());
     }
     void TearDown() override {
         emu_exit_hook = nullptr;

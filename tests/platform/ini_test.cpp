@@ -1,5 +1,9 @@
 // Settings-file semantics (private-profile INI) and the file helpers.
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -278,6 +282,80 @@ TEST_F(FileTest, FailedReplaceKeepsTheOldFileWhole) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
   // No folder to write into: refused, nothing created.
   EXPECT_EQ(file_replace(path("none/x.bin").c_str(), "a", 1), -1);
+}
+
+// A new file of its own, never over anything: the same bytes count as done, any
+// other entry of that name (in any case, a link included) stays as it is, and a
+// link on the way to the folder is not followed.
+TEST_F(FileTest, CreateNewNeverReplacesNorFollowsLinks) {
+  EXPECT_EQ(file_create_new(dir.c_str(), "dump.bin", "abc", 3), FILE_NEW_CREATED);
+  EXPECT_EQ(read("dump.bin"), "abc");
+  EXPECT_EQ(file_create_new(dir.c_str(), "dump.bin", "abc", 3), FILE_NEW_SAME);
+  EXPECT_EQ(file_create_new(dir.c_str(), "DUMP.BIN", "xyz", 3), FILE_NEW_EXISTS);
+  EXPECT_EQ(read("dump.bin"), "abc");
+  write("victim", "victim");
+  std::filesystem::create_symlink(path("victim"), path("link.bin"));
+  EXPECT_EQ(file_create_new(dir.c_str(), "link.bin", "victim", 6), FILE_NEW_EXISTS);  // not read through
+  EXPECT_EQ(file_create_new(dir.c_str(), "link.bin", "new", 3), FILE_NEW_EXISTS);
+  EXPECT_EQ(read("victim"), "victim");
+  ASSERT_EQ(mkdir(path("real").c_str(), 0755), 0);
+  std::filesystem::create_directory_symlink(path("real"), path("folder_link"));
+  errno = 0;
+  EXPECT_EQ(file_create_new(path("folder_link").c_str(), "x.bin", "x", 1), -1);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_EQ(file_create_new((dir + "\\FOLDER_LINK\\").c_str(), "x.bin", "x", 1), -1);
+  EXPECT_FALSE(std::filesystem::exists(path("real/x.bin")));
+  EXPECT_EQ(file_create_new((dir + "\\REAL\\").c_str(), "x.bin", "x", 1), FILE_NEW_CREATED);
+  EXPECT_EQ(read("real/x.bin"), "x");
+  EXPECT_EQ(file_create_new(path("missing").c_str(), "x.bin", "x", 1), -1);
+  // Only the files named above: no temporary file is left.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 5);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("real")), {}), 1);
+}
+
+TEST_F(FileTest, MissingSaveFoldersAreMade) {
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  EXPECT_EQ(file_make_folder(".\\saves\\game\\"), 0);  // inside the program's folder: the whole way
+  EXPECT_TRUE(std::filesystem::is_directory("saves/game"));
+  EXPECT_EQ(file_make_folder("SAVES/GAME/"), 0);  // found in another case
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("saves"), {}), 1);
+  ASSERT_EQ(chdir(old), 0);
+  // Elsewhere only the last folder, under a parent that exists.
+  EXPECT_EQ(file_make_folder((dir + "/one/").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(path("one")));
+  EXPECT_EQ(file_make_folder((dir + "/two/three/").c_str()), -1);
+  EXPECT_FALSE(std::filesystem::exists(path("two")));
+  write("file", "x");
+  EXPECT_EQ(file_make_folder(path("file").c_str()), -1);
+}
+
+// What a save ended by a kill leaves: removed, but nothing else of that look: not a
+// save still running (locked), not a link, not a name the filter refuses.
+TEST_F(FileTest, StaleTemporariesAreRemoved) {
+  write(".game.ram.Ab12Cd", "partial");
+  write(".VELDRANE.INI.zz99ZZ", "partial");
+  write(".notes.txt.backup", "mine");
+  write(".game.ram.abc", "short");
+  write("game.ram", "whole");
+  std::filesystem::create_symlink(path("game.ram"), path(".link.ram.Sym123"));
+  write(".busy.ram.L0cked", "writing");
+  int busy = open(path(".busy.ram.L0cked").c_str(), O_RDONLY);
+  ASSERT_GE(busy, 0);
+  ASSERT_EQ(flock(busy, LOCK_EX), 0);
+  auto ini_only = [](const char* name) { return strcasecmp(name, "VELDRANE.INI") == 0; };
+  EXPECT_EQ(file_remove_stale_temporaries(dir.c_str(), ini_only), 1);
+  EXPECT_EQ(read(".VELDRANE.INI.zz99ZZ"), "<missing>");
+  EXPECT_EQ(read(".game.ram.Ab12Cd"), "partial");
+  EXPECT_EQ(file_remove_stale_temporaries(dir.c_str(), nullptr), 2);
+  EXPECT_EQ(read(".game.ram.Ab12Cd"), "<missing>");
+  EXPECT_EQ(read(".notes.txt.backup"), "<missing>");  // any name when no filter is given
+  EXPECT_EQ(read(".busy.ram.L0cked"), "writing");
+  EXPECT_EQ(read(".game.ram.abc"), "short");
+  EXPECT_TRUE(std::filesystem::is_symlink(path(".link.ram.Sym123")));
+  close(busy);
+  EXPECT_EQ(file_remove_stale_temporaries(dir.c_str(), nullptr), 1);  // no longer held
 }
 
 TEST_F(FileTest, SpecialFilesAreRefusedWithoutBlocking) {

@@ -111,12 +111,20 @@ TEST_F(RomLoad, FolderDirectives) {
     EXPECT_STREQ(gcs_rom_folder, "ROMS/");
     path(2, "SAMPLES\\ab");
     EXPECT_STREQ(PathSettings.sample_prefix, "SAMPLES\\ab");
-    path(6, "");
-    EXPECT_STREQ(PathSettings.pcx_folder, ".\\");
+    path(6, "shots");
+    EXPECT_STREQ(PathSettings.pcx_folder, "shots\\");
     path(5, "saves\\game");
     EXPECT_STREQ(PathSettings.save_folder, "saves\\game\\");
     // Folders the program writes into stay below its own folder.
-    for (const char* bad : {"..", "a/../../b", "/tmp", "\\x", "C:\\SAVES"}) {
+    // Nor may they be the program's folder itself, lead through a symbolic link or
+    // be a folder games are read from.
+    symlink("/tmp", "away");
+    mkdir("real", 0755);
+    symlink("../away", "real/link");
+    mkdir("scripts", 0755);
+    std::snprintf(PathSettings.gcs_folder, 80, "%s", ".\\scripts\\");
+    for (const char* bad : {"..", "a/../../b", "/tmp", "\\x", "C:\\SAVES", "", ".", ".\\", "./.", "away",
+                            "AWAY\\sub", "real\\link", "real/link/deeper", "scripts", "Scripts/"}) {
         for (int kind : {5, 6, 7}) {
             Captured c = path(kind, bad);
             EXPECT_EQ(c.code, 2) << bad;
@@ -124,7 +132,15 @@ TEST_F(RomLoad, FolderDirectives) {
         }
     }
     EXPECT_STREQ(PathSettings.save_folder, "saves\\game\\");
+    EXPECT_EQ(path(7, "real\\new").code, -1000);  // a subfolder still to be made
     EXPECT_EQ(path(1, "/any/folder").code, -1000);  // reading ROMs may use any folder
+    // The sample prefix is read from below the program's folder.
+    for (const char* bad : {"/etc/x", "\\x", "..\\x", "a/../../x", "C:x"}) {
+        Captured c = path(2, bad);
+        EXPECT_EQ(c.code, 2) << bad;
+        EXPECT_NE(c.err.find(": PATH_NAME\n"), std::string::npos) << bad;
+    }
+    EXPECT_STREQ(PathSettings.sample_prefix, "SAMPLES\\ab");
     EXPECT_EQ(path(4, "x").code, 2);                // PATH_KIND
 
     // zippath, then zip (twice appends twice); the samples archive takes the name.

@@ -149,7 +149,8 @@ TEST_F(Hotkeys, SnapshotSkipsExistingFilesAndReportsFailure) {
     EXPECT_EQ(emu_save_snapshot(), 0);
     EXPECT_EQ(emu_snapshot_number, 1);
     EXPECT_GT(std::filesystem::file_size(path("outrun01.PCX")), 128u);
-    std::snprintf(PathSettings.pcx_folder, 80, "%s", (dir / "missing/").string().c_str());
+    // A missing folder is made, but not a missing parent outside the program's folders.
+    std::snprintf(PathSettings.pcx_folder, 80, "%s", (dir / "missing/deeper/").string().c_str());
     EXPECT_EQ(emu_save_snapshot(), -1);  // not "SAVED"
     EXPECT_EQ(emu_snapshot_number, 2);
     bmp_destroy(vid_view_bitmap);

@@ -4,6 +4,7 @@
 
 SettingsRecord Settings;
 PathSettingsRecord PathSettings;
+UserFoldersRecord ini_user_folders;
 int32_t emu_hotkeys[EMU_HOTKEY_COUNT];
 
 const char* const emu_hotkey_names[EMU_HOTKEY_COUNT] = {
@@ -57,6 +58,7 @@ void settings_init() {
     set_text(p.samples_folder, ".\\ZIPSAMPL\\");
     set_text(p.archive_folder, "..\\ROMS\\");
 
+    std::memset(&ini_user_folders, 0, sizeof ini_user_folders);
     for (int i = 0; i < EMU_HOTKEY_COUNT; i++) emu_hotkeys[i] = emu_hotkey_defaults[i];
     ini_folders_read = false;
 }

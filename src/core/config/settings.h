@@ -2,6 +2,12 @@
 // sound, keys) read once at start-up into Settings, PathSettings and emu_hotkeys and
 // written back at shutdown; the folder helpers; the game-script path builder.
 //
+// Safer than the plain form: the folders a game script sets (savpath, rampath,
+// pcxpath) hold for its run only and never reach the file; a "roms" or "gcs" folder
+// too long to hold stops the run with "PATH_LENGTH", as the other folder keys do,
+// instead of being replaced by the default (and that default written back); each
+// folder key that stops the run is named on the error output first.
+//
 // Public calls: ini_read_settings, ini_write_settings, ini_read_folders,
 // ini_write_folders, ini_get_folder, ini_set_folder, ini_is_directory,
 // ini_migrate_folder, ini_migrate_sample_folder, ini_strip_to_folder, gcs_make_path,
@@ -73,7 +79,19 @@ struct PathSettingsRecord {
     char sample_prefix[80];         // set by the script's samplespath
 };
 
+// The save, RAM and PCX folders as the user chose them (settings file, folders
+// editor). A script's savpath, rampath and pcxpath change PathSettings alone, for
+// that run only: the settings writer stores these. Until the settings are read
+// (known 0) it stores PathSettings' own.
+struct UserFoldersRecord {
+    char save_folder[80];
+    char ram_folder[80];
+    char pcx_folder[80];
+    uint8_t known;
+};
+
 extern SettingsRecord Settings;
+extern UserFoldersRecord ini_user_folders;
 extern bool ini_folders_read;  // ini_read_folders has run (it acts once per process)
 extern PathSettingsRecord PathSettings;
 
@@ -85,7 +103,7 @@ extern const char* const emu_hotkey_names[EMU_HOTKEY_COUNT];
 extern const int32_t emu_hotkey_defaults[EMU_HOTKEY_COUNT];
 
 // Puts Settings, PathSettings and emu_hotkeys at their initial values and forgets
-// that the folders were read (tests).
+// that the folders were read and the user's folders (tests).
 void settings_init();
 
 void ini_read_settings();

@@ -54,12 +54,29 @@ void rule_b(char* folder, const char* text) {
     set_text(folder, f.c_str());
 }
 
-// A general folder key: 80 characters or more cannot be held at all.
+// A folder key whose text cannot be held stops the run; the key is named first
+// (the report itself names no file or line), and the file keeps the user's text.
+[[noreturn]] void folder_too_long(const char* key, size_t length) {
+    std::fprintf(stderr, "VELDRANE.INI [paths] \"%s\": the folder is too long (%zu characters)\n", key, length);
+    std::fflush(stderr);
+    settings_fail("PATH_LENGTH");
+}
+
+// A general folder key: 80 characters or more cannot be held at all; Rule A needs
+// room for the separator it adds.
 void read_general_folder(char* field, const char* key, const char* def) {
     const char* v = file_ini_read_string("paths", key, def);
-    if (std::strlen(v) >= 80) settings_fail("PATH_LENGTH");
+    size_t n = std::strlen(v);
+    if (n >= 80 || (n > 78 && !is_separator(v[n - 1]))) folder_too_long(key, n);
     std::strcpy(field, v);
     rule_a(field);
+}
+
+// The ROM and script folders: Rule B, for at most 77 characters.
+void read_rule_b_folder(char* field, const char* key, const char* value) {
+    size_t n = std::strlen(value);
+    if (n > 77) folder_too_long(key, n);
+    rule_b(field, value);
 }
 
 // Folder texts use "\" or "/"; the host wants "/".
@@ -112,6 +129,20 @@ void ini_write_screen_options(const SettingsRecord& s) {
     file_ini_write_int("screen", "centery", s.centery);
 }
 
+// The user's save, RAM and PCX folders are the ones in PathSettings now.
+void remember_user_folders() {
+    UserFoldersRecord& u = ini_user_folders;
+    std::strcpy(u.save_folder, PathSettings.save_folder);
+    std::strcpy(u.ram_folder, PathSettings.ram_folder);
+    std::strcpy(u.pcx_folder, PathSettings.pcx_folder);
+    u.known = 1;
+}
+
+// What the file gets for a folder: the user's, once known.
+const char* user_folder(const char* in_effect, const char* users) {
+    return ini_user_folders.known ? users : in_effect;
+}
+
 void ini_write_hotkeys() {
     for (int i = 0; i < EMU_HOTKEY_COUNT; i++)
         file_ini_write_int("keys", emu_hotkey_names[i], emu_hotkeys[i]);
@@ -159,14 +190,12 @@ void ini_read_folders() {
     // "roms" falls back on the older key "zip"; the shared buffer may be the default.
     const char* zip = file_ini_read_string("paths", "zip", "..\\ROMS\\");
     const char* roms = file_ini_read_string("paths", "roms", zip);
-    if (std::strlen(roms) > 77) rule_b(p.rom_folder, "..\\ROMS\\");
-    else rule_b(p.rom_folder, roms);
+    read_rule_b_folder(p.rom_folder, "roms", roms);
     ini_migrate_folder(p.rom_folder, "..\\ROMS\\", ".\\ROMS\\");
     std::strcpy(p.archive_folder, p.rom_folder);
 
     const char* gcs = file_ini_read_string("paths", "gcs", "..\\GCS\\");
-    if (std::strlen(gcs) > 77) rule_b(p.gcs_folder, "..\\GCS\\");
-    else rule_b(p.gcs_folder, gcs);
+    read_rule_b_folder(p.gcs_folder, "gcs", gcs);
     ini_migrate_folder(p.gcs_folder, "..\\GCS\\", ".\\GCS\\");
 }
 
@@ -194,6 +223,7 @@ void ini_read_settings() {
     ini_migrate_sample_folder();
     std::strcpy(p.samples_archive_path, p.samples_folder);
     read_general_folder(p.movie_folder, "movie", ".\\movie");
+    remember_user_folders();
 
     s.xres = static_cast<int16_t>(file_ini_read_int("screen", "xres", 320));
     s.yres = static_cast<int16_t>(file_ini_read_int("screen", "yres", 240));
@@ -261,9 +291,9 @@ void ini_write_folders() {
     const PathSettingsRecord& p = PathSettings;
     file_ini_write_string("paths", "roms", p.rom_folder);
     file_ini_write_string("paths", "gcs", p.gcs_folder);
-    file_ini_write_string("paths", "sav", p.save_folder);
-    file_ini_write_string("paths", "ram", p.ram_folder);
-    file_ini_write_string("paths", "pcx", p.pcx_folder);
+    file_ini_write_string("paths", "sav", user_folder(p.save_folder, ini_user_folders.save_folder));
+    file_ini_write_string("paths", "ram", user_folder(p.ram_folder, ini_user_folders.ram_folder));
+    file_ini_write_string("paths", "pcx", user_folder(p.pcx_folder, ini_user_folders.pcx_folder));
     file_ini_write_string("paths", "movie", p.movie_folder);
     file_ini_write_string("paths", "zsmp", p.samples_folder);
     file_ini_write_string("paths", "zip", p.rom_folder);
@@ -281,9 +311,9 @@ void ini_write_settings() {
     file_ini_write_int("general", "uses", s.uses);
 
     ini_write_folders();
-    file_ini_write_string("paths", "ram", p.ram_folder);
-    file_ini_write_string("paths", "sav", p.save_folder);
-    file_ini_write_string("paths", "pcx", p.pcx_folder);
+    file_ini_write_string("paths", "ram", user_folder(p.ram_folder, ini_user_folders.ram_folder));
+    file_ini_write_string("paths", "sav", user_folder(p.save_folder, ini_user_folders.save_folder));
+    file_ini_write_string("paths", "pcx", user_folder(p.pcx_folder, ini_user_folders.pcx_folder));
 
     // The resolution in effect is kept only where it is the user's own choice: not
     // when a family or the script fixed the size, not for vertical displays.
@@ -341,6 +371,10 @@ int32_t ini_set_folder(int32_t index, const char* text) {
     char* folder = ini_get_folder(index);
     if (!folder || std::strlen(text) > 77) return 0;
     rule_b(folder, text);
+    UserFoldersRecord& u = ini_user_folders;
+    if (index == 2) std::strcpy(u.save_folder, folder);
+    if (index == 3) std::strcpy(u.ram_folder, folder);
+    if (index == 4) std::strcpy(u.pcx_folder, folder);
     if (index == 0) std::strcpy(PathSettings.archive_folder, folder);
     if (index == 6) std::strcpy(PathSettings.samples_archive_path, folder);
     return 1;

@@ -3,11 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "core/gcs/gcs.h"
 #include "core/gcs/gcs_cmd_define.h"
+#include "core/config/settings.h"
 #include "core/rom/rom.h"
+#include "core/state/save_files.h"
 #include "cpu68k/m68k.h"
 #include "platform/files.h"
 #include "platform/host/host_path.h"
@@ -52,7 +57,7 @@ void gcs_directives_begin_execution() {
     std::memset(snd_bgm_codes, 0, sizeof snd_bgm_codes);
 }
 
-bool gcs_safe_write_folder(const char* text) {
+bool gcs_relative_path_ok(const char* text) {
     if (text[0] == '/' || text[0] == '\\' || std::strchr(text, ':')) return false;
     const char* part = text;
     for (const char* p = text;; p++) {
@@ -65,10 +70,78 @@ bool gcs_safe_write_folder(const char* text) {
     return true;
 }
 
+bool gcs_safe_write_folder(const char* text) {
+    if (!gcs_relative_path_ok(text)) return false;
+    // Some component other than "." : the program's own folder is not a save folder.
+    const char* part = text;
+    for (const char* p = text;; p++) {
+        if (*p == '/' || *p == '\\' || *p == 0) {
+            size_t n = static_cast<size_t>(p - part);
+            if (n > 0 && !(n == 1 && part[0] == '.')) return true;
+            if (*p == 0) return false;
+            part = p + 1;
+        }
+    }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder's host path made absolute and canonical as far as it exists.
+fs::path host_canonical(const char* folder) {
+    std::string p = host_path_lookup(folder);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (p.empty()) p.push_back('.');
+    std::error_code ec;
+    fs::path c = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    return ec ? fs::path() : c;
+}
+
+}  // namespace
+
+bool gcs_write_folder_host_ok(const char* folder) {
+    // No component that exists may be a symbolic link.
+    std::string p = host_path_lookup(folder);
+    std::string at = !p.empty() && p[0] == '/' ? "/" : "";
+    size_t pos = at.size();
+    while (pos < p.size()) {
+        size_t next = p.find('/', pos);
+        if (next == std::string::npos) next = p.size();
+        std::string c = p.substr(pos, next - pos);
+        pos = next + 1;
+        if (c.empty() || c == ".") continue;
+        at += (at.empty() || at.back() == '/') ? c : "/" + c;
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0) break;  // the rest is made when first written
+        if (S_ISLNK(st.st_mode)) return false;
+    }
+    // Never a folder the program reads games from: a new file there would be taken
+    // for a game's ROM, script or sample.
+    fs::path target = host_canonical(folder);
+    const char* const read_folders[] = {gcs_rom_folder, PathSettings.rom_folder, PathSettings.gcs_folder,
+                                        PathSettings.samples_folder};
+    for (const char* read_folder : read_folders) {
+        if (read_folder[0] && !target.empty() && target == host_canonical(read_folder)) return false;
+    }
+    return true;
+}
+
+bool gcs_game_name_ok(const char* name) {
+    return name[0] && !std::strpbrk(name, "/\\:") && std::strcmp(name, ".") && std::strcmp(name, "..");
+}
+
 bool gcs_saverom_name_ok(const char* name) {
-    if (!name[0] || std::strpbrk(name, "/\\:")) return false;
-    if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) return false;
-    size_t n = std::strlen(name);
-    if (n >= 4 && strcasecmp(name + n - 4, ".gcs") == 0) return false;
-    return strcasecmp(name, "VELDRANE.INI") != 0 && strcasecmp(name, "VELDRANEW.LOG") != 0;
+    if (!name[0] || name[0] == '.' || std::strpbrk(name, "/\\:")) return false;
+    return !save_owned_name(name);
+}
+
+bool gcs_saverom_target_ok(const char* folder, const char* name) {
+    if (!gcs_write_folder_host_ok(folder)) return false;
+    int32_t found = 0;
+    std::string path = host_path_lookup((std::string(folder) + name).c_str(), &found);
+    struct stat st;
+    if (!found || lstat(path.c_str(), &st) != 0) return true;
+    // An earlier dump of the same game is a plain file; anything else is never written.
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && (st.st_mode & 0111) == 0;
 }

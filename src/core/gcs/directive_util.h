@@ -4,7 +4,9 @@
 // length of a loose ROM file before reading it.
 //
 // Public calls: gcs_host_pointer, gcs_param_value, gcs_param_present,
-// gcs_load_exact, gcs_loose_rom_size, gcs_safe_write_folder, gcs_saverom_name_ok.
+// gcs_load_exact, gcs_loose_rom_size, gcs_relative_path_ok, gcs_safe_write_folder,
+// gcs_write_folder_host_ok, gcs_game_name_ok, gcs_saverom_name_ok,
+// gcs_saverom_target_ok.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +29,29 @@ int64_t gcs_loose_rom_size(const char* name);
 // back to their initial values and the looped-sample marks cleared.
 void gcs_directives_begin_execution();
 
-// The path rules of what a script makes the program write (the validator and the
-// handlers apply the same ones, so the check mode refuses what loading refuses):
-// a folder of savpath, pcxpath or rampath stays below the program's folder (a
-// relative path without "..", a drive or a leading separator); a saverom file is a
-// bare name (no folder part, not "." or "..") that is not a script (".gcs") and not
-// the settings file or the log ("VELDRANE.INI", "VELDRANEW.LOG"), in any case.
+// The path rules of what a script makes the program read or write (the validator
+// and the handlers apply the same ones, so the check mode refuses what loading
+// refuses):
+// - gcs_relative_path_ok: a path stays below the program's folder (relative, no
+//   "..", no drive, no leading separator); the samplespath prefix follows it.
+// - gcs_safe_write_folder: a folder of savpath, pcxpath or rampath follows the same
+//   rule and names a subfolder (".", ".\" or "" would be the program's folder).
+// - gcs_write_folder_host_ok: on the host, no existing component of the folder is a
+//   symbolic link, and the folder is not one that games are read from (the ROM
+//   folders, the script folder, the samples folder).
+// - gcs_saverom_name_ok: a saverom file is a bare name (no folder part, not hidden
+//   or "." / "..") that no file of the program or a game may have (save_owned_name:
+//   settings, log, scripts, archives, SRAM, NVRAM, states, movies, snapshots).
+// - gcs_saverom_target_ok: the folder passes gcs_write_folder_host_ok and an entry
+//   of that name, if any, is a plain file (regular, one link, not executable): the
+//   handler then writes only when the file is new, and accepts an existing file only
+//   when it already holds exactly the dump (a repeated run of the same game).
+// - gcs_game_name_ok: a game name (the command line's, the settings' "defaultgcs",
+//   the defaultgcs directive's) names a script in the script folder: no folder part,
+//   no drive, not "." or "..".
+bool gcs_game_name_ok(const char* name);
+bool gcs_relative_path_ok(const char* text);
 bool gcs_safe_write_folder(const char* text);
+bool gcs_write_folder_host_ok(const char* folder);
 bool gcs_saverom_name_ok(const char* name);
+bool gcs_saverom_target_ok(const char* folder, const char* name);

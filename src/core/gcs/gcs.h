@@ -184,7 +184,9 @@ int gcs_validate_line(GcsValidatorState* state, GcsScript* script, const GcsLine
 // token in the script ("MISSING_END" when no end was accepted).
 int gcs_validate_script(GcsScript* script, GcsLine* line);
 
-// Loader and light readers.
+// Loader and light readers. gcs_load_game runs only a script of the script folder:
+// a name with a folder part or a drive, "." or ".." gives "Invalid GCS name." on the
+// error output and the script error "PATH_NAME".
 int gcs_load_game(const char* name);
 void gcs_load_script(const char* path);
 int gcs_read_title(const char* path, char* name, size_t name_size, char* title, size_t title_size);

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 
 #include "boards68k/board16.h"
 #include "core/exit.h"
@@ -17,8 +15,6 @@
 #include "core/config/settings.h"
 #include "core/gcs/directive_util.h"
 #include "platform/files.h"
-#include "platform/host/host_path.h"
-#include "platform/host/host_process.h"
 
 CommonArea emu_common_area = {nullptr, 0, 0};
 DupEntry emu_dup_table[EMU_DUP_LIMIT];
@@ -331,27 +327,17 @@ void gcs_cmd_loaddata() {
     std::free(data);
 }
 
-namespace {
-
-// The executable itself, whatever it is called.
-bool is_the_executable(const std::string& path) {
-    std::error_code ec;
-    std::string self = host_exe_path();
-    return !self.empty() && std::filesystem::equivalent(path, self, ec);
-}
-
-}  // namespace
-
-// The file goes into the folder of the RAM saves, and replaces a file of that name
-// whole; the settings file, the log, scripts and the program are never written.
+// The file goes into the folder of the RAM saves as a new file of its own: it never
+// replaces a file (an existing one is accepted only when it already holds exactly
+// this dump, as a repeated run of the same game leaves it), never takes a name of the
+// program's or a game's files and never goes through a symbolic link.
 void gcs_cmd_saverom() {
     if (gcs_check_mode) gcs_fail("TEST_WRITE_DISABLED");
     uint32_t bank = param(0) & 0xFF;
     uint32_t kb = param(1);
     const char* name = gcs_params.text[2];
-    if (!gcs_saverom_name_ok(name)) gcs_fail("PATH_NAME");
-    std::string path = host_path_lookup((std::string(PathSettings.ram_folder) + name).c_str());
-    if (is_the_executable(path)) gcs_fail("PATH_NAME");
+    const char* folder = PathSettings.ram_folder;
+    if (!gcs_saverom_name_ok(name) || !gcs_saverom_target_ok(folder, name)) gcs_fail("PATH_NAME");
     if (kb < 1) gcs_fail("ALLOCATION_SIZE");
     size_t bytes = static_cast<size_t>(kb) * 1024;
     if (bytes > bank_span(bank, 0)) gcs_fail("ROM_BOUNDS");
@@ -362,9 +348,11 @@ void gcs_cmd_saverom() {
         buffer[i] = buffer[i + 1];
         buffer[i + 1] = t;
     }
-    int32_t written = file_replace(path.c_str(), buffer, bytes);
+    file_make_folder(folder);
+    int32_t written = file_create_new(folder, name, buffer, bytes);
     std::free(buffer);
-    if (written != 0) emu_exit(-1);
+    if (written == FILE_NEW_EXISTS) gcs_fail("FILE_EXISTS");
+    if (written != FILE_NEW_CREATED && written != FILE_NEW_SAME) emu_exit(-1);
 }
 
 void gcs_cmd_dup() {

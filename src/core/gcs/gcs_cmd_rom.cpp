@@ -42,7 +42,10 @@ void gcs_cmd_path(int32_t kind) {
     }
     const char* text = gcs_params.text[0];
     if (std::strlen(text) >= 80) gcs_fail("PATH_LENGTH");
-    if (kind >= 5 && !gcs_safe_write_folder(text)) gcs_fail("PATH_NAME");
+    // The folders a script writes into stay in the program's own save folders; the
+    // sample prefix is read from below the program's folder.
+    if (kind >= 5 && (!gcs_safe_write_folder(text) || !gcs_write_folder_host_ok(text))) gcs_fail("PATH_NAME");
+    if (kind == 2 && !gcs_relative_path_ok(text)) gcs_fail("PATH_NAME");
     std::snprintf(folder, 80, "%s", text);
     if (kind != 2) gcs_path_add_separator(folder);
 }

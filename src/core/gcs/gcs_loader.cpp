@@ -55,6 +55,12 @@ int gcs_validate_script(GcsScript* script, GcsLine* line) {
 }
 
 int gcs_load_game(const char* name) {
+    // Whatever gave the name (the command line, the settings' "defaultgcs" when the
+    // first argument is an option), only a script of the script folder runs.
+    if (!gcs_game_name_ok(name)) {
+        std::fputs("Invalid GCS name.\n", stderr);
+        gcs_fail("PATH_NAME");
+    }
     if (!gcs_make_path(name, game_script_path, sizeof game_script_path)) gcs_fail("PATH_LENGTH");
     gcs_load_script(game_script_path);
     return 1;

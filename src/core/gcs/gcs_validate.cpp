@@ -2,8 +2,10 @@
 // declared before anything runs. This file holds the gate, the code, ROM region
 // and memory-map rules, and the identity, display, input, sound and define rules;
 // the board rules and the closing checks are in gcs_validate_board.cpp.
+#include <cstdio>
 #include <cstring>
 
+#include "core/config/settings.h"
 #include "core/gcs/directive_util.h"
 #include "core/gcs/gcs.h"
 #include "core/gcs/gcs_validate_rules.h"
@@ -14,6 +16,10 @@ namespace {
 
 uint32_t v(const Line& ln, int k) { return ln.values[k]; }
 size_t len(const Line& ln, int k) { return std::strlen(ln.params[k]); }
+
+// The RAM folder saverom lines write into as the lines above them set it: the
+// settings' folder until a rampath line (reset with the validation state).
+char ram_folder_in_effect[80];
 
 // ---- code memory and ROM regions ----
 
@@ -136,6 +142,7 @@ const char* r_loaddata(State& st, const Line& ln) { return addr_mapped(st, v(ln,
 
 const char* r_saverom(State& st, const Line& ln) {
     if (!gcs_saverom_name_ok(ln.params[2])) return "PATH_NAME";
+    if (!gcs_saverom_target_ok(ram_folder_in_effect, ln.params[2])) return "PATH_NAME";
     uint32_t kb = v(ln, 1);
     if (!in(kb, 1, 16384)) return "SIZE_RANGE";
     uint32_t extent = st.bank_extent[v(ln, 0)];
@@ -144,7 +151,19 @@ const char* r_saverom(State& st, const Line& ln) {
 }
 
 const char* r_write_folder(State&, const Line& ln) {
-    return gcs_safe_write_folder(ln.params[0]) ? nullptr : "PATH_NAME";
+    const char* text = ln.params[0];
+    if (!gcs_safe_write_folder(text) || !gcs_write_folder_host_ok(text)) return "PATH_NAME";
+    if (!std::strcmp(ln.keyword, "rampath") && std::strlen(text) < sizeof ram_folder_in_effect) {
+        std::strcpy(ram_folder_in_effect, text);
+        size_t n = std::strlen(text);
+        if (text[n - 1] != '/' && text[n - 1] != '\\' && n + 1 < sizeof ram_folder_in_effect)
+            std::strcat(ram_folder_in_effect, "\\");
+    }
+    return nullptr;
+}
+
+const char* r_samplespath(State&, const Line& ln) {
+    return gcs_relative_path_ok(ln.params[0]) ? nullptr : "PATH_NAME";
 }
 
 const char* r_saveextra(State& st, const Line& ln) {
@@ -179,7 +198,10 @@ const char* r_shortname(State& st, const Line& ln) {
     return nullptr;
 }
 
-const char* r_defaultgcs(State&, const Line& ln) { return len(ln, 0) >= 60 ? "NAME_LENGTH" : nullptr; }
+const char* r_defaultgcs(State&, const Line& ln) {
+    if (len(ln, 0) >= 60) return "NAME_LENGTH";
+    return gcs_game_name_ok(ln.params[0]) ? nullptr : "PATH_NAME";
+}
 const char* r_system(State&, const Line& ln) { return v(ln, 0) >= 28 ? "SYSTEM_ID" : nullptr; }
 
 const char* r_viewport(State&, const Line& ln) {
@@ -384,6 +406,7 @@ constexpr RuleRow kRules[] = {
     {"tilehimask", r_tilehimask}, {"defram", r_defram},           {"defmappedram", r_defmappedram},
     {"mapram", r_mapram},         {"dup", r_dup},                 {"loaddata", r_loaddata},
     {"savpath", r_write_folder},  {"pcxpath", r_write_folder},    {"rampath", r_write_folder},
+    {"samplespath", r_samplespath},
     {"saverom", r_saverom},       {"saveextra", r_saveextra},     {"commonarea", r_commonarea},
     {"specialfunc", r_specialfunc}, {"game", r_game},             {"shortname", r_shortname},
     {"defaultgcs", r_defaultgcs}, {"system", r_system},           {"viewport", r_viewport},
@@ -415,6 +438,7 @@ void build_rule_index() {
 
 void gcs_validator_init(GcsValidatorState* state) {
     std::memset(state, 0, sizeof *state);
+    std::snprintf(ram_folder_in_effect, sizeof ram_folder_in_effect, "%s", PathSettings.ram_folder);
     state->palette_bank = -1;
 }
 

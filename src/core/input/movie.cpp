@@ -208,6 +208,7 @@ int32_t movie_record_stop() {
     file.resize(at + 4 + static_cast<size_t>(m.length));
     put32(file.data() + at, static_cast<uint32_t>(m.length));
     if (m.length > 0) std::memcpy(file.data() + at + 4, m.buffer, static_cast<size_t>(m.length));
+    file_make_folder(PathSettings.movie_folder);
     return file_replace(recording_path.c_str(), file.data(), file.size()) == 0 ? 0 : -1;
 }
 

@@ -11,8 +11,8 @@
 // movie_state, MovieStream.
 //
 // Safer than the plain form: a recording is kept in memory and replaces the movie
-// file whole when it stops (file_replace), so the previous movie survives a failed
-// recording; movie_shutdown stops a running recording properly (stream written);
+// file whole when it stops (file_replace; a missing movie folder is made first),
+// so the previous movie survives a failed recording; movie_shutdown stops a running recording properly (stream written);
 // a movie is read whole and checked for its exact snapshot length, marker and
 // stream length before anything is applied, a stored stream longer than the buffer
 // or the file is refused, and a token of size 0 ends playback instead of looping.

@@ -15,8 +15,9 @@
 // emu_memory_init (tests).
 //
 // Not emulated: nothing of the directives is left out; `saverom` writes only a
-// bare file name into the program's folder (a script must not choose where files
-// are written).
+// new file of a bare name into the RAM folder, never replaces or shadows a file of
+// the program or a game and never follows a symbolic link (a script must not
+// choose where files are written, see directive_util.h).
 #pragma once
 
 #include <cstddef>

@@ -46,6 +46,7 @@ void nvram_save_sram() {
     if (!ram) return;
     std::string path = nvram_sram_path();
     std::printf("Saving game SRAM to %s\n", path.c_str());
+    file_make_folder(PathSettings.ram_folder);  // a missing save folder would lose the save
     if (file_replace(path.c_str(), ram, board16_work_ram_size()) != 0)
         std::printf("Cannot save game SRAM to %s: %s\n", path.c_str(), std::strerror(errno));
 }
@@ -53,6 +54,7 @@ void nvram_save_sram() {
 void nvram_save_block(const char* name, const void* data, size_t size) {
     if (gcs_check_mode) return;  // a check run never writes a user's NVRAM
     std::string path = save_path(name);
+    file_make_folder(PathSettings.save_folder);
     if (file_replace(path.c_str(), data, size) != 0)
         std::printf("Cannot save NVRAM to %s: %s\n", path.c_str(), std::strerror(errno));
 }

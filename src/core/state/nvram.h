@@ -21,7 +21,8 @@
 // game never replaces another game's SRAM file; every file is replaced whole
 // (file_replace: temporary file, flush, rename), and a file that cannot be written
 // is reported on standard output ("Cannot save game SRAM to %s: %s", "Cannot save
-// NVRAM to %s: %s") instead of passing silently; in the script check and test
+// NVRAM to %s: %s") instead of passing silently; a missing RAM or save folder is
+// made first (file_make_folder); in the script check and test
 // modes NVRAM files are neither loaded nor saved and no saver is registered.
 #pragma once
 

@@ -452,6 +452,7 @@ int32_t state_save(const char* name, const char* description) {
         out.push_back(snd_current_bgm);
         board16_select_cpu(previous);
     }
+    file_make_folder(PathSettings.save_folder);
     return file_replace(path.c_str(), out.data(), out.size());
 }
 

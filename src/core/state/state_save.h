@@ -13,7 +13,8 @@
 // state_refusal_text, state_code_size.
 //
 // Safer than a plain write-in-place: a state is built whole in memory and replaces
-// the old file whole (file_replace), so a full disk leaves the previous state intact. A file is checked for
+// the old file whole (file_replace; a missing save folder is made first), so a
+// full disk leaves the previous state intact. A file is checked for
 // its exact length, its format word and (one CPU) its board parts before anything
 // is applied; a short, long or foreign file is refused and the machine is left as
 // it was. Banks that are not mapped (the shared block of 0xFF bytes) are never
