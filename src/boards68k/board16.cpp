@@ -253,6 +253,22 @@ void board16_reset_board() {
 // image handlers beyond this CPU's code (another CPU's larger code) is denied, so no
 // handler reads past this CPU's image; every other bank fetches from the guard
 // block. With no CPU slot (a map built by hand) nothing changes.
+void board16_code_bank_handlers(uint32_t bank, uint8_t* code) {
+    m68k_read_byte_table[bank] = m68k_image_read_byte;
+    m68k_read_word_table[bank] = m68k_image_read_word;
+    m68k_read_long_table[bank] = m68k_image_read_long;
+    m68k_write_byte_table[bank] = m68k_log_rom_write;
+    m68k_write_word_table[bank] = m68k_log_rom_write;
+    m68k_write_long_table[bank] = m68k_log_rom_write;
+    m68k_fetch_base[bank] = code;
+}
+
+void board16_deny_bank_reads(uint32_t bank) {
+    m68k_read_byte_table[bank] = m68k_log_denied_read;
+    m68k_read_word_table[bank] = m68k_log_denied_read;
+    m68k_read_long_table[bank] = m68k_log_denied_read;
+}
+
 void board16_build_memory_map() {
     if (board16_cpu_count == 0 || !m68k_code_base) return;
     const CpuSlot& cpu = board16_cpu_slots[board16_current_cpu];
@@ -260,20 +276,10 @@ void board16_build_memory_map() {
         bool code = static_cast<int32_t>(b) < cpu.code_banks &&
                     m68k_bank_ptr[b] == m68k_code_base + static_cast<size_t>(b) * M68K_BANK_SIZE;
         if (code) {
-            m68k_read_byte_table[b] = m68k_image_read_byte;
-            m68k_read_word_table[b] = m68k_image_read_word;
-            m68k_read_long_table[b] = m68k_image_read_long;
-            m68k_write_byte_table[b] = m68k_log_rom_write;
-            m68k_write_word_table[b] = m68k_log_rom_write;
-            m68k_write_long_table[b] = m68k_log_rom_write;
-            m68k_fetch_base[b] = m68k_code_base + static_cast<size_t>(b) * M68K_BANK_SIZE;
+            board16_code_bank_handlers(b, m68k_code_base + static_cast<size_t>(b) * M68K_BANK_SIZE);
             continue;
         }
-        if (m68k_read_word_table[b] == m68k_image_read_word) {
-            m68k_read_byte_table[b] = m68k_log_denied_read;
-            m68k_read_word_table[b] = m68k_log_denied_read;
-            m68k_read_long_table[b] = m68k_log_denied_read;
-        }
+        if (m68k_read_word_table[b] == m68k_image_read_word) board16_deny_bank_reads(b);
         m68k_fetch_base[b] = m68k_fetch_guard;
     }
 }

@@ -117,6 +117,10 @@ void s24_add_sub_cpu();               // the sub CPU's slot, once the main CPU's
 void road_select_board(int32_t kind);
 void board16_reset_board();
 void board16_build_memory_map();
+// One bank of the running CPU's code: read through the image handlers, writes logged as
+// ROM writes, instructions fetched from code. And a bank whose reads are denied.
+void board16_code_bank_handlers(uint32_t bank, uint8_t* code);
+void board16_deny_bank_reads(uint32_t bank);
 void road_build_memory_map();
 void yboard_build_memory_map();
 void xboard_build_memory_map();

@@ -70,13 +70,7 @@ void build_road_map(const Bridges& bus) {
             uint8_t* code = cpu.code + static_cast<size_t>(b) * M68K_BANK_SIZE;
             m68k_bank_ptr[b] = code;
             mirror_bank(b);
-            m68k_read_byte_table[b] = m68k_image_read_byte;
-            m68k_read_word_table[b] = m68k_image_read_word;
-            m68k_read_long_table[b] = m68k_image_read_long;
-            m68k_write_byte_table[b] = m68k_log_rom_write;
-            m68k_write_word_table[b] = m68k_log_rom_write;
-            m68k_write_long_table[b] = m68k_log_rom_write;
-            m68k_fetch_base[b] = code;
+            board16_code_bank_handlers(b, code);
             continue;
         }
         m68k_fetch_base[b] = m68k_fetch_guard;
@@ -84,9 +78,7 @@ void build_road_map(const Bridges& bus) {
             if (owns_bank(cpu, b)) {
                 gcs_install_ram_handlers(static_cast<int32_t>(b));
             } else {
-                m68k_read_byte_table[b] = m68k_log_denied_read;
-                m68k_read_word_table[b] = m68k_log_denied_read;
-                m68k_read_long_table[b] = m68k_log_denied_read;
+                board16_deny_bank_reads(b);
             }
         }
         if (bank_role[b]) {

@@ -26,9 +26,17 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-_spec = importlib.util.spec_from_file_location("e2e68k", os.path.join(HERE, "..", "boards68k", "e2e68k.py"))
-e2e68k = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(e2e68k)
+
+
+def load(name, path):
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+e2e68k = load("e2e68k", os.path.join(HERE, "..", "boards68k", "e2e68k.py"))
+sound = load("e2e_sound", os.path.join(HERE, "..", "sound", "e2e_sound.py"))  # pitch from the capture
 
 RATE = 22050
 SECONDS = 3
@@ -104,36 +112,6 @@ def start(run, name, env):
                             stderr=subprocess.PIPE, text=True)
 
 
-def frequency(s, start_s, end_s):
-    """Rising crossings of zero, with a hysteresis of 1/8 of the window's peak."""
-    w = s[int(start_s * RATE): int(end_s * RATE)]
-    if not w:
-        return 0.0
-    h = max(1, max(abs(x) for x in w) // 8)
-    first = last = None
-    count = 0
-    armed = False
-    for i in range(1, len(w)):
-        if w[i] < -h:
-            armed = True
-        if armed and w[i - 1] < 0 <= w[i]:
-            armed = False
-            if first is None:
-                first = i
-            else:
-                count += 1
-            last = i
-    return count * RATE / (last - first) if count else 0.0
-
-
-def ym2151_note(kc, clock):
-    """YM2151 key code pitch: note codes 0-14 (no 3, 7, 11) from C#; code 10 is A 440 Hz
-    at octave 4 and the chip's 3.579545 MHz."""
-    octave, code = kc >> 4, kc & 15
-    semis = [1, 2, 3, None, 4, 5, 6, None, 7, 8, 9, None, 10, 11, 12][code] - 9
-    return 440.0 * 2 ** (octave - 4 + semis / 12.0) * clock / 3579545.0
-
-
 def check_events_run(name, cfg, run, proc, out, err, problems):
     tag = name + " events run"
     if proc.returncode != 0:
@@ -191,8 +169,8 @@ def check_paced_run(name, run, proc, out, problems):
         problems.append("%s: no capture" % tag)
         return
     s = struct.unpack("<%dh" % (len(cap) // 2), cap[: len(cap) // 2 * 2])[::2]  # left channel
-    want = ym2151_note(0x4A, 4000000)
-    got = frequency(s, 0.6, min(SECONDS - 0.5, len(s) / RATE))
+    want = sound.note(0x4A, 4000000)
+    got = sound.frequency(s, 0.6, min(SECONDS - 0.5, len(s) / RATE))
     print("%s: tone %.2f Hz, expected %.2f Hz" % (tag, got, want))
     if abs(got - want) > want * 0.01:
         problems.append("%s: tone at %.2f Hz, expected %.2f Hz" % (tag, got, want))
