@@ -35,7 +35,7 @@
 // Not emulated: the boards' video chips (no 68000 board draws a picture), the FD1094
 // and FD1089 decryption (encrypted programs run as they are), board I/O beyond the
 // input, DIP-switch and sound-command bytes the script's I/O banks hold, and every
-// memory the game would reach at an address no description gives: the battery RAM of
+// memory the game would reach at an address that is not known: the battery RAM of
 // System 24 and the X- and Y-boards is loaded and saved but not mapped, the System 18
 // sound CPU's byte for the main CPU and the light-gun and trackball state are kept but
 // mapped nowhere, and no code runs from RAM banks (their fetch base is the guard block).

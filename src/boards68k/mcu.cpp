@@ -193,7 +193,7 @@ void board16_wb3mcu_vblank() {
     }
 }
 
-// Not emulated: no description of the kind-3 board gives its timer's register or rate.
+// Not emulated: the kind-3 board's timer (its register and rate are not known).
 void board16_pre16_timer_tick() {}
 
 // The kinds 0 to 2 load a microcontroller program (the preboard line), so they run
@@ -232,12 +232,12 @@ void board16_region_write(uint32_t address, uint32_t value, int32_t size) {
         p[(address + static_cast<uint32_t>(i)) & 0xFFFF] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
 }
 
-// Not emulated: no description gives which key moves which pre-System 16 value
-// (bat, stance, analog pairs), so board16_pre16_input stays at zero.
+// Not emulated: which key moves which pre-System 16 value (bat, stance, analog pairs)
+// is not known, so board16_pre16_input stays at zero.
 void board16_pre16_map_input(const uint8_t*) {}
 
-// Not emulated: no description gives the scan code of a controller button on these
-// boards, so no button presses a key (0, as for k of 4 or more).
+// Not emulated: the scan code a controller button presses on these boards is not
+// known, so no button presses a key (0, as for k of 4 or more).
 int32_t board16_pre16_analog_input(int32_t) { return 0; }
 
 void i8751_report() { print_mcu_fields("I8751", ""); }

@@ -39,7 +39,7 @@
 // board16_pre16_map_input, board16_pre16_analog_input, i8751_report,
 // board16_wb3mcu_report, board16_pre16_report, mcu_init.
 //
-// Not emulated (no description of the boards gives it): every wire between the
+// Not emulated (how the boards wire it is not known): every wire between the
 // microcontroller and the rest of the board. Its ports read back their own latches,
 // its external data space (MOVX) reads 0xFF and drops writes, its INT0/INT1 inputs
 // stay released, and nothing it does sets the hold flag, the reset request or the
