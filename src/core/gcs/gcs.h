@@ -204,6 +204,8 @@ void* gcs_alloc(int64_t size);
 void gcs_own(uint8_t** slot, uint8_t* block);
 void gcs_release_load();
 int emu_alert(const char* text);
+// Opens save folder + name; a mode beginning with "r" opens regular files only (a FIFO,
+// a device or a folder gives null at once, never a wait).
 FILE* nvram_open_file(const char* name, const char* mode);
 void opt_to_lower(char* text);
 
