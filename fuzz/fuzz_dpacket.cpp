@@ -4,6 +4,8 @@
 // value) land in the header (kind < 0xC0: header byte `position`) or in the regions
 // (position scaled over the packet), and a final odd input length drops or adds a
 // trailing byte. An accepted packet has its region views and queries read.
+// Seeds: fuzz/corpus/dpacket/ (fuzz/make_corpus.py), every board type and variant and
+// a few edits. fuzz_dpacket_run runs the boards of checked packets.
 // Built with the other fuzz/ targets when VLD_FUZZ is on; a build without libFuzzer
 // (not clang) gets a replay main instead: fuzz_dpacket FILE...
 #include <cstddef>

@@ -2,7 +2,8 @@
 // ZPCM and as a GPCM file (with the sound count taken from its own header, so the
 // entry checks are reached); what passes is played on every channel of both players
 // until each entry has sounded through once.
-// Seeds: tests/tools/make_pcm_seeds.py writes a small corpus of valid and spoiled files.
+// Seeds: fuzz/corpus/pcm/, valid and spoiled files from tests/tools/make_pcm_seeds.py,
+// written by fuzz/make_corpus.py.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -3,6 +3,8 @@
 // load with stride 2 into a guarded region. Every input must end with one of the
 // reader's codes, a successful read must hand out exactly the member's bytes, and
 // the lane load must never write outside its capacity.
+// Seeds: fuzz/corpus/zip/ (fuzz/make_corpus.py): archives holding PR1.BIN in every form
+// the reader meets, with the reader tests' hand-made archives.
 #include <sys/mman.h>
 #include <unistd.h>
 

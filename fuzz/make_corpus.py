@@ -9,10 +9,13 @@ have generators of their own beside their parsers.
 Run from anywhere: python3 fuzz/make_corpus.py
 """
 import hashlib
+import importlib.util
 import io
 import pathlib
 import shutil
 import struct
+import sys
+import tempfile
 import wave
 import zipfile
 import zlib
@@ -205,8 +208,37 @@ def packets8_seeds():
     return seeds
 
 
+# Variants each dedicated board type accepts (dpk::variant_count in tests/tools/dpacket_kit.h).
+DPACKET_VARIANTS = {10: 2, 14: 24, 19: 4, 21: 2, 23: 3, 24: 2, 27: 2, 28: 5, 29: 5, 32: 2}
+
+
+def dpacket_types():
+    """(type byte, variant) of every board type and variant: byte 0 of the inputs is type - 1."""
+    return [(t - 1, v) for t in range(1, 33) for v in range(DPACKET_VARIANTS.get(t, 1))]
+
+
 def dpacket_seeds():
-    return [bytes([t, v]) for t in range(0, 32, 3) for v in (0, 1)] + [b"\x0c\x00" + bytes([0, 4, 2, 0x10])]
+    seeds = [bytes([t, v]) for t, v in dpacket_types()]
+    # Header edits (kind < 0xC0: header byte), region edits, a byte dropped, one added.
+    seeds += [b"\x0c\x00" + bytes([0, 4, 2, 0x10]), b"\x00\x00" + bytes([0, 5, 9]),
+              b"\x0d\x03" + bytes([0xC0, 0x10, 0xFF, 0xC8, 0x80, 0x7E]), b"\x19\x01\x00",
+              b"\x1b\x02" + bytes([0, 0x40, 3]) + b"\x41\x42"]
+    return seeds
+
+
+# A program every board's main CPU can run (8080 opcodes, the same on a Z80): interrupts
+# on, writes and reads of the first ports and of RAM, forever.
+BOARD_LOOP = bytes([0xFB, 0x3E, 0x55, 0xD3, 0x00, 0xD3, 0x01, 0x32, 0x00, 0xC0, 0xDB, 0x00, 0xDB, 0x01,
+                    0x3C, 0x77, 0x23, 0xC3, 0x01, 0x00])
+
+
+def dpacket_run_seeds():
+    # Two frames with both CPUs running the loop; then zero programs for one frame. The
+    # G-80 vector board (type 28) builds its circuit at set-up, seconds in the sanitizer
+    # build: its first variant only.
+    seeds = [bytes([t, v, 1 | 4]) + BOARD_LOOP for t, v in dpacket_types() if t != 27 or v == 0]
+    seeds += [bytes([t, 0, 0]) for t in range(32) if t != 27]
+    return seeds
 
 
 def firmware_seeds():
@@ -223,10 +255,43 @@ def firmware_seeds():
 # ---- archives and pictures --------------------------------------------------------
 
 def zip_seeds():
-    members = {"A.BIN": pattern(300, 1), "B.BIN": b"", "LONG.BIN": pattern(70000, 2)}
+    # fuzz_zip reads the member PR1.BIN: the seeds hold it (stored, deflated, at the
+    # strided load's capacity and past it) beside other members.
+    members = {"A.BIN": pattern(300, 1), "PR1.BIN": pattern(3000, 5), "LONG.BIN": pattern(70000, 2)}
     deflated = zip_archive(members)
     stored = zip_archive(members, zipfile.ZIP_STORED)
-    return [deflated, stored[:200000], deflated[:-22], deflated[:40], b"PK\x05\x06" + bytes(18), b""]
+    seeds = [deflated, stored[:200000], deflated[:-22], deflated[:40], b"PK\x05\x06" + bytes(18), b"",
+             zip_archive({"PR1.BIN": pattern(4096, 6)}, zipfile.ZIP_STORED), zip_archive({"PR1.BIN": pattern(4097, 7)}),
+             zip_archive({"pr1.bin": b"\x01"}), zip_archive({"PR1.BIN": bytes(20000)}, zipfile.ZIP_DEFLATED)]
+    # The reader tests' hand-made archives (tests/tools/make_zip_fixtures.py): data
+    # descriptors, encryption, other methods and versions, comments, bad CRCs and sizes,
+    # offsets outside the archive, truncated streams. Its plain archives are written
+    # here with a fixed date (the same seed on every run); the 16 MB ones are left out.
+    spec = importlib.util.spec_from_file_location("make_zip_fixtures",
+                                                  ROOT.parent / "tests" / "tools" / "make_zip_fixtures.py")
+    fixtures = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(fixtures)
+    fixtures.std_zip = lambda path, members, compression=zipfile.ZIP_DEFLATED: pathlib.Path(path).write_bytes(
+        zip_archive(dict(members), compression))
+    with tempfile.TemporaryDirectory() as folder:
+        argv, sys.argv = sys.argv, [sys.argv[0], folder]
+        try:
+            fixtures.main()
+        finally:
+            sys.argv = argv
+        for archive in sorted(pathlib.Path(folder).glob("*.zip")):
+            if archive.stat().st_size <= 200000:
+                seeds.append(archive.read_bytes())
+    return seeds
+
+
+def pcm_seeds():
+    # The recorded-sound containers of tests/tools/make_pcm_seeds.py, and a GPCM with
+    # every one of its 16 sounds present.
+    spec = importlib.util.spec_from_file_location("make_pcm_seeds", ROOT.parent / "tests" / "tools" / "make_pcm_seeds.py")
+    pcm = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(pcm)
+    return list(pcm.seeds().values()) + [pcm.container(b"GPCM", 16, [1 + k for k in range(16)], rate=11025)]
 
 
 def inflate_seeds():
@@ -289,8 +354,10 @@ TARGETS = {
     "nvram": nvram_seeds,
     "packets8": packets8_seeds,
     "dpacket": dpacket_seeds,
+    "dpacket_run": dpacket_run_seeds,
     "firmware": firmware_seeds,
     "zip": zip_seeds,
+    "pcm": pcm_seeds,
     "inflate": inflate_seeds,
     "pcx": pcx_seeds,
     "wav": wav_seeds,

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of fuzz_ui_events into fuzz/corpus/ui_events/: one script
 per event kind, the edge cases of the format (long lines read in pieces, missing
-values, signs, numbers beyond 32 bits, blank and comment lines, no final newline)
-and a table that overflows its 256 events.
+values, signs, numbers beyond 32 bits, blank and comment lines, no final newline),
+a table that overflows its 256 events, and motion, wheel, pointer and controller
+values at the ends of the 32-bit range.
 Run from anywhere: python3 fuzz/ui_events_seeds.py"""
 import hashlib
 import pathlib
@@ -21,6 +22,11 @@ SEEDS = [
     "1 C " + "a" * 200 + " 77 Q\n" + "2 K " + "9" * 300 + "\n",
     "5 C name-without-newline",
     "".join("%d T %d\n" % (i, i) for i in range(300)),
+    # Totals at the ends of the value range: motion and wheel steps summed past 32 bits.
+    "0 M 2147483647 -2147483648 1\n1 M 2147483647 -2147483648 0\n2 W 2147483647\n3 W 2147483647\n"
+    "4 W -2147483648\n5 W -2147483648\n6 M 4294967295 4294967296 7\n",
+    "0 P 2147483647 -2147483648 3\n1 T -1\n2 K 72 1\n3 W 5\n4 J -2147483648 2147483647 65535\n"
+    "5 A 0 -2147483648\n6 A 4 2147483647\n7 K 1 1\n8 Q\n",
 ]
 
 

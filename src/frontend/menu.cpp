@@ -229,7 +229,8 @@ int32_t menu_poll_pointer() {
     p.x = x;
     p.y = y;
     p.buttons = buttons;
-    p.wheel += inp_mouse_wheel();
+    const int32_t steps = inp_mouse_wheel();  // the sum saturates: a script may send any count
+    if (__builtin_add_overflow(p.wheel, steps, &p.wheel)) p.wheel = steps < 0 ? INT32_MIN : INT32_MAX;
     // The arrow where it now is (or its removal): presented only when rows changed.
     if (win_window_open) win_present(0);
     return pressed;

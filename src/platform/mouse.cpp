@@ -215,7 +215,12 @@ void inp_mouse_poll(int32_t* dx, int32_t* dy, int32_t* out_buttons) {
   motion_dx = motion_dy = 0;
 }
 
-void inp_mouse_add_wheel(int32_t steps) { wheel_steps += steps; }
+// Scripted totals stay within what a mouse report carries (16 bits, +-32767): an event
+// script may name any value, and every reader of the totals adds to them.
+void inp_mouse_add_wheel(int32_t steps) {
+  const int64_t t = static_cast<int64_t>(wheel_steps) + steps;
+  wheel_steps = static_cast<int32_t>(t < -32767 ? -32767 : t > 32767 ? 32767 : t);
+}
 
 int32_t inp_mouse_wheel() {
   int32_t s = wheel_steps;
@@ -224,8 +229,9 @@ int32_t inp_mouse_wheel() {
 }
 
 void inp_mouse_inject(int32_t dx, int32_t dy, int32_t b) {
-  motion_dx += dx;
-  motion_dy += dy;
+  const int64_t x = static_cast<int64_t>(motion_dx) + dx, y = static_cast<int64_t>(motion_dy) + dy;
+  motion_dx = static_cast<int32_t>(x < -32767 ? -32767 : x > 32767 ? 32767 : x);  // as the wheel's total
+  motion_dy = static_cast<int32_t>(y < -32767 ? -32767 : y > 32767 ? 32767 : y);
   buttons = b & 7;
   injected = 1;
 }

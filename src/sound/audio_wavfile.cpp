@@ -2,13 +2,15 @@
 //
 // WAV files are outside input. Every size is taken in 64-bit arithmetic and capped at the
 // bytes that are really left in the file, so a lying header can neither make us allocate
-// more than the file holds nor read outside it.
+// more than the file holds nor read outside it. Only a regular file is read (a FIFO or a
+// device is refused before anything is read, so it cannot block the program).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
 #include "sound/audio_lib.h"
 
 namespace {
@@ -136,7 +138,7 @@ int aud_load_wave_file(const char* path, AudioData** out, uint32_t file_offset) 
     if (!out) return AUD_ERR_BAD_PARAM;
     *out = nullptr;
     if (!path) return AUD_ERR_NO_FILE;
-    FILE* f = fopen(path, "rb");
+    FILE* f = file_open_regular(path);  // a FIFO or a device is no WAV file: refused at once
     if (!f) return AUD_ERR_NO_FILE;
     WavReader r;
     r.file = f;

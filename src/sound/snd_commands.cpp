@@ -55,7 +55,9 @@ void load_code(int code, bool archive) {
     }
     int err;
     std::string real = host_path_lookup(file);
-    if (FILE* f = std::fopen(real.c_str(), "rb")) {
+    // Regular files only, opened without blocking: a FIFO or a device named like a
+    // sample is passed over (the archive member is tried) and never stalls the load.
+    if (FILE* f = file_open_regular(real.c_str())) {
         std::fseek(f, 0, SEEK_END);
         long size = std::ftell(f);
         std::fclose(f);

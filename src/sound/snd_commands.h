@@ -5,8 +5,8 @@
 // on voice 4, sound-effect codes on voices 5-9 in turn. Every other code goes to the
 // emulated sound CPU through the script's communication method (method 0 on the System
 // 16B-type boards through the board's sound-latch write). The sample set is loaded
-// when sound opens (loose "%s%02x.wav" files in the samples path, else members of the
-// samples archive); the queued samples start once per emulated frame.
+// when sound opens (loose "%s%02x.wav" files in the samples path, regular files only,
+// else members of the samples archive); the queued samples start once per emulated frame.
 //
 // Public calls: snd_load_samples, snd_write_command, snd_stop_samples,
 // snd_deliver_command, snd_start_samples, snd_free_samples, snd_commands_init.

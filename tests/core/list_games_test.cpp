@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "core/exit.h"
@@ -20,16 +21,14 @@ struct Exited {
 [[noreturn]] void throw_exit(int code) { throw Exited{code}; }
 }  // namespace
 
-TEST(ListGames, PrintsEachScriptsGameName) {
+// Runs "-list" in a fresh folder holding the given scripts; returns what it printed.
+static std::string list_output(const std::vector<std::pair<std::string, std::string>>& scripts, int* code) {
     fs::path old = fs::current_path();
     fs::path dir = fs::temp_directory_path() / ("vld_list_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "work");
     fs::create_directories(dir / "GCS");
-    std::ofstream(dir / "GCS" / "b.GCS") << ".cpu 1\n.game Space_Harrier\n.end\n";
-    std::ofstream(dir / "GCS" / "a.gcs") << "; a remark\n  .GAME   Out_Run extra\n";
-    std::ofstream(dir / "GCS" / "c.txt") << ".game Not_A_Script\n";
-    std::ofstream(dir / "GCS" / "d.gcs") << ".cpu 1\n";  // no game line: nothing
+    for (const auto& [name, text] : scripts) std::ofstream(dir / "GCS" / name, std::ios::binary) << text;
     fs::current_path(dir / "work");
 
     settings_init();  // script folder "..\GCS\"
@@ -37,18 +36,41 @@ TEST(ListGames, PrintsEachScriptsGameName) {
     emu_exit_hook = throw_exit;
     std::string a0 = "veldrane", a1 = "-LIST";
     std::vector<char*> argv = {a0.data(), a1.data()};
-    int code = -99;
+    *code = -99;
     testing::internal::CaptureStdout();
     try {
         opt_parse(2, argv.data());
     } catch (const Exited& e) {
-        code = e.code;
+        *code = e.code;
     }
     std::string out = testing::internal::GetCapturedStdout();
     emu_exit_hook = nullptr;
     fs::current_path(old);
     fs::remove_all(dir);
+    return out;
+}
 
+TEST(ListGames, PrintsEachScriptsGameName) {
+    int code = 0;
+    std::string out = list_output({{"b.GCS", ".cpu 1\n.game Space_Harrier\n.end\n"},
+                                   {"a.gcs", "; a remark\n  .GAME   Out_Run extra\n"},
+                                   {"c.txt", ".game Not_A_Script\n"},
+                                   {"d.gcs", ".cpu 1\n"}},  // no game line: nothing
+                                  &code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out, "\nList of games\nOut Run\nSpace Harrier\n");
+}
+
+// A name holding a byte the script reader refuses (escape sequences, a bell, a
+// backspace) never reaches the terminal; tab and carriage return only end the word.
+TEST(ListGames, NamesWithControlCharactersAreLeftOut) {
+    int code = 0;
+    std::string out = list_output({{"a.gcs", ".game \x1b]0;owned\x07Title\n"},
+                                   {"b.gcs", ".game Clear\x1b[2J_Screen\n"},
+                                   {"c.gcs", ".game Back\bspace\n"},
+                                   {"d.gcs", ".game Tabbed\tName\r\n"},
+                                   {"e.gcs", ".game Plain_Name\n"}},
+                                  &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "\nList of games\nTabbed\nPlain Name\n");
 }

@@ -4,7 +4,9 @@
 
 #include "board_fixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include "core/config/settings.h"
 #include "core/emu_seams.h"
 #include "core/exit.h"
+#include "core/gcs/gcs.h"
 #include "cpu8/alpha83.h"
 #include "tools/dpacket_kit.h"
 
@@ -327,6 +330,32 @@ TEST_F(DedicatedRunner, WitchNvramSizesAndAtomicSave) {
     boardd_save_witch_nvram();
     EXPECT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 256);
+}
+
+// A FIFO at the NVRAM's place is refused at once, not waited on: the machine starts
+// with a fresh NVRAM and keeps saving. A writer holds the FIFO open, so an open that
+// blocks returns here and shows up as a handle instead of a hang.
+TEST_F(DedicatedRunner, WitchNvramFifoIsRefusedWithoutWaiting) {
+    char folder[] = "/tmp/vld_nvfifo_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::snprintf(PathSettings.save_folder, sizeof PathSettings.save_folder, "%s/", folder);
+    const std::string file = std::string(folder) + "/WITCHS.NVR";
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    const int writer = open(file.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    std::FILE* f = nvram_open_file("WITCHS.NVR", "rb");
+    if (f) std::fclose(f);
+    EXPECT_EQ(f, nullptr);
+    if (!f) {
+        boardd_init();
+        boardd_board_type = 26;
+        boardd_load_witch_nvram();
+        EXPECT_EQ(boardd_witch_nvram.not_loaded, 1u);
+        EXPECT_EQ(boardd_witch_nvram.saving_disabled, 0u);
+    }
+    close(writer);
+    std::remove(file.c_str());
+    rmdir(folder);
 }
 
 // The quantum runner's reference mode (VLD_CPU_REFERENCE48) loads and saves a CPU in

@@ -141,6 +141,19 @@ TEST_F(Menu, ArrowIsPresentedWhereTheHostPointerIs) {
   menu_restore_pointer();
 }
 
+// The menu's sum of wheel steps saturates instead of overflowing (an event script or a
+// host may send any number of steps before the menu takes them one by one).
+TEST_F(Menu, WheelSumSaturates) {
+  for (int32_t end : {INT32_MAX, INT32_MIN}) {
+    menu_pointer.wheel = end;
+    inp_mouse_add_wheel(end > 0 ? 5 : -5);
+    menu_poll_pointer();
+    EXPECT_EQ(menu_pointer.wheel, end);
+    menu_restore_pointer();
+  }
+  menu_pointer.wheel = 0;
+}
+
 TEST_F(Menu, TextEntryFilters) {
   struct {
     int key;

@@ -299,6 +299,32 @@ TEST(netlist_statements, prepare_error_texts) {
   for (const auto &c : cases) EXPECT_EQ(prepare_text(c.text), c.err) << c.text;
 }
 
+// Junction models whose laws would divide by 0 or take the logarithm of a value at or
+// below 0 (a card with BR=.0 gave NaN voltages in the solver) are refused at prepare
+// with the model error; the same values above 0 pass.
+TEST(netlist_prepare, junction_models_need_positive_divisors) {
+  const struct {
+    const char *dev, *card, *err;
+  } cases[] = {
+      {"QBJT_EB(Q1, \"NPN(BR=.0)\")", "NPN(BR=.0)", "BR must be above 0"},
+      {"QBJT_EB(Q1, \"PNP(BF=0 BR=1)\")", "PNP(BF=0 BR=1)", "BF must be above 0"},
+      {"QBJT_EB(Q1, \"NPN(IS=-1e-15)\")", "NPN(IS=-1e-15)", "IS must be above 0"},
+      {"QBJT_EB(Q1, \"NPN(NF=0)\")", "NPN(NF=0)", "NF must be above 0"},
+      {"QBJT_EB(Q1, \"NPN(NR=-1)\")", "NPN(NR=-1)", "NR must be above 0"},
+      {"QBJT_EB(Q1, \"NPN(ISE=1f NE=0)\")", "NPN(ISE=1f NE=0)", "NE must be above 0"},
+      {"QBJT_EB(Q1, \"NPN(NC=0)\")", "NPN(NC=0)", "NC must be above 0"},
+      {"DIODE(Q1, \"D(N=0)\")", "D(N=0)", "N must be above 0"},
+      {"DIODE(Q1, \"D(IS=0)\")", "D(IS=0)", "IS must be above 0"},
+  };
+  for (const auto &c : cases) {
+    const std::string nets = c.dev[0] == 'D' ? "\nNET_C(Q1.A, Q1.K, GND)" : "\nNET_C(Q1.B, Q1.C, Q1.E, GND)";
+    EXPECT_EQ(prepare_text(std::string(c.dev) + nets), std::string("Invalid model text ") + c.card + ": " + c.err)
+        << c.dev;
+  }
+  EXPECT_EQ(prepare_text("QBJT_EB(Q1, \"NPN(BR=.1 BF=1e-3 NF=.5)\")\nNET_C(Q1.B, Q1.C, Q1.E, GND)"), "");
+  EXPECT_EQ(prepare_text("DIODE(D1, \"D(IS=1e-20 N=0.01)\")\nNET_C(D1.A, D1.K, GND)"), "");
+}
+
 TEST(netlist_prepare, open_terminal_and_hint_logs) {
   log_capture log;
   EXPECT_EQ(prepare_text("RES(R1, 100)\nCAP(C1, 1e-6)\nNET_C(R1.1, GND)\nNET_C(C1.1, GND)", &log),

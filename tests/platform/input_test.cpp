@@ -143,6 +143,28 @@ TEST_F(InputTest, WheelNotches) {
   EXPECT_EQ(inp_mouse_wheel(), 0);
 }
 
+// Scripted motion and wheel totals (M and W events) stay within +-32767 whatever the
+// script names, in one event or summed over several: no total overflows.
+TEST_F(InputTest, ScriptedTotalsAreClamped) {
+  // Two events (a, b) then (b, a): x sums a + b, y sums b + a, each clamped on the way.
+  const struct {
+    int32_t a, b, x, y;
+  } cases[] = {{INT32_MAX, INT32_MAX, 32767, 32767}, {INT32_MIN, INT32_MIN, -32767, -32767},
+               {INT32_MAX, INT32_MIN, -32767, 32767}, {30000, 30000, 32767, 32767}, {-5, 7, 2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a);
+    int32_t dx = 0, dy = 0, b = 0;
+    inp_mouse_inject(c.a, c.b, 0);
+    inp_mouse_inject(c.b, c.a, 0);
+    inp_mouse_poll(&dx, &dy, &b);
+    EXPECT_EQ(dx, c.x);
+    EXPECT_EQ(dy, c.y);
+    inp_mouse_add_wheel(c.a);
+    inp_mouse_add_wheel(c.b);
+    EXPECT_EQ(inp_mouse_wheel(), c.x);
+  }
+}
+
 TEST_F(InputTest, ClickCapturesAndIsHiddenUntilReleased) {
   setenv("VLD_MOUSE_TRACE", path("mouse.csv").c_str(), 1);
   inp_game_mouse = 1;

@@ -1,5 +1,9 @@
 // Sound commands and sample sets: WAV files from a folder and from an archive, the voice
 // queue, the five effect slots, looping music samples, and the codes that reach the Z80.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -96,6 +100,30 @@ TEST_F(SndCommands, ArchiveMembersLoadFromMemory) {
         EXPECT_NE(out.find(std::string("Loading ") + c.member + " from "), std::string::npos) << out;
         EXPECT_FALSE(fs::exists("__temp__"));
     }
+}
+
+// A FIFO named like a sample is no sample file: it is passed over at once (the archive
+// member loads instead) and never read. A writer holds the FIFO open, so an open that
+// blocks would return here and show up as a failed load rather than a hang.
+TEST_F(SndCommands, AFifoNamedLikeASampleIsPassedOver) {
+    paths();
+    const std::string fifo = dir.path() + "/sm31.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    AudioData* direct = nullptr;
+    EXPECT_EQ(aud_load_wave_file(fifo.c_str(), &direct, 0), AUD_ERR_NO_FILE);
+    EXPECT_EQ(direct, nullptr);
+    write_zip(PathSettings.samples_archive_path, {{"sm31.wav", wav_image(tone(300))}});
+    snd_code_ranges[2] = 0x30, snd_code_ranges[3] = 0x3F;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(open_sound(), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    close(writer);
+    EXPECT_EQ(snd_sample_loaded[0x31], 1) << out;
+    ASSERT_NE(snd_samples[0x31], nullptr);
+    EXPECT_EQ(snd_samples[0x31]->length, 300u);
+    EXPECT_NE(out.find("Loading sm31.wav from "), std::string::npos) << out;
 }
 
 TEST_F(SndCommands, SixEffectCodesShareFiveSlots) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes a small seed corpus for fuzz/fuzz_pcm: valid ZPCM and GPCM containers and a
 few spoiled ones (short header, entry past the end, entry inside the header).
+fuzz/make_corpus.py writes the same seeds into fuzz/corpus/pcm (seeds()).
 
 usage: make_pcm_seeds.py OUTPUT_FOLDER
 """
@@ -21,9 +22,8 @@ def container(magic, entries, lengths, version=1, rate=22050):
     return out + data
 
 
-def main():
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
+def seeds():
+    """The seeds by name (fuzz/make_corpus.py writes them into fuzz/corpus/pcm)."""
     seeds = {
         "zpcm_valid": container(b"ZPCM", 12, [3, 1, 0, 5, 2]),
         "gpcm_valid": container(b"GPCM", 16, [4, 2]),
@@ -33,7 +33,13 @@ def main():
     }
     struct.pack_into("<II", seeds["gpcm_inside_header"], 16, 16, 100)
     struct.pack_into("<I", seeds["zpcm_past_end"], 20, 1000)
-    for name, data in seeds.items():
+    return {name: bytes(data) for name, data in seeds.items()}
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    for name, data in seeds().items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(bytes(data))
 

@@ -168,6 +168,9 @@ extern uint8_t gcs_check_mode;           // set by gcs_check_command for either 
 // Reading and tokenising.
 int gcs_read_file(GcsScript* script, const char* path);  // 0, or -1 with error_token
 int gcs_next_line(GcsScript* script, GcsLine* line);     // 1 line, 0 end, -1 error
+// A byte no script line may hold (a line with one fails with "CONTROL_CHAR"): the
+// control characters below 0x20 other than tab and carriage return.
+inline bool gcs_control_char(unsigned char c) { return c < 0x20 && c != '\t' && c != '\r'; }
 void gcs_rewind(GcsScript* script);
 void gcs_free_script(GcsScript* script);
 int gcs_parse_checked_number(int is_signed, const char* text, uint32_t* out);  // 1 ok, 0 invalid
@@ -206,6 +209,8 @@ void* gcs_alloc(int64_t size);
 void gcs_own(uint8_t** slot, uint8_t* block);
 void gcs_release_load();
 int emu_alert(const char* text);
+// Opens save folder + name; a mode beginning with "r" opens regular files only (a FIFO,
+// a device or a folder gives null at once, never a wait).
 FILE* nvram_open_file(const char* name, const char* mode);
 void opt_to_lower(char* text);
 

@@ -133,6 +133,9 @@ int emu_alert(const char* text) { return ui_message_box(text, 55, 48, 1, 2); }
 
 FILE* nvram_open_file(const char* name, const char* mode) {
     std::string path = std::string(PathSettings.save_folder) + name;
+    // A reader gets regular files only, opened without blocking: a FIFO or a device
+    // in the save folder is refused at once instead of stalling the start of a game.
+    if (mode && mode[0] == 'r') return gcs_host_open_read(path.c_str());
     return gcs_host_open(path.c_str(), mode);
 }
 

@@ -123,8 +123,7 @@ int gcs_next_line(GcsScript* script, GcsLine* line) {
 
         if (len > static_cast<size_t>(GCS_MAX_LINE)) return fail(script, "LINE_LENGTH");
         for (size_t i = 0; i < len; i++) {
-            unsigned char c = static_cast<unsigned char>(start[i]);
-            if (c < 0x20 && c != '\t' && c != '\r') return fail(script, "CONTROL_CHAR");
+            if (gcs_control_char(static_cast<unsigned char>(start[i]))) return fail(script, "CONTROL_CHAR");
         }
         std::memcpy(buf, start, len);
         buf[len] = 0;

@@ -98,13 +98,14 @@ inline double junction_exp(double x) {
 
 // exp with a linear continuation above e^80, so no junction overflows, and 0 below e^-50
 // (2e-22: 1 - e^x rounds to 1, and times a saturation current it stays below the last bit
-// of gmin), which spares the evaluation on every reverse-biased junction.
+// of gmin), which spares the evaluation on every reverse-biased junction. A NaN takes the
+// continuation (NaN out), never junction_exp's conversion to an integer.
 inline double safe_exp(double x, double &d) {
   if (x < -50.0) {
     d = 0.0;
     return 0.0;
   }
-  if (x > 80.0) {
+  if (!(x <= 80.0)) {
     const double e = junction_exp(80.0);
     d = e;
     return e * (1.0 + x - 80.0);

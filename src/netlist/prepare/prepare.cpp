@@ -230,6 +230,14 @@ void prepare_netlist(prepared_netlist &out, const builder &b, machine *owner, co
       if (!ok)
         throw nl_exception(plib::pfmt(msg::MODEL_BASE, text, d.name,
                                       k == dev_kind::diode ? "D" : k == dev_kind::qbjt ? "NPN or PNP" : "NMOS or PMOS"));
+      // The junction laws divide by these values and take logarithms of them: a card with
+      // one at 0 or below would give infinities and NaNs in the solver, so it is refused.
+      static const std::vector<std::string> diode_keys = {"IS", "N"}, bjt_keys = {"IS", "BF", "BR", "NF", "NR", "NE", "NC"},
+                                             no_keys;
+      const auto &keys = k == dev_kind::diode ? diode_keys : k == dev_kind::qbjt ? bjt_keys : no_keys;
+      for (const std::string &key : keys)
+        if (auto it = d.model.v.find(key); it != d.model.v.end() && !(it->second > 0))
+          throw nl_exception(plib::pfmt(msg::BAD_MODEL, text, key + " must be above 0"));
     }
     if (!d.type->family.empty()) {
       auto it = rs.models.find(d.type->family);

@@ -1,6 +1,7 @@
 // prepare/prepare.h — turns a recorded setup into a prepared netlist: devices with their
 // terminals and parameters, names resolved (alias chains, "DEV.PIN", a bare device name
-// meaning its Q), nets joined by union-find, models and families looked up, the checks
+// meaning its Q), nets joined by union-find, models and families looked up (a junction
+// model with IS, N, BF, BR, NF, NR, NE or NC at 0 or below is refused), the checks
 // with the system's texts (open terminals, unused hints, D/A proxy power), net classes.
 // Calls: prepare_netlist, prepared_netlist::resolve / find_net / find_param.
 // Not done here: analog groups and their solver programs (analog/), logic scheduling.
