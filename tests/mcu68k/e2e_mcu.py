@@ -20,16 +20,14 @@ RAM, two instructions in three machine cycles. Checks:
 Usage: e2e_mcu.py BOARD PROGRAM PROGRAM_DIR WORKDIR   (BOARD: i8751 or pre16)
 Exits 0 when every check holds, 1 otherwise (the failures are printed).
 """
-import importlib.util
 import os
 import re
 import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-loader = importlib.util.spec_from_file_location("e2e68k", os.path.join(HERE, "..", "boards68k", "e2e68k.py"))
-e2e68k = importlib.util.module_from_spec(loader)
-loader.loader.exec_module(e2e68k)
+sys.path.insert(0, os.path.join(HERE, ".."))  # the tests folder: the shared harness modules
+from boards68k import e2e68k  # noqa: E402
 
 BUDGET = 15000
 DIP1 = 0x5A

@@ -19,24 +19,17 @@ Two runs per board, at once:
 Usage: road_e2e.py BOARD PROGRAM PROGRAM_DIR WORKDIR
 Exits 0 when every check holds, 1 otherwise (the failures are printed).
 """
-import importlib.util
 import os
 import struct
 import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))  # the tests folder: the shared harness modules
+from boards68k import e2e68k  # noqa: E402
+from sound import e2e_sound as sound  # noqa: E402
 
 
-def load(name, path):
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-e2e68k = load("e2e68k", os.path.join(HERE, "..", "boards68k", "e2e68k.py"))
-sound = load("e2e_sound", os.path.join(HERE, "..", "sound", "e2e_sound.py"))  # pitch from the capture
 
 RATE = 22050
 SECONDS = 3

@@ -11,15 +11,13 @@ settings of "dipswitch1" and "dipswitch2".
 
 Usage: e2e_c2.py PROGRAM PROGRAM_DIR WORKDIR
 """
-import importlib.util
 import os
 import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("e2e68k", os.path.join(HERE, "..", "boards68k", "e2e68k.py"))
-e2e68k = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(e2e68k)
+sys.path.insert(0, os.path.join(HERE, ".."))  # the tests folder: the shared harness modules
+from boards68k import e2e68k  # noqa: E402
 
 DIP1, DIP2 = 51, 204
 

@@ -21,24 +21,17 @@ RAM). Checks, from the SRAM file of the work RAM after the run:
 
 Usage: e2e_s24.py PROGRAM PROGRAM_DIR WORKDIR
 """
-import importlib.util
 import os
 import struct
 import sys
 import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))  # the tests folder: the shared harness modules
+from boards68k import e2e68k  # noqa: E402
+from sound import e2e_sound as sound  # noqa: E402
 
 
-def load(name, path):
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-e2e68k = load("e2e68k", os.path.join(HERE, "..", "boards68k", "e2e68k.py"))
-sound = load("e2e_sound", os.path.join(HERE, "..", "sound", "e2e_sound.py"))
 
 RATE = 22050
 TONE = 441.0  # 50 samples a period at 22050 Hz
