@@ -9,7 +9,7 @@ have generators of their own beside their parsers.
 Run from anywhere: python3 fuzz/make_corpus.py
 """
 import hashlib
-import importlib.util
+import importlib
 import io
 import pathlib
 import shutil
@@ -22,6 +22,14 @@ import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent
 CORPUS = ROOT / "corpus"
+
+
+def test_tool(name):
+    """One of the fixture generators of tests/tools, imported as a module."""
+    folder = str(ROOT.parent / "tests" / "tools")
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
+    return importlib.import_module(name)
 
 
 def pattern(n, seed):
@@ -267,10 +275,7 @@ def zip_seeds():
     # descriptors, encryption, other methods and versions, comments, bad CRCs and sizes,
     # offsets outside the archive, truncated streams. Its plain archives are written
     # here with a fixed date (the same seed on every run); the 16 MB ones are left out.
-    spec = importlib.util.spec_from_file_location("make_zip_fixtures",
-                                                  ROOT.parent / "tests" / "tools" / "make_zip_fixtures.py")
-    fixtures = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(fixtures)
+    fixtures = test_tool("make_zip_fixtures")
     fixtures.std_zip = lambda path, members, compression=zipfile.ZIP_DEFLATED: pathlib.Path(path).write_bytes(
         zip_archive(dict(members), compression))
     with tempfile.TemporaryDirectory() as folder:
@@ -288,9 +293,7 @@ def zip_seeds():
 def pcm_seeds():
     # The recorded-sound containers of tests/tools/make_pcm_seeds.py, and a GPCM with
     # every one of its 16 sounds present.
-    spec = importlib.util.spec_from_file_location("make_pcm_seeds", ROOT.parent / "tests" / "tools" / "make_pcm_seeds.py")
-    pcm = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(pcm)
+    pcm = test_tool("make_pcm_seeds")
     return list(pcm.seeds().values()) + [pcm.container(b"GPCM", 16, [1 + k for k in range(16)], rate=11025)]
 
 
