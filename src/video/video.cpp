@@ -64,16 +64,9 @@ void draw_overlays() {
 // games; a vertical game's turned view has no presentation step yet).
 void present_68000_view() {
     if (!bmp_screen || !vid_view_bitmap || emu_vertical) return;
-    const Bitmap* v = vid_view_bitmap;
-    for (int32_t y = 0; y < v->height; y++) {
-        const int32_t sy = y + emu_center_y;
-        if (sy < 0 || sy >= bmp_screen->height) continue;
-        for (int32_t x = 0; x < v->width; x++) {
-            const int32_t sx = x + emu_center_x;
-            if (sx >= 0 && sx < bmp_screen->width) bmp_screen->rows[sy][sx] = v->rows[y][x];
-        }
-    }
-    if (win_window_open) win_present(0);
+    // The clipped copy presents the screen bitmap when the window is open.
+    bmp_blit(vid_view_bitmap, bmp_screen, 0, 0, emu_center_x, emu_center_y, vid_view_bitmap->width,
+             vid_view_bitmap->height);
 }
 
 }  // namespace
