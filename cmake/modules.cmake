@@ -82,10 +82,12 @@ function(vld_z80_programs target outdir)
     get_filename_component(stem ${src} NAME_WE)
     set(bin ${outdir}/${stem}.bin)
     get_filename_component(srcdir ${src} DIRECTORY)
-    file(GLOB incs ${srcdir}/*.inc)
+    # The folder's own includes, then the sound tests' shared tone tables.
+    set(shared ${CMAKE_SOURCE_DIR}/tests/sound/programs)
+    file(GLOB incs ${srcdir}/*.inc ${shared}/*.inc)
     add_custom_command(OUTPUT ${bin}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-      COMMAND z80asm -I ${srcdir} -o ${bin} ${src}
+      COMMAND z80asm -I ${srcdir} -I ${shared} -o ${bin} ${src}
       DEPENDS ${src} ${incs} VERBATIM)
     list(APPEND bins ${bin})
   endforeach()

@@ -61,21 +61,7 @@ second_note:
         ld a,2
         ret
 
-fm_setup:
-        defb 0x20,0xc7          ; channel 0: both outputs, no feedback, algorithm 7
-        defb 0x28,0x4a          ; key code: octave 4, note A
-        defb 0x30,0x00          ; key fraction 0
-        defb 0x40,0x01          ; M1: detune 0, multiple 1
-        defb 0x60,0x10          ; M1 total level
-        defb 0x68,0x7f          ; M2, C1, C2 silent
-        defb 0x70,0x7f
-        defb 0x78,0x7f
-        defb 0x80,0x1f          ; M1 attack rate 31
-        defb 0xa0,0x00          ; M1 decay 1 rate 0
-        defb 0xc0,0x00          ; M1 decay 2 rate 0
-        defb 0xe0,0x0f          ; M1 sustain level 0, release 15
-        defb 0x08,0x08          ; key on: channel 0, M1
-fm_setup_end:
+        include "ym2151_tone.inc"
 
 pcm_setup:                      ; SegaPCM channel 0 (window offsets)
         defb 0x02,0x40          ; left volume

@@ -69,25 +69,7 @@ stop_ramp:
         ld a,2
         ret
 
-fm_setup:
-        defb 0x22,0x00          ; LFO off
-        defb 0x27,0x00          ; timers off
-        defb 0x28,0x00          ; channel 1 key off
-        defb 0x30,0x01          ; operator 1: detune 0, multiple 1
-        defb 0x40,0x00          ; operator 1 total level 0
-        defb 0x44,0x7f          ; operators 3, 2, 4 silent
-        defb 0x48,0x7f
-        defb 0x4c,0x7f
-        defb 0x50,0x1f          ; operator 1 attack rate 31
-        defb 0x60,0x00
-        defb 0x70,0x00
-        defb 0x80,0x0f          ; sustain level 0, release 15
-        defb 0xb0,0x07          ; algorithm 7, no feedback
-        defb 0xb4,0xc0          ; both outputs
-        defb 0xa4,0x22          ; block 4, F-number bits 8-10
-        defb 0xa0,0x6a          ; F-number bits 0-7
-        defb 0x28,0x10          ; key on: channel 1, operator 1
-fm_setup_end:
+        include "ym3438_tone.inc"
 
 pcm_setup:                      ; RF5C68 registers (offsets in the 0xC000 window)
         defb 0x07,0xc0          ; sounding, channel 0
