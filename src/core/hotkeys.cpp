@@ -45,8 +45,7 @@ Bitmap* snapshot_bitmap() {
     default: break;
     }
     if (!emu_vertical) return vid_view_bitmap;
-    if (s18_board_kind == 4) vid_rotate_view_cw();
-    else vid_rotate_view_ccw();
+    vid_rotate_view();
     return vid_vertical_bitmap;
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "boards68k/board16.h"
 #include "core/config/settings.h"
+#include "core/emu_seams.h"
 #include "core/emu_main.h"
 #include "core/frame_runner.h"
 #include "cpu68k/m68k.h"
@@ -18,17 +20,12 @@ uint8_t* vid_view_pixels = nullptr;
 Bitmap* vid_vertical_bitmap = nullptr;
 int32_t vid_background_enabled = 1;
 
-void vid_seam_init() {
-    vid_work_bitmap = nullptr;
-    vid_view_bitmap = nullptr;
-    vid_view_pixels = nullptr;
-    vid_vertical_bitmap = nullptr;
-    vid_background_enabled = 1;
-}
-
 namespace {
 
 constexpr int32_t OVERLAY_SLOT = 255;  // the palette slot of overlay text
+// The standard view's top-left corner in the work bitmap: the "-perf" line starts
+// there, and a viewport's x and y count from it.
+constexpr int32_t VIEW_ORIGIN_X = 352, VIEW_ORIGIN_Y = 88;
 
 bool family_68000(EmuFamily f) {
     return f == EMU_FAMILY_MEGAPLAY || f == EMU_FAMILY_S24 || f == EMU_FAMILY_C2 || f == EMU_FAMILY_ROAD ||
@@ -54,22 +51,47 @@ void draw_overlays() {
         }
     }
     if (Settings.perf)
-        bmp_textprintf(vid_work_bitmap, bmp_font, 352, 88, OVERLAY_SLOT, "%07d %07d %07d %07d %07d", emu_perf_cpu_ticks,
+        bmp_textprintf(vid_work_bitmap, bmp_font, VIEW_ORIGIN_X, VIEW_ORIGIN_Y, OVERLAY_SLOT, "%07d %07d %07d %07d %07d", emu_perf_cpu_ticks,
                        emu_perf_sound_ticks, snd_perf_update_ticks, static_cast<int32_t>(snd_frame_updates),
                        static_cast<int32_t>(snd_stream.write));
     bmp_text_mode(old_bg);
 }
 
-// The 68000 boards' view, as it stands, centred in the screen bitmap (horizontal
-// games; a vertical game's turned view has no presentation step yet).
-void present_68000_view() {
-    if (!bmp_screen || !vid_view_bitmap || emu_vertical) return;
-    // The clipped copy presents the screen bitmap when the window is open.
-    bmp_blit(vid_view_bitmap, bmp_screen, 0, 0, emu_center_x, emu_center_y, vid_view_bitmap->width,
-             vid_view_bitmap->height);
+// The normal view: the view bitmap, or the script's viewport rectangle of the work
+// bitmap when it set one, at the frame's offset in the screen bitmap. The clipped copy
+// presents the screen bitmap when the window is open.
+void present_normal_view() {
+    if (!bmp_screen || !vid_view_bitmap) return;
+    if (vid_viewport.width && vid_work_bitmap)
+        bmp_blit(vid_work_bitmap, bmp_screen, VIEW_ORIGIN_X + vid_viewport.x, VIEW_ORIGIN_Y + vid_viewport.y,
+                 emu_center_x, emu_center_y, vid_viewport.width, vid_viewport.height);
+    else
+        bmp_blit(vid_view_bitmap, bmp_screen, 0, 0, emu_center_x, emu_center_y, vid_view_bitmap->width,
+                 vid_view_bitmap->height);
 }
 
+// The vertical view: the view (overlays included) turned into the vertical bitmap,
+// which is what the screen shows.
+void present_vertical_view() {
+    if (!bmp_screen || !vid_vertical_bitmap) return;
+    vid_rotate_view();
+    bmp_blit(vid_vertical_bitmap, bmp_screen, 0, 0, emu_center_x, emu_center_y, vid_vertical_bitmap->width,
+             vid_vertical_bitmap->height);
+}
+
+// The presentation step of the 68000 boards, chosen once the display mode is set.
+void (*present_68000_view)() = present_normal_view;
+
 }  // namespace
+
+void vid_seam_init() {
+    present_68000_view = present_normal_view;
+    vid_work_bitmap = nullptr;
+    vid_view_bitmap = nullptr;
+    vid_view_pixels = nullptr;
+    vid_vertical_bitmap = nullptr;
+    vid_background_enabled = 1;
+}
 
 // System 1/2, System E, the Zaxxon family, G-80 raster and the game-data-packet boards
 // draw and present their frames. The 68000 boards have no renderer: their view keeps
@@ -96,7 +118,15 @@ void vid_render_frame() {
     emu_frame_counter++;
 }
 
-void vid_select_present() {}
+void vid_select_present() { present_68000_view = emu_vertical ? present_vertical_view : present_normal_view; }
+
+// A vertical screen is mounted turned one way or the other: clockwise on System 18
+// kind 4, counter-clockwise on every other board.
+void vid_rotate_view() {
+    if (s18_board_kind == 4) vid_rotate_view_cw();
+    else vid_rotate_view_ccw();
+}
+
 // The 320 x 224 view turned into the 224 x 320 vertical bitmap. Counter-clockwise,
 // the view's right column becomes the top row; clockwise, its left column.
 void vid_rotate_view_ccw() {
@@ -118,7 +148,6 @@ void vid_rotate_view_cw() {
         for (int32_t x = 0; x < w; x++) vid_vertical_bitmap->rows[x][h - 1 - y] = src[x];
     }
 }
-
 
 void vid_indexed_row_to_rgb32(uint32_t* dst, const uint8_t* src, const uint32_t* colours,
                               int32_t count) {

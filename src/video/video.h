@@ -5,8 +5,8 @@
 // start-up creates and the renderers draw into.
 //
 // Public calls: vid_render_frame, vid_select_present, pal_build_gamma_tables,
-// vid_rotate_view_ccw, vid_rotate_view_cw, vid_dedicated_bitmap, vid_g80_bitmap,
-// vid_zaxxon_bitmap, vid_systeme_bitmap, vid_system1_bitmap,
+// vid_rotate_view, vid_rotate_view_ccw, vid_rotate_view_cw, vid_dedicated_bitmap,
+// vid_g80_bitmap, vid_zaxxon_bitmap, vid_systeme_bitmap, vid_system1_bitmap,
 // vid_indexed_row_to_rgb32, vid_seam_init.
 //
 // vid_render_frame draws System 1/2, System E, the Zaxxon family, G-80 raster and the
@@ -18,11 +18,21 @@
 // each centred in the 1024-pixel work bitmap) and the "-perf" line ("%07d" five times
 // at 352, 88: the CPU and sound ticks of the last frame, the audio update's ticks, the
 // audio updates run and the stream's write position) over the work bitmap in palette
-// slot 255, presents the 68000 boards' view centred in the screen bitmap, and counts
-// the frame. The 8-bit families show their own screen bitmaps, not the work bitmap, so
-// the overlays do not show on them. Not emulated: the presentation choice does
-// nothing, and a vertical 68000 game's view is not presented (no turn is chosen).
-// Complete: the two view rotations and vid_indexed_row_to_rgb32.
+// slot 255, presents the 68000 boards' view and counts the frame. The 8-bit families
+// show their own screen bitmaps, not the work bitmap, so the overlays do not show on
+// them.
+//
+// The 68000 boards' presentation, chosen by vid_select_present: the normal view puts
+// the view bitmap at (emu_center_x, emu_center_y) of the screen bitmap, or, when the
+// script set a viewport, the viewport's width x height rectangle of the work bitmap
+// whose top-left corner is the viewport's x, y from the view origin (352, 88); the
+// vertical view (vertical games) turns the view, overlays included, into the 224 x 320
+// vertical bitmap (vid_rotate_view: clockwise on System 18 kind 4, counter-clockwise
+// otherwise) and puts that at the same offset. A viewport's x and y do not move a
+// vertical game's picture.
+// Not emulated: the X/Y boards' colour layer is not turned for a vertical game; a
+// System 24 view, larger than 320 x 224, is not turned (its vertical bitmap stays
+// as it was).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +52,7 @@ extern int32_t vid_background_enabled;  // bit 0: System 16 background tile laye
 void vid_render_frame();
 void vid_select_present();           // presentation step after the display mode is set
 void pal_build_gamma_tables();       // gamma/brightness tables; resets the palette-slot cache
+void vid_rotate_view();              // the view turned the way this game's screen is mounted
 void vid_rotate_view_ccw();          // 320 x 224 view -> 224 x 320, turned counter-clockwise
 void vid_rotate_view_cw();           // same, clockwise
 

@@ -1,5 +1,6 @@
-# The System 16A, 16B and 18 end-to-end runs: 68000 programs assembled with binutils for
-# m68k and Z80 sound programs with z80asm, at build time, run through the real program.
+# The System 16A, 16B and 18 end-to-end runs and the presentation run: 68000 programs
+# assembled with binutils for m68k and Z80 sound programs with z80asm, at build time,
+# run through the real program.
 set(SYSTEM16_PROG_DIR ${CMAKE_CURRENT_BINARY_DIR}/system16_programs)
 vld_m68k_programs(system16_m68k_programs ${SYSTEM16_PROG_DIR}
   ${CMAKE_SOURCE_DIR}/tests/system16/programs/s16_main.s ${CMAKE_SOURCE_DIR}/tests/system16/programs/lghost_main.s)
@@ -13,4 +14,10 @@ if(Python3_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/system16/e2e_system16.py
             $<TARGET_FILE:veldrane> ${SYSTEM16_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/system16_e2e)
   set_tests_properties(system16_end_to_end PROPERTIES LABELS "system16;paced" TIMEOUT 240)
+  # What the screen shows of a 68000 game: the viewport rectangle, the vertical view
+  # turned either way, the overlays on it.
+  add_test(NAME system16_view_end_to_end
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/system16/e2e_view.py
+            $<TARGET_FILE:veldrane> ${SYSTEM16_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/system16_view_e2e)
+  set_tests_properties(system16_view_end_to_end PROPERTIES LABELS "system16;paced" TIMEOUT 240)
 endif()

@@ -1,7 +1,8 @@
 // System 16A, 16B and 18 board services: the System 16A I/O bank and its bridges, the
 // System 16B sound-latch write by board, the System 18 sound CPU's byte for the main
-// CPU and its exit line, the uPD7751 digest setting, and the "-show" and "-perf"
-// overlays of the render dispatcher.
+// CPU and its exit line, the uPD7751 digest setting, the "-show" and "-perf"
+// overlays of the render dispatcher, and the 68000 boards' presentation (the viewport
+// rectangle, the vertical view turned either way with the overlays on it).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "boards68k/fd1094.h"
 #include "core/config/settings.h"
 #include "core/emu_main.h"
+#include "core/emu_seams.h"
 #include "core/frame_runner.h"
 #include "cpu68k/m68k.h"
 #include "platform/bitmap.h"
@@ -214,21 +216,27 @@ protected:
         vid_seam_init();
         SndTest::TearDown();
     }
-    // Whether the text, drawn in the built-in font from (x, y), is what the work bitmap
-    // shows there: the glyph's set pixels in the overlay slot, the others untouched (0).
-    ::testing::AssertionResult shows(const std::string& text, int32_t x, int32_t y) {
+    // Whether the text, drawn in the built-in font from (x, y) of the work bitmap, is
+    // what pixel (x, y) gives there: the glyph's set pixels in the overlay slot, the
+    // others untouched (0).
+    template <class Pixel>
+    static ::testing::AssertionResult shows_through(const std::string& text, int32_t x, int32_t y, Pixel pixel) {
         for (size_t k = 0; k < text.size(); k++) {
             const uint8_t* glyph = bmp_font_glyphs[static_cast<uint8_t>(text[k]) - 32];
             for (int32_t row = 0; row < 8; row++)
                 for (int32_t col = 0; col < 8; col++) {
                     const uint8_t want = (glyph[row] & (0x80 >> col)) ? 255 : 0;
-                    const uint8_t got = work->rows[y + row][x + 8 * static_cast<int32_t>(k) + col];
+                    const uint8_t got = pixel(x + 8 * static_cast<int32_t>(k) + col, y + row);
                     if (got != want)
                         return ::testing::AssertionFailure()
                                << "'" << text << "' character " << k << " row " << row << " column " << col;
                 }
         }
         return ::testing::AssertionSuccess();
+    }
+    // The same, read from the work bitmap itself.
+    ::testing::AssertionResult shows(const std::string& text, int32_t x, int32_t y) {
+        return shows_through(text, x, y, [this](int32_t px, int32_t py) { return work->rows[py][px]; });
     }
 };
 
@@ -266,6 +274,103 @@ TEST_F(Overlays, ThePerformanceLineAndNothingWithoutTheOptions) {
     snd_stream.write = 999;
     vid_render_frame();
     EXPECT_TRUE(shows("1234567 0000042 0000007 0000003 0000999", 352, 88));
+}
+
+// --- the 68000 boards' presentation ---
+
+// The work bitmap holds a pattern (a pixel tells where it came from) and the screen
+// bitmap has the display size; what the render dispatcher presents is checked pixel by
+// pixel against where the pattern says it must come from.
+class Presentation : public Overlays {
+protected:
+    Bitmap* vertical = nullptr;
+    static uint8_t pattern(int32_t x, int32_t y) { return static_cast<uint8_t>(x * 7 + y * 13 + 1); }
+    void fill_pattern() {
+        for (int32_t y = 0; y < 400; y++)
+            for (int32_t x = 0; x < 1024; x++) work->rows[y][x] = pattern(x, y);
+    }
+    void screen(int32_t w, int32_t h) {
+        if (bmp_screen) bmp_destroy(bmp_screen);  // forgets bmp_screen
+        bmp_screen = bmp_create(w, h);
+    }
+    // A vertical game's bitmaps and presentation, as the start-up leaves them.
+    void vertical_game(int32_t board18_kind) {
+        emu_vertical = 1;
+        s18_board_kind = board18_kind;
+        if (!vertical) vertical = bmp_create(224, 320);
+        bmp_clear(vertical);
+        vid_vertical_bitmap = vertical;
+        screen(224, 320);
+        vid_select_present();
+    }
+    void TearDown() override {
+        if (bmp_screen) bmp_destroy(bmp_screen);
+        if (vertical) bmp_destroy(vertical);
+        emu_vertical = 0;
+        s18_board_kind = 0;
+        vid_viewport = VidViewportRecord{};
+        emu_center_x = emu_center_y = 0;
+        Overlays::TearDown();
+    }
+};
+
+TEST_F(Presentation, TheViewOrTheViewportRectangleAtTheFrameOffset) {
+    struct Case {
+        VidViewportRecord viewport;
+        int32_t screen_w, screen_h, center_x, center_y;
+        int32_t src_x, src_y, w, h;  // the work bitmap's rectangle that must be shown
+    } cases[] = {
+        {{0, 0, 0, 0}, 400, 300, 40, 38, 352, 88, 320, 224},       // no viewport: the view, centred
+        {{16, 8, 288, 208}, 288, 208, 0, 0, 368, 96, 288, 208},    // x, y count from (352, 88)
+        {{0, 24, 320, 200}, 320, 200, 0, 0, 352, 112, 320, 200},
+    };
+    for (const Case& c : cases) {
+        fill_pattern();
+        vid_viewport = c.viewport;
+        emu_center_x = c.center_x;
+        emu_center_y = c.center_y;
+        screen(c.screen_w, c.screen_h);
+        vid_select_present();
+        vid_render_frame();
+        for (int32_t y = 0; y < c.screen_h; y++)
+            for (int32_t x = 0; x < c.screen_w; x++) {
+                const int32_t vx = x - c.center_x, vy = y - c.center_y;
+                const bool inside = vx >= 0 && vy >= 0 && vx < c.w && vy < c.h;
+                ASSERT_EQ(bmp_screen->rows[y][x], inside ? pattern(c.src_x + vx, c.src_y + vy) : 0)
+                    << "viewport x " << c.viewport.x << " y " << c.viewport.y << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(Presentation, AVerticalGameIsTurnedTheWayItsScreenIsMounted) {
+    // Counter-clockwise on a System 16 board: the view's right column is the top row;
+    // clockwise on System 18 kind 4: its left column is.
+    for (const int32_t kind : {0, 4}) {
+        fill_pattern();
+        vertical_game(kind);
+        vid_render_frame();
+        for (int32_t y = 0; y < 320; y++)
+            for (int32_t x = 0; x < 224; x++) {
+                const int32_t vx = kind == 4 ? y : 319 - y, vy = kind == 4 ? 223 - x : x;
+                ASSERT_EQ(bmp_screen->rows[y][x], pattern(352 + vx, 88 + vy))
+                    << "kind " << kind << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(Presentation, TheOverlaysAreSeenTurnedOnAVerticalGame) {
+    vertical_game(0);
+    Settings.perf = 1;
+    emu_perf_cpu_ticks = 7654321;
+    Settings.show_address = 0x400;
+    vid_render_frame();
+    // The screen read back through the turn: work (x, y) of the view is screen column
+    // y - 88, row 319 - (x - 352).
+    auto turned = [](int32_t x, int32_t y) { return bmp_screen->rows[319 - (x - 352)][y - 88]; };
+    EXPECT_TRUE(shows_through("7654321 ", 352, 88, turned)) << "the performance line";
+    const std::string first = "[0400]:  ffff  ffff  ffff  ffff";
+    EXPECT_TRUE(shows_through(first, (1024 - 8 * static_cast<int32_t>(first.size())) / 2, 112, turned))
+        << "the memory window";
 }
 
 }  // namespace
