@@ -2,6 +2,7 @@
 #include "frontend/menu_paths.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "core/config/settings.h"
 #include "core/emu_main.h"
@@ -21,8 +22,6 @@ constexpr FolderRow FOLDERS[7] = {
     {"F4", "GAME RAM"},             {"F5", "SCREENSHOTS"}, {"F6", "MOVIES"},
     {"F7", "EXTERNAL SAMPLES"},
 };
-constexpr size_t MAX_TEXT = 77;
-
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 void draw_editor(const char* label, const std::string& text, int32_t cursor) {
@@ -104,8 +103,12 @@ int32_t menu_path_edit_key(std::string& text, int32_t& cursor, int32_t key, bool
         return 0;
     default: break;
     }
-    if (ch >= 32 && ch <= 126 && ch != '"' && text.size() < MAX_TEXT) {
-        text.insert(static_cast<size_t>(cursor), 1, static_cast<char>(ch));
+    if (ch < 32 || ch > 126 || ch == '"') return 0;
+    // Only texts the core takes as a folder: 77 characters, a final separator more.
+    std::string longer = text;
+    longer.insert(static_cast<size_t>(cursor), 1, static_cast<char>(ch));
+    if (ini_folder_fits(longer.c_str())) {
+        text = std::move(longer);
         ++cursor;
     }
     return 0;

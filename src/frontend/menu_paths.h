@@ -6,8 +6,9 @@
 // Public calls: menu_paths, menu_path_edit_key, menu_folder_to_test,
 // menu_folder_exists.
 //
-// The edited text and the folder test hold paths of any length; the core still
-// refuses a folder longer than 77 characters, and the editor stops inserting at 77.
+// The edited text and the folder test hold paths of any length; the editor inserts
+// only while the text stays one the core takes as a folder (77 characters, or 78
+// ending in a separator), and the core refuses any other.
 // Not emulated: drive letters (a drive root such as "C:\" is tested as written and
 // does not exist on this system).
 #pragma once

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/emu_main.h"
+#include "core/gcs/directive_util.h"
 #include "core/gcs/gcs.h"
 #include "core/config/settings.h"
 #include "platform/host/host_clock.h"
@@ -197,8 +198,12 @@ int win_main(int argc, char** argv) {
   const char* game = argv[1];
   if (strcasecmp(game, "select") == 0 || game[0] == '-') return emu_main(argc, argv);
 
-  if (strlen(game) > 20 || strpbrk(game, "/\\:")) {
+  // Only a script of the script folder runs: a name with a folder part, or "." and
+  // "..", is refused as the settings' default game is (with its "PATH_NAME" report).
+  const bool bare = gcs_game_name_ok(game);
+  if (strlen(game) > 20 || !bare) {
     fputs("Invalid GCS name.\n", stderr);
+    if (!bare) gcs_fail("PATH_NAME");
     return 2;
   }
   char path[128];

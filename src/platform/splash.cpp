@@ -24,7 +24,7 @@ int32_t win_splash_reason;
 
 namespace {
 
-const char* const SPLASH_PICTURE = "ART\\30YEARS.BMP";
+const std::string SPLASH_PICTURE = std::string(win_art_folder) + "30YEARS.BMP";
 constexpr uint32_t SPLASH_MS = 7500;        // longest showing
 constexpr uint32_t SPLASH_DEAF_MS = 200;    // input is only remembered this long
 
@@ -200,7 +200,7 @@ static bool any_input_held() {
 
 int32_t win_splash() {
   RgbPicture loaded;
-  if (bmp_file_load(SPLASH_PICTURE, &loaded) != 0 || loaded.w < 1 || loaded.h < 1) return 0;
+  if (bmp_file_load(SPLASH_PICTURE.c_str(), &loaded) != 0 || loaded.w < 1 || loaded.h < 1) return 0;
   picture = std::move(loaded);
   // The title puts the display in the front end's mode first; a splash started
   // without it gets a window of that size.

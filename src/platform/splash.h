@@ -23,6 +23,10 @@
 
 #include <cstdint>
 
+// The folder of the program's own pictures, the splash picture among them (the game
+// scripts' folders may never be this one).
+inline constexpr char win_art_folder[] = "ART\\";
+
 extern uint8_t win_splash_active;   // the splash is shown (the presentation takes its path)
 extern uint8_t win_splash_compose;  // the splash back buffer must be composed again
 extern int32_t win_splash_reason;   // why it ended: 0 time-out or quit, 1 key, 2 click, 3 controller

@@ -24,9 +24,12 @@ endfunction()
 vld_cli_test(sample_rate_range ARGS x -r 8000 FILES GCS/x.GCS)
 # Two unknown options: two lines, then one "Command line error !".
 vld_cli_test(two_unknown ARGS -foo -BAR)
-# Game names the entry refuses.
+# Game names the entry refuses; one with a folder part, "." or "..", is refused as the
+# settings' default game is, with its "PATH_NAME" report.
 vld_cli_test(name_too_long ARGS abcdefghijklmnopqrstu)
 vld_cli_test(name_with_path ARGS ../x)
+vld_cli_test(name_dot ARGS .)
+vld_cli_test(name_dot_dot ARGS ..)
 # No settings file, no game, no title picture: the default settings file is left
 # behind, and the title cannot start (exit code -1) and says which picture is missing.
 vld_cli_test(empty_folder ARGS "" INI)

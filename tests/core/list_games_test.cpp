@@ -74,3 +74,29 @@ TEST(ListGames, NamesWithControlCharactersAreLeftOut) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out, "\nList of games\nTabbed\nPlain Name\n");
 }
+
+// Characters past the C0 range that terminals act on are left out too: DEL, the C1
+// controls as single bytes (a CSI 0x9B, an OSC 0x9D) or in UTF-8, and the
+// bidirectional controls; other UTF-8 text and Latin-1 letters are printed.
+TEST(ListGames, NamesWithTerminalControlsAreLeftOut) {
+    const struct {
+        const char* name;
+        bool printed;
+    } cases[] = {
+        {"Csi\x9b" "2J", false},         {"Osc\x9d" "0;x\x9c", false},   {"Del\x7f", false},
+        {"Utf8csi\xc2\x9b" "2J", false}, {"Rlo\xe2\x80\xae" "evil", false}, {"Rli\xe2\x81\xa7x", false},
+        {"Rlm\xe2\x80\x8fx", false},     {"Alm\xd8\x9cx", false},
+        {"Caf\xc3\xa9", true},           {"A\xe2\x80\x94" "B", true},     {"Latin1caf\xe9", true},
+        {"Nbsp\xc2\xa0x", true},       {"Cut\xe2\x80", false},  // a cut sequence: its bytes alone
+    };
+    std::vector<std::pair<std::string, std::string>> scripts;
+    std::string expected = "\nList of games\n";
+    for (size_t i = 0; i < std::size(cases); i++) {
+        scripts.push_back({std::string(1, static_cast<char>('a' + i)) + ".gcs", std::string(".game ") + cases[i].name + "\n"});
+        if (cases[i].printed) expected += std::string(cases[i].name) + "\n";
+    }
+    int code = 0;
+    std::string out = list_output(scripts, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, expected);
+}

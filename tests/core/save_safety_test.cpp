@@ -115,6 +115,9 @@ TEST_F(SaveSafety, SaveromWritesOnlyNewFilesOfItsOwn) {
         {".rampath datas\\link\n.saverom 0x30 64 victim.bin\n", "outside/victim.bin", "rampath: PATH_NAME"},
         {".rampath away\n.saverom 0x30 64 victim.bin\n", "outside/victim.bin", "rampath: PATH_NAME"},
         {".saverom 0x30 64 other.bin\n", "bin/datas/other.bin", "saverom: FILE_EXISTS"},
+        // The program's own pictures: a splash picture written there shows at every start.
+        {".rampath ART\n.saverom 0x30 64 30YEARS.BMP\n", "bin/ART/30YEARS.BMP", "rampath: PATH_NAME"},
+        {".rampath art\\\n.saverom 0x30 64 30YEARS.BMP\n", "bin/art/30YEARS.BMP", "rampath: PATH_NAME"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -151,6 +154,33 @@ TEST_F(SaveSafety, SaveromWritesOnlyNewFilesOfItsOwn) {
     EXPECT_EQ(dump[0], '\x12');
     EXPECT_EQ(run_quiet({"veldrane", "dump", "-notitle"}), 0);
     EXPECT_EQ(read_file("bin/datas/code.bin"), dump);
+}
+
+// The link rule is for the folders a script gives: the user's own RAM folder may lie
+// behind a symbolic link, and saverom writes there as the SRAM save of the run does.
+TEST_F(SaveSafety, UsersRamFolderBehindALinkTakesTheDump) {
+    fs::create_directories(root / "elsewhere/ram");
+    fs::create_directory_symlink(root / "elsewhere", root / "bin/linked");
+    write_file("bin/VELDRANE.INI", "[paths]\nram=.\\linked\\ram\\\n");
+    write_game("dump", cpu() + ".defram 0xFF 64\n.shortname dump\n.patchcode 0 0x12\n.saverom 0 1 code.bin\n");
+    std::string err;
+    ASSERT_EQ(run_quiet({"veldrane", "dump", "-notitle"}, &err), 0) << err;
+    const std::string dump = read_file("elsewhere/ram/code.bin");
+    ASSERT_EQ(dump.size(), 1024u);
+    EXPECT_EQ(dump[0], '\x12');
+    EXPECT_TRUE(exists("elsewhere/ram/dump.ram"));
+}
+
+// A dump that cannot be written ends the run naming the file and the system's reason.
+TEST_F(SaveSafety, FailedDumpSaysWhichFileAndWhy) {
+    const std::string folder = (root / "missing/deeper").string() + "/";
+    write_file("bin/VELDRANE.INI", "[paths]\nram=" + folder + "\n");
+    write_game("dump", cpu() + ".patchcode 0 0x12\n.saverom 0 1 code.bin\n");
+    std::string err;
+    EXPECT_EQ(run_quiet({"veldrane", "dump", "-notitle"}, &err), -1);
+    EXPECT_NE(err.find("Cannot save memory dump to " + folder + "code.bin: No such file or directory\n"),
+              std::string::npos)
+        << err;
 }
 
 TEST_F(SaveSafety, GameNamesStayInTheScriptFolder) {

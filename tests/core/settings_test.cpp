@@ -160,6 +160,28 @@ TEST_F(SettingsFile, SampleRatesOutsideTheOutputRangeAreTaken22050) {
     EXPECT_EQ(settings_sample_rate(), 22050);
 }
 
+// The file gives the first section of a name: a digest standing only in a second
+// [sound] section is not read, and the setting says so instead of "none set".
+TEST_F(SettingsFile, DigestInASecondSoundSectionIsKnownUnread) {
+    const struct {
+        const char* text;
+        uint8_t state;
+        uint32_t digest;
+    } cases[] = {
+        {"[sound]\nsoundcard=1\n[keys]\n[sound]\nupd7751digest=6a3c1b52\n", SETTINGS_DIGEST_UNREAD, 0},
+        {"[sound]\nupd7751digest=0x0000ff\n[SOUND]\nupd7751digest=6a3c1b52\n", SETTINGS_DIGEST_SET, 0xFF},
+        {"[sound]\nsoundcard=1\n[sound2]\nupd7751digest=6a3c1b52\n", SETTINGS_DIGEST_NONE, 0},
+        {"[sound]\nupd7751digest=123456789\n", SETTINGS_DIGEST_TOO_LONG, 0},
+    };
+    for (const auto& c : cases) {
+        write_ini(c.text);
+        settings_init();
+        ini_read_settings();
+        EXPECT_EQ(Settings.upd7751_digest_set, c.state) << c.text;
+        EXPECT_EQ(Settings.upd7751_digest, c.digest) << c.text;
+    }
+}
+
 TEST_F(SettingsFile, ArcadeResetsTheResolutions) {
     write_ini("[screen]\narcade=1\nxres=800\nyres=600\nxres_vert=1024\nscanlines=1\neagle=1\n");
     ini_read_settings();
@@ -211,6 +233,68 @@ TEST_F(SettingsFile, OverlongFoldersStopTheRun) {
     settings_init();
     ini_read_settings();
     EXPECT_EQ(std::string(PathSettings.rom_folder), std::string(77, 'x') + "\\");
+}
+
+// Every folder the program accepts is written back in a form it accepts again: each
+// key at its longest accepted length, set in the file or in the folders editor, read,
+// written back at the end of the run and read by the next run unchanged.
+TEST_F(SettingsFile, LongestFoldersSurviveTheirRoundTrip) {
+    // The next run: the file as this run left it, every record afresh.
+    auto next_run = [this]() -> std::string {
+        read_ini();
+        file_init();
+        file_ini_set_path("VELDRANE.INI");
+        settings_init();
+        emu_exit_hook = throw_exit;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        std::string stopped;
+        try {
+            ini_read_settings();
+        } catch (const Exited&) {
+            stopped = "stopped";
+        }
+        testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        return stopped.empty() ? "" : err;
+    };
+    struct Case {
+        const char* key;
+        int index;  // of ini_get_folder
+        size_t longest;  // without a separator; one more with it
+    } cases[] = {
+        {"roms", 0, 77}, {"zip", 0, 77}, {"gcs", 1, 77}, {"sav", 2, 78},
+        {"ram", 3, 78},  {"pcx", 4, 78}, {"movie", 5, 78}, {"zsmp", 6, 78},
+    };
+    for (const Case& c : cases) {
+        for (const char* end : {"", "\\", "/"}) {
+            std::string text = std::string(c.longest, static_cast<char>('a' + c.index)) + end;
+            SCOPED_TRACE(std::string(c.key) + "=" + text);
+            write_ini(std::string("[paths]\n") + c.key + "=" + text + "\n");
+            ASSERT_EQ(next_run(), "");
+            const std::string folder = ini_get_folder(c.index);
+            EXPECT_EQ(folder, *end ? text : text + "\\");
+            Settings.video_width = 320;
+            Settings.video_height = 240;
+            ini_write_settings();
+            ASSERT_EQ(next_run(), "");
+            EXPECT_EQ(ini_get_folder(c.index), folder);
+        }
+    }
+    // The folders editor: the longest text it takes for each folder, saved at once.
+    for (int index = 0; index <= 6; index++) {
+        for (const char* end : {"", "\\"}) {
+            std::string text = std::string(77, static_cast<char>('a' + index)) + end;
+            SCOPED_TRACE(std::to_string(index) + ": " + text);
+            write_ini("");
+            ASSERT_EQ(next_run(), "");
+            ASSERT_EQ(ini_set_folder(index, text.c_str()), 1);
+            const std::string folder = ini_get_folder(index);
+            ini_write_folders();
+            ASSERT_EQ(next_run(), "");
+            EXPECT_EQ(ini_get_folder(index), folder);
+        }
+    }
 }
 
 // A script's savpath, rampath and pcxpath hold for its run; the file keeps the
@@ -267,6 +351,8 @@ TEST_F(SettingsFile, FolderHelpers) {
     EXPECT_STREQ(PathSettings.samples_archive_path, "snd/");
     EXPECT_EQ(ini_set_folder(3, std::string(77, 'a').c_str()), 1);
     EXPECT_EQ(ini_set_folder(3, std::string(78, 'a').c_str()), 0);
+    EXPECT_EQ(ini_set_folder(0, (std::string(77, 'a') + "/").c_str()), 1);  // it adds none
+    EXPECT_EQ(ini_set_folder(0, (std::string(78, 'a') + "/").c_str()), 0);
     EXPECT_EQ(ini_set_folder(7, "x"), 0);
     EXPECT_EQ(ini_get_folder(7), nullptr);
 

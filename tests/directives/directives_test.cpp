@@ -87,7 +87,7 @@ protected:
             token = "exit " + std::to_string(e.code);
         }
         std::fflush(stdout);
-        testing::internal::GetCapturedStdout();
+        out = testing::internal::GetCapturedStdout();
         std::string err = testing::internal::GetCapturedStderr();
         if (!token.empty() && token == "exit 2") {
             size_t at = err.rfind(": ");
@@ -97,6 +97,7 @@ protected:
     }
 
     std::string folder;
+    std::string out;  // what the last run printed on standard output
 };
 
 Bytes filled(size_t n, uint8_t v) { return Bytes(n, v); }
@@ -373,13 +374,34 @@ TEST_F(Directives, Z80ProgramSpeechAndFirmware) {
     Settings.upd7751_digest = reg;
     EXPECT_EQ(run(gcs_cmd_mcu7751, {"FW"}), "");
     EXPECT_EQ(snd_upd7751_firmware[1023], fw[1023]);
-    Settings.upd7751_digest_set = 2;  // an unreadable setting refuses even the right image
-    EXPECT_EQ(run(gcs_cmd_mcu7751, {"FW"}), "MCU_FIRMWARE");
-    Settings.upd7751_digest_set = 0;  // none set: any image is used
+    // A setting the program cannot use refuses even the right image, and says why.
+    const struct {
+        uint8_t state;
+        const char* why;
+    } unusable[] = {
+        {SETTINGS_DIGEST_NOT_HEX, "upd7751digest in VELDRANE.INI is no hex number\n"},
+        {SETTINGS_DIGEST_TOO_LONG, "upd7751digest in VELDRANE.INI is too long: a digest has at most 8 hex digits\n"},
+        {SETTINGS_DIGEST_UNREAD, "upd7751digest in VELDRANE.INI stands in a second [sound] section, which is not "
+                                 "read: move it into the first\n"},
+    };
+    for (const auto& u : unusable) {
+        Settings.upd7751_digest_set = u.state;
+        EXPECT_EQ(run(gcs_cmd_mcu7751, {"FW"}), "MCU_FIRMWARE");
+        EXPECT_EQ(out, std::string(u.why) + "GCS ?:0 .: MCU_FIRMWARE\n");
+    }
+    Settings.upd7751_digest_set = 0;  // none set: any image is used, its CRC logged once
     EXPECT_EQ(run(gcs_cmd_mcu7751, {"FW2"}), "MCU_SIZE");
     file("FW3", counting(1024, 3));
     EXPECT_EQ(run(gcs_cmd_mcu7751, {"FW3"}), "");
     EXPECT_EQ(snd_upd7751_firmware[5], counting(1024, 3)[5]);
+    const std::string logged = out;
+    EXPECT_EQ(logged.rfind("uPD7751 firmware CRC ", 0), 0u) << logged;
+    EXPECT_EQ(run(gcs_cmd_mcu7751, {"FW3"}), "");
+    EXPECT_EQ(out, "");
+    gcs_init();  // as a new process: logged again
+    gcs_check_mode = 1;
+    EXPECT_EQ(run(gcs_cmd_mcu7751, {"FW3"}), "");
+    EXPECT_EQ(out, logged);
     file("C2", filled(0x30000, 0));
     EXPECT_EQ(run(gcs_cmd_c2samples, {"C2"}), "C2_SAMPLE_SIZE");
 }

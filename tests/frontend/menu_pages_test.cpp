@@ -285,6 +285,13 @@ TEST_F(Pages, FolderTestAndEditKeys) {
   int32_t cursor = 77;
   EXPECT_EQ(menu_path_edit_key(text, cursor, 48 * 256 + 'b', false), 0);
   EXPECT_EQ(text.size(), 77u);                      // full: nothing inserted
+  menu_path_edit_key(text, cursor, 43 * 256 + '\\', false);
+  EXPECT_EQ(text, std::string(77, 'a') + "\\");  // but a final separator, which the core adds
+  menu_path_edit_key(text, cursor, 14 * 256 + 8, false);
+  cursor = 10;
+  menu_path_edit_key(text, cursor, 43 * 256 + '\\', false);
+  EXPECT_EQ(text.size(), 77u);  // inside the text it does not end it: refused
+  cursor = 77;
   menu_path_edit_key(text, cursor, 14 * 256 + 8, false);  // Backspace still works
   EXPECT_EQ(text.size(), 76u);
   menu_path_edit_key(text, cursor, 40 * 256 + '"', false);

@@ -21,8 +21,9 @@ vld_entry_test(missing_script ARGS pdrift CODE 2
 # (These folders hold no title picture: the runs that get that far skip the title.)
 vld_entry_test(name_20_chars ARGS abcdefghijklmnopqrst -notitle FILES GCS/abcdefghijklmnopqrst.GCS
                CODE 2 NOT_STDERR "Invalid GCS name|Missing GCS")
-vld_entry_test(name_colon ARGS a:b CODE 2 STDERR "^Invalid GCS name\\.\n$")
-vld_entry_test(name_backslash ARGS "a\\\\b" CODE 2 STDERR "^Invalid GCS name\\.\n$")
+# A name with a folder or drive part gets the "PATH_NAME" report as well.
+vld_entry_test(name_colon ARGS a:b CODE 2 STDERR "^Invalid GCS name\\.\nGCS \\?:0 \\.: PATH_NAME\n$")
+vld_entry_test(name_backslash ARGS "a\\\\b" CODE 2 STDERR "^Invalid GCS name\\.\nGCS \\?:0 \\.: PATH_NAME\n$")
 # "select" in any case, or an option first, goes straight to the emulator main.
 vld_entry_test(select_any_case ARGS SeLeCt -notitle CODE 0 LOG "Back to dos !")
 vld_entry_test(option_first ARGS -notitle CODE 0 LOG "Back to dos !")

@@ -185,8 +185,9 @@ TEST(Upd7751Digest, TheSettingTextIsHexOrNothing) {
     };
     const Case cases[] = {
         {"", 0, 0},          {"   ", 0, 0},          {"6a3c1b52", 1, 0x6A3C1B52u}, {"0x6A3C1B52", 1, 0x6A3C1B52u},
-        {" 0Xff \r", 1, 0xFF}, {"0", 1, 0},         {"123456789", 2, 0},          {"0x", 2, 0},
-        {"12g4", 2, 0},      {"-1", 2, 0},          {"0x0x12", 2, 0},
+        {" 0Xff \r", 1, 0xFF}, {"0", 1, 0},         {"123456789", 3, 0},          {"0x", 2, 0},
+        {"12g4", 2, 0},      {"-1", 2, 0},          {"0x0x12", 2, 0},             {"0x123456789", 3, 0},
+        {"12345678g", 2, 0},  // too long, but first of all no hex number
     };
     for (const Case& c : cases) {
         uint32_t d = 0;

@@ -6,10 +6,12 @@
 // pcxpath) hold for its run only and never reach the file; a "roms" or "gcs" folder
 // too long to hold stops the run with "PATH_LENGTH", as the other folder keys do,
 // instead of being replaced by the default (and that default written back); each
-// folder key that stops the run is named on the error output first.
+// folder key that stops the run is named on the error output first; a "roms" or
+// "gcs" folder of 78 characters ending in a separator (what a 77-character folder is
+// written back as) is accepted, so every folder the program accepts reads back.
 //
 // Public calls: ini_read_settings, ini_write_settings, ini_read_folders,
-// ini_write_folders, ini_get_folder, ini_set_folder, ini_is_directory,
+// ini_write_folders, ini_get_folder, ini_set_folder, ini_folder_fits, ini_is_directory,
 // ini_migrate_folder, ini_migrate_sample_folder, ini_strip_to_folder, gcs_make_path,
 // settings_sample_rate, settings_parse_digest, settings_init.
 //
@@ -57,8 +59,7 @@ struct SettingsRecord {
     uint32_t show_address;   // 68000 address of the memory window ("-show"; 0 none)
     int32_t movie_slot;      // -1 plain movie file, 0-9 numbered
     // [sound] "upd7751digest": the CRC-32 register (no final inversion) that this
-    // installation's uPD7751 firmware must have. 0: not set (any firmware is used and
-    // its CRC logged), 1: set, 2: the key holds no hex number (every firmware refused).
+    // installation's uPD7751 firmware must have; one of the SETTINGS_DIGEST_* states.
     uint8_t upd7751_digest_set;
     uint32_t upd7751_digest;
 };
@@ -111,15 +112,31 @@ void ini_write_settings();
 void ini_read_folders();
 void ini_write_folders();
 char* ini_get_folder(int32_t index);
+// Sets folder index (0 ROMs, 1 scripts, 2 saves, 3 RAM, 4 snapshots, 5 movies,
+// 6 samples) by Rule B; 0 for another index or a text ini_folder_fits refuses.
 int32_t ini_set_folder(int32_t index, const char* text);
+// A folder text Rule B takes (the "roms" and "gcs" keys, the folders editor): at
+// most 77 characters, or 78 when the last one is a separator.
+bool ini_folder_fits(const char* text);
 bool ini_is_directory(const char* path);
 void ini_migrate_folder(char* folder, const char* old_default, const char* new_default);
 void ini_migrate_sample_folder();
 void ini_strip_to_folder(char* path);
 int32_t gcs_make_path(const char* name, char* destination, int32_t size);
 
-// Reads the "upd7751digest" text: 1 and *digest for one to eight hex digits (an
-// optional "0x" first, blanks around ignored), 0 for an empty text, 2 otherwise.
+// What the "upd7751digest" setting holds. Only with NONE is any firmware used (and its
+// CRC logged); every state but SET refuses every firmware, the log saying why.
+enum : uint8_t {
+    SETTINGS_DIGEST_NONE = 0,      // not set
+    SETTINGS_DIGEST_SET = 1,       // upd7751_digest holds it
+    SETTINGS_DIGEST_NOT_HEX = 2,   // the text is no hex number
+    SETTINGS_DIGEST_TOO_LONG = 3,  // more than eight hex digits
+    SETTINGS_DIGEST_UNREAD = 4,    // only in a second [sound] section, which is never read
+};
+
+// Reads the "upd7751digest" text: SET and *digest for one to eight hex digits (an
+// optional "0x" first, blanks around ignored), NONE for an empty text, TOO_LONG for
+// more hex digits, NOT_HEX otherwise.
 int32_t settings_parse_digest(const char* text, uint32_t* digest);
 
 // The output rate to use: Settings.sample_rate, or 22050 when it is 0 or outside

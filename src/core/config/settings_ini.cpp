@@ -8,6 +8,7 @@
 #include "core/gcs/gcs.h"
 #include "frontend/frontend.h"
 #include "platform/files.h"
+#include "platform/host/host_ini.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 static const char* const INI_NAME = "VELDRANE.INI";
 
@@ -46,7 +48,7 @@ void rule_a(char* folder) {
 }
 
 // Rule B: an empty folder becomes "."; a missing final separator is added. Callers
-// refuse texts longer than 77 characters first, so the result always fits.
+// refuse the texts ini_folder_fits refuses first, so the result always fits.
 void rule_b(char* folder, const char* text) {
     std::string f = text;
     if (f.empty()) f = ".";
@@ -72,10 +74,9 @@ void read_general_folder(char* field, const char* key, const char* def) {
     rule_a(field);
 }
 
-// The ROM and script folders: Rule B, for at most 77 characters.
+// The ROM and script folders: Rule B, for the texts ini_folder_fits accepts.
 void read_rule_b_folder(char* field, const char* key, const char* value) {
-    size_t n = std::strlen(value);
-    if (n > 77) folder_too_long(key, n);
+    if (!ini_folder_fits(value)) folder_too_long(key, std::strlen(value));
     rule_b(field, value);
 }
 
@@ -143,12 +144,29 @@ const char* user_folder(const char* in_effect, const char* users) {
     return ini_user_folders.known ? users : in_effect;
 }
 
+// The key stands in a second section of that name, which is never read (the first
+// section of a name is the one the file gives): the user still meant it.
+bool key_in_a_later_section(const char* section, const char* key) {
+    std::vector<uint8_t> data;
+    if (!file_ini_path[0] || file_read_regular(file_ini_path, FILE_INI_MAX_SIZE, data) != 0) return false;
+    IniDocument doc;
+    host_ini_parse(std::string(data.begin(), data.end()), doc);
+    return host_ini_key_in_later_section(doc, section, key);
+}
+
 void ini_write_hotkeys() {
     for (int i = 0; i < EMU_HOTKEY_COUNT; i++)
         file_ini_write_int("keys", emu_hotkey_names[i], emu_hotkeys[i]);
 }
 
 }  // namespace
+
+bool ini_folder_fits(const char* text) {
+    // 77 characters get the separator Rule B adds; the 78 characters written back
+    // then are the same folder, so they are accepted when they end in it.
+    size_t n = std::strlen(text);
+    return n <= 77 || (n == 78 && is_separator(text[77]));
+}
 
 bool ini_is_directory(const char* path) {
     size_t n = std::strlen(path);
@@ -256,6 +274,8 @@ void ini_read_settings() {
     s.upd7751_digest = 0;
     s.upd7751_digest_set = static_cast<uint8_t>(
         settings_parse_digest(file_ini_read_string("sound", "upd7751digest", ""), &s.upd7751_digest));
+    if (s.upd7751_digest_set == SETTINGS_DIGEST_NONE && key_in_a_later_section("sound", "upd7751digest"))
+        s.upd7751_digest_set = SETTINGS_DIGEST_UNREAD;
 
     for (int i = 0; i < EMU_HOTKEY_COUNT; i++)
         emu_hotkeys[i] = file_ini_read_int("keys", emu_hotkey_names[i], emu_hotkey_defaults[i]);
@@ -266,12 +286,11 @@ int32_t settings_parse_digest(const char* text, uint32_t* digest) {
     while (blank(*text)) text++;
     size_t n = std::strlen(text);
     while (n > 0 && blank(text[n - 1])) n--;
-    if (n == 0) return 0;
+    if (n == 0) return SETTINGS_DIGEST_NONE;
     if (n > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text += 2;
         n -= 2;
     }
-    if (n > 8) return 2;
     uint32_t v = 0;
     for (size_t i = 0; i < n; i++) {
         const char c = text[i];
@@ -279,11 +298,12 @@ int32_t settings_parse_digest(const char* text, uint32_t* digest) {
         if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
         else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
         else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
-        else return 2;
+        else return SETTINGS_DIGEST_NOT_HEX;
         v = v << 4 | d;
     }
+    if (n > 8) return SETTINGS_DIGEST_TOO_LONG;
     *digest = v;
-    return 1;
+    return SETTINGS_DIGEST_SET;
 }
 
 void ini_write_folders() {
@@ -369,7 +389,7 @@ char* ini_get_folder(int32_t index) {
 
 int32_t ini_set_folder(int32_t index, const char* text) {
     char* folder = ini_get_folder(index);
-    if (!folder || std::strlen(text) > 77) return 0;
+    if (!folder || !ini_folder_fits(text)) return 0;
     rule_b(folder, text);
     UserFoldersRecord& u = ini_user_folders;
     if (index == 2) std::strcpy(u.save_folder, folder);

@@ -16,6 +16,7 @@
 #include "cpu68k/m68k.h"
 #include "platform/files.h"
 #include "platform/host/host_path.h"
+#include "platform/splash.h"
 #include "sound/sound_seam.h"
 
 uint8_t* gcs_host_pointer(uint32_t address) {
@@ -55,6 +56,7 @@ int64_t gcs_loose_rom_size(const char* name) {
 void gcs_directives_begin_execution() {
     gcs_define_init();
     std::memset(snd_bgm_codes, 0, sizeof snd_bgm_codes);
+    gcs_ram_folder_given = 0;
 }
 
 bool gcs_relative_path_ok(const char* text) {
@@ -84,6 +86,8 @@ bool gcs_safe_write_folder(const char* text) {
     }
 }
 
+uint8_t gcs_ram_folder_given = 0;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -98,10 +102,8 @@ fs::path host_canonical(const char* folder) {
     return ec ? fs::path() : c;
 }
 
-}  // namespace
-
-bool gcs_write_folder_host_ok(const char* folder) {
-    // No component that exists may be a symbolic link.
+// No component of the folder that exists is a symbolic link.
+bool no_link_on_the_way(const char* folder) {
     std::string p = host_path_lookup(folder);
     std::string at = !p.empty() && p[0] == '/' ? "/" : "";
     size_t pos = at.size();
@@ -116,16 +118,26 @@ bool gcs_write_folder_host_ok(const char* folder) {
         if (lstat(at.c_str(), &st) != 0) break;  // the rest is made when first written
         if (S_ISLNK(st.st_mode)) return false;
     }
-    // Never a folder the program reads games from: a new file there would be taken
-    // for a game's ROM, script or sample.
-    fs::path target = host_canonical(folder);
-    const char* const read_folders[] = {gcs_rom_folder, PathSettings.rom_folder, PathSettings.gcs_folder,
-                                        PathSettings.samples_folder};
-    for (const char* read_folder : read_folders) {
-        if (read_folder[0] && !target.empty() && target == host_canonical(read_folder)) return false;
-    }
     return true;
 }
+
+// Not a folder the program reads from: a new file there would be taken for a game's
+// ROM, script or sample, or for one of the program's own pictures (a splash picture
+// would be shown at every start). Folders are found without regard to case, so a
+// folder differing only in case is the same one.
+bool not_a_read_folder(const char* folder) {
+    fs::path target = host_canonical(folder);
+    if (target.empty()) return true;
+    const char* const read_folders[] = {gcs_rom_folder, PathSettings.rom_folder, PathSettings.gcs_folder,
+                                        PathSettings.samples_folder, win_art_folder};
+    for (const char* read_folder : read_folders)
+        if (read_folder[0] && strcasecmp(target.c_str(), host_canonical(read_folder).c_str()) == 0) return false;
+    return true;
+}
+
+}  // namespace
+
+bool gcs_write_folder_host_ok(const char* folder) { return no_link_on_the_way(folder) && not_a_read_folder(folder); }
 
 bool gcs_game_name_ok(const char* name) {
     return name[0] && !std::strpbrk(name, "/\\:") && std::strcmp(name, ".") && std::strcmp(name, "..");
@@ -136,8 +148,9 @@ bool gcs_saverom_name_ok(const char* name) {
     return !save_owned_name(name);
 }
 
-bool gcs_saverom_target_ok(const char* folder, const char* name) {
-    if (!gcs_write_folder_host_ok(folder)) return false;
+bool gcs_saverom_target_ok(const char* folder, const char* name, bool script_given) {
+    // The user's own RAM folder may lie anywhere, links included; a script's may not.
+    if (script_given ? !gcs_write_folder_host_ok(folder) : !not_a_read_folder(folder)) return false;
     int32_t found = 0;
     std::string path = host_path_lookup((std::string(folder) + name).c_str(), &found);
     struct stat st;

@@ -26,7 +26,7 @@ void gcs_load_exact(const char* name, uint8_t* destination, uint32_t size, const
 int64_t gcs_loose_rom_size(const char* name);
 
 // The directives' own part of the start of an execution pass: the define symbols
-// back to their initial values and the looped-sample marks cleared.
+// back to their initial values, the looped-sample marks cleared, no RAM folder given.
 void gcs_directives_begin_execution();
 
 // The path rules of what a script makes the program read or write (the validator
@@ -37,15 +37,18 @@ void gcs_directives_begin_execution();
 // - gcs_safe_write_folder: a folder of savpath, pcxpath or rampath follows the same
 //   rule and names a subfolder (".", ".\" or "" would be the program's folder).
 // - gcs_write_folder_host_ok: on the host, no existing component of the folder is a
-//   symbolic link, and the folder is not one that games are read from (the ROM
-//   folders, the script folder, the samples folder).
+//   symbolic link, and the folder is not one the program reads from (the ROM
+//   folders, the script folder, the samples folder, the folder of its own pictures
+//   "ART"), compared without regard to case as the program finds folders.
 // - gcs_saverom_name_ok: a saverom file is a bare name (no folder part, not hidden
 //   or "." / "..") that no file of the program or a game may have (save_owned_name:
 //   settings, log, scripts, archives, SRAM, NVRAM, states, movies, snapshots).
-// - gcs_saverom_target_ok: the folder passes gcs_write_folder_host_ok and an entry
-//   of that name, if any, is a plain file (regular, one link, not executable): the
-//   handler then writes only when the file is new, and accepts an existing file only
-//   when it already holds exactly the dump (a repeated run of the same game).
+// - gcs_saverom_target_ok: the folder passes gcs_write_folder_host_ok (the user's
+//   own RAM folder, script_given false, only its read-folder rule: the user may keep
+//   it behind a link) and an entry of that name, if any, is a plain file (regular,
+//   one link, not executable): the handler then writes only when the file is new, and
+//   accepts an existing file only when it already holds exactly the dump (a repeated
+//   run of the same game).
 // - gcs_game_name_ok: a game name (the command line's, the settings' "defaultgcs",
 //   the defaultgcs directive's) names a script in the script folder: no folder part,
 //   no drive, not "." or "..".
@@ -54,4 +57,8 @@ bool gcs_relative_path_ok(const char* text);
 bool gcs_safe_write_folder(const char* text);
 bool gcs_write_folder_host_ok(const char* folder);
 bool gcs_saverom_name_ok(const char* name);
-bool gcs_saverom_target_ok(const char* folder, const char* name);
+bool gcs_saverom_target_ok(const char* folder, const char* name, bool script_given);
+
+// 1 once a rampath line of the running script has set the RAM folder (saverom then
+// writes into a folder the script gave); 0 at the start of every execution pass.
+extern uint8_t gcs_ram_folder_given;

@@ -77,6 +77,9 @@ void gcs_cmd_s18sound();
 void gcs_cmd_updstream();
 void gcs_cmd_mcu7751();
 void gcs_cmd_speech();
+// The sound directives' own state back to its start (the firmware CRC not logged yet);
+// called by gcs_init.
+void gcs_sound_init();
 
 // gcs_cmd_input.cpp: Identity, input and display directives: end, shortname, DIP switches, controls, system.
 void gcs_cmd_system();

@@ -1,9 +1,12 @@
 // CPU memory directives: game, romsize, defram, mapram, dup, patchcode, saverom,
 // loaddata, specialfunc, commonarea, saveextra, defmappedram; and the CPU-slot,
 // common-area and memory-record services they use (core/rom_memory.h).
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "boards68k/board16.h"
 #include "core/exit.h"
@@ -15,6 +18,7 @@
 #include "core/config/settings.h"
 #include "core/gcs/directive_util.h"
 #include "platform/files.h"
+#include "platform/host/host_path.h"
 
 CommonArea emu_common_area = {nullptr, 0, 0};
 DupEntry emu_dup_table[EMU_DUP_LIMIT];
@@ -37,6 +41,14 @@ MemoryBlock memory_blocks[MAX_BLOCKS];
 int memory_block_count = 0;
 
 uint32_t param(int k) { return gcs_parse_number(gcs_params.text[k]); }
+
+// The folder's real path (no link in it) with a final "/"; the folder as written
+// when it cannot be resolved (the writer then reports why).
+std::string real_folder(const char* folder) {
+    char resolved[PATH_MAX];
+    if (!realpath(host_path_lookup(folder).c_str(), resolved)) return folder;
+    return std::string(resolved) + "/";
+}
 bool has_param(int k) { return gcs_params.text[k][0] != 0; }
 
 // Whole 64 KB banks, zero-filled, followed by the interpreter's 0xFF padding.
@@ -330,14 +342,17 @@ void gcs_cmd_loaddata() {
 // The file goes into the folder of the RAM saves as a new file of its own: it never
 // replaces a file (an existing one is accepted only when it already holds exactly
 // this dump, as a repeated run of the same game leaves it), never takes a name of the
-// program's or a game's files and never goes through a symbolic link.
+// program's or a game's files and never goes through a symbolic link of a folder the
+// script gave (the user's own RAM folder may lie behind one). A write that fails
+// names the file and the system's reason before the program ends.
 void gcs_cmd_saverom() {
     if (gcs_check_mode) gcs_fail("TEST_WRITE_DISABLED");
     uint32_t bank = param(0) & 0xFF;
     uint32_t kb = param(1);
     const char* name = gcs_params.text[2];
     const char* folder = PathSettings.ram_folder;
-    if (!gcs_saverom_name_ok(name) || !gcs_saverom_target_ok(folder, name)) gcs_fail("PATH_NAME");
+    const bool given = gcs_ram_folder_given != 0;
+    if (!gcs_saverom_name_ok(name) || !gcs_saverom_target_ok(folder, name, given)) gcs_fail("PATH_NAME");
     if (kb < 1) gcs_fail("ALLOCATION_SIZE");
     size_t bytes = static_cast<size_t>(kb) * 1024;
     if (bytes > bank_span(bank, 0)) gcs_fail("ROM_BOUNDS");
@@ -349,10 +364,19 @@ void gcs_cmd_saverom() {
         buffer[i + 1] = t;
     }
     file_make_folder(folder);
-    int32_t written = file_create_new(folder, name, buffer, bytes);
+    // The new-file writer follows no link; the user's own folder may lie behind one,
+    // so it is given that folder's real path.
+    const std::string where = given ? std::string(folder) : real_folder(folder);
+    int32_t written = file_create_new(where.c_str(), name, buffer, bytes);
+    const int why = errno;
     std::free(buffer);
     if (written == FILE_NEW_EXISTS) gcs_fail("FILE_EXISTS");
-    if (written != FILE_NEW_CREATED && written != FILE_NEW_SAME) emu_exit(-1);
+    if (written != FILE_NEW_CREATED && written != FILE_NEW_SAME) {
+        // The run cannot go on without its dump: say which file and why first.
+        for (FILE* out : {stdout, stderr})
+            std::fprintf(out, "Cannot save memory dump to %s%s: %s\n", folder, name, std::strerror(why));
+        emu_exit(-1);
+    }
 }
 
 void gcs_cmd_dup() {

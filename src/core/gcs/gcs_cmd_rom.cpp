@@ -48,4 +48,5 @@ void gcs_cmd_path(int32_t kind) {
     if (kind == 2 && !gcs_relative_path_ok(text)) gcs_fail("PATH_NAME");
     std::snprintf(folder, 80, "%s", text);
     if (kind != 2) gcs_path_add_separator(folder);
+    if (kind == 7) gcs_ram_folder_given = 1;
 }

@@ -18,6 +18,9 @@
 namespace {
 constexpr uint32_t SPEECH_BLOCK = 0x100000;
 
+// The firmware's CRC has been logged (once a process, while no digest is set).
+bool crc_logged = false;
+
 uint32_t param_value(int i) { return gcs_parse_number(gcs_params.text[i]); }
 bool has_param(int i) { return i < GCS_MAX_PARAMS && gcs_params.text[i][0] != '\0'; }
 }  // namespace
@@ -187,17 +190,25 @@ void gcs_cmd_mcu7751() {
         gcs_fail("MCU_SIZE");
     }
     uint32_t reg = ~zip_crc32(0, data, 1024);  // zip_crc32 inverts on entry and exit
-    static bool crc_logged = false;
-    if (Settings.upd7751_digest_set == 0 && !crc_logged) {
+    const uint8_t state = Settings.upd7751_digest_set;
+    if (state == SETTINGS_DIGEST_NONE && !crc_logged) {
         crc_logged = true;
         std::printf("uPD7751 firmware CRC %08lx used; no upd7751digest is set in VELDRANE.INI\n",
                     static_cast<unsigned long>(reg));
     }
-    if (Settings.upd7751_digest_set == 2) std::printf("upd7751digest in VELDRANE.INI is no hex number\n");
-    if (Settings.upd7751_digest_set != 0 && (Settings.upd7751_digest_set != 1 || reg != Settings.upd7751_digest)) {
+    // Why a setting the program cannot use refuses every firmware.
+    if (state == SETTINGS_DIGEST_NOT_HEX) std::printf("upd7751digest in VELDRANE.INI is no hex number\n");
+    if (state == SETTINGS_DIGEST_TOO_LONG)
+        std::printf("upd7751digest in VELDRANE.INI is too long: a digest has at most 8 hex digits\n");
+    if (state == SETTINGS_DIGEST_UNREAD)
+        std::printf("upd7751digest in VELDRANE.INI stands in a second [sound] section, which is not read: "
+                    "move it into the first\n");
+    if (state != SETTINGS_DIGEST_NONE && (state != SETTINGS_DIGEST_SET || reg != Settings.upd7751_digest)) {
         std::free(data);
         gcs_fail("MCU_FIRMWARE");
     }
     std::memcpy(snd_upd7751_firmware, data, 1024);
     std::free(data);
 }
+
+void gcs_sound_init() { crc_logged = false; }

@@ -6,6 +6,7 @@
 
 #include "core/gcs/directive_util.h"
 #include "core/gcs/gcs.h"
+#include "core/gcs/gcs_cmd.h"
 #include "core/rom/rom.h"
 #include "core/config/settings.h"
 
@@ -156,4 +157,6 @@ void gcs_init() {
     gcs_file_name = nullptr;
     gcs_board18_high_profile = 0;
     gcs_check_mode = 0;
+    gcs_ram_folder_given = 0;
+    gcs_sound_init();
 }

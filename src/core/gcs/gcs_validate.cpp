@@ -18,8 +18,10 @@ uint32_t v(const Line& ln, int k) { return ln.values[k]; }
 size_t len(const Line& ln, int k) { return std::strlen(ln.params[k]); }
 
 // The RAM folder saverom lines write into as the lines above them set it: the
-// settings' folder until a rampath line (reset with the validation state).
+// settings' folder until a rampath line (reset with the validation state), and
+// whether a rampath line gave it.
 char ram_folder_in_effect[80];
+bool ram_folder_given = false;
 
 // ---- code memory and ROM regions ----
 
@@ -142,7 +144,7 @@ const char* r_loaddata(State& st, const Line& ln) { return addr_mapped(st, v(ln,
 
 const char* r_saverom(State& st, const Line& ln) {
     if (!gcs_saverom_name_ok(ln.params[2])) return "PATH_NAME";
-    if (!gcs_saverom_target_ok(ram_folder_in_effect, ln.params[2])) return "PATH_NAME";
+    if (!gcs_saverom_target_ok(ram_folder_in_effect, ln.params[2], ram_folder_given)) return "PATH_NAME";
     uint32_t kb = v(ln, 1);
     if (!in(kb, 1, 16384)) return "SIZE_RANGE";
     uint32_t extent = st.bank_extent[v(ln, 0)];
@@ -154,6 +156,7 @@ const char* r_write_folder(State&, const Line& ln) {
     const char* text = ln.params[0];
     if (!gcs_safe_write_folder(text) || !gcs_write_folder_host_ok(text)) return "PATH_NAME";
     if (!std::strcmp(ln.keyword, "rampath") && std::strlen(text) < sizeof ram_folder_in_effect) {
+        ram_folder_given = true;
         std::strcpy(ram_folder_in_effect, text);
         size_t n = std::strlen(text);
         if (text[n - 1] != '/' && text[n - 1] != '\\' && n + 1 < sizeof ram_folder_in_effect)
@@ -193,7 +196,9 @@ const char* r_game(State& st, const Line& ln) {
 
 const char* r_shortname(State& st, const Line& ln) {
     if (len(ln, 0) > 8) return "NAME_LENGTH";
-    if (std::strpbrk(ln.params[0], "/\\:.")) return "NAME";
+    // It names files (no folder part, no extension) and the game's sections of the
+    // settings file, whose name a "]" would end.
+    if (std::strpbrk(ln.params[0], "/\\:.]")) return "NAME";
     st.shortname_seen = 1;
     return nullptr;
 }
@@ -439,6 +444,7 @@ void build_rule_index() {
 void gcs_validator_init(GcsValidatorState* state) {
     std::memset(state, 0, sizeof *state);
     std::snprintf(ram_folder_in_effect, sizeof ram_folder_in_effect, "%s", PathSettings.ram_folder);
+    ram_folder_given = false;
     state->palette_bank = -1;
 }
 

@@ -16,8 +16,9 @@
 //
 // Not emulated: nothing of the directives is left out; `saverom` writes only a
 // new file of a bare name into the RAM folder, never replaces or shadows a file of
-// the program or a game and never follows a symbolic link (a script must not
-// choose where files are written, see directive_util.h).
+// the program or a game and never follows a symbolic link of a folder the script
+// gave (a script must not choose where files are written, see directive_util.h);
+// a failed write is reported with the file and the system's reason.
 #pragma once
 
 #include <cstddef>

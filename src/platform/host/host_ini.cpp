@@ -106,6 +106,21 @@ size_t host_ini_get(const IniDocument& doc, const char* section, const char* key
   return n;
 }
 
+bool host_ini_key_in_later_section(const IniDocument& doc, const char* section, const char* key) {
+  int seen = 0;  // sections of that name so far
+  bool in_section = false;
+  for (const IniDocument::Line& l : doc.lines) {
+    std::string name, k, v;
+    if (section_of(l.text, name)) {
+      in_section = same(name, section);
+      seen += in_section;
+    } else if (in_section && seen > 1 && key_of(l.text, k, v) && same(k, key)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void host_ini_set(IniDocument& doc, const char* section, const char* key, const char* value) {
   if (!section) return;
   std::vector<IniDocument::Line>& lines = doc.lines;

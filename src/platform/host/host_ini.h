@@ -12,7 +12,8 @@
 // ending the file already uses.
 //
 // Public calls: the in-memory document (host_ini_parse, host_ini_text, host_ini_get,
-// host_ini_set), and the one-call forms on a file (host_ini_read, host_ini_write).
+// host_ini_set, host_ini_key_in_later_section), and the one-call forms on a file
+// (host_ini_read, host_ini_write).
 // Not emulated: the registry mapping of win.ini and UTF-16 files.
 #pragma once
 
@@ -38,6 +39,10 @@ std::string host_ini_text(const IniDocument& doc);
 // out_size - 1 characters; returns the number of characters copied.
 size_t host_ini_get(const IniDocument& doc, const char* section, const char* key, const char* def,
                     char* out, size_t out_size);
+
+// 1 when a section of that name other than the first holds the key: a key no read
+// sees (the first section of a name is the one read), for the reader to report.
+bool host_ini_key_in_later_section(const IniDocument& doc, const char* section, const char* key);
 
 // Sets key=value in section; a null value removes the key, a null key removes the
 // whole section.
