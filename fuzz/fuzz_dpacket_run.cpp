@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <map>
 
-#include "../tests/tools/dpacket_kit.h"
 #include "boards8/boards8.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/packet.h"
@@ -20,6 +19,7 @@
 #include "core/exit.h"
 #include "cpu68k/m68k.h"
 #include "gvnet48/gvnet48.h"
+#include "tools/dpacket_kit.h"
 
 namespace {
 
