@@ -266,11 +266,11 @@ BOARD_LOOP = bytes([0xFB, 0x3E, 0x55, 0xD3, 0x00, 0xD3, 0x01, 0x32, 0x00, 0xC0, 
 
 
 def dpacket_run_seeds():
-    # Two frames with both CPUs running the loop; then zero programs for one frame. The
-    # G-80 vector board (type 28) builds its circuit at set-up, seconds in the sanitizer
-    # build: its first variant only.
-    seeds = [bytes([t, v, 1 | 4]) + BOARD_LOOP for t, v in dpacket_types() if t != 27 or v == 0]
-    seeds += [bytes([t, 0, 0]) for t in range(32) if t != 27]
+    # One frame with both CPUs running the loop (byte 2 bit 2), every type and variant;
+    # then zero programs for one frame, and two frames of the loop on the main CPU alone.
+    seeds = [bytes([t, v, 4]) + BOARD_LOOP for t, v in dpacket_types()]
+    seeds += [bytes([t, 0, 0]) for t in range(32)]
+    seeds += [bytes([t, 0, 1]) + BOARD_LOOP for t in (0, 13, 27, 30)]
     return seeds
 
 
