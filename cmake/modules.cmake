@@ -55,6 +55,34 @@ function(vld_test_dir dir)
   endif()
 endfunction()
 
+# vld_tool_test(NAME TEST NEEDS VAR... COMMAND ARGS...): add_test(NAME TEST COMMAND
+# ARGS...) when every VAR is true (what find_program or find_package found at configure
+# time). Otherwise the configure step says so, and a test of that name prints
+# "SKIPPED:" and the missing tools (named by their variables: AS31 is as31,
+# Python3_FOUND is python3) and is counted as skipped, so a run without the tool lists
+# the test as not run instead of dropping it. Properties set on TEST afterwards apply
+# to either.
+function(vld_tool_test)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME" "NEEDS;COMMAND")
+  set(missing)
+  foreach(var ${arg_NEEDS})
+    if(NOT ${var})
+      string(REGEX REPLACE "_FOUND$" "" tool ${var})
+      string(TOLOWER ${tool} tool)
+      list(APPEND missing ${tool})
+    endif()
+  endforeach()
+  if(NOT missing)
+    add_test(NAME ${arg_NAME} COMMAND ${arg_COMMAND})
+    return()
+  endif()
+  list(JOIN missing " and " missing)
+  message(STATUS "${arg_NAME} will be skipped: ${missing} not found")
+  add_test(NAME ${arg_NAME}
+    COMMAND ${CMAKE_COMMAND} -E echo "SKIPPED: ${missing} not found when the build was configured")
+  set_tests_properties(${arg_NAME} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
+endfunction()
+
 # vld_m68k_programs(TARGET OUTDIR SOURCES...): 68000 programs assembled at build time
 # (binutils for m68k), linked at address 0 and turned into flat binaries OUTDIR/<stem>.bin;
 # TARGET builds them all. The ELF files stay beside them for objdump.

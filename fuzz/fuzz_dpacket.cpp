@@ -14,9 +14,9 @@
 #include <map>
 #include <vector>
 
-#include "../tests/tools/dpacket_kit.h"
 #include "boards8/boards8.h"
 #include "boards8/dedicated/packet.h"
+#include "tools/dpacket_kit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

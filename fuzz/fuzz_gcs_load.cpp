@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "../tests/module_reset.h"
 #include "core/config/settings.h"
 #include "core/exit.h"
 #include "core/gcs/gcs.h"
@@ -34,6 +33,7 @@
 #include "cpu68k/m68k.h"
 #include "frontend/frontend.h"
 #include "fuzz_m68k_tables.h"
+#include "module_reset.h"
 #include "platform/files.h"
 #include "video/video.h"
 

@@ -21,8 +21,8 @@
 #include "core/gcs/gcs.h"
 #include "cpu68k/m68k.h"
 #include "fuzz_m68k_tables.h"
-#include "../tests/module_reset.h"
-#include "../tests/small_machine.h"
+#include "module_reset.h"
+#include "small_machine.h"
 
 struct FuzzExit {
     int code;

@@ -170,9 +170,18 @@ def edits(*triples):
     return out
 
 
+# Where the board parts of fuzz_state's single-CPU states start: after the banks, the
+# format word, the music byte and the inactive stack pointer (no extra ranges).
+STATE_PARTS = 139404 + 65536 + 9
+M51S_8751 = STATE_PARTS + 128       # the 8751 board: B16S, then M51S, then the board block
+PRE16 = STATE_PARTS                 # the pre-System 16 block
+M51S_PRE16 = PRE16 + 16             # the M51S part inside it
+RESEAL = 0x80                       # first-byte bit: the edited parts get their hashes back
+
+
 def state_seeds():
     return [
-        b"\x00", b"\x01", b"\x02",
+        b"\x00", b"\x01", b"\x02", b"\x03", b"\x04", b"\x05", b"\x06",
         b"\x00" + edits((0, 0x41), (124, 0x12)),
         b"\x00" + edits((139404 + 65536 + 32, 0)),       # the format word
         b"\x01" + edits((0x7FFFFF, 0xFF)),                # a board-part byte near the end
@@ -180,6 +189,22 @@ def state_seeds():
         b"\x00\x00",                                      # one byte shorter
         b"\x01\x00\x00",                                  # one byte longer
         b"\x02\x00\x00\x40",                              # 64 bytes longer
+        # The 8751's context: SP at the top of its direct space and PC at the end of the
+        # program (applied, then run); a step countdown out of bounds (refused).
+        bytes([3 | RESEAL]) + edits((M51S_8751 + 283, 0xFF), (M51S_8751 + 272, 0xFF), (M51S_8751 + 273, 0xFF)),
+        bytes([3 | RESEAL]) + edits((M51S_8751 + 311, 13)),
+        b"\x03" + edits((M51S_8751 + 16, 0x55)),           # edited without its hash: refused
+        # The pre-System 16 microcontroller's lines: a reset request and an interrupt
+        # level; the hold flag; another 8751 program's hash (refused).
+        bytes([4 | RESEAL]) + edits((PRE16 + 354, 1), (PRE16 + 355, 4), (M51S_PRE16 + 283, 0x80)),
+        bytes([4 | RESEAL]) + edits((PRE16 + 353, 1), (PRE16 + 356, 0x7F)),
+        bytes([4 | RESEAL]) + edits((M51S_PRE16 + 8, 0)),
+        # Kind 10: the FD1094 state restored; a dial byte out of bounds (refused).
+        bytes([5 | RESEAL]) + edits((PRE16 + 500, 0x77), (PRE16 + 501, 1)),
+        bytes([5 | RESEAL]) + edits((PRE16 + 415, 10)),
+        # Kind 11: the dial bytes checked only when byte 410 is 6 or more.
+        bytes([6 | RESEAL]) + edits((PRE16 + 410, 5), (PRE16 + 416, 10)),
+        bytes([6 | RESEAL]) + edits((PRE16 + 416, 10)),
     ]
 
 
@@ -241,11 +266,11 @@ BOARD_LOOP = bytes([0xFB, 0x3E, 0x55, 0xD3, 0x00, 0xD3, 0x01, 0x32, 0x00, 0xC0, 
 
 
 def dpacket_run_seeds():
-    # Two frames with both CPUs running the loop; then zero programs for one frame. The
-    # G-80 vector board (type 28) builds its circuit at set-up, seconds in the sanitizer
-    # build: its first variant only.
-    seeds = [bytes([t, v, 1 | 4]) + BOARD_LOOP for t, v in dpacket_types() if t != 27 or v == 0]
-    seeds += [bytes([t, 0, 0]) for t in range(32) if t != 27]
+    # One frame with both CPUs running the loop (byte 2 bit 2), every type and variant;
+    # then zero programs for one frame, and two frames of the loop on the main CPU alone.
+    seeds = [bytes([t, v, 4]) + BOARD_LOOP for t, v in dpacket_types()]
+    seeds += [bytes([t, 0, 0]) for t in range(32)]
+    seeds += [bytes([t, 0, 1]) + BOARD_LOOP for t in (0, 13, 27, 30)]
     return seeds
 
 

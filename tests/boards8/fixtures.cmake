@@ -13,11 +13,9 @@ target_compile_definitions(test_boards8 PRIVATE VLD_S1E_PACKETS="${S1E_PACKET_DI
 
 # Both families through the real program on the same packets: a timed run (picture and
 # audio capture) and a scripted 600-frame run (exit report and state dump).
-if(Python3_FOUND)
-  foreach(family s1 se)
-    add_test(NAME boards8_end_to_end_${family}
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/boards8/e2e_run.py ${family}
-              $<TARGET_FILE:veldrane> ${S1E_PACKET_DIR} ${CMAKE_CURRENT_BINARY_DIR}/boards8_e2e_${family})
-    set_tests_properties(boards8_end_to_end_${family} PROPERTIES TIMEOUT 120 LABELS "boards8;paced")
-  endforeach()
-endif()
+foreach(family s1 se)
+  vld_tool_test(NAME boards8_end_to_end_${family} NEEDS Python3_FOUND
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/boards8/e2e_run.py ${family}
+            $<TARGET_FILE:veldrane> ${S1E_PACKET_DIR} ${CMAKE_CURRENT_BINARY_DIR}/boards8_e2e_${family})
+  set_tests_properties(boards8_end_to_end_${family} PROPERTIES TIMEOUT 120 LABELS "boards8;paced")
+endforeach()

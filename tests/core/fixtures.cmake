@@ -1,10 +1,8 @@
 # The documents against the tree: the folders they name exist, the switches README
 # lists are read by the program.
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_FOUND)
-  add_test(NAME core_docs_match_the_tree
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/docs_check.py ${CMAKE_SOURCE_DIR})
-endif()
+vld_tool_test(NAME core_docs_match_the_tree NEEDS Python3_FOUND
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/docs_check.py ${CMAKE_SOURCE_DIR})
 
 # The program run once per validator case (over 200 runs of veldrane): a few seconds
 # optimised, most of a minute in the sanitizer build, whose suite leaves out the long

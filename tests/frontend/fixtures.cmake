@@ -4,14 +4,12 @@ target_compile_definitions(test_frontend PRIVATE VLD_LOGO_PCX="${VLD_LOGO_PCX}")
 
 # Runs of the real program through its front end (see selector_run.py).
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_FOUND)
-  foreach(check selector restart list)
-    add_test(NAME frontend_run_${check}
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/frontend/selector_run.py ${check}
-              $<TARGET_FILE:veldrane> ${VLD_LOGO_PCX} ${CMAKE_CURRENT_BINARY_DIR}/frontend_run_${check})
-    set_tests_properties(frontend_run_${check} PROPERTIES TIMEOUT 120 LABELS automation)
-  endforeach()
-endif()
+foreach(check selector restart list)
+  vld_tool_test(NAME frontend_run_${check} NEEDS Python3_FOUND
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/frontend/selector_run.py ${check}
+            $<TARGET_FILE:veldrane> ${VLD_LOGO_PCX} ${CMAKE_CURRENT_BINARY_DIR}/frontend_run_${check})
+  set_tests_properties(frontend_run_${check} PROPERTIES TIMEOUT 120 LABELS automation)
+endforeach()
 
 # "make demo"'s script asked for the selector (run headless, as without a display; its
 # scratch folders go below the build folder): the systems page, the System E list with

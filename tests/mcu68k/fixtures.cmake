@@ -14,10 +14,10 @@ if(AS31 AND Python3_FOUND)
     COMMAND ${AS31} -Fbin -O${bin} ${src}
     DEPENDS ${src} VERBATIM)
   add_custom_target(mcu68k_mcs51_programs ALL DEPENDS ${bin})
-  foreach(board i8751 pre16)
-    add_test(NAME mcu68k_end_to_end_${board}
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/mcu68k/e2e_mcu.py ${board}
-              $<TARGET_FILE:veldrane> ${MCU68K_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/mcu68k_e2e_${board})
-    set_tests_properties(mcu68k_end_to_end_${board} PROPERTIES LABELS "mcu68k;paced" TIMEOUT 120)
-  endforeach()
 endif()
+foreach(board i8751 pre16)
+  vld_tool_test(NAME mcu68k_end_to_end_${board} NEEDS AS31 Python3_FOUND
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/mcu68k/e2e_mcu.py ${board}
+            $<TARGET_FILE:veldrane> ${MCU68K_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/mcu68k_e2e_${board})
+  set_tests_properties(mcu68k_end_to_end_${board} PROPERTIES LABELS "mcu68k;paced" TIMEOUT 120)
+endforeach()

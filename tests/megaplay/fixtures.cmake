@@ -6,9 +6,7 @@ vld_z80_programs(megaplay_z80_programs ${MP_PROG_DIR} ${CMAKE_SOURCE_DIR}/tests/
 add_dependencies(test_megaplay megaplay_m68k_programs megaplay_z80_programs)
 
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_FOUND)
-  add_test(NAME megaplay_end_to_end
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/megaplay/mp_e2e.py
-            $<TARGET_FILE:veldrane> ${MP_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/megaplay_e2e)
-  set_tests_properties(megaplay_end_to_end PROPERTIES LABELS megaplay TIMEOUT 120)
-endif()
+vld_tool_test(NAME megaplay_end_to_end NEEDS Python3_FOUND
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/megaplay/mp_e2e.py
+          $<TARGET_FILE:veldrane> ${MP_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/megaplay_e2e)
+set_tests_properties(megaplay_end_to_end PROPERTIES LABELS megaplay TIMEOUT 120)

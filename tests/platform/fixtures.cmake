@@ -35,12 +35,10 @@ vld_entry_test(timed_run_keeps_stdout ARGS select -notitle ENV VLD_TEST_SECONDS=
 # Checks written in Python that run the real program: vld_entry_script(NAME SCRIPT).
 find_package(Python3 COMPONENTS Interpreter)
 function(vld_entry_script name script)
-  if(Python3_FOUND)
-    add_test(NAME entry_${name}
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/${script}
-              $<TARGET_FILE:veldrane> ${CMAKE_CURRENT_BINARY_DIR}/entry/${name})
-    set_tests_properties(entry_${name} PROPERTIES LABELS entry TIMEOUT 120)
-  endif()
+  vld_tool_test(NAME entry_${name} NEEDS Python3_FOUND
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/${script}
+            $<TARGET_FILE:veldrane> ${CMAKE_CURRENT_BINARY_DIR}/entry/${name})
+  set_tests_properties(entry_${name} PROPERTIES LABELS entry TIMEOUT 120)
 endfunction()
 # From a terminal the log lines also reach the terminal; redirected, the log alone.
 vld_entry_script(terminal_sees_the_log terminal_check.py)

@@ -9,11 +9,9 @@ vld_z80_programs(road_z80_programs ${ROAD_PROG_DIR} ${ROAD_Z80_SOURCES})
 add_dependencies(test_road68k road_m68k_programs road_z80_programs)
 
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_FOUND)
-  foreach(board hangon outrun xboard loffire yboard)
-    add_test(NAME road68k_end_to_end_${board}
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/road68k/road_e2e.py ${board}
-              $<TARGET_FILE:veldrane> ${ROAD_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/road_e2e_${board})
-    set_tests_properties(road68k_end_to_end_${board} PROPERTIES LABELS "road68k;paced" TIMEOUT 180)
-  endforeach()
-endif()
+foreach(board hangon outrun xboard loffire yboard)
+  vld_tool_test(NAME road68k_end_to_end_${board} NEEDS Python3_FOUND
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/road68k/road_e2e.py ${board}
+            $<TARGET_FILE:veldrane> ${ROAD_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/road_e2e_${board})
+  set_tests_properties(road68k_end_to_end_${board} PROPERTIES LABELS "road68k;paced" TIMEOUT 180)
+endforeach()

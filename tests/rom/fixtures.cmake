@@ -8,11 +8,11 @@ if(Python3_FOUND)
     DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/make_zip_fixtures.py VERBATIM)
   add_custom_target(zip_fixtures DEPENDS ${VLD_ZIP_FIXTURES}/manifest.tsv)
   add_dependencies(test_rom zip_fixtures)
-
-  # veldrane --test-gcs on a synthetic script with loose and zipped ROMs, against a
-  # fingerprint computed apart in Python.
-  add_test(NAME rom_test_gcs_fingerprint
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/zip_rom_fingerprint_check.py
-            $<TARGET_FILE:veldrane> ${CMAKE_CURRENT_BINARY_DIR}/rom_fingerprint)
-  set_tests_properties(rom_test_gcs_fingerprint PROPERTIES TIMEOUT 120)
 endif()
+
+# veldrane --test-gcs on a synthetic script with loose and zipped ROMs, against a
+# fingerprint computed apart in Python.
+vld_tool_test(NAME rom_test_gcs_fingerprint NEEDS Python3_FOUND
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/zip_rom_fingerprint_check.py
+          $<TARGET_FILE:veldrane> ${CMAKE_CURRENT_BINARY_DIR}/rom_fingerprint)
+set_tests_properties(rom_test_gcs_fingerprint PROPERTIES TIMEOUT 120)

@@ -17,11 +17,9 @@ target_compile_definitions(test_sound PRIVATE VLD_SOUND_PROGRAMS="${SOUND_PROG_D
 # End to end through the real start-up: one synthetic game per board class, run headless
 # twice with the output captured; pitch and capture hash are checked by the script.
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_FOUND)
-  foreach(board s16b s18 c2)
-    add_test(NAME sound_end_to_end_${board}
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/sound/e2e_sound.py ${board}
-              $<TARGET_FILE:veldrane> ${SOUND_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/sound_e2e_${board})
-    set_tests_properties(sound_end_to_end_${board} PROPERTIES LABELS "sound;paced" TIMEOUT 120)
-  endforeach()
-endif()
+foreach(board s16b s18 c2)
+  vld_tool_test(NAME sound_end_to_end_${board} NEEDS Python3_FOUND
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/sound/e2e_sound.py ${board}
+            $<TARGET_FILE:veldrane> ${SOUND_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/sound_e2e_${board})
+  set_tests_properties(sound_end_to_end_${board} PROPERTIES LABELS "sound;paced" TIMEOUT 120)
+endforeach()

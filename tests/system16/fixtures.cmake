@@ -9,15 +9,13 @@ vld_z80_programs(system16_z80_programs ${SYSTEM16_PROG_DIR}
 add_dependencies(test_system16 system16_m68k_programs system16_z80_programs)
 
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_FOUND)
-  add_test(NAME system16_end_to_end
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/system16/e2e_system16.py
-            $<TARGET_FILE:veldrane> ${SYSTEM16_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/system16_e2e)
-  set_tests_properties(system16_end_to_end PROPERTIES LABELS "system16;paced" TIMEOUT 240)
-  # What the screen shows of a 68000 game: the viewport rectangle, the vertical view
-  # turned either way, the overlays on it.
-  add_test(NAME system16_view_end_to_end
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/system16/e2e_view.py
-            $<TARGET_FILE:veldrane> ${SYSTEM16_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/system16_view_e2e)
-  set_tests_properties(system16_view_end_to_end PROPERTIES LABELS "system16;paced" TIMEOUT 240)
-endif()
+vld_tool_test(NAME system16_end_to_end NEEDS Python3_FOUND
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/system16/e2e_system16.py
+          $<TARGET_FILE:veldrane> ${SYSTEM16_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/system16_e2e)
+set_tests_properties(system16_end_to_end PROPERTIES LABELS "system16;paced" TIMEOUT 240)
+# What the screen shows of a 68000 game: the viewport rectangle, the vertical view
+# turned either way, the overlays on it.
+vld_tool_test(NAME system16_view_end_to_end NEEDS Python3_FOUND
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/system16/e2e_view.py
+          $<TARGET_FILE:veldrane> ${SYSTEM16_PROG_DIR} ${CMAKE_CURRENT_BINARY_DIR}/system16_view_e2e)
+set_tests_properties(system16_view_end_to_end PROPERTIES LABELS "system16;paced" TIMEOUT 240)
