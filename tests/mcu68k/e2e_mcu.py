@@ -3,19 +3,22 @@
 an 8751 board (System 16B type, board5704 with an i8751 line) and a pre-System 16 board
 (board16a 0, preboard 1 with its microcontroller program).
 
-The 68000 program (mcu_main.s) counts its main-loop rounds in work RAM and copies DIP
-switch 1 and the player-1 byte there; the 8751 program (count51.asm) counts in its own
-RAM, two instructions in three machine cycles. Checks:
+The 68000 program (mcu_main.s) counts its main-loop rounds in work RAM, copies DIP
+switch 1 and the player-1 byte there and sends the sound command once it reads player 1's
+key down; the 8751 program (count51.asm) counts in its own RAM, two instructions in three
+machine cycles. Checks:
 - the run ends normally and leaves its SRAM file (the work RAM);
 - the exit report's line shows the 8751 ran its program beside the 68000: one slice a
   frame, the machine cycles of an 8 MHz 8751 for those frames (666,666 a second, to the
   cycle), and two instructions for every three cycles;
-- the 68000 ran its whole budget in every slice: rounds = slices x 15,000 / 4 (four
+- the 68000 ran its whole budget in every slice: rounds = slices x 15,000 / 5 (five
   instructions a round), within a round;
 - work RAM holds the inverted DIP switch 1 of the game's settings and the player-1 byte
-  with bit 0 cleared, the key of player-1 slot 0 being held from frame 5;
-- the sound command reached the sound CPU: the captured output is silent before it
-  could and carries the tone its Z80 program starts on command 1.
+  with bit 0 cleared, the key of player-1 slot 0 being held from frame 30;
+- the sound command reached the sound CPU: the captured output is silent while the key
+  is up (the sound CPU has no command yet; the capture's first 0.4 s, the frames before
+  the key less a margin for the wall clock's placing) and carries the tone its Z80
+  program starts on command 1 from 0.9 s on.
 
 Usage: e2e_mcu.py BOARD PROGRAM PROGRAM_DIR WORKDIR   (BOARD: i8751 or pre16)
 Exits 0 when every check holds, 1 otherwise (the failures are printed).
@@ -32,6 +35,7 @@ from boards68k import e2e68k  # noqa: E402
 BUDGET = 15000
 DIP1 = 0x5A
 KEY = 30  # scan code held on player 1, slot 0
+PRESS_FRAME = 30
 RATE = 22050
 
 COMMON = """.romsize 4
@@ -89,7 +93,7 @@ def main():
         f.write("[%s_config]\ndipswitch1=%d\nplayer1_0=%d\n" % (short, DIP1, KEY))
     events = run.path("events.txt")
     with open(events, "w") as f:
-        f.write("5 K %d 1\n" % KEY)
+        f.write("%d K %d 1\n" % (PRESS_FRAME, KEY))
     proc = run.run(game, seconds=2, env={"VLD_UI_EVENTS": events, "VLD_FRAME_EVENTS": "1"})
     problems = []
     if proc.returncode != 0:
@@ -117,8 +121,8 @@ def main():
         problems.append("SRAM file: %s" % (None if ram is None else len(ram)))
     elif line:
         rounds = int.from_bytes(ram[0:4], "big")
-        want = slices * BUDGET // 4
-        print("68000 rounds %d (slices x budget / 4 = %d), DIP 1 %02x, player 1 %02x" % (rounds, want, ram[4], ram[5]))
+        want = slices * BUDGET // 5
+        print("68000 rounds %d (slices x budget / 5 = %d), DIP 1 %02x, player 1 %02x" % (rounds, want, ram[4], ram[5]))
         if abs(rounds - want) > 2:
             problems.append("68000 rounds %d, expected about %d" % (rounds, want))
         if ram[4] != DIP1 ^ 0xFF:
@@ -131,11 +135,13 @@ def main():
         problems.append("no sound capture")
     else:
         s = struct.unpack("<%dh" % (len(cap) // 2), cap[: len(cap) // 2 * 2])
-        quiet = max((abs(x) for x in s[: RATE // 100]), default=0)
-        loud = max((abs(x) for x in s[int(0.5 * RATE): int(1.5 * RATE)]), default=0)
-        print("sound: peak %d in the first 10 ms, %d from 0.5 s to 1.5 s" % (quiet, loud))
-        if quiet > 100 or loud < 500:
-            problems.append("no tone after the sound command (peaks %d, %d)" % (quiet, loud))
+        quiet = max((abs(x) for x in s[: int(0.4 * RATE)]), default=0)
+        loud = max((abs(x) for x in s[int(0.9 * RATE): int(1.8 * RATE)]), default=0)
+        print("sound: peak %d before the key (to 0.4 s), %d after it (0.9 s to 1.8 s)" % (quiet, loud))
+        if quiet > 100:
+            problems.append("sound before the command (peak %d)" % quiet)
+        if loud < 500:
+            problems.append("no tone after the sound command (peak %d)" % loud)
     return e2e68k.report(problems, proc)
 
 

@@ -204,9 +204,15 @@ TEST_F(Mcu, RegionBusServesTheBanksOfTheRegionTable) {
     EXPECT_EQ(vid[0xFFFF], 0x78);
     EXPECT_EQ(m68k_read_word(0x40FFFE), 0x5678u);
     EXPECT_EQ(m68k_read_byte(0x40FFFD), 0x34u);
-    EXPECT_EQ(board16_region_read(0x410000, 2), 0xFFFFu);  // a bank without a type
-    board16_region_write(0x410000, 0, 1);
-    EXPECT_EQ(txt[0], 0);
+    // A bank without a type: reads give all ones whatever its memory holds, and writes
+    // of every size leave that memory alone.
+    const uint8_t held[4] = {0x12, 0x34, 0x56, 0x78};
+    std::memcpy(txt.data(), held, sizeof held);
+    for (int32_t size : {1, 2, 4}) {
+        EXPECT_EQ(board16_region_read(0x410000, size), 0xFFFFFFFFu >> (32 - 8 * size)) << size;
+        board16_region_write(0x410000, 0xA5A5A5A5, size);
+    }
+    EXPECT_EQ(std::memcmp(txt.data(), held, sizeof held), 0);
 }
 
 TEST_F(Mcu, ExitReportLines) {

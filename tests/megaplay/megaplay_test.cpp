@@ -157,6 +157,8 @@ TEST_F(MegaPlay, SoundCommandReachesTheSoundZ80ThroughTheComArea) {
     EXPECT_EQ(snd_mp_z80_ram[0x41], 0);  // the BIOS-side Z80 has its own memory
 }
 
+// Each Z80 reads and writes its own image; no port has a device, so a port reads 0xFF
+// even right after the Z80 wrote it, and a port write reaches neither image.
 TEST_F(MegaPlay, Z80BusReachesEachZ80sImageAndNoPort) {
     mp_z80_write(0, 0x1234, 0x11);
     mp_z80_write(1, 0x1234, 0x22);
@@ -164,9 +166,19 @@ TEST_F(MegaPlay, Z80BusReachesEachZ80sImageAndNoPort) {
     EXPECT_EQ(snd_z80_ram[0x1234], 0x22);
     EXPECT_EQ(mp_z80_read(0, 0x1234), 0x11);
     EXPECT_EQ(mp_z80_read(1, 0x1234), 0x22);
-    mp_z80_port_write(1, 0x7F, 0x90);
-    EXPECT_EQ(mp_z80_port_read(0, 0x7F), 0xFF);
-    EXPECT_EQ(mp_z80_port_read(1, 0x00), 0xFF);
+    for (uint8_t* image : {snd_mp_z80_ram, snd_z80_ram}) {
+        // ld a,0x90; out (0x7f),a; in a,(0x7f); ld (0x200),a; in a,(0); ld (0x201),a; jr $
+        z80_program(image, 0, {0x3E, 0x90, 0xD3, 0x7F, 0xDB, 0x7F, 0x32, 0x00, 0x02, 0xDB, 0x00, 0x32, 0x01, 0x02,
+                               0x18, 0xFE});
+        image[0x7F] = 0x5A;
+    }
+    start(1);
+    mp_run_frame(2620);
+    for (uint8_t* image : {snd_mp_z80_ram, snd_z80_ram}) {
+        EXPECT_EQ(image[0x200], 0xFF);  // the port just written
+        EXPECT_EQ(image[0x201], 0xFF);
+        EXPECT_EQ(image[0x7F], 0x5A);
+    }
 }
 
 }  // namespace

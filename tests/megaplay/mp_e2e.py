@@ -15,7 +15,8 @@ count that only a 68000 running its budget reaches, DIP switch 1 and 2 as the ga
 defaults give them (inverted: 0xFF and the complement of the kind's dipswitch2 default),
 a panel byte of 0xFF at start and with bit 0 down from the key press on; the exit reports
 show the board's YM3438 set up and the sound Z80 at its end loop with the command in its
-stack pointer.
+stack pointer. A second, short run of the same game without its `ym3438` line reports the
+YM3438 not set up, so the report's ready bit follows the set-up.
 
 Usage: mp_e2e.py PROGRAM PROGRAM_DIR WORKDIR
 """
@@ -45,11 +46,10 @@ SCRIPT = """!REM Mega-Play end to end
 .mpbios BIOS.BIN
 .boardmp %d
 .z80com 4 0x0000 0xff8000 64
-.ym3438
-.sound 1
+%s.sound 1
 .game mpe2e
 .end
-""" % KIND
+"""
 
 
 def main():
@@ -65,7 +65,7 @@ def main():
     run.rom("PE.BIN", even)
     run.rom("PO.BIN", odd)
     run.rom("BIOS.BIN", bytes(0x20000))
-    run.script("mpe2e", SCRIPT)
+    run.script("mpe2e", SCRIPT % (KIND, ".ym3438\n"))
     with open(run.path("events.txt"), "w") as f:
         f.write("%d K 6 1\n%d Q\n" % (PRESS_FRAME, QUIT_FRAME))
     trace = os.path.join(run.work, "trace.csv")
@@ -109,7 +109,18 @@ def main():
         problems.append("no exit report of the sound Z80")
     elif int(m.group(1), 16) != Z80_DONE or int(m.group(2), 16) != 0xA5A5:
         problems.append("sound Z80 at PC=%s SP=%s, expected PC=%04x SP=a5a5" % (m.group(1), m.group(2), Z80_DONE))
-    return e2e68k.report(problems, p)
+    failed = e2e68k.report(problems, p)
+
+    run.script("mpe2e", SCRIPT % (KIND, ""))
+    with open(run.path("events.txt"), "w") as f:
+        f.write("10 Q\n")
+    p = run.run("mpe2e", seconds=0, args=("-notitle",), env={"VLD_UI_EVENTS": "events.txt", "VLD_FRAME_EVENTS": "1"})
+    problems = []
+    if p.returncode != 0:
+        problems.append("without a YM3438: exit code %d" % p.returncode)
+    if "C2 YM ready=0" not in p.stderr:
+        problems.append("without a YM3438 the report does not say it is not set up")
+    return failed | e2e68k.report(problems, p)
 
 
 if __name__ == "__main__":

@@ -157,18 +157,48 @@ TEST_F(RoadBoard, SoundCommandReachesThePollingSoundCpuAtOnce) {
     EXPECT_EQ(snd_command_latch, 0x22);
 }
 
-// Kind 17: the sound CPU's 2 KB shared RAM at 0xA000-0xA7FF; nothing else it reaches
-// there answers, and with no main-CPU path into the RAM the mailbox stays empty.
-TEST_F(RoadBoard, Kind17SharedSoundRam) {
+// Kind 17, as its sound CPU's program sees it: the 2 KB shared RAM at 0xA000-0xA7FF,
+// RAM of its own at 0x8000-0x9FFF, writes below 0x8000 and beyond the shared RAM
+// dropped, 0xFF from every other address it reads (the ports 0xC000/0xC001 among them).
+// The main CPU has no path into the shared RAM, so the mailbox flag stays 0 however the
+// sound CPU itself writes that RAM, and a sound CPU with interrupts on is never
+// interrupted.
+TEST_F(RoadBoard, Kind17SoundCpuSeesItsSharedRamAndGetsNoMailboxInterrupt) {
+    const uint8_t program[] = {
+        0xED, 0x56, 0xFB,  // im 1; ei
+        0x3E, 0x11,        // ld a,0x11
+        0x32, 0x00, 0xA0,  // ld (0xA000),a   first byte of the shared RAM
+        0x32, 0xFF, 0xA7,  // ld (0xA7FF),a   its last byte
+        0x32, 0x00, 0xA8,  // ld (0xA800),a   beyond it: dropped
+        0x32, 0x00, 0x80,  // ld (0x8000),a   the CPU's own RAM
+        0x32, 0x00, 0x01,  // ld (0x0100),a   below 0x8000: dropped
+        0x3A, 0x00, 0xC0,  // ld a,(0xC000)
+        0x32, 0x01, 0xA0,  // ld (0xA001),a
+        0x3A, 0x01, 0xC0,  // ld a,(0xC001)
+        0x32, 0x02, 0xA0,  // ld (0xA002),a
+        0x3A, 0x00, 0xA8,  // ld a,(0xA800)
+        0x32, 0x03, 0xA0,  // ld (0xA003),a
+        0x18, 0xFE,        // jr $
+    };
+    const uint8_t handler[] = {0x21, 0x04, 0xA0, 0x34, 0xFB, 0xED, 0x4D};  // ld hl,0xA004; inc (hl); ei; reti
+    std::memcpy(snd_z80_ram, program, sizeof program);
+    std::memcpy(snd_z80_ram + 0x38, handler, sizeof handler);
+    snd_z80_ram[0x0100] = 0x5A;
+    road_board_kind = 17;
+    snd_z80_present = 1;
+    snd_subboard_init(0);
     board(17);
-    road_sound_z80_write(0xA000, 0x11);
-    road_sound_z80_write(0xA7FF, 0x22);
-    road_sound_z80_write(0xA800, 0x33);
-    road_sound_z80_write(0xC000, 0x44);
-    EXPECT_EQ(road_sound_z80_read(0xA000), 0x11);
-    EXPECT_EQ(road_sound_z80_read(0xA7FF), 0x22);
-    EXPECT_EQ(road_sound_z80_read(0xA800), 0xFF);
-    EXPECT_EQ(road_sound_z80_read(0xC000), 0xFF);
-    EXPECT_EQ(road_sound_z80_read(0xC001), 0xFF);
+    for (int slice = 0; slice < 4; slice++) snd_road_z80_run(1000);  // as a frame's slices run it
+    EXPECT_EQ(road_sound_shared_ram[0x000], 0x11);
+    EXPECT_EQ(road_sound_shared_ram[0x7FF], 0x11);
+    EXPECT_EQ(snd_z80_ram[0xA800], 0x00);
+    EXPECT_EQ(snd_z80_ram[0x8000], 0x11);
+    EXPECT_EQ(snd_z80_ram[0x0100], 0x5A);
+    EXPECT_EQ(road_sound_shared_ram[1], 0xFF);  // 0xC000
+    EXPECT_EQ(road_sound_shared_ram[2], 0xFF);  // 0xC001
+    EXPECT_EQ(road_sound_shared_ram[3], 0xFF);  // 0xA800
     EXPECT_EQ(road_sound_mailbox_flag(), 0);
+    EXPECT_EQ(z80_context.iff1, 1u);
+    EXPECT_EQ(road_sound_shared_ram[4], 0);  // the handler never ran
+    EXPECT_EQ(z80_context.pc, sizeof program - 2);
 }

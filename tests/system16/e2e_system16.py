@@ -15,7 +15,8 @@ and from the run's output:
   pressed), the word at 0x1002 as 0xFFFE, the output bytes as written;
 - the sound command reached the sound CPU: its tone, measured in the capture, is within
   1 % of the pitch its registers ask for; the streamed-speech board reports the command
-  signalled and accepted; the System 18 sound CPU's byte for the main CPU is reported.
+  signalled and accepted; the System 18 sound CPU's byte for the main CPU is reported;
+- the held keys are no hotkeys: the run saved no snapshot.
 Then, on System 18 with the light-gun controls, "LGHOST.NVR": a first run writes a mark
 into the first 16 KB of work RAM; the SRAM file is then zeroed; a second run finds the
 mark in work RAM (its program copies it where the SRAM file shows it). And the uPD7751
@@ -39,7 +40,7 @@ from sound import e2e_sound as sound  # noqa: E402
 
 SECONDS = 3
 DIP1, DIP2 = 90, 60           # the settings; the ports hold their complements
-PANEL_KEY, PLAYER_KEY = 30, 31
+PANEL_KEY, PLAYER_KEY = 30, 44  # A and Z: no hotkey (31, S, is the snapshot key)
 
 COMMON_BANKS = "".join(".defram 0x%02x 64\n" % b for b in (0xFF, 0x10, 0x11, 0x14, 0x20, 0xC4, 0xFE))
 PORTS = """.define io 0xc4
@@ -79,7 +80,7 @@ BOARDS = [
         "board": ".board16a\n.mcu7751 FW.BIN\n.speech uPD7751 8k SP.BIN\n",
         "sound": YM2151_SOUND,
         "roms": lambda p: {"Z80.BIN": p["ym2151_sound"], "FW.BIN": firmware(), "SP.BIN": bytes(0x8000)},
-        "tone": sound.note(YM2151_A4, 4050000),
+        "tone": sound.note(YM2151_A4, 4000000),  # the System 16A board clocks its YM2151 at 4 MHz too
         "log": ["uPD7751 firmware CRC %08x used" % firmware_register()],
     },
     {
@@ -168,6 +169,10 @@ def board_run(exe, work, cfg, programs):
     for line in cfg.get("log", []):
         if line not in p.stdout:
             problems.append("%s: no line %r in the output" % (tag, line))
+    pcx = run.path("pcx")
+    snapshots = os.listdir(pcx) if os.path.isdir(pcx) else []
+    if snapshots:
+        problems.append("%s: %d snapshots saved: a held key is a hotkey" % (tag, len(snapshots)))
     return problems, p
 
 

@@ -16,11 +16,14 @@ RAM). Checks, from the SRAM file of the work RAM after the run:
   two DIP switches as the inverted settings of "dipswitch1" and "dipswitch2";
 - its sound code reached the sound output: the sample set's tone for code 0x20 (a
   441 Hz square wave) is measured in the capture within 1 %;
-- the NVRAM file "S2410.NVR" that the set-up loaded is left as it was (the game did not
-  change the NVRAM, so the exit saver does not rewrite it).
+- the set-up read the NVRAM file "S2410.NVR", and the exit saver, the game having left
+  the NVRAM as it was loaded, neither wrote nor replaced it: the kernel's record of the
+  save folder's file events (inotify) shows a read of the file and no write, creation or
+  rename onto it, and the file holds its bytes.
 
 Usage: e2e_s24.py PROGRAM PROGRAM_DIR WORKDIR
 """
+import ctypes
 import os
 import struct
 import sys
@@ -63,6 +66,38 @@ SCRIPT = """.romsize 4
 EVENTS = "10 K 29 1\n10 K 6 1\n"  # player 1's first button and the coin key, held
 
 
+IN_ACCESS, IN_MODIFY, IN_CLOSE_WRITE, IN_MOVED_TO, IN_CREATE = 0x1, 0x2, 0x8, 0x80, 0x100
+IN_WRITTEN = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE
+
+
+class FolderEvents:
+    """What the kernel (inotify) sees happen to the files of one folder, from the watch's
+    start until `masks` reads it: a read, a write, a file created or renamed into place."""
+
+    def __init__(self, folder):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(os.O_NONBLOCK)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(), IN_ACCESS | IN_WRITTEN) < 0:
+            raise OSError(ctypes.get_errno(), "inotify on " + folder)
+
+    def masks(self):
+        """{file name: its events OR-ed together}; ends the watch."""
+        seen = {}
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                break
+            at = 0
+            while at < len(data):
+                _, mask, _, n = struct.unpack_from("iIII", data, at)
+                name = data[at + 16:at + 16 + n].rstrip(b"\0").decode()
+                seen[name] = seen.get(name, 0) | mask
+                at += 16 + n
+        os.close(self.fd)
+        return seen
+
+
 def tone_wave(path):
     """Three seconds of a 441 Hz square wave, 16-bit mono at 22050 Hz."""
     period = int(RATE / TONE)
@@ -89,6 +124,7 @@ def main():
     open(run.path("VELDRANE.INI"), "w").write("[noname_config]\ndipswitch1=%d\ndipswitch2=%d\n" % (DIP1, DIP2))
     open(run.path("events.txt"), "w").write(EVENTS)
     trace = os.path.join(work, "trace.csv")
+    saves = FolderEvents(run.path("saves"))
     p = run.run("s24e2e", seconds=SECONDS, env={"VLD_UI_EVENTS": "events.txt", "VLD_ANALOG_TRACE": trace})
 
     problems = []
@@ -128,8 +164,11 @@ def main():
             print("tone %.2f Hz, expected %.2f Hz" % (f, TONE))
             if abs(f - TONE) > TONE * 0.01:
                 problems.append("tone at %.2f Hz, expected %.2f Hz" % (f, TONE))
-    if run.read("saves", "S2410.NVR") != nvram:
-        problems.append("S2410.NVR was rewritten though the NVRAM did not change")
+    nvr = saves.masks().get("S2410.NVR", 0)
+    if not nvr & IN_ACCESS:
+        problems.append("S2410.NVR was not read")
+    if nvr & IN_WRITTEN or run.read("saves", "S2410.NVR") != nvram:
+        problems.append("S2410.NVR was written though the NVRAM did not change")
     return e2e68k.report(problems, p)
 
 
