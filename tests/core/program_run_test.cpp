@@ -150,7 +150,12 @@ TEST_F(NvramRun, FilesOfAnotherSizeAreKeptOrSavedWhole) {
 TEST_F(NvramRun, RunThatNeverStartsItsGameSavesNothing) {
     write_file("ROMS/EMPTY.BIN", "");
     for (const NvramBoard& c : boards()) {
-        for (const char* rom : {"ABSENT.BIN", "EMPTY.BIN"}) {
+        struct Stop {
+            const char* rom;
+            const char* report;
+        };
+        for (const Stop& stop : {Stop{"ABSENT.BIN", "Cannot load ABSENT.BIN"}, Stop{"EMPTY.BIN", "ROM_SIZE"}}) {
+            const char* rom = stop.rom;
             for (bool present : {false, true}) {
                 SCOPED_TRACE(std::string(c.file) + " " + rom + (present ? " present" : " absent"));
                 const std::string file = std::string("bin/saves/") + c.file;
@@ -166,7 +171,8 @@ TEST_F(NvramRun, RunThatNeverStartsItsGameSavesNothing) {
                 ::testing::internal::CaptureStdout();
                 ::testing::internal::CaptureStderr();
                 EXPECT_EQ(run({"veldrane", "nv", "-notitle"}), 2);
-                ::testing::internal::GetCapturedStderr();
+                std::string err = ::testing::internal::GetCapturedStderr();
+                EXPECT_NE(err.find(stop.report), std::string::npos) << err;
                 ::testing::internal::GetCapturedStdout();
                 EXPECT_EQ(exists(file), present);
                 if (present) {
