@@ -3,7 +3,8 @@
 // Y-board file, a System 24 file, "LGHOST.NVR"); the rest is its content. The board
 // loads it, its saver writes the block back, and the file written must be the block
 // whole, starting with the bytes that were loaded: whatever a file holds, nothing is
-// read or written outside the block, and a save loses nothing that was loaded.
+// read or written outside the block, and a save loses nothing that was loaded. A
+// file longer than its block is not the game's save and must be left as it was.
 #include "fuzz_machine.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzMachine& m = machine();
     m.reset();
     emu_exit_init();
+    nvram_game_ran = 1;  // a game that has run: its savers write
     std::vector<uint8_t> content(data + 1, data + size);
     int which = data[0] % 6;
     std::string name;
@@ -81,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     std::vector<uint8_t> saved = m.read(name.c_str());
+    if (content.size() > block) {
+        if (which == 4) content[0] ^= 1;  // not loaded, so not changed either
+        check(saved == content);
+        return 0;
+    }
     check(saved.size() == block);
     size_t kept = content.size() < block ? content.size() : block;
     check(std::equal(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(kept), saved.begin()));

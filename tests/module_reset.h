@@ -18,6 +18,7 @@
 #include "core/input/movie.h"
 #include "core/rom/rom_memory.h"
 #include "core/config/settings.h"
+#include "core/state/nvram.h"
 #include "platform/host/host_clock.h"
 #include "platform/platform.h"
 #include "sound/sound_seam.h"
@@ -40,6 +41,7 @@ inline void reset_machine_modules() {
     hotkeys_init();
     gcs_init();
     emu_memory_init();
+    nvram_init();
     std::memset(inp_key_state, 0, sizeof inp_key_state);
     movie_state = 0;
 }

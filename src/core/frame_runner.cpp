@@ -8,6 +8,7 @@
 #include "core/exit.h"
 #include "core/input/input_map.h"
 #include "core/config/settings.h"
+#include "core/state/nvram.h"
 #include "cpu68k/m68k.h"
 #include "cpuz80/z80.h"
 #include "frontend/frontend.h"
@@ -114,6 +115,7 @@ void emu_frame_draw_decision() {
 
 void emu_run_frame() {
     if (emu_frames_behind != 0) {
+        nvram_game_ran = 1;  // from now on the game's memory is worth saving
         win_prof_begin(0);
         if (Settings.perf) win_timestamp_delta();
         EmuFamily f = emu_family();
@@ -151,6 +153,7 @@ void emu_run_frame() {
 
 void emu_run_frame_interleaved() {
     if (emu_frames_behind != 0) {
+        nvram_game_ran = 1;
         win_prof_begin(0);
         if (Settings.perf) win_timestamp_delta();
         board16_select_cpu(0);

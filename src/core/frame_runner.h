@@ -6,7 +6,9 @@
 // generic System 16/18 loop (an instruction budget per 68000, interrupt 4, the
 // wait for the handler's RTE on multi-CPU boards); the interleaved two-68000 runner
 // of game number 20; the per-frame sound-CPU slices; frame skipping; the display
-// size of each family and the pointer block the renderers read.
+// size of each family and the pointer block the renderers read. The first frame
+// emulated marks the game as run (nvram_game_ran), from which on its SRAM and NVRAM
+// savers write.
 //
 // Public calls: emu_family, emu_run_frame, emu_run_frame_interleaved,
 // emu_sound_tick, emu_set_video_mode, emu_cache_view_pointers, frame_runner_init.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ void file_init() {
   file_ini_path[0] = 0;
   file_ini_value[0] = 0;
   settings_copy = SettingsCopy{};
+  file_save_hook = nullptr;
 }
 
 int32_t file_ini_set_path(const char* name) {
@@ -258,7 +260,72 @@ bool write_all(int fd, const uint8_t* p, size_t n) {
   return true;
 }
 
+// Takes the folder's lock (flock on the folder itself): shared while a save makes
+// and locks its temporary file, exclusive while the clean-up looks for left-overs,
+// so the clean-up never finds a temporary file in the moment between its creation
+// and its lock. A shared lock waits at most about two seconds for a clean-up; a
+// folder that takes no locks (some network folders) is used without.
+bool lock_folder(int dfd, int how) {
+  for (int tries = how == LOCK_SH ? 2000 : 1; tries > 0; tries--) {
+    if (flock(dfd, how | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (tries > 1) {
+      struct timespec ms = {0, 1000000};
+      nanosleep(&ms, nullptr);
+    }
+  }
+  errno = EWOULDBLOCK;
+  return false;
+}
+
+// The program's temporary files: "." NAME ".veldrane-tmp-" and six letters or
+// digits. The mark is the program's own, so no user's file and no other program's
+// temporary file carries it by chance.
+constexpr char TEMPORARY_MARK[] = ".veldrane-tmp-";
+constexpr size_t MARK_LENGTH = sizeof TEMPORARY_MARK - 1;
+
+bool marked_temporary(const char* entry) {
+  size_t n = strlen(entry);
+  if (n < 2 + MARK_LENGTH + 6 || entry[0] != '.' ||
+      memcmp(entry + n - 6 - MARK_LENGTH, TEMPORARY_MARK, MARK_LENGTH) != 0)
+    return false;
+  for (size_t i = n - 6; i < n; i++)
+    if (!isalnum(static_cast<unsigned char>(entry[i]))) return false;
+  return true;
+}
+
+// Creates a new temporary file for name in folder dfd (exclusively, never through a
+// link, with mode less the process's mask) and locks it before any clean-up can see
+// it. Returns its descriptor, its name in *tmp, or -1 with errno.
+int create_temporary(int dfd, const std::string& name, mode_t mode, std::string* tmp) {
+  static unsigned serial = 0;
+  bool folder_locked = lock_folder(dfd, LOCK_SH);
+  int fd = -1;
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  for (unsigned attempt = 0; attempt < 100 && fd < 0; attempt++) {
+    unsigned v = unsigned(getpid()) * 2654435761u + ++serial * 40503u + unsigned(now.tv_nsec);
+    char suffix[7];
+    for (int i = 0; i < 6; i++, v /= 62)
+      suffix[i] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"[v % 62];
+    suffix[6] = 0;
+    *tmp = "." + name + TEMPORARY_MARK + suffix;
+    fd = openat(dfd, tmp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  int saved = errno;
+  if (fd >= 0) {
+    if (file_save_hook) file_save_hook(FILE_SAVE_CREATED, tmp->c_str());
+    flock(fd, LOCK_EX);
+  }
+  if (folder_locked) flock(dfd, LOCK_UN);
+  errno = saved;
+  return fd;
+}
+
 }  // namespace
+
+void (*file_save_hook)(int32_t stage, const char* temporary) = nullptr;
 
 int32_t file_replace(const char* path, const void* data, size_t size) {
   if (!path || !*path) {
@@ -273,40 +340,40 @@ int32_t file_replace(const char* path, const void* data, size_t size) {
     errno = EISDIR;
     return -1;
   }
-  std::string tmp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
-  int fd = mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
-  flock(fd, LOCK_EX);  // marks the temporary file as in use (see file_remove_stale_temporaries)
+  int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return -1;
+  std::string tmp;
+  int fd = create_temporary(dfd, name, 0600, &tmp);
+  if (fd < 0) {
+    int saved = errno;
+    close(dfd);
+    errno = saved;
+    return -1;
+  }
 
   // The replaced file keeps its permission bits; a new one gets the usual 0666 less
-  // the process's mask (mkostemp made it 0600).
+  // the process's mask (the temporary file was made 0600).
   mode_t mode;
   struct stat st;
-  if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstatat(dfd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) {
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
+  // fsync reports what the disk refused; the lock is held until the file has its
+  // name, so another instance's clean-up never takes it for a left-over.
   bool ok = fchmod(fd, mode) == 0 && write_all(fd, static_cast<const uint8_t*>(data), size) &&
             fsync(fd) == 0;
+  if (ok && file_save_hook) file_save_hook(FILE_SAVE_WRITTEN, tmp.c_str());
+  ok = ok && renameat(dfd, tmp.c_str(), dfd, name.c_str()) == 0;
   int saved = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && rename(tmp.c_str(), target.c_str()) == 0) {
-    // The rename itself reaches the disk with the folder.
-    int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      fsync(dfd);
-      close(dfd);
-    }
-    return 0;
-  }
-  if (ok) saved = errno;
-  unlink(tmp.c_str());
+  if (ok) fsync(dfd);  // the rename itself reaches the disk with the folder
+  else unlinkat(dfd, tmp.c_str(), 0);
+  close(fd);
+  close(dfd);
+  if (ok) return 0;
   errno = saved;
   return -1;
 }
@@ -342,17 +409,6 @@ std::string host_folder(const char* folder) {
 bool is_dir(const std::string& p) {
   struct stat st;
   return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The mkstemp pattern file_replace gives its temporary files: "." NAME "." and six
-// letters or digits.
-bool temporary_name(const char* entry, std::string* name) {
-  size_t n = strlen(entry);
-  if (n < 9 || entry[0] != '.' || entry[n - 7] != '.') return false;
-  for (size_t i = n - 6; i < n; i++)
-    if (!isalnum(static_cast<unsigned char>(entry[i]))) return false;
-  *name = std::string(entry + 1, n - 8);
-  return true;
 }
 
 // Bytes of the regular file name in folder dfd equal data (read without following
@@ -440,31 +496,19 @@ int32_t file_create_new(const char* folder, const char* name, const void* data, 
     close(dfd);
     return r;
   }
+  mode_t mask = umask(0);
+  umask(mask);
   std::string tmp;
-  int fd = -1;
-  for (unsigned attempt = 0; attempt < 100 && fd < 0; attempt++) {
-    char suffix[8];
-    unsigned v = unsigned(getpid()) * 2654435761u + attempt * 40503u + unsigned(size);
-    for (int i = 0; i < 6; i++, v /= 62)
-      suffix[i] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"[v % 62];
-    suffix[6] = 0;
-    tmp = std::string(".") + name + "." + suffix;
-    fd = openat(dfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  int fd = create_temporary(dfd, name, 0666 & ~mask, &tmp);
   if (fd < 0) {
     int saved = errno;
     close(dfd);
     errno = saved;
     return -1;
   }
-  flock(fd, LOCK_EX);
   bool ok = write_all(fd, static_cast<const uint8_t*>(data), size) && fsync(fd) == 0;
+  if (ok && file_save_hook) file_save_hook(FILE_SAVE_WRITTEN, tmp.c_str());
   int saved = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
   int32_t result = -1;
   if (ok) {
     // Never over an entry that appeared meanwhile: a hard link fails on any entry.
@@ -478,23 +522,27 @@ int32_t file_create_new(const char* folder, const char* name, const void* data, 
     }
   }
   unlinkat(dfd, tmp.c_str(), 0);
+  close(fd);  // the lock ends only now that the temporary name is gone
   close(dfd);
   if (result == -1) errno = saved;
   return result;
 }
 
-int32_t file_remove_stale_temporaries(const char* folder, bool (*owned_name)(const char* name)) {
+int32_t file_remove_stale_temporaries(const char* folder) {
   if (!folder) return 0;
   std::string p = host_folder(folder);
   int dfd = open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return 0;
+  // A save making its temporary file right now: its left-overs wait for the next start.
+  if (!lock_folder(dfd, LOCK_EX) && errno == EWOULDBLOCK) {
+    close(dfd);
+    return 0;
+  }
   std::vector<std::string> candidates;
   if (int lfd = dup(dfd); lfd >= 0) {
     if (DIR* d = fdopendir(lfd)) {
-      std::string name;
       while (dirent* e = readdir(d))
-        if (temporary_name(e->d_name, &name) && (!owned_name || owned_name(name.c_str())))
-          candidates.emplace_back(e->d_name);
+        if (marked_temporary(e->d_name)) candidates.emplace_back(e->d_name);
       closedir(d);
     } else {
       close(lfd);
@@ -505,9 +553,11 @@ int32_t file_remove_stale_temporaries(const char* folder, bool (*owned_name)(con
     int fd = openat(dfd, c.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) continue;
     struct stat st;
-    // Only this user's regular files that no running save holds.
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Only this user's regular files that no running save holds. A second link is the
+    // new file a kill left beside its temporary name (between the link and the
+    // unlink): removing the temporary name loses nothing.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_nlink == 1 || st.st_nlink == 2) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
       struct stat now;
       if (fstatat(dfd, c.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
           now.st_dev == st.st_dev && unlinkat(dfd, c.c_str(), 0) == 0)
@@ -515,7 +565,7 @@ int32_t file_remove_stale_temporaries(const char* folder, bool (*owned_name)(con
     }
     close(fd);
   }
-  close(dfd);
+  close(dfd);  // ends the folder's lock
   return removed;
 }
 

@@ -7,7 +7,8 @@
 // Public calls: file_ini_set_path, file_ini_flush, file_ini_read_int/_string/_float,
 // file_ini_write_string/_int/_float, file_exists, file_exists_ex, file_name_part,
 // file_for_each, file_open, file_open_regular, file_read_regular, file_replace,
-// file_make_folder, file_create_new, file_remove_stale_temporaries, file_close, file_read, file_write, file_read_u32, file_write_u32.
+// file_make_folder, file_create_new, file_remove_stale_temporaries, file_close,
+// file_read, file_write, file_read_u32, file_write_u32; the test seam file_save_hook.
 //
 // Not emulated: nothing of note; the settings file is plain text in the host's encoding.
 #pragma once
@@ -83,8 +84,11 @@ int32_t file_read_regular(const char* path, size_t max_size, std::vector<uint8_t
 // which takes the replaced file's permission bits, is flushed to the disk and is
 // then renamed over the target. Returns 0, or -1 with errno set; on failure the
 // target is unchanged and no temporary file is left behind. The temporary file is
-// named "." NAME "." and six letters or digits, and is locked (flock) while it is
-// written, so that a clean-up can tell a save in progress from a left-over.
+// named "." NAME ".veldrane-tmp-" and six letters or digits, a mark no file of the
+// user's or of another program carries by chance; it is locked (flock) from before
+// any clean-up can see it until it has been renamed, so that a clean-up, even one of
+// another instance running at the same time, can tell a save in progress from a
+// left-over.
 int32_t file_replace(const char* path, const void* data, size_t size);
 
 // Makes a missing save folder before a file is written into it. A relative folder
@@ -96,26 +100,40 @@ int32_t file_make_folder(const char* folder);
 
 // Writes size bytes as a new file name in folder, never replacing anything and
 // never following a link: each component of folder is opened as a real folder
-// (no symbolic link, O_NOFOLLOW), the data goes into a locked temporary file there
-// (flushed to the disk) which is then linked to name, which fails if any entry of
-// that name exists. An existing entry of that name in any case is left alone.
+// (no symbolic link, O_NOFOLLOW), the data goes into a temporary file of the kind
+// file_replace makes (flushed to the disk, locked until it is gone) which is then
+// linked to name, which fails if any entry of that name exists, and unlinked.
+// An existing entry of that name in any case is left alone.
 // Returns FILE_NEW_CREATED, FILE_NEW_SAME (a regular file with exactly these bytes
 // is already there: nothing written), FILE_NEW_EXISTS (another entry of that name),
 // or -1 with errno (ELOOP for a link in the folder, ENOENT for a missing folder).
 enum : int32_t { FILE_NEW_CREATED = 0, FILE_NEW_SAME = 1, FILE_NEW_EXISTS = -2 };
 int32_t file_create_new(const char* folder, const char* name, const void* data, size_t size);
 
-// Removes the temporary files a save ended by a kill leaves in folder (the names
-// file_replace and file_create_new give them, "." NAME "." and six letters or
-// digits). Only regular files of this user with a single link are removed, none that
-// a running save holds locked, and, when owned_name is given, only those whose NAME
-// it accepts. Returns the number removed.
-int32_t file_remove_stale_temporaries(const char* folder, bool (*owned_name)(const char* name));
+// Removes the temporary files a save ended by a kill leaves in folder: only names
+// carrying the program's mark ("." NAME ".veldrane-tmp-" and six letters or digits),
+// only regular files of this user, none that a running save holds locked. A file of
+// two links is removed too: a kill between the link and the unlink of
+// file_create_new leaves its temporary name beside the new file. Files of the
+// unmarked ".NAME.XXXXXX" look (older builds made their temporary files so, and so
+// do many programs) are never touched. While a save of this or another instance is
+// making its temporary file in folder, nothing is removed there. Returns the number
+// removed.
+int32_t file_remove_stale_temporaries(const char* folder);
+
+// Test seam: when set, file_replace and file_create_new call it with the stage and
+// the temporary file's name (in the target's folder) right after creating the file
+// (before it is locked) and once the data is flushed (just before the rename or
+// link), so a test can run another instance's clean-up at those moments.
+enum : int32_t { FILE_SAVE_CREATED = 0, FILE_SAVE_WRITTEN = 1 };
+extern void (*file_save_hook)(int32_t stage, const char* temporary);
+
 int32_t file_close(FILE* file);
 size_t file_read(void* buffer, size_t length, FILE* file);
 size_t file_write(const void* buffer, size_t length, FILE* file);
 uint32_t file_read_u32(FILE* file);                  // little-endian; 0 when nothing was read
 int32_t file_write_u32(uint32_t value, FILE* file);  // the value, or -1 on failure
 
-// Clears the settings-file path and drops the copy in memory unwritten (tests).
+// Clears the settings-file path and the save seam and drops the copy in memory
+// unwritten (tests).
 void file_init();

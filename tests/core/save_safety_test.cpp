@@ -66,19 +66,26 @@ TEST_F(SaveSafety, ScriptFoldersHoldForTheirRunOnly) {
     EXPECT_EQ(ini.find("mine"), std::string::npos) << ini;
 }
 
+// The start-up removes only the program's own marked temporary files (one of two
+// links too: a kill between the link and the unlink of a new dump) in the folders it
+// writes; a user's files of that look and other programs' temporaries stay.
 TEST_F(SaveSafety, LeftOversOfInterruptedSavesAreRemovedAtStartUp) {
     write_game("tidy", cpu() + ".defram 0xFF 64\n");
-    const char* removed[] = {"bin/.VELDRANE.INI.Ab12Cd", "bin/saves/.tidy.saq.x9Y8z7", "bin/datas/.tidy.ram.QWE123"};
+    const char* removed[] = {"bin/.VELDRANE.INI.veldrane-tmp-Ab12Cd", "bin/saves/.tidy.saq.veldrane-tmp-x9Y8z7",
+                             "bin/datas/.tidy.ram.veldrane-tmp-QWE123", "bin/datas/.dump.bin.veldrane-tmp-Tw0Lnk"};
     const char* kept[] = {
-        "bin/.profile.backup",         // only names of the program's own files
-        "bin/datas/.notes.txt.a1b2c3",
-        "bin/saves/.tidy.sa1.long7xy",  // not the pattern (seven characters)
-        "bin/saves/.busy.ram.L0cked",  // a save still running holds it locked
+        "bin/.VELDRANE.INI.backup", "bin/datas/.outrun.ram.before", "bin/saves/.LOFFIRE.NVR.v2copy",  // the user's
+        "bin/datas/.notes.txt.a1b2c3",  // another program's save in progress
+        "bin/datas/.tidy.ram.QWE123",   // an older build's, no longer known for sure
+        "bin/saves/.busy.ram.veldrane-tmp-L0cked",  // a save still running holds it locked
     };
     for (const char* f : removed) write_file(f, "partial");
     for (const char* f : kept) write_file(f, "keep");
-    fs::create_symlink(root / "bin/.profile.backup", root / "bin/saves/.link.ram.Sym123");
-    int busy = ::open((root / "bin/saves/.busy.ram.L0cked").c_str(), O_RDONLY);
+    write_file("bin/datas/dump.bin", "whole");
+    fs::remove(root / "bin/datas/.dump.bin.veldrane-tmp-Tw0Lnk");
+    fs::create_hard_link(root / "bin/datas/dump.bin", root / "bin/datas/.dump.bin.veldrane-tmp-Tw0Lnk");
+    fs::create_symlink(root / "bin/.VELDRANE.INI.backup", root / "bin/saves/.link.ram.veldrane-tmp-Sym123");
+    int busy = ::open((root / "bin/saves/.busy.ram.veldrane-tmp-L0cked").c_str(), O_RDONLY);
     ASSERT_GE(busy, 0);
     ASSERT_EQ(::flock(busy, LOCK_EX), 0);
     std::string err;
@@ -86,7 +93,8 @@ TEST_F(SaveSafety, LeftOversOfInterruptedSavesAreRemovedAtStartUp) {
     ::close(busy);
     for (const char* f : removed) EXPECT_FALSE(exists(f)) << f;
     for (const char* f : kept) EXPECT_EQ(read_file(f), "keep") << f;
-    EXPECT_TRUE(fs::is_symlink(root / "bin/saves/.link.ram.Sym123"));
+    EXPECT_EQ(read_file("bin/datas/dump.bin"), "whole");
+    EXPECT_TRUE(fs::is_symlink(root / "bin/saves/.link.ram.veldrane-tmp-Sym123"));
 }
 
 // Every way a script tried to make saverom replace a file it does not own, or write

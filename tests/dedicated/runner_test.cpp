@@ -24,6 +24,7 @@
 #include "core/config/settings.h"
 #include "core/emu_seams.h"
 #include "core/exit.h"
+#include "core/state/nvram.h"
 #include "core/gcs/gcs.h"
 #include "cpu8/alpha83.h"
 #include "tools/dpacket_kit.h"
@@ -307,6 +308,7 @@ TEST_F(DedicatedRunner, WitchNvramSizesAndAtomicSave) {
             EXPECT_EQ(boardd_main_image[0xF100], 0xEE);   // the NVRAM starts fresh
         }
         boardd_frames = 400;
+        nvram_game_ran = 1;
         std::memset(boardd_main_image + 0xF100, 0x5A, 256);
         boardd_save_witch_nvram();
         std::ifstream in(file, std::ios::binary | std::ios::ate);
@@ -322,6 +324,7 @@ TEST_F(DedicatedRunner, WitchNvramSizesAndAtomicSave) {
     boardd_init();
     boardd_board_type = 26;
     boardd_load_witch_nvram();
+    nvram_game_ran = 1;
     boardd_frames = 312;
     boardd_save_witch_nvram();
     struct stat st;

@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -331,31 +332,105 @@ TEST_F(FileTest, MissingSaveFoldersAreMade) {
   EXPECT_EQ(file_make_folder(path("file").c_str()), -1);
 }
 
-// What a save ended by a kill leaves: removed, but nothing else of that look: not a
-// save still running (locked), not a link, not a name the filter refuses.
-TEST_F(FileTest, StaleTemporariesAreRemoved) {
-  write(".game.ram.Ab12Cd", "partial");
-  write(".VELDRANE.INI.zz99ZZ", "partial");
-  write(".notes.txt.backup", "mine");
-  write(".game.ram.abc", "short");
-  write("game.ram", "whole");
-  std::filesystem::create_symlink(path("game.ram"), path(".link.ram.Sym123"));
-  write(".busy.ram.L0cked", "writing");
-  int busy = open(path(".busy.ram.L0cked").c_str(), O_RDONLY);
+// Only the program's own marked temporary files are left-overs: a user's backup and
+// another program's (or an older build's) ".NAME.XXXXXX" stay, and so do a marked
+// name that a save still holds, a link and a folder. A marked file of two links (the
+// new file of file_create_new is its other name) goes, and the new file stays.
+TEST_F(FileTest, StaleTemporariesAreOnlyTheProgramsOwn) {
+  const char* removed[] = {".game.ram.veldrane-tmp-Ab12Cd", ".VELDRANE.INI.veldrane-tmp-zz99ZZ"};
+  const char* kept[] = {
+      ".VELDRANE.INI.backup", ".outrun.ram.before", ".LOFFIRE.NVR.v2copy",  // the user's own
+      ".notes.txt.a1b2c3", ".game.ram.Ab12Cd",  // another program's, or an older build's
+      ".game.ram.veldrane-tmp-abc",             // no six-letter tail
+      "game.ram.veldrane-tmp-Ab12Cd",           // no leading dot
+      ".busy.ram.veldrane-tmp-L0cked",          // a save still running
+  };
+  for (const char* f : removed) write(f, "partial");
+  for (const char* f : kept) write(f, "keep");
+  write("dump.bin", "whole");
+  ASSERT_EQ(link(path("dump.bin").c_str(), path(".dump.bin.veldrane-tmp-Tw0Lnk").c_str()), 0);
+  std::filesystem::create_symlink(path("dump.bin"), path(".link.ram.veldrane-tmp-Sym123"));
+  ASSERT_EQ(mkdir(path(".dir.ram.veldrane-tmp-Fold3r").c_str(), 0755), 0);
+  int busy = open(path(".busy.ram.veldrane-tmp-L0cked").c_str(), O_RDONLY);
   ASSERT_GE(busy, 0);
   ASSERT_EQ(flock(busy, LOCK_EX), 0);
-  auto ini_only = [](const char* name) { return strcasecmp(name, "VELDRANE.INI") == 0; };
-  EXPECT_EQ(file_remove_stale_temporaries(dir.c_str(), ini_only), 1);
-  EXPECT_EQ(read(".VELDRANE.INI.zz99ZZ"), "<missing>");
-  EXPECT_EQ(read(".game.ram.Ab12Cd"), "partial");
-  EXPECT_EQ(file_remove_stale_temporaries(dir.c_str(), nullptr), 2);
-  EXPECT_EQ(read(".game.ram.Ab12Cd"), "<missing>");
-  EXPECT_EQ(read(".notes.txt.backup"), "<missing>");  // any name when no filter is given
-  EXPECT_EQ(read(".busy.ram.L0cked"), "writing");
-  EXPECT_EQ(read(".game.ram.abc"), "short");
-  EXPECT_TRUE(std::filesystem::is_symlink(path(".link.ram.Sym123")));
+  EXPECT_EQ(file_remove_stale_temporaries(dir.c_str()), 3);
+  for (const char* f : removed) EXPECT_EQ(read(f), "<missing>") << f;
+  for (const char* f : kept) EXPECT_EQ(read(f), "keep") << f;
+  EXPECT_EQ(read(".dump.bin.veldrane-tmp-Tw0Lnk"), "<missing>");
+  EXPECT_EQ(read("dump.bin"), "whole");
+  EXPECT_TRUE(std::filesystem::is_symlink(path(".link.ram.veldrane-tmp-Sym123")));
+  EXPECT_TRUE(std::filesystem::is_directory(path(".dir.ram.veldrane-tmp-Fold3r")));
   close(busy);
-  EXPECT_EQ(file_remove_stale_temporaries(dir.c_str(), nullptr), 1);  // no longer held
+  EXPECT_EQ(file_remove_stale_temporaries(dir.c_str()), 1);  // no longer held
+}
+
+namespace {
+
+// Runs fn in a child process and returns its exit status.
+template <class Fn>
+int in_child(Fn fn) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(fn());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string hook_folder;  // the folder the neighbour cleans up
+int hook_stage = -1;      // the moment it does
+int neighbour_removed = -1;
+
+// Another instance starting while this one saves: its start-up clean-up, in a
+// process of its own, at the chosen moment of the save.
+void neighbour_cleans_up(int32_t stage, const char*) {
+  if (stage == hook_stage)
+    neighbour_removed = in_child([] { return file_remove_stale_temporaries(hook_folder.c_str()); });
+}
+
+}  // namespace
+
+// A second instance's clean-up at either moment of a save in progress (its temporary
+// file just created; written and about to be renamed or linked) removes nothing: the
+// save ends with its file whole and leaves nothing behind.
+TEST_F(FileTest, SaveInProgressSurvivesAnotherInstancesCleanUp) {
+  hook_folder = dir;
+  file_save_hook = neighbour_cleans_up;
+  for (int stage : {int(FILE_SAVE_CREATED), int(FILE_SAVE_WRITTEN)}) {
+    SCOPED_TRACE(stage);
+    hook_stage = stage;
+    write("x.bin", "old");
+    neighbour_removed = -1;
+    errno = 0;
+    EXPECT_EQ(file_replace(path("x.bin").c_str(), "new", 3), 0) << strerror(errno);
+    EXPECT_EQ(neighbour_removed, 0);
+    EXPECT_EQ(read("x.bin"), "new");
+    neighbour_removed = -1;
+    EXPECT_EQ(file_create_new(dir.c_str(), ("dump" + std::to_string(stage)).c_str(), "d", 1), FILE_NEW_CREATED);
+    EXPECT_EQ(neighbour_removed, 0);
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".veldrane-tmp-"), std::string::npos) << e.path();
+  file_save_hook = nullptr;
+}
+
+// A save killed once its temporary file is written leaves that file under the
+// program's mark: the next start's clean-up removes it, and the old file is whole.
+TEST_F(FileTest, TemporaryOfAKilledSaveIsRemovedAtTheNextStart) {
+  write("x.bin", "old");
+  std::string target = path("x.bin");
+  int code = in_child([&] {
+    file_save_hook = [](int32_t stage, const char*) {
+      if (stage == FILE_SAVE_WRITTEN) _exit(7);  // killed before the rename
+    };
+    return file_replace(target.c_str(), "new", 3);
+  });
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
+  EXPECT_EQ(file_remove_stale_temporaries(dir.c_str()), 1);
+  EXPECT_EQ(read("x.bin"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
 
 TEST_F(FileTest, SpecialFilesAreRefusedWithoutBlocking) {

@@ -1,12 +1,18 @@
 // SRAM and the NVRAM exit savers.
 #include <fstream>
 
+#include "boards8/dedicated/boardd.h"
+#include "boards8/dedicated/runner.h"
 #include "core/state/nvram.h"
 #include "machine.h"
 
 namespace {
 class Nvram : public Machine {
 protected:
+    void SetUp() override {
+        Machine::SetUp();
+        nvram_game_ran = 1;  // a game that has run, unless a test says otherwise
+    }
     size_t size_of(const char* name) { return std::filesystem::file_size(path(name)); }
 };
 }  // namespace
@@ -131,4 +137,29 @@ TEST_F(Nvram, NoWorkRamSavesNothing) {
     nvram_save_sram();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(size_of("noname.ram"), 3u);
+}
+
+// Every saver writes only once the game has run (a frame emulated): before, it
+// neither makes its file nor replaces one.
+TEST_F(Nvram, SaversWriteOnlyOnceTheGameHasRun) {
+    struct Case {
+        const char* file;
+        void (*board)();
+        void (*saver)();
+    } cases[] = {
+        {"noname.ram", [] {}, nvram_save_sram},
+        {"LGHOST.NVR", [] { s18_controls_kind = 1; }, nvram_save_lghost},
+        {"LOFFIRE.NVR", [] { road_board_kind = 12; }, nvram_save_loffire},
+        {"GLOC.NVR", [] { road_board_kind = 18, yboard_kind = 2; }, nvram_save_yboard},
+        {"S2403.NVR", [] { s24_board_kind = 3, s24_nvram_hash = 0; }, s24_save_nvram},  // changed since loaded
+        {"WITCHS.NVR", [] { boardd_board_type = 26, boardd_frames = 400; }, boardd_save_witch_nvram},
+    };
+    for (bool ran : {false, true}) {
+        nvram_game_ran = ran;
+        for (const Case& c : cases) {
+            c.board();
+            c.saver();
+            EXPECT_EQ(std::filesystem::exists(path(c.file)), ran) << c.file;
+        }
+    }
 }

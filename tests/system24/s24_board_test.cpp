@@ -11,6 +11,7 @@ protected:
     void SetUp() override {
         Machine::SetUp();
         emu_exit_init();
+        nvram_game_ran = 1;  // the exit savers are those of a game that has run
     }
     void TearDown() override {
         emu_exit_init();

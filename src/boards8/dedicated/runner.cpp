@@ -676,7 +676,7 @@ void boardd_load_witch_nvram() {
     std::fclose(f);
     if (n != 256) {
         w.saving_disabled = 1;
-        std::fprintf(stderr, "WITCHS.NVR invalid size: preserved, saving disabled\n");
+        nvram_report_kept("WITCHS.NVR");
         return;
     }
     std::memcpy(w.image, data, 256);

@@ -5,10 +5,10 @@
 // shutdown; the exit savers of the 68000 boards' NVRAM ("LGHOST.NVR",
 // "LOFFIRE.NVR", the Y-board files), each writing only when its board is running.
 //
-// Public calls: nvram_load_sram, nvram_save_sram, nvram_save_lghost,
+// Public calls: nvram_init, nvram_load_sram, nvram_save_sram, nvram_save_lghost,
 // nvram_save_loffire, nvram_save_yboard, nvram_save_block, nvram_register_saver,
 // nvram_attach, nvram_attach_lghost, nvram_attach_road, nvram_yboard_name,
-// nvram_sram_path.
+// nvram_sram_path, nvram_report_kept; the flag nvram_game_ran.
 //
 // The board set-ups attach their NVRAM (load the file, then register its saver)
 // when the script's board directives establish the board: the road/X/Y set-up for
@@ -24,11 +24,24 @@
 // NVRAM to %s: %s") instead of passing silently; a missing RAM or save folder is
 // made first (file_make_folder); in the script check and test
 // modes NVRAM files are neither loaded nor saved and no saver is registered.
+// A file longer than its block is not that game's save: it is not loaded, never
+// saved over, and said so in one line on the error output ("%s invalid size:
+// preserved, saving disabled", the SRAM file by its path, an NVRAM file by its
+// name); a shorter one fills its length and is saved whole. Nothing is saved by a
+// run that never emulated a frame of its game (one that stopped at a missing ROM or
+// at a script error), so such a run leaves every file as it was and makes none.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Set by the frame runners when they emulate a frame: the game has run, and its
+// savers may write.
+extern uint8_t nvram_game_ran;
+
+// Clears nvram_game_ran and the list of files kept (tests).
+void nvram_init();
 
 void nvram_load_sram();
 void nvram_save_sram();
@@ -37,7 +50,8 @@ void nvram_save_loffire();
 void nvram_save_yboard();
 
 // Replaces the file name in the save folder with size bytes of data (not in the
-// check and test modes); a failure is reported.
+// check and test modes, not before the game has run, not over a file kept at its
+// load); a failure is reported.
 void nvram_save_block(const char* name, const void* data, size_t size);
 
 // Registers an exit saver unless the script check or test mode is running. Board
@@ -46,7 +60,8 @@ void nvram_register_saver(void (*saver)());
 
 // The safe order for a board set-up in one call: reads the NVRAM file name (save
 // folder) into block (up to size bytes; a missing file leaves the block as it is),
-// then registers saver. Returns the bytes read. Nothing in the check and test modes.
+// then registers saver. Returns the bytes read (0 for a file longer than size,
+// which is kept). Nothing in the check and test modes.
 size_t nvram_attach(const char* name, void* block, size_t size, void (*saver)());
 
 // The attachments of the System 18 light-gun board (its first 16 KB of work RAM)
@@ -59,3 +74,7 @@ void nvram_attach_road();
 const char* nvram_yboard_name();
 
 std::string nvram_sram_path();
+
+// The line that says a file was kept: "<file> invalid size: preserved, saving
+// disabled" on the error output.
+void nvram_report_kept(const char* file);

@@ -41,7 +41,8 @@ std::string canonical(const char* folder) {
 
 int32_t save_remove_stale_temporaries() {
     // A save folder may be any folder the user chose (even one holding files of
-    // their own): only temporary files of the names the program saves are touched.
+    // their own, or other programs' temporary files): only the program's own marked
+    // temporary files are touched.
     std::vector<std::string> done;
     int32_t removed = 0;
     const PathSettingsRecord& p = PathSettings;
@@ -49,7 +50,7 @@ int32_t save_remove_stale_temporaries() {
         std::string c = canonical(folder);
         if (c.empty() || std::find(done.begin(), done.end(), c) != done.end()) continue;
         done.push_back(c);
-        removed += file_remove_stale_temporaries(folder, save_owned_name);
+        removed += file_remove_stale_temporaries(folder);
     }
     return removed;
 }

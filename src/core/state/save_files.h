@@ -7,7 +7,8 @@
 // and the sample file "__temp__", SRAM (".ram"), NVRAM (".nvr"), save states
 // (".sa0"-".sa9", the quicksave ".saq") and movies (".mov", ".mo0"-".mo9")), so
 // that a file a script writes never takes such a name; and the removal, at start-up,
-// of the temporary files of a save that was ended half-way (file_replace's ".NAME.XXXXXX").
+// of the temporary files of a save that was ended half-way (file_replace's and
+// file_create_new's ".NAME.veldrane-tmp-XXXXXX").
 //
 // Public calls: save_owned_name, save_remove_stale_temporaries.
 //
@@ -19,9 +20,12 @@
 // The name (no folder part) is one of the kinds above, in any case.
 bool save_owned_name(const char* name);
 
-// Removes the left-over temporary files of interrupted saves (".NAME.XXXXXX" for a
-// NAME of the kinds above, such as ".VELDRANE.INI.Ab12Cd" or ".outrun.ram.x9Y8z7")
-// in the folders the program writes: its own folder and the save, RAM, PCX and
-// movie folders. Other files of that look are the user's and stay; a save still
-// running (its temporary file locked) is left alone. Returns the number removed.
+// Removes the left-over temporary files of interrupted saves (the program's marked
+// ".NAME.veldrane-tmp-XXXXXX", such as ".VELDRANE.INI.veldrane-tmp-Ab12Cd") in the
+// folders the program writes: its own folder and the save, RAM, PCX and movie
+// folders. Nothing else is touched: not a user's ".VELDRANE.INI.backup", not another
+// program's ".NAME.XXXXXX", nor a left-over of that unmarked look from an older
+// build (those stay until the user removes them); a save still running, in this or
+// another instance (its temporary file locked), is left alone. Returns the number
+// removed.
 int32_t save_remove_stale_temporaries();
