@@ -287,7 +287,7 @@ TEST_F(Vic, OpcodesComeFromTheSecondHalfOfOneBlock) {
     EXPECT_EQ(&boardd_main_image[0], &boardd_cpu0_space[0]);
     EXPECT_EQ(&boardd_opcode_image[0], &boardd_cpu0_space[BOARDD_OPCODE_OFFSET]);
     board(1);
-    std::memset(boardd_main_image, 0x76, sizeof boardd_main_image);  // data: HALT everywhere
+    std::memset(boardd_main_image, 0x76, BOARDD_IMAGE_SIZE);  // data: HALT everywhere
     std::memset(boardd_opcode_image, 0x00, 3);                       // opcodes: NOP, NOP, NOP,
     boardd_opcode_image[3] = 0x76;                                   // then HALT
     boardd_vic_reset_cpu();

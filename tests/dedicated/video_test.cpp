@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -188,7 +189,7 @@ TEST_F(DedicatedVideo, RenderersFastEqualsPerPixel) {
             load(type, type == 10 ? trial & 1 : 0);
             for (int r = 3; r <= 8; r++) dpk::fill(packet, r, [&rng](uint32_t) { return rng() & 15; });
             for (int r : {9, 10, 11, 12, 13}) dpk::fill(packet, r, [&rng](uint32_t) { return rng() & 255; });
-            for (uint8_t& b : boardd_main_image) b = static_cast<uint8_t>(rng());
+            for (uint32_t a = 0; a < BOARDD_IMAGE_SIZE; a++) boardd_main_image[a] = static_cast<uint8_t>(rng());
             for (uint8_t& b : boardd_control) b = static_cast<uint8_t>(rng());
             boardd_control[0] |= 4;   // types 4/5: the layers on
             for (uint8_t& b : boardd_latch_bits) b = rng() & 1;
@@ -208,7 +209,7 @@ TEST_F(DedicatedVideo, RenderersFastEqualsPerPixel) {
 TEST_F(DedicatedVideo, RendererEdges) {
     // Types 4/5 with latch A[0] bit 2 clear: the whole window is pen 1023.
     load(4);
-    for (uint8_t& b : boardd_main_image) b = 0x5A;
+    std::memset(boardd_main_image, 0x5A, BOARDD_IMAGE_SIZE);
     boardd_control[0] = 0;
     boardd_render_video();
     for (int r = 0; r < 224; r++)
@@ -229,7 +230,7 @@ TEST_F(DedicatedVideo, RendererEdges) {
 
     // Type 3 line objects: step 0 repeats one source row; a first nibble of 15 draws nothing.
     load(3);
-    std::fill(std::begin(boardd_main_image), std::end(boardd_main_image), 0);
+    std::fill_n(boardd_main_image, BOARDD_IMAGE_SIZE, 0);
     uint8_t* rec = boardd_main_image + 0xC000;
     for (int i = 0; i < 32; i++) rec[16 * i + 2] = 255;   // every record off
     const uint8_t line[8] = {10, 13, 20, 1, 0, 0, 0x00, 0x01};   // rows 11-13, column 20, colour 1, step 0, source 0x100
