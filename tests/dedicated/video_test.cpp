@@ -156,27 +156,35 @@ TEST_F(DedicatedVideo, FastTransferEqualsPerPixelOnRandomFrames) {
 }
 
 // Type 15's rows below its panel are the game rows mirrored, each twice, with the
-// reticle's pixels in the brightened half of the table: the row reversal and the plain
-// loop of VLD_TRANSFER_C48 give the same picture as the pixel fetch.
+// reticle's pixels in the brightened half of the table. The one-pass fast path and the
+// plain loop of VLD_TRANSFER_C48 give the same picture (on pens and mask bytes of every
+// value, not only 0 and 1), and the switch really takes the plain loop: one row of it
+// for each of the 448 mirrored rows, none without the switch.
 TEST_F(DedicatedVideo, Type15MirrorIsTheSameWithThePlainLoop) {
     std::mt19937 rng(15);
-    for (uint16_t& p : boardd_t3_game) p = static_cast<uint16_t>(rng() & 255);
-    for (uint8_t& m : boardd_t3.reticle_mask) m = (rng() & 7) == 0;
+    for (uint16_t& p : boardd_t3_game) p = static_cast<uint16_t>(rng());
+    for (uint8_t& m : boardd_t3.reticle_mask) m = (rng() & 7) == 0 ? static_cast<uint8_t>(rng() | 1) : 0;
+    boardd_t3_game[0] = 0xFFFF;   // the last column of row 64, brightened: the pen wraps
+    boardd_t3.reticle_mask[511] = 0x80;
     std::vector<uint16_t> rows[2];
     for (int plain = 0; plain < 2; plain++) {
-        if (plain) setenv("VLD_TRANSFER_C48", "1", 1);
+        boardd_plain_mirror_rows = 0;
+        if (plain) setenv("VLD_TRANSFER_C48", "", 1);
         load(15);
         unsetenv("VLD_TRANSFER_C48");
         ASSERT_EQ(boardd_screen_width(), 512);
         rows[plain].resize(512 * 512);
         boardd_transfer_frame(rows[plain].data(), 2);
+        EXPECT_EQ(boardd_plain_mirror_rows, plain ? 448u : 0u) << "plain " << plain;
     }
     EXPECT_EQ(rows[0], rows[1]);
-    for (int y : {64, 65, 300, 511})
-        for (int x : {0, 1, 255, 511})
+    EXPECT_EQ(rows[0][64 * 512 + 511], 0x00FF);
+    for (int y : {0, 63, 64, 65, 300, 511})
+        for (int x : {0, 1, 7, 8, 255, 504, 511})
             EXPECT_EQ(rows[0][y * 512 + x], boardd_frame_pixel(x, y)) << x << "," << y;
     const int r = 300 - 64;
-    EXPECT_EQ(rows[0][300 * 512 + 7], boardd_t3_game[(r / 2) * 512 + 504] + (boardd_t3.reticle_mask[r * 512 + 7] ? 256 : 0));
+    EXPECT_EQ(rows[0][300 * 512 + 7], static_cast<uint16_t>(boardd_t3_game[(r / 2) * 512 + 504] +
+                                                           (boardd_t3.reticle_mask[r * 512 + 7] ? 256 : 0)));
 }
 
 // Every renderer of types 1-11 on random memory, latches and graphics: the fast path
