@@ -331,14 +331,22 @@ TEST_F(Vic, CircuitThatCannotStartEndsTheProgram) {
 
 namespace {
 
-// VLD_VC48_TRACE sets the port handlers' trace flag at set-up.
+// VLD_VC48_TRACE sets the port handlers' trace flag at set-up, by its presence (an empty
+// value counts), and the set-up alone decides: a flag left from before is cleared
+// without the variable, and the flag set stays for the run after the variable goes
+// (a frame and the port handlers do not look again).
 TEST_F(Vic, TraceSwitchSetsTheFlagAtSetUp) {
+    v.trace = 1;
     board(2);
     EXPECT_EQ(v.trace, 0u);
-    setenv("VLD_VC48_TRACE", "", 1);
     clear();
+    setenv("VLD_VC48_TRACE", "", 1);
     board(2);
     unsetenv("VLD_VC48_TRACE");
+    EXPECT_EQ(v.trace, 1u);
+    boardd_vic_frame();
+    boardd_vic_port_out(1, 0x00);
+    (void)boardd_vic_port_in(0);
     EXPECT_EQ(v.trace, 1u);
 }
 
