@@ -60,12 +60,10 @@ demo: build
 	@bash tools/demo.sh $(BUILD)
 
 # Every benchmark binary (run in the build folder, where their fixtures are), each
-# writing its JSON results too; then one summary table.
+# writing its JSON results too; then one summary table. Fails when a binary fails or
+# its results cannot be read, after the table of the others.
 bench: build
-	@rm -rf $(BUILD)/bench/results && mkdir -p $(BUILD)/bench/results
-	@cd $(BUILD) && for b in bench/*_bench; do [ -x "$$b" ] && "./$$b" \
-	  --benchmark_out=bench/results/$$(basename $$b).json --benchmark_out_format=json; done; true
-	@python3 tools/bench_summary.py $(BUILD)/bench/results/*.json
+	@python3 tools/bench_summary.py --run $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -5,8 +5,9 @@
 // demonstration packets of the end-to-end runs. "realtime_x" is frames/s over the
 // board's own frame rate. A second benchmark measures the vector generator alone on
 // a dense symbol list (draw clocks per host second against the 64,452 x 40 a second
-// the board draws). The analog circuits of type 28's variants 0-2 are left out here
-// (they start as if absent; gvnet48_bench measures them).
+// the board draws). Type 28's variants 3 and 4 have no analog circuit; variant 1 runs
+// with its circuit, as users run it (a variant 0-2 board cannot run without it: the
+// program ends; gvnet48_bench measures the circuits alone).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -35,10 +36,10 @@ void start(dpk::Bytes& p, int type) {
 }
 
 void stop() {
-    boardd_circuit_start = gvnet48_init;
     emu_exit_init();
     boards8_seam_init();
     boardd_init();
+    gvnet48_shutdown();
 }
 
 void rates(benchmark::State& state) {
@@ -61,12 +62,9 @@ void BM_DedicatedDemoFrames(benchmark::State& state) {
     stop();
 }
 
-int no_circuit(int32_t, int32_t) { return 0; }
-
 void BM_G80VectorFrames(benchmark::State& state) {
     const int variant = static_cast<int>(state.range(0));
     dpk::Bytes p = dpk::demo(28, variant);
-    boardd_circuit_start = no_circuit;
     start(p, 28);
     std::vector<uint8_t> out(static_cast<size_t>(G80V_FRAME_WIDTH) * G80V_FRAME_HEIGHT);
     uint8_t slots[64];
@@ -76,6 +74,7 @@ void BM_G80VectorFrames(benchmark::State& state) {
         g80v_transfer_frame(out.data(), slots);
         benchmark::DoNotOptimize(out.data());
     }
+    state.SetLabel(variant <= 2 ? "with its circuit" : "no circuit");
     rates(state);
     stop();
 }

@@ -12,10 +12,19 @@ benchmark reports one:
 Arguments such as "min_time:2.000" are left out of the names and a benchmark's label
 is added to it. A benchmark that skipped itself is listed with its message below.
 
-Usage: bench_summary.py FILE.json...   (unreadable files are named and skipped)
+Usage: bench_summary.py FILE.json...
+       bench_summary.py --run BUILD
+With --run, every benchmark binary BUILD/bench/*_bench is run first (in BUILD, where
+their fixtures are), each writing BUILD/bench/results/NAME.json, and the summary is
+made of those files. An unreadable file (a binary that stopped leaves its file open) is
+named and skipped; the exit status is 1 when a file could not be read, a binary failed
+or there are no results at all, so a lost table never reads as a good run.
 """
+import glob
 import json
 import os
+import shutil
+import subprocess
 import sys
 
 
@@ -85,13 +94,15 @@ def rows_of(path, notes):
     return out
 
 
-def main():
-    rows, notes = [], []
-    for path in sys.argv[1:]:
+def summarise(paths):
+    """Prints the table of the files; 0 when every file was read and held results."""
+    rows, notes, unreadable = [], [], 0
+    for path in paths:
         try:
             rows += rows_of(path, notes)
         except (OSError, ValueError) as e:
             print("bench_summary: %s: %s" % (path, e), file=sys.stderr)
+            unreadable += 1
     if not rows:
         print("No benchmark results.")
         return 1
@@ -108,7 +119,39 @@ def main():
     print(line)
     for n in notes:
         print("skipped: " + n)
-    return 0
+    return 1 if unreadable else 0
+
+
+def run_all(build):
+    """Runs every benchmark binary of the build folder, then summarises their files."""
+    results = os.path.join(build, "bench", "results")
+    shutil.rmtree(results, ignore_errors=True)
+    os.makedirs(results)
+    failed = []
+    for path in sorted(glob.glob(os.path.join(build, "bench", "*_bench"))):
+        if not (os.path.isfile(path) and os.access(path, os.X_OK)):
+            continue
+        name = os.path.basename(path)
+        out = os.path.join("bench", "results", name + ".json")
+        sys.stdout.flush()
+        code = subprocess.call([os.path.join(".", "bench", name), "--benchmark_out=" + out,
+                                "--benchmark_out_format=json"], cwd=build)
+        if code != 0:
+            failed.append("%s (%s)" % (name, "exit %d" % code if code > 0 else "signal %d" % -code))
+    status = summarise(sorted(glob.glob(os.path.join(results, "*.json"))))
+    for f in failed:
+        print("failed: " + f)
+    return 1 if failed else status
+
+
+def main():
+    args = sys.argv[1:]
+    if args[:1] == ["--run"]:
+        if len(args) != 2:
+            print("usage: bench_summary.py --run BUILD", file=sys.stderr)
+            return 2
+        return run_all(args[1])
+    return summarise(args)
 
 
 if __name__ == "__main__":

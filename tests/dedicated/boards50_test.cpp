@@ -328,7 +328,9 @@ TEST_F(Boards50, DumpThatCannotBeWrittenSaysSoOnce) {
 namespace {
 
 // BOARD49 and SS50 present their cells straight into host colours; their reference
-// switches take the general path of the frame transfer. Both show the same colours.
+// switches take the general path of the frame transfer. Both show the same colours,
+// and each path is the one taken: the direct step draws the frame without the switch
+// and not with it.
 TEST_F(Boards50, DirectPresentationShowsTheColoursOfTheGeneralPath) {
     struct Case { int type; const char* reference; int32_t w, h; };
     for (const Case& c : {Case{29, "VLD_REFERENCE49", 256, 224}, Case{31, "VLD_VIDEO_REFERENCE50", 1024, 768}}) {
@@ -345,12 +347,15 @@ TEST_F(Boards50, DirectPresentationShowsTheColoursOfTheGeneralPath) {
                 if (c.type == 29) boardd_frame[y * BOARDD_FRAME_WIDTH + x] = v;
                 else boardd_ss50_cells[y * SS50_WIDTH + x] = v;
             }
+        uint32_t& direct = c.type == 29 ? boardd_b49.direct_frames : boardd_ss50.direct_frames;
         std::vector<uint32_t> seen[2];
         for (int reference = 0; reference < 2; reference++) {
-            if (reference) setenv(c.reference, "1", 1);
+            if (reference) setenv(c.reference, "", 1);
             vid_present8_init();
+            const uint32_t before = direct;
             vid_render_dedicated();
             unsetenv(c.reference);
+            EXPECT_EQ(direct - before, reference ? 0u : 1u) << "reference " << reference;
             const Bitmap* b = vid_dedicated_bitmap();
             ASSERT_NE(b, nullptr);
             ASSERT_EQ(b->width, c.w);

@@ -148,7 +148,8 @@ TEST_F(G80Vector, OffScreenSymbolDoesNotMoveTheBeam) {
 }
 
 // The stepped path (VLD_VIDEO_REFERENCE48) draws what the single-line path draws, on
-// random symbol lists, on screen or not.
+// random symbol lists, on screen or not. Without the switch only the vectors that leave
+// the screen are stepped; with it every one is.
 TEST_F(G80Vector, SteppedPathEqualsLinePath) {
     std::mt19937 rng(28);
     for (int trial = 0; trial < 6; trial++) {
@@ -165,9 +166,14 @@ TEST_F(G80Vector, SteppedPathEqualsLinePath) {
         g80v_draw_vectors();
         const std::vector<uint16_t> fast(g80v_vector.frame, g80v_vector.frame + 1024 * 832);
         const uint32_t segments = g80v_vector.segments, clocks = g80v_vector.drawclocks;
-        setenv("VLD_VIDEO_REFERENCE48", "1", 1);
+        const uint32_t vectors = g80v_vector.vectors;
+        EXPECT_GT(g80v_vector.stepped, 0u);
+        EXPECT_LT(g80v_vector.stepped, vectors);
+        setenv("VLD_VIDEO_REFERENCE48", "", 1);
         g80v_draw_vectors();
         unsetenv("VLD_VIDEO_REFERENCE48");
+        EXPECT_EQ(g80v_vector.vectors, vectors);
+        EXPECT_EQ(g80v_vector.stepped, vectors);
         EXPECT_GT(segments, 10u);
         EXPECT_EQ(g80v_vector.segments, segments);
         EXPECT_EQ(g80v_vector.drawclocks, clocks);

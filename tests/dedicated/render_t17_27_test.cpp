@@ -44,7 +44,7 @@ protected:
     void randomise() {
         for (int r = 3; r <= 8; r++) dpk::fill(packet, r, [this](uint32_t) { return rng() & 15; });
         for (int r : {9, 10, 11, 12, 13}) dpk::fill(packet, r, [this](uint32_t) { return rng() & 255; });
-        for (uint8_t& b : boardd_main_image) b = static_cast<uint8_t>(rng());
+        for (uint32_t a = 0; a < BOARDD_IMAGE_SIZE; a++) boardd_main_image[a] = static_cast<uint8_t>(rng());
         for (uint8_t& b : boardd_t27_vram) b = static_cast<uint8_t>(rng());
         for (uint8_t& b : boardd_control) b = rng() & 1;
         for (uint8_t& b : boardd_latch_bits) b = rng() & 1;
@@ -71,7 +71,7 @@ protected:
     uint16_t at(int x, int y) const {
         return boardd_frame[(y - boardd_window.y0) * BOARDD_FRAME_WIDTH + x - boardd_window.x0];
     }
-    void clear_memory(uint8_t value = 0) { std::fill(std::begin(boardd_main_image), std::end(boardd_main_image), value); }
+    void clear_memory(uint8_t value = 0) { std::fill_n(boardd_main_image, BOARDD_IMAGE_SIZE, value); }
 };
 
 uint8_t z(uint32_t a) { return boardd_main_image[a & 0xFFFF]; }

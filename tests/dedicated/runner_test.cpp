@@ -149,10 +149,15 @@ TEST_F(DedicatedRunner, Type17ResetsAfterSixteenFramesWithoutWatchdogService) {
 }
 
 // Types 21 and 23: an unserviced watchdog resets the board at 8 and 182 frames. The reset
-// clears the CPUs, their iff2 words, the PPI image, the control latch and the NMI-taken
-// flag, and leaves the sound chips' register latches and the other boards' state alone.
+// clears the CPUs, their pending flags, debts and iff2 words, the control latch and the
+// NMI-taken flag, and puts the PPIs back in their reset state (both controls 0x9B, port C
+// of the first 0x80); the sound chips' register latches and the other boards' state stay.
+// Everything the reset clears is set just before the frame whose line 240 resets; the
+// spinning programs with interrupts off leave the pending flags as they are.
 TEST_F(DedicatedRunner, Types21And23WatchdogResetClearsOnlyTheBoardsOwnState) {
+    const uint8_t reset_ppi[8] = {0, 0, 0x80, 0x9B, 0, 0, 0, 0x9B};
     for (auto [type, frames] : {std::pair{21, 8u}, std::pair{23, 182u}}) {
+        SCOPED_TRACE(type);
         boardd_init();
         board(type, kSpin, kSpin);
         boardd_ay_latch[0] = 0x0C;
@@ -160,18 +165,41 @@ TEST_F(DedicatedRunner, Types21And23WatchdogResetClearsOnlyTheBoardsOwnState) {
         boardd_flip_x = 1;
         for (uint32_t f = 1; f < frames; f++) boardd_run_frame(0);
         uint32_t& watchdog = type == 21 ? boardd_t21.watchdog : boardd_t23.watchdog;
-        EXPECT_EQ(watchdog, frames - 1) << type;
-        boardd_ppi[0] = 0x33;
-        boardd_cpus[1].iff2 = 1;
+        uint32_t& taken = type == 21 ? boardd_t21.irq_taken : boardd_t23.irq_taken;
+        ASSERT_EQ(watchdog, frames - 1);
+        std::memset(boardd_ppi, 0x33, sizeof boardd_ppi);
+        boardd_control[0] = 1;
+        taken = 1;
+        for (int c = 0; c < 2; c++) {
+            boardd_cpus[c].nmi_pending = boardd_cpus[c].irq_pending = 1;
+            boardd_cpus[c].debt = 1000000;   // a whole frame's budget does not pay it off
+            boardd_cpus[c].iff2 = 1;
+        }
         boardd_run_frame(0);
-        EXPECT_EQ(watchdog, 0u) << type;
-        EXPECT_EQ(boardd_ppi[0], 0) << type;
-        EXPECT_EQ(boardd_cpus[1].iff2, 0u) << type;
-        EXPECT_EQ(boardd_control[0], 0) << type;
-        EXPECT_EQ(boardd_ay_latch[0], 0x0C) << type;
-        EXPECT_EQ(boardd_mailbox_to_cpu2[0], 0x5A) << type;
-        EXPECT_EQ(boardd_flip_x, 1) << type;
+        EXPECT_EQ(watchdog, 0u);
+        EXPECT_EQ(std::vector<uint8_t>(boardd_ppi, boardd_ppi + 8), std::vector<uint8_t>(reset_ppi, reset_ppi + 8));
+        EXPECT_EQ(boardd_control[0], 0);
+        EXPECT_EQ(taken, 0u);
+        for (int c = 0; c < 2; c++) {
+            EXPECT_EQ(boardd_cpus[c].nmi_pending, 0u) << "CPU " << c;
+            EXPECT_EQ(boardd_cpus[c].irq_pending, 0u) << "CPU " << c;
+            EXPECT_EQ(boardd_cpus[c].iff2, 0u) << "CPU " << c;
+            EXPECT_LT(boardd_cpus[c].debt, 48) << "CPU " << c;   // only the overrun of the lines after the reset
+        }
+        EXPECT_EQ(boardd_ay_latch[0], 0x0C);
+        EXPECT_EQ(boardd_mailbox_to_cpu2[0], 0x5A);
+        EXPECT_EQ(boardd_flip_x, 1);
     }
+    // On type 21 the reset state makes port B of the second PPI an input again: a fall of
+    // its bit 3 written after the reset does not interrupt CPU 1.
+    boardd_init();
+    board(21, kSpin, kSpin);
+    boardd_t21_write_byte(0xA003, 0x80);   // the game's control: every port an output
+    for (int f = 0; f < 8; f++) boardd_run_frame(0);
+    ASSERT_EQ(boardd_t21.watchdog, 0u);
+    boardd_t21_write_byte(0xA001, 0x08);
+    boardd_t21_write_byte(0xA001, 0x00);
+    EXPECT_EQ(boardd_cpus[1].irq_pending, 0u);
 }
 
 // Type 24: the ALPHA83 (variants above 0) gets 25/32 of a step per pass, 1,600 steps a

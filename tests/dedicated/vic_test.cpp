@@ -287,7 +287,7 @@ TEST_F(Vic, OpcodesComeFromTheSecondHalfOfOneBlock) {
     EXPECT_EQ(&boardd_main_image[0], &boardd_cpu0_space[0]);
     EXPECT_EQ(&boardd_opcode_image[0], &boardd_cpu0_space[BOARDD_OPCODE_OFFSET]);
     board(1);
-    std::memset(boardd_main_image, 0x76, sizeof boardd_main_image);  // data: HALT everywhere
+    std::memset(boardd_main_image, 0x76, BOARDD_IMAGE_SIZE);  // data: HALT everywhere
     std::memset(boardd_opcode_image, 0x00, 3);                       // opcodes: NOP, NOP, NOP,
     boardd_opcode_image[3] = 0x76;                                   // then HALT
     boardd_vic_reset_cpu();
@@ -331,14 +331,22 @@ TEST_F(Vic, CircuitThatCannotStartEndsTheProgram) {
 
 namespace {
 
-// VLD_VC48_TRACE sets the port handlers' trace flag at set-up.
+// VLD_VC48_TRACE sets the port handlers' trace flag at set-up, by its presence (an empty
+// value counts), and the set-up alone decides: a flag left from before is cleared
+// without the variable, and the flag set stays for the run after the variable goes
+// (a frame and the port handlers do not look again).
 TEST_F(Vic, TraceSwitchSetsTheFlagAtSetUp) {
+    v.trace = 1;
     board(2);
     EXPECT_EQ(v.trace, 0u);
-    setenv("VLD_VC48_TRACE", "", 1);
     clear();
+    setenv("VLD_VC48_TRACE", "", 1);
     board(2);
     unsetenv("VLD_VC48_TRACE");
+    EXPECT_EQ(v.trace, 1u);
+    boardd_vic_frame();
+    boardd_vic_port_out(1, 0x00);
+    (void)boardd_vic_port_in(0);
     EXPECT_EQ(v.trace, 1u);
 }
 

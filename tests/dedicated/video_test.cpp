@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -155,27 +156,35 @@ TEST_F(DedicatedVideo, FastTransferEqualsPerPixelOnRandomFrames) {
 }
 
 // Type 15's rows below its panel are the game rows mirrored, each twice, with the
-// reticle's pixels in the brightened half of the table: the row reversal and the plain
-// loop of VLD_TRANSFER_C48 give the same picture as the pixel fetch.
+// reticle's pixels in the brightened half of the table. The one-pass fast path and the
+// plain loop of VLD_TRANSFER_C48 give the same picture (on pens and mask bytes of every
+// value, not only 0 and 1), and the switch really takes the plain loop: one row of it
+// for each of the 448 mirrored rows, none without the switch.
 TEST_F(DedicatedVideo, Type15MirrorIsTheSameWithThePlainLoop) {
     std::mt19937 rng(15);
-    for (uint16_t& p : boardd_t3_game) p = static_cast<uint16_t>(rng() & 255);
-    for (uint8_t& m : boardd_t3.reticle_mask) m = (rng() & 7) == 0;
+    for (uint16_t& p : boardd_t3_game) p = static_cast<uint16_t>(rng());
+    for (uint8_t& m : boardd_t3.reticle_mask) m = (rng() & 7) == 0 ? static_cast<uint8_t>(rng() | 1) : 0;
+    boardd_t3_game[0] = 0xFFFF;   // the last column of row 64, brightened: the pen wraps
+    boardd_t3.reticle_mask[511] = 0x80;
     std::vector<uint16_t> rows[2];
     for (int plain = 0; plain < 2; plain++) {
-        if (plain) setenv("VLD_TRANSFER_C48", "1", 1);
+        boardd_plain_mirror_rows = 0;
+        if (plain) setenv("VLD_TRANSFER_C48", "", 1);
         load(15);
         unsetenv("VLD_TRANSFER_C48");
         ASSERT_EQ(boardd_screen_width(), 512);
         rows[plain].resize(512 * 512);
         boardd_transfer_frame(rows[plain].data(), 2);
+        EXPECT_EQ(boardd_plain_mirror_rows, plain ? 448u : 0u) << "plain " << plain;
     }
     EXPECT_EQ(rows[0], rows[1]);
-    for (int y : {64, 65, 300, 511})
-        for (int x : {0, 1, 255, 511})
+    EXPECT_EQ(rows[0][64 * 512 + 511], 0x00FF);
+    for (int y : {0, 63, 64, 65, 300, 511})
+        for (int x : {0, 1, 7, 8, 255, 504, 511})
             EXPECT_EQ(rows[0][y * 512 + x], boardd_frame_pixel(x, y)) << x << "," << y;
     const int r = 300 - 64;
-    EXPECT_EQ(rows[0][300 * 512 + 7], boardd_t3_game[(r / 2) * 512 + 504] + (boardd_t3.reticle_mask[r * 512 + 7] ? 256 : 0));
+    EXPECT_EQ(rows[0][300 * 512 + 7], static_cast<uint16_t>(boardd_t3_game[(r / 2) * 512 + 504] +
+                                                           (boardd_t3.reticle_mask[r * 512 + 7] ? 256 : 0)));
 }
 
 // Every renderer of types 1-11 on random memory, latches and graphics: the fast path
@@ -188,7 +197,7 @@ TEST_F(DedicatedVideo, RenderersFastEqualsPerPixel) {
             load(type, type == 10 ? trial & 1 : 0);
             for (int r = 3; r <= 8; r++) dpk::fill(packet, r, [&rng](uint32_t) { return rng() & 15; });
             for (int r : {9, 10, 11, 12, 13}) dpk::fill(packet, r, [&rng](uint32_t) { return rng() & 255; });
-            for (uint8_t& b : boardd_main_image) b = static_cast<uint8_t>(rng());
+            for (uint32_t a = 0; a < BOARDD_IMAGE_SIZE; a++) boardd_main_image[a] = static_cast<uint8_t>(rng());
             for (uint8_t& b : boardd_control) b = static_cast<uint8_t>(rng());
             boardd_control[0] |= 4;   // types 4/5: the layers on
             for (uint8_t& b : boardd_latch_bits) b = rng() & 1;
@@ -208,7 +217,7 @@ TEST_F(DedicatedVideo, RenderersFastEqualsPerPixel) {
 TEST_F(DedicatedVideo, RendererEdges) {
     // Types 4/5 with latch A[0] bit 2 clear: the whole window is pen 1023.
     load(4);
-    for (uint8_t& b : boardd_main_image) b = 0x5A;
+    std::memset(boardd_main_image, 0x5A, BOARDD_IMAGE_SIZE);
     boardd_control[0] = 0;
     boardd_render_video();
     for (int r = 0; r < 224; r++)
@@ -229,7 +238,7 @@ TEST_F(DedicatedVideo, RendererEdges) {
 
     // Type 3 line objects: step 0 repeats one source row; a first nibble of 15 draws nothing.
     load(3);
-    std::fill(std::begin(boardd_main_image), std::end(boardd_main_image), 0);
+    std::fill_n(boardd_main_image, BOARDD_IMAGE_SIZE, 0);
     uint8_t* rec = boardd_main_image + 0xC000;
     for (int i = 0; i < 32; i++) rec[16 * i + 2] = 255;   // every record off
     const uint8_t line[8] = {10, 13, 20, 1, 0, 0, 0x00, 0x01};   // rows 11-13, column 20, colour 1, step 0, source 0x100

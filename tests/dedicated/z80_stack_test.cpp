@@ -33,7 +33,7 @@ TEST_F(DedicatedBus, G80VectorCallPushIsLostAndScramblerSeesTheInstruction) {
     c.mem_base = boardd_main_image;
     c.mem_read = g80v_reads;
     c.mem_write = g80v_writes;
-    z80f_opcode_offset = static_cast<int32_t>(boardd_opcode_image - boardd_main_image);
+    z80f_opcode_offset = BOARDD_OPCODE_OFFSET;
     // 0000: LD SP,0xC800; LD A,0x5A; LD (0xC8F0),A (opcode at 0x0005, low bits 01:
     // scheme 2) ; LD (0xC8F0),A at 0x0008 (low bits 00: scheme 3); CALL 0x0020.
     // 0020: RET, which pops the lost push (0xFFFF) and runs the HALT planted there.

@@ -391,6 +391,7 @@ void boardd_draw_board49_bitmap(uint8_t* out, uint8_t off, uint8_t on) {
         const uint16_t* cells = boardd_frame + r * BOARDD_FRAME_WIDTH;
         for (int32_t x = 0; x < 256; x++) out[r * 256 + x] = cells[x] ? on : off;
     }
+    boardd_b49.direct_frames++;
 }
 
 void boardd_b49_frame() {

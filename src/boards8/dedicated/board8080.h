@@ -45,6 +45,7 @@ struct BoarddB49State {
     uint32_t loop[5];             // 1: restarts at its end
     uint32_t coins, ready_waits, sound_triggers;
     uint32_t rendered, reused;    // cells drawn / found unchanged in the cache
+    uint32_t direct_frames;       // frames drawn straight into host colours (boardd_draw_board49_bitmap)
     uint8_t cache_valid[224][32];
     uint8_t cache_byte[224][32];
     double sound_state;           // the tone stage's high-pass coefficient

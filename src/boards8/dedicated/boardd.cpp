@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-uint8_t boardd_cpu0_space[2 * 0x10000];
-uint8_t (&boardd_main_image)[0x10000] = *reinterpret_cast<uint8_t (*)[0x10000]>(boardd_cpu0_space);
-uint8_t (&boardd_opcode_image)[0x10000] =
-    *reinterpret_cast<uint8_t (*)[0x10000]>(boardd_cpu0_space + BOARDD_OPCODE_OFFSET);
+uint8_t boardd_cpu0_space[2 * BOARDD_IMAGE_SIZE];
 uint8_t boardd_cpu2_image[0x10000];
 uint8_t boardd_cpu3_image[0x10000];
 uint8_t boardd_t27_vram[0x1000];
@@ -22,8 +19,7 @@ uint32_t boardd_frames = 0;
 uint32_t boardd_errors = 0;
 
 void boardd_state_init() {
-    std::memset(boardd_main_image, 0, sizeof boardd_main_image);
-    std::memset(boardd_opcode_image, 0, sizeof boardd_opcode_image);
+    std::memset(boardd_cpu0_space, 0, sizeof boardd_cpu0_space);
     std::memset(boardd_cpu2_image, 0, sizeof boardd_cpu2_image);
     std::memset(boardd_cpu3_image, 0, sizeof boardd_cpu3_image);
     std::memset(boardd_t27_vram, 0, sizeof boardd_t27_vram);

@@ -20,11 +20,12 @@
 
 // Memory images of the board's CPUs (64 KB each). CPU 0's data and opcode images are the
 // two halves of one block, so the Z80 reaches its opcode space at a fixed distance from
-// its data within a single allocation.
+// its data within a single array; the two images are plain pointers into it.
+constexpr uint32_t BOARDD_IMAGE_SIZE = 0x10000;        // bytes of each image
 constexpr int32_t BOARDD_OPCODE_OFFSET = 0x10000;      // opcode image - data image
-extern uint8_t boardd_cpu0_space[2 * 0x10000];         // CPU 0 data, then its opcodes
-extern uint8_t (&boardd_main_image)[0x10000];    // CPU 0 data (packet region 0); "M"
-extern uint8_t (&boardd_opcode_image)[0x10000];  // CPU 0 opcode fetches (region 1); "O"
+extern uint8_t boardd_cpu0_space[2 * BOARDD_IMAGE_SIZE];   // CPU 0 data, then its opcodes
+inline uint8_t* const boardd_main_image = boardd_cpu0_space;                           // CPU 0 data (region 0); "M"
+inline uint8_t* const boardd_opcode_image = boardd_cpu0_space + BOARDD_OPCODE_OFFSET;  // its opcodes (region 1); "O"
 extern uint8_t boardd_cpu2_image[0x10000];    // CPU 1 (region 2); "S"
 extern uint8_t boardd_cpu3_image[0x10000];    // CPU 2 of types 25 and 27
 extern uint8_t boardd_t27_vram[0x1000];       // type 27 video RAM 0xB000-0xBFFF in column order

@@ -433,6 +433,10 @@ void boardd_t1_11_init() {
     boardd_address_latch = 0;
     boardd_flip_x = boardd_flip_y = 0;
     boardd_adpcm_stream = BoarddAdpcmStream{};
+    boardd_ppi_reset();
+}
+
+void boardd_ppi_reset() {
     std::memset(boardd_ppi, 0, sizeof boardd_ppi);
     boardd_ppi[2] = 0x80;
     boardd_ppi[3] = boardd_ppi[7] = 0x9B;

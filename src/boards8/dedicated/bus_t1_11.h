@@ -6,8 +6,8 @@
 //
 // Public calls: boardd_main_read/write, boardd_cpu2_read/write, boardd_main_port_in/
 // out, boardd_cpu2_port_in/out, boardd_ppi_write, boardd_ay_read, boardd_ay_write,
-// boardd_select_bank, boardd_bus_lists (the four lists of a CPU role),
-// boardd_t1_11_init.
+// boardd_ppi_reset, boardd_select_bank, boardd_bus_lists (the four lists of a CPU
+// role), boardd_t1_11_init.
 //
 // Not here: the stack-handler boards (z80bus.h); type 12's memory map (with the Turbo
 // family).
@@ -38,6 +38,10 @@ uint32_t boardd_cpu2_port_in(uint32_t port);
 void boardd_cpu2_port_out(uint32_t port, uint32_t value);
 
 void boardd_ppi_write(uint32_t reg, uint32_t ppi, uint32_t value);
+// The PPI image's reset state: every port 0 but port C of PPI 0 (0x80), both controls
+// 0x9B (every port an input). The start state, and what the type 21 and 23 watchdogs
+// put back.
+void boardd_ppi_reset();
 uint32_t boardd_ay_read(uint32_t chip);
 void boardd_ay_write(uint32_t chip, uint32_t value);
 void boardd_select_bank(uint32_t page);
@@ -53,5 +57,5 @@ BoarddBusLists boardd_bus_lists(int32_t cpu);
 // The same lists routed to the stack-handler boards' byte maps (types 13-27).
 BoarddBusLists boardd_byte_map_lists();
 
-// Start state of the devices above (PPIs: PPI 0 port C 0x80, both controls 0x9B).
+// Start state of the devices above (the PPIs in their reset state).
 void boardd_t1_11_init();

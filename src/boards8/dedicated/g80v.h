@@ -42,6 +42,7 @@ struct G80vVector {
     int32_t beam_x, beam_y;       // raw 11-bit beam position
     uint32_t segments;            // lines drawn in the last frame ("segments")
     uint32_t drawclocks;          // draw clocks the last frame used ("drawclocks")
+    uint32_t vectors, stepped;    // vectors of the last frame, and those walked step by step
     uint32_t draw_ticks;          // main-CPU tick total when the last draw started
     int32_t turned;               // variant 3
     // Rows of the frame store drawn this frame (cleared at the next draw), and rows

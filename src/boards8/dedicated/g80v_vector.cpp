@@ -63,6 +63,7 @@ void vector(Walk& w, uint32_t d, uint32_t n, bool visible, uint16_t pen) {
     const uint32_t c = sine(d), s = sine(d + 256);
     const int32_t cx = static_cast<int32_t>(c + (c >> 7)), cy = static_cast<int32_t>(s + (s >> 7));
     const int32_t sx = (d & 0x200) ? -1 : 1, sy = ((d + 256) & 0x200) ? -1 : 1;
+    v.vectors++;
     if (!w.reference) {
         const int32_t steps = w.remaining < 65 ? 0 : static_cast<int32_t>(n) < w.remaining - 64 ? static_cast<int32_t>(n) : w.remaining - 64;
         const int32_t ex = v.beam_x + sx * ((cx * steps) >> 8), ey = v.beam_y + sy * ((cy * steps) >> 8);
@@ -79,6 +80,7 @@ void vector(Walk& w, uint32_t d, uint32_t n, bool visible, uint16_t pen) {
     }
     // Stepped: one clock a step, each axis moved by the carry of its 8.8 accumulator;
     // every on-screen stretch becomes one line when the beam leaves the screen or rests.
+    v.stepped++;
     spend(w, 64);
     uint32_t ax = 0, ay = 0;
     bool on = on_screen(v.beam_x) && on_screen(v.beam_y);
@@ -121,7 +123,7 @@ void g80v_draw_vectors() {
         v.drawn[r] = 0;
         v.stale[r] = 1;
     }
-    v.segments = 0;
+    v.segments = v.vectors = v.stepped = 0;
     v.beam_x = v.beam_y = 0;
     Walk w{static_cast<int32_t>(G80V_DRAW_BUDGET), std::getenv("VLD_VIDEO_REFERENCE48") != nullptr};
     for (uint32_t a = 0;; a += 10) {

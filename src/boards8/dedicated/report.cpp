@@ -133,8 +133,8 @@ void write_witch_state(std::FILE* f) {
 void write_state_dump() {
     std::FILE* f = boards8_open_dump("DSTATE.BIN");
     if (!f) return;
-    std::fwrite(boardd_main_image, 1, sizeof boardd_main_image, f);
-    std::fwrite(boardd_opcode_image, 1, sizeof boardd_opcode_image, f);
+    std::fwrite(boardd_main_image, 1, BOARDD_IMAGE_SIZE, f);
+    std::fwrite(boardd_opcode_image, 1, BOARDD_IMAGE_SIZE, f);
     std::fwrite(boardd_cpu2_image, 1, sizeof boardd_cpu2_image, f);
     uint8_t latches[32] = {};
     std::memcpy(latches, boardd_control, sizeof boardd_control);

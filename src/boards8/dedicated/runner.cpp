@@ -382,9 +382,11 @@ void single_cpu_frame() {
 }
 
 // Types 21 and 23: the watchdog resets the board, else the NMI while its condition holds.
-// The reset clears the CPUs, their pending flags, debts and iff2 words, the PPI image,
-// the control latch and the NMI-taken flag; the sound chips' latches and the rest of
-// the board keep their state.
+// The reset clears the CPUs, their pending flags, debts and iff2 words, the control latch
+// and the NMI-taken flag, and puts the PPIs back in their reset state (every port an
+// input, as at set-up: with a cleared control a fall of port B bit 3 would interrupt
+// CPU 1 until the game writes the control again); the sound chips' latches and the rest
+// of the board keep their state.
 void t21_t23_vblank(uint32_t& watchdog, uint32_t limit, bool condition, uint32_t& taken) {
     if (++watchdog >= limit) {
         reset_cpu(0);
@@ -394,7 +396,7 @@ void t21_t23_vblank(uint32_t& watchdog, uint32_t limit, bool condition, uint32_t
             boardd_cpus[c].debt = 0;
             boardd_cpus[c].iff2 = 0;
         }
-        std::memset(boardd_ppi, 0, sizeof boardd_ppi);
+        boardd_ppi_reset();
         boardd_control[0] = 0;
         taken = 0;
         watchdog = 0;

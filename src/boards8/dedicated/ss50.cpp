@@ -105,6 +105,7 @@ void boardd_ss50_setup() {
 
 void boardd_draw_ss50_frame(uint8_t* out, const uint8_t* map) {
     for (int32_t i = 0; i < SS50_WIDTH * SS50_HEIGHT; i++) out[i] = map[boardd_ss50_cells[i] & 0xFF];
+    boardd_ss50.direct_frames++;
 }
 
 void boardd_ss50_frame() {

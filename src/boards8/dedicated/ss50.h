@@ -41,6 +41,7 @@ struct BoarddSs50State {
     uint32_t cycles;            // board cycle counter: 512 per slice
     uint32_t segments;          // vectors drawn
     uint32_t sound_events;      // sound-value changes sent
+    uint32_t direct_frames;     // frames drawn straight into host colours (boardd_draw_ss50_frame)
     Ss50SoundEvent event[SS50_SOUND_EVENTS];   // the last ones, index = count modulo 256
 };
 extern BoarddSs50State boardd_ss50;

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
@@ -271,20 +274,37 @@ uint16_t boardd_frame_pixel(int32_t x, int32_t y) {
     return f[y * BOARDD_FRAME_WIDTH + x];
 }
 
+uint32_t boardd_plain_mirror_rows = 0;
+
 namespace {
-// VLD_TRANSFER_C48: type 15's rows are mirrored by a plain loop instead of the row
-// reversal primitive (the same rows); read at set-up.
+// VLD_TRANSFER_C48: type 15's rows are mirrored by the plain loop (the same rows); read
+// at set-up.
 bool plain_mirror = false;
 
 // One type-15 output row: dst[x] = game[511 - x], plus 256 (the brightened half of the
-// colour table) where the reticle mask is set.
+// colour table) where the reticle mask is set. The fast path mirrors eight pens and
+// adds their reticle in one pass; the plain loop is its definition.
 void mirror_with_reticle(uint16_t* dst, const uint16_t* game, const uint8_t* mask) {
     if (plain_mirror) {
         for (int32_t x = 0; x < 512; x++) dst[x] = static_cast<uint16_t>(game[511 - x] + (mask[x] ? 256 : 0));
+        boardd_plain_mirror_rows++;
         return;
     }
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), reticle = _mm_set1_epi16(256);
+    for (int32_t x = 0; x < 512; x += 8) {
+        // Pens 504 - x .. 511 - x, reversed: the two halves swapped, then each half's four.
+        __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(game + 504 - x));
+        g = _mm_shuffle_epi32(g, _MM_SHUFFLE(1, 0, 3, 2));
+        g = _mm_shufflehi_epi16(_mm_shufflelo_epi16(g, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
+        const __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + x)), zero);
+        const __m128i add = _mm_andnot_si128(_mm_cmpeq_epi16(m, zero), reticle);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_add_epi16(g, add));
+    }
+#else
     vid_reverse_row_u16(dst, game, 512);
     for (int32_t x = 0; x < 512; x++) dst[x] = static_cast<uint16_t>(dst[x] + (mask[x] ? 256 : 0));
+#endif
 }
 }  // namespace
 
@@ -324,5 +344,7 @@ void boardd_video_init() {
     std::memset(boardd_colours, 0, sizeof boardd_colours);
     std::memset(boardd_pen_lookup, 0, sizeof boardd_pen_lookup);
     fetch = FetchGeometry{};
+    plain_mirror = false;
+    boardd_plain_mirror_rows = 0;
     boardd_render_t17_27_init();
 }

@@ -26,6 +26,7 @@ struct BoarddWindow {
 extern BoarddWindow boardd_window;
 extern uint32_t boardd_colours[1024];     // 0x00RRGGBB per pen
 extern int32_t boardd_pen_lookup[1024];   // the PROM or palette index a pen's colour came from
+extern uint32_t boardd_plain_mirror_rows; // type 15 rows mirrored by the plain loop (VLD_TRANSFER_C48)
 
 void boardd_render_video();
 void boardd_build_colours();

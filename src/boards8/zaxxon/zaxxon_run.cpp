@@ -1,5 +1,6 @@
 // Zaxxon family: first-frame set-up, the frame of 264 lines, the CPU slices, inputs
 // and the palette words.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,10 @@ ZaxxonBoard zaxxon;
 namespace {
 
 constexpr uint32_t kMainHz = 3041250;
+
+// The main CPU fetches opcodes at this distance from its data image: the two images'
+// places in the board record (a difference of pointers into two arrays is undefined).
+constexpr int32_t kOpcodeOffset = static_cast<int32_t>(offsetof(ZaxxonBoard, main_ops) - offsetof(ZaxxonBoard, main_mem));
 
 Z80MemRange main_read[2], main_write[2], sound_read_list[2], sound_write_list[2];
 
@@ -96,7 +101,7 @@ void zaxxon_run_cpu(int32_t cycles, int32_t cpu, int32_t irq) {
   ZaxxonBoard& z = zaxxon;
   const Z80BuildApi& b = z80_builds[1];
   Z80SliceCpu& c = z.cpu[cpu];
-  z80_slice_enter(b, c, cpu == 0 ? static_cast<int32_t>(z.main_ops - z.main_mem) : 0);
+  z80_slice_enter(b, c, cpu == 0 ? kOpcodeOffset : 0);
   if (irq && z80_slice_accept(b, c, false, b.instance->context.int_mode == 2 ? 19 : 13) && cpu == 1) {
     z.sound_irq = 0;
   }
@@ -174,7 +179,7 @@ void zaxxon_map_inputs() {
   z.prev_coins = coins;
   if ((rising & 4) && z.ready) {
     const Z80BuildApi& b = z80_builds[1];
-    z80_slice_enter(b, z.cpu[0], static_cast<int32_t>(z.main_ops - z.main_mem));
+    z80_slice_enter(b, z.cpu[0], kOpcodeOffset);
     z80_slice_accept(b, z.cpu[0], true, 11);
     z80_slice_leave(b, z.cpu[0]);
   }
