@@ -285,9 +285,10 @@ void board16_build_memory_map() {
 }
 
 
-// Board reset, the current CPU's map and fetch bases; the road boards start with
-// the interrupt mask at 7 and a clear status; a Mega-Play board resets its Z80s and FM
-// at its next frame. The System 18 light-gun board's NVRAM is read into the work RAM
+// Board reset, the current CPU's map and fetch bases; every 68000 board acknowledges
+// an interrupt on its RTE (so a STOP after an interrupt taken outside it waits for
+// the next one); the road boards start with the interrupt mask at 7 and a clear
+// status; a Mega-Play board resets its Z80s and FM at its next frame. The System 18 light-gun board's NVRAM is read into the work RAM
 // at the first reset only (after the SRAM file, which it overrides): it stands for
 // battery-backed memory, which a later reset of the board does not lose. With no CPU
 // slot (a map built by hand) nothing changes. Not emulated: decrypted programs.
@@ -297,6 +298,7 @@ void board16_reset_hook() {
         lghost_attached = 1;
         nvram_attach_lghost();
     }
+    board16_rte_ack = 1;
     board16_reset_board();
     build_family_map();
     if (mp_board_kind) mp_board_reset();
@@ -316,6 +318,7 @@ void board16_snapshot_fixed_banks() {
     BankSnapshot.bank_20 = m68k_bank_ptr[0x20];
     BankSnapshot.bank_c4 = m68k_bank_ptr[0xC4];
     board16_fixed_banks = 1;
+    board16_rte_ack = 1;  // the bank-mapper boards acknowledge interrupts on RTE
 }
 
 uint8_t* board16_bank_pointer(int32_t bank) {
