@@ -241,6 +241,10 @@ extern uint32_t s18_sound_to_main_writes;
 void board16_sound_latch_write(uint8_t code);
 int32_t board16_sound_latch_board();
 extern uint32_t board16_sound_latch_writes;
+// The road boards' sound-command latch: takes a code for the sound CPU (pending, the
+// acknowledge bit cleared, traced, the sound CPU run ahead); the sound CPU's command
+// read sets the acknowledge bit, clears the pending flag and returns the latch byte.
+void road_sound_latch_write(uint8_t code);
 uint8_t road_read_sound_command();
 int32_t road_sound_mailbox_flag();
 uint8_t road_sound_z80_read(uint16_t address);

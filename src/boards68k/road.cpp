@@ -23,6 +23,10 @@ uint8_t road_sound_shared_ram[0x800];
 
 namespace {
 
+// The 68000 address of the sound-command write being handed on (traced with the code
+// the latch takes); 0 for a code that no write sent (a loaded state's music).
+uint32_t command_address = 0;
+
 // What a bank is to the road family maps, learnt from the script's handlers the first
 // time a map is built for the board: its input bank and its sound-command banks.
 enum : uint8_t { ROLE_INPUT = 1, ROLE_SOUND = 2 };
@@ -127,6 +131,7 @@ void bus_write(uint32_t address, uint32_t value, int32_t size) {
 
 void road_board_init() {
     road_sound_pending = road_sound_ack = 0;
+    command_address = 0;
     std::memset(road_sound_shared_ram, 0, sizeof road_sound_shared_ram);
     std::memset(bank_role, 0, sizeof bank_role);
     roles_known = false;
@@ -189,10 +194,16 @@ void yboard_write_long(uint32_t a, uint32_t v) { bus_write(a, v, 4); }
 // ---- the sound command ------------------------------------------------------------------
 
 void road_sound_command_write(uint32_t address, uint8_t value) {
-    snd_command_latch = value;
+    command_address = address & 0xFFFFFF;
+    snd_write_command(value);
+    command_address = 0;
+}
+
+void road_sound_latch_write(uint8_t code) {
+    snd_command_latch = code;
     road_sound_pending = 1;
     road_sound_ack = 0;
-    snd_hang_trace_event('S', address & 0xFFFFFF, value);
+    snd_hang_trace_event('S', command_address, code);
     // Kind 17's sound CPU runs only in the frame's slices (it books no cycles run ahead).
     if (snd_z80_present && road_board_kind != 17) snd_road_z80_run_ahead();
 }
