@@ -434,15 +434,18 @@ int32_t board16_sound_latch_board() {
 }
 
 // One statistics line at exit: the System 18 / 8751 board's kinds and its sound
-// connections. The script check and test modes run no board, so they report nothing.
+// connections, then, on a board with an 8751 (the i8751 line registers this report
+// too), the 8751's counters. The script check and test modes run no board, so they
+// report nothing.
 void s18_report_profile() {
     if (gcs_check_mode) return;
+    char mcu[MCU_REPORT_FIELDS] = "";
+    if (i8751_present) mcu_report_fields(mcu, sizeof mcu);
     std::printf("S18 profile board=%d controls=%d i8751=%d sound_latch_writes=%lu sound_to_main_writes=%lu "
-                "sound_to_main=%02x\n",
+                "sound_to_main=%02x%s\n",
                 static_cast<int>(s18_board_kind), static_cast<int>(s18_controls_kind), static_cast<int>(i8751_present),
                 static_cast<unsigned long>(board16_sound_latch_writes),
-                static_cast<unsigned long>(s18_sound_to_main_writes), static_cast<unsigned>(s18_sound_to_main));
-    if (i8751_present) i8751_report();  // the 8751 boards (the i8751 line registers this report)
+                static_cast<unsigned long>(s18_sound_to_main_writes), static_cast<unsigned>(s18_sound_to_main), mcu);
 }
 
 // The System 18 sound CPU's byte for the main CPU. No map names the address at which

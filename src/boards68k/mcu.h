@@ -31,12 +31,14 @@
 //   pre-System 16 board (board16_pre16_build_region_map) puts the region bridges on
 //   every bank whose type is not NONE; board16_region_read/_write serve those banks
 //   (MEMORY: the bank's own memory, big-endian; NONE: reads all ones, writes dropped).
-// - The exit reports: one statistics line each on the error output (below).
+// - The exit reports: one statistics line each, the pre-System 16 and wb3mcu reports'
+//   on the error output; on the 8751 boards the microcontroller's counters end the
+//   System 18 / 8751 report's line (mcu_report_fields, below).
 //
 // Public calls: i8751_run_slice, board16_pre16_run_slice, board16_wb3mcu_vblank,
 // board16_wb3mcu_post_command, board16_pre16_timer_tick, board16_select_pre16_kind,
 // board16_pre16_build_region_map, board16_region_read, board16_region_write,
-// board16_pre16_map_input, board16_pre16_analog_input, i8751_report,
+// board16_pre16_map_input, board16_pre16_analog_input, mcu_report_fields,
 // board16_wb3mcu_report, board16_pre16_report, mcu_init.
 //
 // Not emulated (how the boards wire it is not known): every wire between the
@@ -52,6 +54,7 @@
 // command to the wb3mcu model yet (nothing calls board16_wb3mcu_post_command).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cpu8/mcs51.h"
@@ -82,7 +85,11 @@ extern uint32_t board16_wb3mcu_commands;  // commands passed on
 extern int32_t board16_wb3mcu_pending;     // -1: none
 void board16_wb3mcu_post_command(uint8_t code);
 
-void i8751_report();  // the 8751 statistics line (System 16B-type 8751 boards)
+// The microcontroller's counters as the exit reports print them, " PC=... resets=...",
+// for the end of a statistics line: the pre-System 16 report's, and the System 18 /
+// 8751 report's on the boards with an 8751 (one line each).
+inline constexpr size_t MCU_REPORT_FIELDS = 160;
+void mcu_report_fields(char* out, size_t size);
 
 // Start state: processor not started, counters, region table and wb3mcu model clear.
 void mcu_init();
