@@ -337,6 +337,11 @@ uint8_t* board16_bank_pointer(int32_t bank) {
     return m68k_bank_ptr[bank];
 }
 
+int32_t board16_line_share(int32_t total, int32_t line, int32_t lines) {
+    const int64_t t = total;
+    return static_cast<int32_t>(t * (line + 1) / lines - t * line / lines);
+}
+
 // The family runners are in their families' files; the road, X- and Y-board runner
 // runs every CPU (road.cpp), the System C2 runner its CPU and sound (board_sound_side.cpp).
 

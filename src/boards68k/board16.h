@@ -144,6 +144,9 @@ extern BankSnapshotRecord BankSnapshot;
 uint8_t* board16_bank_pointer(int32_t bank);  // host memory of one 64 KB bank (0-255)
 
 // --- frame runners ---
+// The part of total that falls into line `line` of a frame of `lines` lines: the parts
+// of the frame's lines add up to total (the scanline runners' budgets).
+int32_t board16_line_share(int32_t total, int32_t line, int32_t lines);
 void board16_pre16_run_slice(int32_t budget);
 void i8751_run_slice(int32_t budget);
 void board16_wb3mcu_vblank();

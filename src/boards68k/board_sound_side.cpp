@@ -10,8 +10,8 @@
 // 0xC00010-0xC00016), the uPD7759 start at 0x880001 (its busy line reads at 0x880000/1),
 // and the I/O chip's sixteen byte registers at the odd addresses 0x800001-0x80001F, of
 // which register 7 (speech bank in bits 2 and up) and register 14 (bit 1: speech enable)
-// drive the speech chip; the frame runner runs the 68000 in 262 scanline slices with one
-// sound step after each. Inputs: the input poll writes the panel, player and DIP-switch
+// drive the speech chip; the frame runner runs the 68000 in 262 scanline slices (shares
+// that add up to the frame's budget) with one sound step after each. Inputs: the input poll writes the panel, player and DIP-switch
 // bytes into the script's I/O bank (define io, iogen, iopl1 ...); when that bank is the I/O
 // chip's (0x80), c2_map_input puts each port that falls on one of the chip's registers
 // into that register, where the game's byte reads find it; in any other bank the game
@@ -19,7 +19,7 @@
 //
 // Not emulated: everything else of these boards (video chip, the analog and trackball
 // controls of C/C2 kinds 6, 16 and 17, the video interrupts); see board16.h.
-#include <algorithm>
+#include <initializer_list>
 
 #include "boards68k/board16.h"
 #include "core/gcs/gcs_cmd_define.h"
@@ -98,14 +98,14 @@ void c2_build_memory_map() {
     m68k_write_word_table[0xC0] = c2_psg_write_word;
 }
 
-// The board's one 68000 (slot 0) runs the frame's budget in 262 line slices, each followed
-// by the sound step; its interrupts come from the sound step (the video chip's are not
-// emulated).
+// The board's one 68000 (slot 0) runs the frame's budget in 262 line slices whose shares
+// add up to the budget (a line whose share is 0 runs nothing), each followed by the sound
+// step; its interrupts come from the sound step (the video chip's are not emulated).
 void c2_run_frame(int32_t budget) {
     if (board16_cpu_count > 0 && board16_current_cpu != 0) board16_select_cpu(0);
-    const int32_t per_line = std::max(1, budget / C2_LINES);
     for (int32_t line = 0; line < C2_LINES; line++) {
-        m68k_execute(per_line);
+        const int32_t n = board16_line_share(budget, line, C2_LINES);
+        if (n > 0) m68k_execute(n);
         snd_c2_step();
     }
 }
