@@ -343,7 +343,7 @@ int32_t board16_line_share(int32_t total, int32_t line, int32_t lines) {
 }
 
 // The family runners are in their families' files; the road, X- and Y-board runner
-// runs every CPU (road.cpp), the System C2 runner its CPU and sound (board_sound_side.cpp).
+// runs every CPU (road.cpp), the System C2 runner its CPU and sound (systemc2.cpp).
 
 // The slow-path bus of the generic board: the top address byte is ignored, so an
 // access reaches the entry of its 24-bit address. Not emulated yet: board I/O.

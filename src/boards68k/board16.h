@@ -20,7 +20,7 @@
 // not emulated: the microcontroller boards (the 8751 and pre-System 16 slices, the
 // wb3mcu model, the region bus and its per-bank table: mcu.h), Mega-Play (its 68000
 // and both Z80s: megaplay.h), System 24 (both CPUs, its NVRAM: system24.cpp), System
-// C/C2 (its sound devices, I/O chip and inputs: board_sound_side.cpp), and the road,
+// C/C2 (its sound devices, I/O chip and inputs: systemc2.cpp), and the road,
 // X- and Y-boards (every 68000, their bridges and buses, the sound command: road.h).
 //
 // Built here: the CPU slots and the full CPU switch (context, board block, private
