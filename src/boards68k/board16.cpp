@@ -4,6 +4,7 @@
 #include "boards68k/mcu.h"
 #include "boards68k/megaplay.h"
 #include "boards68k/road.h"
+#include "boards68k/system24.h"
 #include "boards8/boards8.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "core/gcs/gcs.h"
@@ -55,8 +56,6 @@ uint32_t yboard_rom_size = 0;
 
 uint8_t road_backup_ram[0x8000];
 uint8_t yboard_backup_ram[0x4000];
-uint8_t s24_nvram[0x10000];
-uint32_t s24_nvram_hash = 0;
 uint32_t road_rgb_layer[320 * 224];
 int32_t road_rgb_layer_valid = 0;
 BankSnapshotRecord BankSnapshot;
@@ -88,8 +87,6 @@ void board16_seam_init() {
     s24_rom_size = s24_disk_size = road_rom_size = yboard_rom_size = 0;
     std::memset(road_backup_ram, 0, sizeof road_backup_ram);
     std::memset(yboard_backup_ram, 0, sizeof yboard_backup_ram);
-    std::memset(s24_nvram, 0, sizeof s24_nvram);
-    s24_nvram_hash = 0;
     road_rgb_layer_valid = 0;
     BankSnapshot = BankSnapshotRecord{};
     board16_pre16_input = Pre16InputRecord{};
@@ -98,6 +95,7 @@ void board16_seam_init() {
     yboard_input = YboardInputRecord{};
     mcu_init();
     road_board_init();
+    s24_board_init();
     s18_sound_to_main = 0;
     s18_sound_to_main_writes = board16_sound_latch_writes = 0;
     lghost_attached = 0;

@@ -19,7 +19,7 @@
 // The families live in files of their own, each header with its own list of what is
 // not emulated: the microcontroller boards (the 8751 and pre-System 16 slices, the
 // wb3mcu model, the region bus and its per-bank table: mcu.h), Mega-Play (its 68000
-// and both Z80s: megaplay.h), System 24 (both CPUs, its NVRAM: system24.cpp), System
+// and both Z80s: megaplay.h), System 24 (both CPUs, its NVRAM: system24.h), System
 // C/C2 (its sound devices, I/O chip and inputs: systemc2.cpp), and the road,
 // X- and Y-boards (every 68000, their bridges and buses, the sound command: road.h).
 //
@@ -113,7 +113,6 @@ void board16_select_pre16_kind(int32_t kind);
 void c2_init_board(int32_t kind);
 void mp_init_board(int32_t kind);
 void s24_init_board(int32_t kind);   // also the sub CPU's slot and the NVRAM
-void s24_add_sub_cpu();               // the sub CPU's slot, once the main CPU's exists
 void road_select_board(int32_t kind);
 void board16_reset_board();
 void board16_build_memory_map();
@@ -222,9 +221,6 @@ int32_t yboard_default_key(int32_t row, int32_t index);
 uint32_t road_hash_rom_data(uint32_t hash);
 
 // --- NVRAM and exit reports ---
-void s24_save_nvram();                    // "S24%02u.NVR" when it changed since loaded
-extern uint8_t s24_nvram[0x10000];        // System 24 battery-backed RAM (no 68000 address maps it)
-extern uint32_t s24_nvram_hash;           // FNV-1a of s24_nvram as loaded or last saved
 extern uint8_t road_backup_ram[0x8000];   // X-board battery RAM (32 KB)
 extern uint8_t yboard_backup_ram[0x4000]; // Y-board battery RAM (16 KB)
 void board16_wb3mcu_report();
@@ -234,7 +230,6 @@ void board16_pre16_report();
 // --- what the sound and the platform read of the boards ---
 extern uint32_t road_rgb_layer[320 * 224];  // X/Y-board colour layer, 0x00RRGGBB
 extern int32_t road_rgb_layer_valid;
-void c2_mix_samples(int8_t* main_buffer, int8_t* second_buffer, int32_t count, int32_t rate);
 void s18_sound_to_main_write(uint8_t value);
 extern uint8_t s18_sound_to_main;           // last byte the System 18 sound CPU wrote for the main CPU
 extern uint32_t s18_sound_to_main_writes;

@@ -1,6 +1,7 @@
 // The System 24 set-up, its NVRAM file and its frame runner.
 #include <fstream>
 
+#include "boards68k/system24.h"
 #include "core/state/nvram.h"
 #include "runners/machine.h"
 
