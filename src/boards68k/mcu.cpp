@@ -4,7 +4,6 @@
 
 #include "boards68k/board16.h"
 #include "boards68k/fd1094.h"
-#include "core/emu_seams.h"
 #include "cpu68k/m68k.h"
 #include "sound/snd_commands.h"
 
@@ -127,6 +126,9 @@ int32_t board16_pre16_hold = 0;
 int32_t board16_pre16_reset_request = 0;
 int32_t board16_pre16_irq_level = 0;
 uint32_t board16_pre16_cycle_remainder = 0;
+uint8_t board16_pre16_control = 0;
+uint8_t board16_pre16_latches[8];
+uint8_t board16_pre16_regs[64];
 I8751ContextRecord I8751Context;
 
 void mcu_init() {
@@ -138,6 +140,9 @@ void mcu_init() {
     board16_wb3mcu_pending = -1;
     board16_pre16_hold = board16_pre16_reset_request = board16_pre16_irq_level = 0;
     board16_pre16_cycle_remainder = 0;
+    board16_pre16_control = 0;
+    std::memset(board16_pre16_latches, 0, sizeof board16_pre16_latches);
+    std::memset(board16_pre16_regs, 0, sizeof board16_pre16_regs);
     I8751Context = I8751ContextRecord{};
 }
 
