@@ -71,7 +71,7 @@ namespace {
 int32_t lghost_attached = 0;  // LGHOST.NVR is loaded and its saver registered once per process
 }
 
-void board16_seam_init() {
+void board16_init() {
     board16_current_cpu = 0;
     board16_cpu_count = 0;
     std::memset(board16_cpu_slots, 0, sizeof board16_cpu_slots);

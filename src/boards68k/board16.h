@@ -14,7 +14,7 @@
 // the frame runners, the input builders, the default tables
 // (mp_default_dipswitch2, yboard_default_dipswitch1, yboard_default_key),
 // road_hash_rom_data, the exit reports, board16_sound_latch_write,
-// board16_sound_latch_board, s18_sound_to_main_write, board16_seam_init.
+// board16_sound_latch_board, s18_sound_to_main_write, board16_init.
 //
 // The families live in files of their own, each header with its own list of what is
 // not emulated: the microcontroller boards (the 8751 and pre-System 16 slices, the
@@ -253,5 +253,7 @@ uint8_t mp_z80_port_read(int32_t cpu, uint16_t port);
 void mp_z80_port_write(int32_t cpu, uint16_t port, uint8_t value);
 void mp_update_bank_window(int32_t cpu);
 
-// Puts every value above back to its start state (tests, and before a script runs).
-void board16_seam_init();
+// Puts every value above, and the family drivers' own state (the microcontroller
+// boards, the road boards, System 24's NVRAM), back to its start state: the tests,
+// benchmarks and tools call it before they build a board.
+void board16_init();
