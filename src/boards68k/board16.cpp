@@ -228,10 +228,6 @@ int32_t board16_select_cpu(int32_t n) {
     return previous;
 }
 
-// Not emulated yet: these board set-ups only record their kind.
-
-
-
 // Entries 256-65,535 of the handler tables go to the slow-path bus, and every bank
 // pointer repeats in every block of 256.
 void board16_reset_board() {
@@ -283,10 +279,9 @@ void board16_build_memory_map() {
 }
 
 
-// Board reset, the current CPU's map and fetch bases; every 68000 board acknowledges
-// an interrupt on its RTE (so a STOP after an interrupt taken outside it waits for
-// the next one); the road boards start with the interrupt mask at 7 and a clear
-// status; a Mega-Play board resets its Z80s and FM at its next frame. The System 18 light-gun board's NVRAM is read into the work RAM
+// Board reset, the current CPU's map and fetch bases; the road boards start with
+// the interrupt mask at 7 and a clear status; a Mega-Play board resets its Z80s and FM
+// at its next frame. The System 18 light-gun board's NVRAM is read into the work RAM
 // at the first reset only (after the SRAM file, which it overrides): it stands for
 // battery-backed memory, which a later reset of the board does not lose. With no CPU
 // slot (a map built by hand) nothing changes. Not emulated: decrypted programs.
@@ -296,10 +291,12 @@ void board16_reset_hook() {
         lghost_attached = 1;
         nvram_attach_lghost();
     }
-    board16_rte_ack = 1;
     board16_reset_board();
     build_family_map();
     if (mp_board_kind) mp_board_reset();
+    // Every 68000 board acknowledges an interrupt on its RTE, so a STOP after an
+    // interrupt taken outside it waits for the next one.
+    board16_rte_ack = 1;
     if (road_board_kind) {
         m68k_ctx.int_mask = 7;
         m68k_clear_status();
@@ -409,10 +406,6 @@ uint32_t board16_multiplier_read(uint32_t address) {
     int32_t b = static_cast<int16_t>(m68k_read_word(bank + 2));
     return static_cast<uint32_t>(a * b);
 }
-
-
-
-
 
 // The System 16B sound-latch write: the code goes where the sound CPU reads it (the
 // command latch of its ports and memory map). On a board with the streamed uPD7759,
