@@ -101,12 +101,11 @@ void board16_init() {
     lghost_attached = 0;
 }
 
-namespace {
-
-// The top address byte is ignored: a bank pointer repeats in every block of 256.
-void mirror_bank(uint32_t bank) {
+void board16_mirror_bank(uint32_t bank) {
     for (uint32_t e = 256 + bank; e < 65536; e += 256) m68k_bank_ptr[e] = m68k_bank_ptr[bank];
 }
+
+namespace {
 
 // Host address of the common area in the memory the running CPU sees.
 uint8_t* common_area_host() {
@@ -186,7 +185,7 @@ int32_t board16_select_cpu(int32_t n) {
             std::memcpy(emu_common_area.buffer, common_area_host(), static_cast<size_t>(emu_common_area.size));
         for (int32_t k = 0; k < out.own_bank_count; k++) {
             m68k_bank_ptr[out.own_banks[k]] = out.displaced_ptrs[k];
-            mirror_bank(out.own_banks[k]);
+            board16_mirror_bank(out.own_banks[k]);
         }
     }
 
@@ -197,13 +196,13 @@ int32_t board16_select_cpu(int32_t n) {
     if (!road_board_kind && !board16_fixed_banks && !board16_pre16_kind) {
         for (int32_t b = 0; b < in.code_banks && b < 256; b++) {
             m68k_bank_ptr[b] = in.code + static_cast<size_t>(b) * M68K_BANK_SIZE;
-            mirror_bank(static_cast<uint32_t>(b));
+            board16_mirror_bank(static_cast<uint32_t>(b));
         }
     }
     for (int32_t k = 0; k < in.own_bank_count; k++) {
         in.displaced_ptrs[k] = m68k_bank_ptr[in.own_banks[k]];
         m68k_bank_ptr[in.own_banks[k]] = in.own_ptrs[k];
-        mirror_bank(in.own_banks[k]);
+        board16_mirror_bank(in.own_banks[k]);
     }
     if (emu_common_area.buffer)
         std::memcpy(common_area_host(), emu_common_area.buffer, static_cast<size_t>(emu_common_area.size));

@@ -115,6 +115,9 @@ void mp_init_board(int32_t kind);
 void s24_init_board(int32_t kind);   // also the sub CPU's slot and the NVRAM
 void road_select_board(int32_t kind);
 void board16_reset_board();
+// The top address byte is ignored: bank pointer `bank` (0-255) is copied to every
+// block of 256 entries above it.
+void board16_mirror_bank(uint32_t bank);
 void board16_build_memory_map();
 // One bank of the running CPU's code: read through the image handlers, writes logged as
 // ROM writes, instructions fetched from code. And a bank whose reads are denied.

@@ -44,11 +44,6 @@ void learn_roles() {
     roles_known = true;
 }
 
-// The top address byte is ignored: a bank pointer repeats in every block of 256.
-void mirror_bank(uint32_t bank) {
-    for (uint32_t e = 256 + bank; e < 65536; e += 256) m68k_bank_ptr[e] = m68k_bank_ptr[bank];
-}
-
 bool owns_bank(const CpuSlot& cpu, uint32_t bank) {
     for (int32_t k = 0; k < cpu.own_bank_count && k < 16; k++)
         if (cpu.own_banks[k] == bank) return true;
@@ -73,7 +68,7 @@ void build_road_map(const Bridges& bus) {
         if (static_cast<int32_t>(b) < cpu.code_banks) {
             uint8_t* code = cpu.code + static_cast<size_t>(b) * M68K_BANK_SIZE;
             m68k_bank_ptr[b] = code;
-            mirror_bank(b);
+            board16_mirror_bank(b);
             board16_code_bank_handlers(b, code);
             continue;
         }
@@ -165,31 +160,19 @@ void yboard_build_memory_map() {
 }
 
 // The four buses serve the same board I/O: no device of one family alone has a
-// 68000 address to serve.
-uint32_t road_hangon_read_byte(uint32_t a) { return bus_read(a, 1); }
-uint32_t road_hangon_read_word(uint32_t a) { return bus_read(a, 2); }
-uint32_t road_hangon_read_long(uint32_t a) { return bus_read(a, 4); }
-void road_hangon_write_byte(uint32_t a, uint32_t v) { bus_write(a, v, 1); }
-void road_hangon_write_word(uint32_t a, uint32_t v) { bus_write(a, v, 2); }
-void road_hangon_write_long(uint32_t a, uint32_t v) { bus_write(a, v, 4); }
-uint32_t road_outrun_read_byte(uint32_t a) { return bus_read(a, 1); }
-uint32_t road_outrun_read_word(uint32_t a) { return bus_read(a, 2); }
-uint32_t road_outrun_read_long(uint32_t a) { return bus_read(a, 4); }
-void road_outrun_write_byte(uint32_t a, uint32_t v) { bus_write(a, v, 1); }
-void road_outrun_write_word(uint32_t a, uint32_t v) { bus_write(a, v, 2); }
-void road_outrun_write_long(uint32_t a, uint32_t v) { bus_write(a, v, 4); }
-uint32_t xboard_read_byte(uint32_t a) { return bus_read(a, 1); }
-uint32_t xboard_read_word(uint32_t a) { return bus_read(a, 2); }
-uint32_t xboard_read_long(uint32_t a) { return bus_read(a, 4); }
-void xboard_write_byte(uint32_t a, uint32_t v) { bus_write(a, v, 1); }
-void xboard_write_word(uint32_t a, uint32_t v) { bus_write(a, v, 2); }
-void xboard_write_long(uint32_t a, uint32_t v) { bus_write(a, v, 4); }
-uint32_t yboard_read_byte(uint32_t a) { return bus_read(a, 1); }
-uint32_t yboard_read_word(uint32_t a) { return bus_read(a, 2); }
-uint32_t yboard_read_long(uint32_t a) { return bus_read(a, 4); }
-void yboard_write_byte(uint32_t a, uint32_t v) { bus_write(a, v, 1); }
-void yboard_write_word(uint32_t a, uint32_t v) { bus_write(a, v, 2); }
-void yboard_write_long(uint32_t a, uint32_t v) { bus_write(a, v, 4); }
+// 68000 address to serve. Each family's six calls are the shared bus at their size.
+#define ROAD_FAMILY_BUS(family)                                                          \
+    uint32_t family##_read_byte(uint32_t a) { return bus_read(a, 1); }                   \
+    uint32_t family##_read_word(uint32_t a) { return bus_read(a, 2); }                   \
+    uint32_t family##_read_long(uint32_t a) { return bus_read(a, 4); }                   \
+    void family##_write_byte(uint32_t a, uint32_t v) { bus_write(a, v, 1); }             \
+    void family##_write_word(uint32_t a, uint32_t v) { bus_write(a, v, 2); }             \
+    void family##_write_long(uint32_t a, uint32_t v) { bus_write(a, v, 4); }
+ROAD_FAMILY_BUS(road_hangon)
+ROAD_FAMILY_BUS(road_outrun)
+ROAD_FAMILY_BUS(xboard)
+ROAD_FAMILY_BUS(yboard)
+#undef ROAD_FAMILY_BUS
 
 // ---- the sound command ------------------------------------------------------------------
 
