@@ -17,7 +17,7 @@ std::vector<uint8_t> image(0x10000 + M68K_BANK_PADDING, 0xFF);  // code, host-or
 std::vector<uint8_t> ram(0x10000 + M68K_BANK_PADDING, 0);       // bank 1, 68000 order
 
 void setup(std::initializer_list<uint16_t> words) {
-    board16_seam_init();
+    board16_init();
     m68k_memory_init();
     m68k_init();
     std::fill(image.begin(), image.end(), 0xFF);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "boards68k/system24.h"
 #include "core/exit.h"
 #include "core/state/nvram.h"
 

@@ -30,7 +30,7 @@ inline void reset_machine_modules() {
     emu_main_init();
     snd_seam_init();
     snd_reset_all();
-    board16_seam_init();
+    board16_init();
     boards8_seam_init();
     boardd_init();
     fd1094_seam_init();

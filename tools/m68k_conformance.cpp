@@ -509,7 +509,7 @@ int main(int argc, char** argv) {
 
     // The suite is a real 68000: 0x4E76 is the published TRAPV (as on Mega-Play),
     // and byte pushes on A7 use the high half of the stack word (stack-byte setting 1).
-    board16_seam_init();
+    board16_init();
     fd1094_enabled = 0;
     mp_board_kind = 1;
     m68k_init();

@@ -4,6 +4,7 @@
 #include "boards68k/mcu.h"
 #include "boards68k/megaplay.h"
 #include "boards68k/road.h"
+#include "boards68k/system24.h"
 #include "boards8/boards8.h"
 #include "boards8/dedicated/m68k_board.h"
 #include "core/gcs/gcs.h"
@@ -55,8 +56,6 @@ uint32_t yboard_rom_size = 0;
 
 uint8_t road_backup_ram[0x8000];
 uint8_t yboard_backup_ram[0x4000];
-uint8_t s24_nvram[0x10000];
-uint32_t s24_nvram_hash = 0;
 uint32_t road_rgb_layer[320 * 224];
 int32_t road_rgb_layer_valid = 0;
 BankSnapshotRecord BankSnapshot;
@@ -72,7 +71,7 @@ namespace {
 int32_t lghost_attached = 0;  // LGHOST.NVR is loaded and its saver registered once per process
 }
 
-void board16_seam_init() {
+void board16_init() {
     board16_current_cpu = 0;
     board16_cpu_count = 0;
     std::memset(board16_cpu_slots, 0, sizeof board16_cpu_slots);
@@ -88,8 +87,6 @@ void board16_seam_init() {
     s24_rom_size = s24_disk_size = road_rom_size = yboard_rom_size = 0;
     std::memset(road_backup_ram, 0, sizeof road_backup_ram);
     std::memset(yboard_backup_ram, 0, sizeof yboard_backup_ram);
-    std::memset(s24_nvram, 0, sizeof s24_nvram);
-    s24_nvram_hash = 0;
     road_rgb_layer_valid = 0;
     BankSnapshot = BankSnapshotRecord{};
     board16_pre16_input = Pre16InputRecord{};
@@ -98,17 +95,17 @@ void board16_seam_init() {
     yboard_input = YboardInputRecord{};
     mcu_init();
     road_board_init();
+    s24_board_init();
     s18_sound_to_main = 0;
     s18_sound_to_main_writes = board16_sound_latch_writes = 0;
     lghost_attached = 0;
 }
 
-namespace {
-
-// The top address byte is ignored: a bank pointer repeats in every block of 256.
-void mirror_bank(uint32_t bank) {
+void board16_mirror_bank(uint32_t bank) {
     for (uint32_t e = 256 + bank; e < 65536; e += 256) m68k_bank_ptr[e] = m68k_bank_ptr[bank];
 }
+
+namespace {
 
 // Host address of the common area in the memory the running CPU sees.
 uint8_t* common_area_host() {
@@ -188,7 +185,7 @@ int32_t board16_select_cpu(int32_t n) {
             std::memcpy(emu_common_area.buffer, common_area_host(), static_cast<size_t>(emu_common_area.size));
         for (int32_t k = 0; k < out.own_bank_count; k++) {
             m68k_bank_ptr[out.own_banks[k]] = out.displaced_ptrs[k];
-            mirror_bank(out.own_banks[k]);
+            board16_mirror_bank(out.own_banks[k]);
         }
     }
 
@@ -199,13 +196,13 @@ int32_t board16_select_cpu(int32_t n) {
     if (!road_board_kind && !board16_fixed_banks && !board16_pre16_kind) {
         for (int32_t b = 0; b < in.code_banks && b < 256; b++) {
             m68k_bank_ptr[b] = in.code + static_cast<size_t>(b) * M68K_BANK_SIZE;
-            mirror_bank(static_cast<uint32_t>(b));
+            board16_mirror_bank(static_cast<uint32_t>(b));
         }
     }
     for (int32_t k = 0; k < in.own_bank_count; k++) {
         in.displaced_ptrs[k] = m68k_bank_ptr[in.own_banks[k]];
         m68k_bank_ptr[in.own_banks[k]] = in.own_ptrs[k];
-        mirror_bank(in.own_banks[k]);
+        board16_mirror_bank(in.own_banks[k]);
     }
     if (emu_common_area.buffer)
         std::memcpy(common_area_host(), emu_common_area.buffer, static_cast<size_t>(emu_common_area.size));
@@ -229,10 +226,6 @@ int32_t board16_select_cpu(int32_t n) {
     build_family_map();
     return previous;
 }
-
-// Not emulated yet: these board set-ups only record their kind.
-
-
 
 // Entries 256-65,535 of the handler tables go to the slow-path bus, and every bank
 // pointer repeats in every block of 256.
@@ -300,6 +293,9 @@ void board16_reset_hook() {
     board16_reset_board();
     build_family_map();
     if (mp_board_kind) mp_board_reset();
+    // Every 68000 board acknowledges an interrupt on its RTE, so a STOP after an
+    // interrupt taken outside it waits for the next one.
+    board16_rte_ack = 1;
     if (road_board_kind) {
         m68k_ctx.int_mask = 7;
         m68k_clear_status();
@@ -316,6 +312,7 @@ void board16_snapshot_fixed_banks() {
     BankSnapshot.bank_20 = m68k_bank_ptr[0x20];
     BankSnapshot.bank_c4 = m68k_bank_ptr[0xC4];
     board16_fixed_banks = 1;
+    board16_rte_ack = 1;  // the bank-mapper boards acknowledge interrupts on RTE
 }
 
 uint8_t* board16_bank_pointer(int32_t bank) {
@@ -334,8 +331,13 @@ uint8_t* board16_bank_pointer(int32_t bank) {
     return m68k_bank_ptr[bank];
 }
 
+int32_t board16_line_share(int32_t total, int32_t line, int32_t lines) {
+    const int64_t t = total;
+    return static_cast<int32_t>(t * (line + 1) / lines - t * line / lines);
+}
+
 // The family runners are in their families' files; the road, X- and Y-board runner
-// runs every CPU (road.cpp), the System C2 runner its CPU and sound (board_sound_side.cpp).
+// runs every CPU (road.cpp), the System C2 runner its CPU and sound (systemc2.cpp).
 
 // The slow-path bus of the generic board: the top address byte is ignored, so an
 // access reaches the entry of its 24-bit address. Not emulated yet: board I/O.
@@ -404,10 +406,6 @@ uint32_t board16_multiplier_read(uint32_t address) {
     return static_cast<uint32_t>(a * b);
 }
 
-
-
-
-
 // The System 16B sound-latch write: the code goes where the sound CPU reads it (the
 // command latch of its ports and memory map). On a board with the streamed uPD7759,
 // a board5358 variant above 2, board5797 or a board profile the command is marked
@@ -431,15 +429,18 @@ int32_t board16_sound_latch_board() {
 }
 
 // One statistics line at exit: the System 18 / 8751 board's kinds and its sound
-// connections. The script check and test modes run no board, so they report nothing.
+// connections, then, on a board with an 8751 (the i8751 line registers this report
+// too), the 8751's counters. The script check and test modes run no board, so they
+// report nothing.
 void s18_report_profile() {
     if (gcs_check_mode) return;
+    char mcu[MCU_REPORT_FIELDS] = "";
+    if (i8751_present) mcu_report_fields(mcu, sizeof mcu);
     std::printf("S18 profile board=%d controls=%d i8751=%d sound_latch_writes=%lu sound_to_main_writes=%lu "
-                "sound_to_main=%02x\n",
+                "sound_to_main=%02x%s\n",
                 static_cast<int>(s18_board_kind), static_cast<int>(s18_controls_kind), static_cast<int>(i8751_present),
                 static_cast<unsigned long>(board16_sound_latch_writes),
-                static_cast<unsigned long>(s18_sound_to_main_writes), static_cast<unsigned>(s18_sound_to_main));
-    if (i8751_present) i8751_report();  // the 8751 boards (the i8751 line registers this report)
+                static_cast<unsigned long>(s18_sound_to_main_writes), static_cast<unsigned>(s18_sound_to_main), mcu);
 }
 
 // The System 18 sound CPU's byte for the main CPU. No map names the address at which

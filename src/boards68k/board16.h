@@ -14,13 +14,13 @@
 // the frame runners, the input builders, the default tables
 // (mp_default_dipswitch2, yboard_default_dipswitch1, yboard_default_key),
 // road_hash_rom_data, the exit reports, board16_sound_latch_write,
-// board16_sound_latch_board, s18_sound_to_main_write, board16_seam_init.
+// board16_sound_latch_board, s18_sound_to_main_write, board16_init.
 //
 // The families live in files of their own, each header with its own list of what is
 // not emulated: the microcontroller boards (the 8751 and pre-System 16 slices, the
 // wb3mcu model, the region bus and its per-bank table: mcu.h), Mega-Play (its 68000
-// and both Z80s: megaplay.h), System 24 (both CPUs, its NVRAM: system24.cpp), System
-// C/C2 (its sound devices, I/O chip and inputs: board_sound_side.cpp), and the road,
+// and both Z80s: megaplay.h), System 24 (both CPUs, its NVRAM: system24.h), System
+// C/C2 (its sound devices, I/O chip and inputs: systemc2.cpp), and the road,
 // X- and Y-boards (every 68000, their bridges and buses, the sound command: road.h).
 //
 // Built here: the CPU slots and the full CPU switch (context, board block, private
@@ -113,9 +113,11 @@ void board16_select_pre16_kind(int32_t kind);
 void c2_init_board(int32_t kind);
 void mp_init_board(int32_t kind);
 void s24_init_board(int32_t kind);   // also the sub CPU's slot and the NVRAM
-void s24_add_sub_cpu();               // the sub CPU's slot, once the main CPU's exists
 void road_select_board(int32_t kind);
 void board16_reset_board();
+// The top address byte is ignored: bank pointer `bank` (0-255) is copied to every
+// block of 256 entries above it.
+void board16_mirror_bank(uint32_t bank);
 void board16_build_memory_map();
 // One bank of the running CPU's code: read through the image handlers, writes logged as
 // ROM writes, instructions fetched from code. And a bank whose reads are denied.
@@ -144,6 +146,9 @@ extern BankSnapshotRecord BankSnapshot;
 uint8_t* board16_bank_pointer(int32_t bank);  // host memory of one 64 KB bank (0-255)
 
 // --- frame runners ---
+// The part of total that falls into line `line` of a frame of `lines` lines: the parts
+// of the frame's lines add up to total (the scanline runners' budgets).
+int32_t board16_line_share(int32_t total, int32_t line, int32_t lines);
 void board16_pre16_run_slice(int32_t budget);
 void i8751_run_slice(int32_t budget);
 void board16_wb3mcu_vblank();
@@ -219,9 +224,6 @@ int32_t yboard_default_key(int32_t row, int32_t index);
 uint32_t road_hash_rom_data(uint32_t hash);
 
 // --- NVRAM and exit reports ---
-void s24_save_nvram();                    // "S24%02u.NVR" when it changed since loaded
-extern uint8_t s24_nvram[0x10000];        // System 24 battery-backed RAM (no 68000 address maps it)
-extern uint32_t s24_nvram_hash;           // FNV-1a of s24_nvram as loaded or last saved
 extern uint8_t road_backup_ram[0x8000];   // X-board battery RAM (32 KB)
 extern uint8_t yboard_backup_ram[0x4000]; // Y-board battery RAM (16 KB)
 void board16_wb3mcu_report();
@@ -231,7 +233,6 @@ void board16_pre16_report();
 // --- what the sound and the platform read of the boards ---
 extern uint32_t road_rgb_layer[320 * 224];  // X/Y-board colour layer, 0x00RRGGBB
 extern int32_t road_rgb_layer_valid;
-void c2_mix_samples(int8_t* main_buffer, int8_t* second_buffer, int32_t count, int32_t rate);
 void s18_sound_to_main_write(uint8_t value);
 extern uint8_t s18_sound_to_main;           // last byte the System 18 sound CPU wrote for the main CPU
 extern uint32_t s18_sound_to_main_writes;
@@ -241,6 +242,10 @@ extern uint32_t s18_sound_to_main_writes;
 void board16_sound_latch_write(uint8_t code);
 int32_t board16_sound_latch_board();
 extern uint32_t board16_sound_latch_writes;
+// The road boards' sound-command latch: takes a code for the sound CPU (pending, the
+// acknowledge bit cleared, traced, the sound CPU run ahead); the sound CPU's command
+// read sets the acknowledge bit, clears the pending flag and returns the latch byte.
+void road_sound_latch_write(uint8_t code);
 uint8_t road_read_sound_command();
 int32_t road_sound_mailbox_flag();
 uint8_t road_sound_z80_read(uint16_t address);
@@ -251,5 +256,7 @@ uint8_t mp_z80_port_read(int32_t cpu, uint16_t port);
 void mp_z80_port_write(int32_t cpu, uint16_t port, uint8_t value);
 void mp_update_bank_window(int32_t cpu);
 
-// Puts every value above back to its start state (tests, and before a script runs).
-void board16_seam_init();
+// Puts every value above, and the family drivers' own state (the microcontroller
+// boards, the road boards, System 24's NVRAM), back to its start state: the tests,
+// benchmarks and tools call it before they build a board.
+void board16_init();

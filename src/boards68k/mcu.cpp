@@ -4,7 +4,6 @@
 
 #include "boards68k/board16.h"
 #include "boards68k/fd1094.h"
-#include "core/emu_seams.h"
 #include "cpu68k/m68k.h"
 #include "sound/snd_commands.h"
 
@@ -118,17 +117,6 @@ void interleave(int32_t budget, Lines& l) {
     }
 }
 
-void print_mcu_fields(const char* tag, const char* extra) {
-    const I8751ContextRecord& c = I8751Context;
-    std::fprintf(stderr,
-                 "%s%s PC=%04x instructions=%lu cycles=%lu illegal=%lu slices=%lu interrupts=%lu held=%lu "
-                 "resets=%lu\n",
-                 tag, extra, c.pc, static_cast<unsigned long>(c.instruction_count),
-                 static_cast<unsigned long>(c.cycle_total), static_cast<unsigned long>(c.illegal_count),
-                 static_cast<unsigned long>(mcu_stats.slices), static_cast<unsigned long>(mcu_stats.interrupts),
-                 static_cast<unsigned long>(mcu_stats.held_steps), static_cast<unsigned long>(mcu_stats.resets));
-}
-
 uint32_t all_ones(int32_t size) { return size == 1 ? 0xFFu : size == 2 ? 0xFFFFu : 0xFFFFFFFFu; }
 
 }  // namespace
@@ -138,6 +126,9 @@ int32_t board16_pre16_hold = 0;
 int32_t board16_pre16_reset_request = 0;
 int32_t board16_pre16_irq_level = 0;
 uint32_t board16_pre16_cycle_remainder = 0;
+uint8_t board16_pre16_control = 0;
+uint8_t board16_pre16_latches[8];
+uint8_t board16_pre16_regs[64];
 I8751ContextRecord I8751Context;
 
 void mcu_init() {
@@ -149,6 +140,9 @@ void mcu_init() {
     board16_wb3mcu_pending = -1;
     board16_pre16_hold = board16_pre16_reset_request = board16_pre16_irq_level = 0;
     board16_pre16_cycle_remainder = 0;
+    board16_pre16_control = 0;
+    std::memset(board16_pre16_latches, 0, sizeof board16_pre16_latches);
+    std::memset(board16_pre16_regs, 0, sizeof board16_pre16_regs);
     I8751Context = I8751ContextRecord{};
 }
 
@@ -240,7 +234,15 @@ void board16_pre16_map_input(const uint8_t*) {}
 // known, so no button presses a key (0, as for k of 4 or more).
 int32_t board16_pre16_analog_input(int32_t) { return 0; }
 
-void i8751_report() { print_mcu_fields("I8751", ""); }
+void mcu_report_fields(char* out, size_t size) {
+    const I8751ContextRecord& c = I8751Context;
+    std::snprintf(out, size,
+                  " PC=%04x instructions=%lu cycles=%lu illegal=%lu slices=%lu interrupts=%lu held=%lu resets=%lu",
+                  c.pc, static_cast<unsigned long>(c.instruction_count), static_cast<unsigned long>(c.cycle_total),
+                  static_cast<unsigned long>(c.illegal_count), static_cast<unsigned long>(mcu_stats.slices),
+                  static_cast<unsigned long>(mcu_stats.interrupts), static_cast<unsigned long>(mcu_stats.held_steps),
+                  static_cast<unsigned long>(mcu_stats.resets));
+}
 
 void board16_wb3mcu_report() {
     std::fprintf(stderr, "WB3MCU vblanks=%lu commands=%lu pending=%d\n",
@@ -253,7 +255,7 @@ void board16_pre16_report() {
         std::fprintf(stderr, "PRE16 kind=%d mcu=0\n", board16_pre16_kind);
         return;
     }
-    char extra[32];
-    std::snprintf(extra, sizeof extra, " kind=%d mcu=1", board16_pre16_kind);
-    print_mcu_fields("PRE16", extra);
+    char fields[MCU_REPORT_FIELDS];
+    mcu_report_fields(fields, sizeof fields);
+    std::fprintf(stderr, "PRE16 kind=%d mcu=1%s\n", board16_pre16_kind, fields);
 }

@@ -31,12 +31,15 @@
 //   pre-System 16 board (board16_pre16_build_region_map) puts the region bridges on
 //   every bank whose type is not NONE; board16_region_read/_write serve those banks
 //   (MEMORY: the bank's own memory, big-endian; NONE: reads all ones, writes dropped).
-// - The exit reports: one statistics line each on the error output (below).
+// - The save-state records: I8751Context and the pre-System 16 board's values.
+// - The exit reports: one statistics line each, the pre-System 16 and wb3mcu reports'
+//   on the error output; on the 8751 boards the microcontroller's counters end the
+//   System 18 / 8751 report's line (mcu_report_fields, below).
 //
 // Public calls: i8751_run_slice, board16_pre16_run_slice, board16_wb3mcu_vblank,
 // board16_wb3mcu_post_command, board16_pre16_timer_tick, board16_select_pre16_kind,
 // board16_pre16_build_region_map, board16_region_read, board16_region_write,
-// board16_pre16_map_input, board16_pre16_analog_input, i8751_report,
+// board16_pre16_map_input, board16_pre16_analog_input, mcu_report_fields,
 // board16_wb3mcu_report, board16_pre16_report, mcu_init.
 //
 // Not emulated (how the boards wire it is not known): every wire between the
@@ -48,10 +51,13 @@
 // bank pointers and region types of board16_select_pre16_kind (every bank stays
 // NONE), the pre-System 16 input builder (board16_pre16_map_input builds nothing:
 // board16_pre16_input stays at zero) and the button scan codes of
-// board16_pre16_analog_input (0 for every button) are not built. No board hands a
-// command to the wb3mcu model yet (nothing calls board16_wb3mcu_post_command).
+// board16_pre16_analog_input (0 for every button) are not built; the pre-System 16
+// control register, latches and registers are plain storage that the save states carry
+// and nothing else fills. No board hands a command to the wb3mcu model yet (nothing
+// calls board16_wb3mcu_post_command).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cpu8/mcs51.h"
@@ -61,6 +67,32 @@ inline constexpr uint32_t MCU_REMAINDER_UNIT = 72000;            // cycle-remain
 inline constexpr uint32_t MCU_OWED_PER_STEP = 666666u * 100u;    // machine cycles x unit per step
 
 extern Mcs51Cpu i8751_cpu;  // the microcontroller while a slice runs
+
+// The 8751 context fields a save state carries.
+struct I8751ContextRecord {
+    uint8_t direct[256];       // internal RAM and SFR image
+    uint16_t pc, dptr;
+    uint8_t a, psw, b, sp;
+    uint8_t p2_latch;
+    uint8_t p2_extra[2];       // the two context bytes after the port-2 latch
+    uint8_t in_service;        // interrupt-in-service bits
+    uint8_t in_service_extra[2];
+    uint8_t last_opcode;
+    uint32_t cycle_carry;
+    uint32_t illegal_count, instruction_count, cycle_total;
+    uint32_t cycle_remainder;  // 68000-to-8751, below 72,000
+    uint8_t hold, reset_request, irq_level, step_countdown;
+};
+extern I8751ContextRecord I8751Context;
+
+// The pre-System 16 board's values a save state carries.
+extern uint8_t board16_pre16_control;        // board control register
+extern int32_t board16_pre16_hold;           // microcontroller holds the 68000
+extern int32_t board16_pre16_reset_request;  // 68000 reset requested by the microcontroller
+extern int32_t board16_pre16_irq_level;      // interrupt level raised on the 68000
+extern uint32_t board16_pre16_cycle_remainder;
+extern uint8_t board16_pre16_latches[8];
+extern uint8_t board16_pre16_regs[64];
 
 // Counters of the exit reports.
 struct McuStats {
@@ -82,7 +114,12 @@ extern uint32_t board16_wb3mcu_commands;  // commands passed on
 extern int32_t board16_wb3mcu_pending;     // -1: none
 void board16_wb3mcu_post_command(uint8_t code);
 
-void i8751_report();  // the 8751 statistics line (System 16B-type 8751 boards)
+// The microcontroller's counters as the exit reports print them, " PC=... resets=...",
+// for the end of a statistics line: the pre-System 16 report's, and the System 18 /
+// 8751 report's on the boards with an 8751 (one line each).
+inline constexpr size_t MCU_REPORT_FIELDS = 160;
+void mcu_report_fields(char* out, size_t size);
 
-// Start state: processor not started, counters, region table and wb3mcu model clear.
+// Start state: processor not started, counters, region table, wb3mcu model and the
+// save-state records clear.
 void mcu_init();

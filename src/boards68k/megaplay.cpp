@@ -15,12 +15,6 @@ struct MpBoard {
     int32_t reset_pending;  // a board reset asks for the Z80s and the FM to be reset
 } mp;
 
-// The part of total that falls into scanline `line` of MP_LINES (the parts add up to total).
-int32_t line_share(int32_t total, int32_t line) {
-    const int64_t t = total;
-    return static_cast<int32_t>(t * (line + 1) / MP_LINES - t * line / MP_LINES);
-}
-
 uint8_t* z80_image(int32_t cpu) { return cpu == 0 ? snd_mp_z80_ram : snd_z80_ram; }
 
 }  // namespace
@@ -57,11 +51,11 @@ void mp_run_frame(int32_t budget) {
     for (int32_t line = 0; line < MP_LINES; line++) {
         for (int32_t i = 0; i < cpus; i++) {
             if (cpus > 1) board16_select_cpu(i);
-            const int32_t n = line_share(budget, line);
+            const int32_t n = board16_line_share(budget, line, MP_LINES);
             if (n > 0) m68k_execute(n);
         }
         snd_c2_step();
-        const int32_t z = line_share(MP_Z80_FRAME_CYCLES, line);
+        const int32_t z = board16_line_share(MP_Z80_FRAME_CYCLES, line, MP_LINES);
         snd_mp_z80_run(0, z, line == 0);
         snd_mp_z80_run(1, z, line == 0);
     }

@@ -23,6 +23,10 @@ uint8_t road_sound_shared_ram[0x800];
 
 namespace {
 
+// The 68000 address of the sound-command write being handed on (traced with the code
+// the latch takes); 0 for a code that no write sent (a loaded state's music).
+uint32_t command_address = 0;
+
 // What a bank is to the road family maps, learnt from the script's handlers the first
 // time a map is built for the board: its input bank and its sound-command banks.
 enum : uint8_t { ROLE_INPUT = 1, ROLE_SOUND = 2 };
@@ -38,11 +42,6 @@ void learn_roles() {
         bank_role[b] = role;
     }
     roles_known = true;
-}
-
-// The top address byte is ignored: a bank pointer repeats in every block of 256.
-void mirror_bank(uint32_t bank) {
-    for (uint32_t e = 256 + bank; e < 65536; e += 256) m68k_bank_ptr[e] = m68k_bank_ptr[bank];
 }
 
 bool owns_bank(const CpuSlot& cpu, uint32_t bank) {
@@ -69,7 +68,7 @@ void build_road_map(const Bridges& bus) {
         if (static_cast<int32_t>(b) < cpu.code_banks) {
             uint8_t* code = cpu.code + static_cast<size_t>(b) * M68K_BANK_SIZE;
             m68k_bank_ptr[b] = code;
-            mirror_bank(b);
+            board16_mirror_bank(b);
             board16_code_bank_handlers(b, code);
             continue;
         }
@@ -127,6 +126,7 @@ void bus_write(uint32_t address, uint32_t value, int32_t size) {
 
 void road_board_init() {
     road_sound_pending = road_sound_ack = 0;
+    command_address = 0;
     std::memset(road_sound_shared_ram, 0, sizeof road_sound_shared_ram);
     std::memset(bank_role, 0, sizeof bank_role);
     roles_known = false;
@@ -160,39 +160,33 @@ void yboard_build_memory_map() {
 }
 
 // The four buses serve the same board I/O: no device of one family alone has a
-// 68000 address to serve.
-uint32_t road_hangon_read_byte(uint32_t a) { return bus_read(a, 1); }
-uint32_t road_hangon_read_word(uint32_t a) { return bus_read(a, 2); }
-uint32_t road_hangon_read_long(uint32_t a) { return bus_read(a, 4); }
-void road_hangon_write_byte(uint32_t a, uint32_t v) { bus_write(a, v, 1); }
-void road_hangon_write_word(uint32_t a, uint32_t v) { bus_write(a, v, 2); }
-void road_hangon_write_long(uint32_t a, uint32_t v) { bus_write(a, v, 4); }
-uint32_t road_outrun_read_byte(uint32_t a) { return bus_read(a, 1); }
-uint32_t road_outrun_read_word(uint32_t a) { return bus_read(a, 2); }
-uint32_t road_outrun_read_long(uint32_t a) { return bus_read(a, 4); }
-void road_outrun_write_byte(uint32_t a, uint32_t v) { bus_write(a, v, 1); }
-void road_outrun_write_word(uint32_t a, uint32_t v) { bus_write(a, v, 2); }
-void road_outrun_write_long(uint32_t a, uint32_t v) { bus_write(a, v, 4); }
-uint32_t xboard_read_byte(uint32_t a) { return bus_read(a, 1); }
-uint32_t xboard_read_word(uint32_t a) { return bus_read(a, 2); }
-uint32_t xboard_read_long(uint32_t a) { return bus_read(a, 4); }
-void xboard_write_byte(uint32_t a, uint32_t v) { bus_write(a, v, 1); }
-void xboard_write_word(uint32_t a, uint32_t v) { bus_write(a, v, 2); }
-void xboard_write_long(uint32_t a, uint32_t v) { bus_write(a, v, 4); }
-uint32_t yboard_read_byte(uint32_t a) { return bus_read(a, 1); }
-uint32_t yboard_read_word(uint32_t a) { return bus_read(a, 2); }
-uint32_t yboard_read_long(uint32_t a) { return bus_read(a, 4); }
-void yboard_write_byte(uint32_t a, uint32_t v) { bus_write(a, v, 1); }
-void yboard_write_word(uint32_t a, uint32_t v) { bus_write(a, v, 2); }
-void yboard_write_long(uint32_t a, uint32_t v) { bus_write(a, v, 4); }
+// 68000 address to serve. Each family's six calls are the shared bus at their size.
+#define ROAD_FAMILY_BUS(family)                                                          \
+    uint32_t family##_read_byte(uint32_t a) { return bus_read(a, 1); }                   \
+    uint32_t family##_read_word(uint32_t a) { return bus_read(a, 2); }                   \
+    uint32_t family##_read_long(uint32_t a) { return bus_read(a, 4); }                   \
+    void family##_write_byte(uint32_t a, uint32_t v) { bus_write(a, v, 1); }             \
+    void family##_write_word(uint32_t a, uint32_t v) { bus_write(a, v, 2); }             \
+    void family##_write_long(uint32_t a, uint32_t v) { bus_write(a, v, 4); }
+ROAD_FAMILY_BUS(road_hangon)
+ROAD_FAMILY_BUS(road_outrun)
+ROAD_FAMILY_BUS(xboard)
+ROAD_FAMILY_BUS(yboard)
+#undef ROAD_FAMILY_BUS
 
 // ---- the sound command ------------------------------------------------------------------
 
 void road_sound_command_write(uint32_t address, uint8_t value) {
-    snd_command_latch = value;
+    command_address = address & 0xFFFFFF;
+    snd_write_command(value);
+    command_address = 0;
+}
+
+void road_sound_latch_write(uint8_t code) {
+    snd_command_latch = code;
     road_sound_pending = 1;
     road_sound_ack = 0;
-    snd_hang_trace_event('S', address & 0xFFFFFF, value);
+    snd_hang_trace_event('S', command_address, code);
     // Kind 17's sound CPU runs only in the frame's slices (it books no cycles run ahead).
     if (snd_z80_present && road_board_kind != 17) snd_road_z80_run_ahead();
 }

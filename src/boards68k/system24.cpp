@@ -1,34 +1,22 @@
-// System 24: the set-up with its second CPU, the frame runner of both CPUs, the input
-// builder, the NVRAM and the board's sample mix.
-//
-// Set-up (s24_init_board): records the kind, fixes the bank layout (the common board
-// banks the script mapped before the board line, BankSnapshot), acknowledges interrupts
-// on RTE (board16_rte_ack), adds the sub CPU's slot beside the main CPU's and loads
-// "S24%02u.NVR" into s24_nvram before registering its exit saver. The sub CPU shares
-// the main CPU's code memory: both start at the same reset vectors, and a program
-// tells the two apart by what it finds in memory they share.
-// Frame (s24_run_frame): each CPU in turn, main CPU first, runs the frame's budget of
-// instructions and then gets interrupt level 4; the sub CPU stays selected at the end.
-// Inputs: the panel, player and DIP-switch bytes are the input poll's ports, written
-// into the script's I/O bank (define io, iogen, iopl1 ...), where the game reads them;
-// s24_map_input adds nothing to them.
-// Sound: the YM2151 is rendered by the stream callback into its two outputs; the board
-// mixes no samples of its own into them (c2_mix_samples).
-//
-// Not emulated: the 68000 address at which the game reaches s24_nvram (it is kept,
-// loaded and saved, but no bank shows it); the 68000 address of the YM2151 (no program
-// can write it, so it renders silence); the mahjong key matrix (kinds 13 and up) and
-// the analog controls of kinds 5 to 8; a sample output of the board itself; the sub
-// CPU's own reset and halt control; the disk and ROM images (s24_disk_image, s24_rom)
-// are loaded and hashed but no bank maps them; video.
-#include "boards68k/board16.h"
+// System 24: set-up, frame runner, inputs, NVRAM and sample mix (see system24.h).
+#include "boards68k/system24.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "boards68k/board16.h"
 #include "core/hash.h"
 #include "core/rom/rom_memory.h"
 #include "core/state/nvram.h"
 #include "cpu68k/m68k.h"
+
+uint8_t s24_nvram[0x10000];
+uint32_t s24_nvram_hash = 0;
+
+void s24_board_init() {
+    std::memset(s24_nvram, 0, sizeof s24_nvram);
+    s24_nvram_hash = 0;
+}
 
 void s24_init_board(int32_t kind) {
     s24_board_kind = kind;
@@ -69,6 +57,7 @@ void s24_save_nvram() {
     s24_nvram_hash = fnv1a(FNV1A_BASIS, s24_nvram, sizeof s24_nvram);
 }
 
-// The board has no sample output of its own to add: the two YM2151 buffers pass as the
+// System 24's mix (c2_mix_samples is the name the stream callback calls it by): the
+// board has no sample output of its own to add, so the two YM2151 buffers pass as the
 // chip rendered them.
 void c2_mix_samples(int8_t*, int8_t*, int32_t, int32_t) {}

@@ -9,9 +9,6 @@ uint8_t board16_b16_block[80];
 uint8_t board16_b16_tail[8];
 uint8_t board16_ppi_control = 0;
 uint8_t board16_ppi_port_c = 0;
-uint8_t board16_pre16_control = 0;
-uint8_t board16_pre16_latches[8];
-uint8_t board16_pre16_regs[64];
 
 namespace {
 
@@ -68,9 +65,7 @@ void emu_seams_init() {
     std::memset(board16_b12_block, 0, sizeof board16_b12_block);
     std::memset(board16_b16_block, 0, sizeof board16_b16_block);
     std::memset(board16_b16_tail, 0, sizeof board16_b16_tail);
-    board16_ppi_control = board16_ppi_port_c = board16_pre16_control = 0;
-    std::memset(board16_pre16_latches, 0, sizeof board16_pre16_latches);
-    std::memset(board16_pre16_regs, 0, sizeof board16_pre16_regs);
+    board16_ppi_control = board16_ppi_port_c = 0;
 }
 
 // The records hold their defaults from program start, before any test or start-up.

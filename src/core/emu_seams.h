@@ -8,12 +8,11 @@
 // (defined in game_settings.cpp), emu_viewport_set, emu_seams_init (every value
 // below back to its start state).
 //
-// The microcontroller boards' values (the pre-System 16 hold flag, reset request,
-// interrupt level and cycle remainder, and I8751Context) are defined and kept by their
-// driver (boards68k/mcu.cpp). Not emulated yet: the other board-state blocks
-// (pre-System 16 control, latches and registers, B12/B16 blocks, the PPI bytes) are
-// plain storage that no board driver fills yet; the board driver that builds one of
-// them takes its definition out of emu_seams.cpp.
+// The microcontroller boards' records (the 8751 context and the pre-System 16 board's
+// values) are declared and kept by their driver (boards68k/mcu.h). Not emulated yet:
+// the other board-state blocks (B12/B16 blocks, the PPI bytes) are plain storage that
+// no board driver fills yet; the board driver that builds one of them takes its
+// definition out of emu_seams.cpp.
 #pragma once
 
 #include <cstdint>
@@ -99,29 +98,5 @@ extern uint8_t board16_b12_block[32];
 extern uint8_t board16_b16_block[80];
 extern uint8_t board16_b16_tail[8];
 extern uint8_t board16_ppi_control, board16_ppi_port_c;
-extern uint8_t board16_pre16_control;        // board control register
-extern int32_t board16_pre16_hold;           // microcontroller holds the 68000
-extern int32_t board16_pre16_reset_request;  // 68000 reset requested by the microcontroller
-extern int32_t board16_pre16_irq_level;      // interrupt level raised on the 68000
-extern uint32_t board16_pre16_cycle_remainder;
-extern uint8_t board16_pre16_latches[8];
-extern uint8_t board16_pre16_regs[64];
-
-// The 8751 context fields a save state carries.
-struct I8751ContextRecord {
-    uint8_t direct[256];       // internal RAM and SFR image
-    uint16_t pc, dptr;
-    uint8_t a, psw, b, sp;
-    uint8_t p2_latch;
-    uint8_t p2_extra[2];       // the two context bytes after the port-2 latch
-    uint8_t in_service;        // interrupt-in-service bits
-    uint8_t in_service_extra[2];
-    uint8_t last_opcode;
-    uint32_t cycle_carry;
-    uint32_t illegal_count, instruction_count, cycle_total;
-    uint32_t cycle_remainder;  // 68000-to-8751, below 72,000
-    uint8_t hold, reset_request, irq_level, step_countdown;
-};
-extern I8751ContextRecord I8751Context;
 
 void emu_seams_init();

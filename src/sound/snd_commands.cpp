@@ -129,6 +129,12 @@ void snd_write_command(uint32_t value) {
 }
 
 void snd_deliver_command() {
+    // The road, X- and Y-boards carry the command in their own latch, which the sound
+    // CPU polls (and which holds it with no sound CPU too), whatever the method.
+    if (road_board_kind) {
+        road_sound_latch_write(snd_command_latch);
+        return;
+    }
     if (!snd_z80_present) return;
     switch (snd_z80_com_method) {
     case 0:

@@ -4,7 +4,8 @@
 // sample was loaded plays as a sample instead: voice codes one after another through a queue
 // on voice 4, sound-effect codes on voices 5-9 in turn. Every other code goes to the
 // emulated sound CPU through the script's communication method (method 0 on the System
-// 16B-type boards through the board's sound-latch write). The sample set is loaded
+// 16B-type boards through the board's sound-latch write; on the road, X- and Y-boards,
+// whatever the method, through their own sound-command latch). The sample set is loaded
 // when sound opens (loose "%s%02x.wav" files in the samples path, regular files only,
 // else members of the samples archive); the queued samples start once per emulated frame.
 //

@@ -32,6 +32,6 @@ inline void snd_headless_reset() {
     snd_seam_init();
     settings_init();
     Settings.soundcard = -1;  // the settings file's default: a sound card
-    board16_seam_init();
+    board16_init();
     boards8_seam_init();
 }

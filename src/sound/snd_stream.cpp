@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "boards68k/board16.h"
+#include "boards68k/system24.h"
 #include "boards8/boards8.h"
 #include "core/config/settings.h"
 #include "platform/platform.h"

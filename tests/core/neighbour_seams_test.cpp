@@ -17,7 +17,7 @@ class Bus : public testing::Test {
 protected:
     void SetUp() override {
         m68k_memory_init();
-        board16_seam_init();
+        board16_init();
         mem.assign(M68K_BANK_SIZE + M68K_BANK_PADDING, 0);
         for (uint32_t e = 0x12; e < 0x10000; e += 0x100) {
             m68k_bank_ptr[e] = mem.data();
@@ -108,7 +108,7 @@ TEST(VideoSeam, IndexedRowToRgb32) {
 }
 
 TEST(BoardDefaults, Tables) {
-    board16_seam_init();
+    board16_init();
     mp_board_kind = 2;
     EXPECT_EQ(mp_default_dipswitch2(), 250);
     mp_board_kind = 11;
@@ -125,5 +125,5 @@ TEST(BoardDefaults, Tables) {
     EXPECT_EQ(yboard_default_key(0, 6), 73);
     EXPECT_EQ(yboard_default_key(0, 8), 127);
     EXPECT_EQ(yboard_default_key(3, 0), 127);
-    board16_seam_init();
+    board16_init();
 }

@@ -1,6 +1,8 @@
 // Whole headless runs of the program: start-up, sixty frames, shutdown.
 #include "program_run.h"
 
+#include "boards68k/system24.h"
+
 // A sound Z80 program with no sound line (and with sound 0): the sound CPU has been
 // given a program but nothing set it up for this board; the run must still go its
 // sixty frames and end normally.

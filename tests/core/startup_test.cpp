@@ -26,7 +26,7 @@ class Board : public testing::Test {
 protected:
     void SetUp() override {
         m68k_memory_init();
-        board16_seam_init();
+        board16_init();
         emu_main_init();
         bank.assign(M68K_BANK_SIZE + M68K_BANK_PADDING, 0);
         bank[2] = 0x10;

@@ -44,7 +44,7 @@ class M68kFlat : public ::testing::Test {
 protected:
     void SetUp() override {
         emu_exit_hook = [](int code) { throw M68kTestExit{code}; };
-        board16_seam_init();
+        board16_init();
         fd1094_enabled = 0;
         m68k_a7_byte_adjust = 0;
         auto& ram = m68k_test_ram();

@@ -14,7 +14,7 @@ class M68kLoad : public testing::Test {
 protected:
     dpk::Bytes packet = dpk::make(32);
     void SetUp() override {
-        board16_seam_init();
+        board16_init();
         boards8_seam_init();
         m68k_memory_init();
         m68k_init();
@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override {
         boards8_seam_init();
-        board16_seam_init();
+        board16_init();
         m68k_memory_init();
     }
 };

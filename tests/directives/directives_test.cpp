@@ -44,7 +44,7 @@ protected:
         emu_exit_init();
         emu_exit_hook = throw_exit;
         gcs_check_mode = 1;  // a missing file is a script error
-        board16_seam_init();
+        board16_init();
         fd1094_seam_init();
         boards8_seam_init();
         snd_seam_init();

@@ -30,7 +30,7 @@ protected:
         fs::create_directories(dir);
         fs::current_path(dir);
         settings_init();
-        board16_seam_init();
+        board16_init();
         boards8_seam_init();
         game_settings_init();
         std::snprintf(Settings.short_name, sizeof Settings.short_name, "%s", "mygame");

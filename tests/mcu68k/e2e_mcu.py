@@ -52,7 +52,7 @@ COMMON = """.romsize 4
 
 BOARDS = {
     # System 16B type with its 8751; the I/O image on bank 0xC4, one of the common banks.
-    "i8751": {"io": 0xC4, "tag": "I8751", "script": COMMON + "".join(
+    "i8751": {"io": 0xC4, "tag": "S18 profile", "script": COMMON + "".join(
         ".defram 0x%02x 64\n" % b for b in (0x10, 0x11, 0x14, 0x20, 0xC4)) + """.define io 0xc4
 .define iopl1 0x1003
 .i8751 MCU.BIN
@@ -99,7 +99,7 @@ def main():
     if proc.returncode != 0:
         problems.append("exit code %d" % proc.returncode)
 
-    line = next((l for l in proc.stderr.splitlines() if l.startswith(cfg["tag"] + " ")), None)
+    line = next((l for l in (proc.stdout + proc.stderr).splitlines() if l.startswith(cfg["tag"] + " ")), None)
     fields = dict(re.findall(r"(\w+)=([0-9a-fA-F]+)", line or ""))
     if not line:
         problems.append("no %s report line" % cfg["tag"])

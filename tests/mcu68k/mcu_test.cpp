@@ -219,14 +219,12 @@ TEST_F(Mcu, ExitReportLines) {
     mcu_program(kCountLoop, sizeof kCountLoop);
     i8751_run_slice(1200);
     testing::internal::CaptureStderr();
-    i8751_report();
     board16_select_pre16_kind(4);
     board16_pre16_report();
     board16_select_pre16_kind(1);
     board16_pre16_report();
     board16_wb3mcu_report();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "I8751 PC=0000 instructions=7408 cycles=11112 illegal=0 slices=1 interrupts=0 held=0 resets=0\n"
               "PRE16 kind=4 mcu=0\n"
               "PRE16 kind=1 mcu=1 PC=0000 instructions=7408 cycles=11112 illegal=0 slices=1 interrupts=0 held=0 "
               "resets=0\n"

@@ -28,7 +28,7 @@ class Report : public M68kFlat {
   void TearDown() override {
     unsetenv("VLD_UI_EVENTS");
     board_state_init();
-    board16_seam_init();
+    board16_init();
     ASSERT_EQ(chdir(cwd), 0);
     std::system((std::string("rm -rf ") + dir).c_str());
     M68kFlat::TearDown();

@@ -47,7 +47,7 @@ protected:
         emu_exit_hook = [](int code) { throw RomTestExit{code}; };
         settings_init();
         m68k_memory_init();
-        board16_seam_init();
+        board16_init();
         emu_memory_init();
         gcs_init();
         rom_init();
@@ -61,7 +61,7 @@ protected:
         emu_exit_hook = nullptr;
         rom_init();
         m68k_memory_init();
-        board16_seam_init();
+        board16_init();
         emu_memory_init();
         if (chdir(old_cwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << old_cwd;
     }

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "boards68k/mcu.h"
 #include "core/state/state_save.h"
 #include "file_limit.h"
 #include "machine.h"

@@ -13,6 +13,7 @@
 #include "small_machine.h"
 #include "sound/snd_fixture.h"
 #include "boards68k/fd1094.h"
+#include "boards68k/mcu.h"
 #include "core/config/settings.h"
 #include "core/emu_main.h"
 #include "core/emu_seams.h"
@@ -173,6 +174,24 @@ TEST_F(SoundLatch, TheSystem18SoundCpuWritesItsByteForTheMainCpu) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "S18 profile board=1 controls=1 i8751=0 sound_latch_writes=1 sound_to_main_writes=2 "
               "sound_to_main=3c\n");
+}
+
+// With an 8751, the same report is one line: the 8751's counters follow the board's.
+TEST_F(SoundLatch, WithAn8751TheSystem18ExitReportIsOneLine) {
+    s18_board_kind = 2;
+    i8751_present = 1;
+    I8751Context.pc = 0x0123;
+    I8751Context.instruction_count = 5;
+    I8751Context.cycle_total = 9;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    s18_report_profile();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "S18 profile board=2 controls=0 i8751=1 sound_latch_writes=0 sound_to_main_writes=0 "
+              "sound_to_main=00 PC=0123 instructions=5 cycles=9 illegal=0 slices=0 interrupts=0 held=0 resets=0\n");
+    EXPECT_EQ(err, "");
+    i8751_present = 0;
 }
 
 // --- the uPD7751 digest setting ---

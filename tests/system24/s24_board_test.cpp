@@ -1,6 +1,7 @@
 // The System 24 set-up, its NVRAM file and its frame runner.
 #include <fstream>
 
+#include "boards68k/system24.h"
 #include "core/state/nvram.h"
 #include "runners/machine.h"
 
@@ -59,7 +60,7 @@ TEST_F(System24, NvramIsSavedAtExitOnlyWhenChanged) {
     for (const Case& c : {Case{"unchanged", true, false}, Case{"changed", true, true},
                           Case{"first run, unchanged", false, false}, Case{"first run, changed", false, true}}) {
         SCOPED_TRACE(c.name);
-        board16_seam_init();
+        board16_init();
         emu_exit_init();
         std::filesystem::remove(path("S2410.NVR"));
         if (c.file_before) write_file("S2410.NVR", pattern(5));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "boards68k/board16.h"
+#include "boards68k/system24.h"
 #include "core/exit.h"
 #include "core/gcs/gcs.h"
 #include "core/gcs/gcs_cmd.h"

@@ -2,6 +2,7 @@
 
 #include "boards68k/board16.h"
 #include "boards68k/fd1094.h"
+#include "boards68k/mcu.h"
 #include "boards8/boards8.h"
 #include "core/emu_seams.h"
 #include "core/rom/rom_memory.h"

@@ -1,25 +1,29 @@
-// The System C2 board in the least build of the 68000 boards: its set-up, its memory map
-// of sound devices and I/O chip, its frame runner and its inputs (the road, X- and
-// Y-boards' sound side is in road.cpp).
+// System C/C2: the board's set-up, its memory map of sound devices and I/O chip, its
+// frame runner and its inputs.
 //
 // System C2: the board set-up records the kind, fixes the bank layout (the common board
-// banks the script mapped before the board line, BankSnapshot), acknowledges interrupts on
-// RTE (board16_rte_ack) and resets its sound (snd_c2_init); the memory map adds the sound
-// devices on top of the generic map: the YM3438 at 0x840000-0x840003 (byte writes, status
-// reads), the PSG at the video chip's PSG port (odd bytes 0xC00011-0xC00017, or words at
-// 0xC00010-0xC00016), the uPD7759 start at 0x880001 (its busy line reads at 0x880000/1),
-// and the I/O chip's sixteen byte registers at the odd addresses 0x800001-0x80001F, of
-// which register 7 (speech bank in bits 2 and up) and register 14 (bit 1: speech enable)
-// drive the speech chip; the frame runner runs the 68000 in 262 scanline slices with one
-// sound step after each. Inputs: the input poll writes the panel, player and DIP-switch
-// bytes into the script's I/O bank (define io, iogen, iopl1 ...); when that bank is the I/O
-// chip's (0x80), c2_map_input puts each port that falls on one of the chip's registers
-// into that register, where the game's byte reads find it; in any other bank the game
-// reads the bytes from the bank's memory directly.
+// banks the script mapped before the board line, BankSnapshot), acknowledges interrupts
+// on RTE (board16_rte_ack) and resets its sound (snd_c2_init); the memory map adds the
+// sound devices on top of the generic map: the YM3438 at 0x840000-0x840003 (byte
+// writes, status reads), the PSG at the video chip's PSG port (odd bytes
+// 0xC00011-0xC00017, or words at 0xC00010-0xC00016), the uPD7759 start at 0x880001 (its
+// busy line reads at 0x880000/1), and the I/O chip's sixteen byte registers at the odd
+// addresses 0x800001-0x80001F, of which register 7 (speech bank in bits 2 and up) and
+// register 14 (bit 1: speech enable) drive the speech chip; the frame runner runs the
+// 68000 in 262 scanline slices (shares that add up to the frame's budget) with one
+// sound step after each. Inputs: the input poll writes the panel, player and
+// DIP-switch bytes into the script's I/O bank (define io, iogen, iopl1 ...); when that
+// bank is the I/O chip's (0x80), c2_map_input puts each port that falls on one of the
+// chip's registers into that register, where the game's byte reads find it; in any
+// other bank the game reads the bytes from the bank's memory directly.
+//
+// Decided behaviour: of these addresses only the speech start (0x880001) and the I/O
+// chip's register numbers (7 and 14) are the board's known ones; the YM3438's, the
+// PSG's, the I/O chip's window and the busy line's are this program's own choice.
 //
 // Not emulated: everything else of these boards (video chip, the analog and trackball
 // controls of C/C2 kinds 6, 16 and 17, the video interrupts); see board16.h.
-#include <algorithm>
+#include <initializer_list>
 
 #include "boards68k/board16.h"
 #include "core/gcs/gcs_cmd_define.h"
@@ -98,14 +102,14 @@ void c2_build_memory_map() {
     m68k_write_word_table[0xC0] = c2_psg_write_word;
 }
 
-// The board's one 68000 (slot 0) runs the frame's budget in 262 line slices, each followed
-// by the sound step; its interrupts come from the sound step (the video chip's are not
-// emulated).
+// The board's one 68000 (slot 0) runs the frame's budget in 262 line slices whose shares
+// add up to the budget (a line whose share is 0 runs nothing), each followed by the sound
+// step; its interrupts come from the sound step (the video chip's are not emulated).
 void c2_run_frame(int32_t budget) {
     if (board16_cpu_count > 0 && board16_current_cpu != 0) board16_select_cpu(0);
-    const int32_t per_line = std::max(1, budget / C2_LINES);
     for (int32_t line = 0; line < C2_LINES; line++) {
-        m68k_execute(per_line);
+        const int32_t n = board16_line_share(budget, line, C2_LINES);
+        if (n > 0) m68k_execute(n);
         snd_c2_step();
     }
 }
