@@ -1,6 +1,7 @@
 // SRAM and the NVRAM exit savers.
 #include <fstream>
 
+#include "boards68k/system24.h"
 #include "boards8/dedicated/boardd.h"
 #include "boards8/dedicated/runner.h"
 #include "core/state/nvram.h"
