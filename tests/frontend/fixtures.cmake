@@ -5,7 +5,7 @@ target_compile_definitions(test_frontend PRIVATE VLD_LOGO_PCX="${VLD_LOGO_PCX}")
 # Runs of the real program through its front end (see selector_run.py).
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)
-  foreach(check selector restart list)
+  foreach(check selector frames restart list)
     add_test(NAME frontend_run_${check}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/frontend/selector_run.py ${check}
               $<TARGET_FILE:veldrane> ${VLD_LOGO_PCX} ${CMAKE_CURRENT_BINARY_DIR}/frontend_run_${check})
