@@ -79,14 +79,6 @@ class Pointer : public FrontendTest {
     e.type = HOST_EVENT_MOUSE_LEAVE;
     host_push_event(e);
   }
-  // A menu of n items (the title and n - 1 choices with codes 100, 101, ...).
-  static void build(int n) {
-    menu_draw_title();
-    menu_clear();
-    menu_add_item("", "TITLE", 0);
-    for (int i = 1; i < n; ++i) menu_add_item("K", ("ITEM " + std::to_string(i)).c_str(), 99 + i);
-    menu_layout();
-  }
   // The DIP page of a script game: COINS MODE and one field, DIFFICULTY, at HARD.
   static void dip_field() {
     DipSetting field{};
@@ -111,7 +103,7 @@ class Pointer : public FrontendTest {
 // Rows 0 and 1 one black pixel at x; row i (2..11) black at x and white (63) from
 // x + 1 to x + i/2; nothing else of the 12 x 16 block changes.
 TEST_F(Pointer, ArrowShape) {
-  build(4);
+  build_menu(4);
   bmp_rectfill(bmp_screen, 190, 190, 230, 230, 15);
   pointer_at(0, 200, 200);
   menu_poll_pointer();
@@ -130,7 +122,7 @@ TEST_F(Pointer, ArrowShape) {
 TEST_F(Pointer, EveryPresentedPictureHoldsTheArrow) {
   {
     SCOPED_TRACE("menu items");
-    build(5);
+    build_menu(5);
     int y = menu_table.top + menu_table.pitch;  // over item 1
     ArrowWatch watch(320, y);
     pointer_at(5, 320, y);
@@ -189,7 +181,7 @@ TEST_F(Pointer, EveryPresentedPictureHoldsTheArrow) {
 // A pointer that leaves the window has no position (-1, -1) and leaves no arrow in
 // the presented picture; coming back draws it again.
 TEST_F(Pointer, LeavingTheWindowTakesTheArrowAway) {
-  build(4);
+  build_menu(4);
   win_present(1);
   std::vector<uint32_t> before;
   for (int i = 0; i < 12; ++i) before.push_back(shown(300, 200 + i));
@@ -216,14 +208,14 @@ TEST_F(Pointer, LeavingTheWindowTakesTheArrowAway) {
 // button chooses the item under the pointer (and opens the selector's row), the right
 // one is Esc. Each run has a scripted key or quit later on that would end it otherwise.
 TEST_F(Pointer, AClickWithNoHoldTimeCounts) {
-  build(4);
+  build_menu(4);
   int y2 = menu_table.top + 2 * menu_table.pitch;
   pointer_at(10, 320, y2);
   quick_click(30, 320, y2, 1);
   events(tap(100, 28));
   EXPECT_EQ(menu_loop(), 101);
 
-  build(4);
+  build_menu(4);
   menu_table.codes[3] = 1;
   quick_click(30, 320, y2, 2);
   events(tap(100, 28));

@@ -29,6 +29,18 @@ class SelectorWindow : public FrontendTest {
     if (!back || w != 960 || h != 720) return {};
     return std::vector<uint32_t>(back, back + size_t(w) * size_t(h));
   }
+  // The menu of build_menu(items) in a shown SDL window on the X server x, started
+  // first; false when no server could be started.
+  static bool sdl_menu(XvfbDisplay& x, int items) {
+    if (!x.start(true)) return false;
+    host_select_backend(0);
+    EXPECT_EQ(host_backend, HOST_BACKEND_SDL);
+    win_headless = 0;
+    menu_set_mode();
+    menu_load_logo();
+    build_menu(items);
+    return true;
+  }
   static void close_display() {
     frontend_init();
     win_shutdown();
@@ -79,17 +91,7 @@ TEST_F(SelectorWindow, MenuArrowIsInTheScreenshotWhereTheXPointerIs) {
   if (std::system("import -version > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "ImageMagick's import is not installed: no screenshot can be taken";
   XvfbDisplay x;
-  if (!x.start(true)) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
-  host_select_backend(0);
-  ASSERT_EQ(host_backend, HOST_BACKEND_SDL);
-  win_headless = 0;
-  menu_set_mode();
-  menu_load_logo();
-  menu_draw_title();
-  menu_clear();
-  menu_add_item("", "TITLE", 0);
-  menu_add_item("K", "ITEM", 100);
-  menu_layout();
+  if (!sdl_menu(x, 2)) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
   // Where the window's picture lies on the X screen.
   int32_t ox = -1, oy = -1;
   for (int attempt = 0; attempt < 5 && ox < 0; ++attempt) {
@@ -149,18 +151,7 @@ TEST_F(SelectorWindow, QuickXClickChoosesTheItem) {
   if (std::system("xdotool --version > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "xdotool is not installed: no X click can be sent";
   XvfbDisplay x;
-  if (!x.start(true)) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
-  host_select_backend(0);
-  ASSERT_EQ(host_backend, HOST_BACKEND_SDL);
-  win_headless = 0;
-  menu_set_mode();
-  menu_load_logo();
-  menu_draw_title();
-  menu_clear();
-  menu_add_item("", "TITLE", 0);
-  menu_add_item("K", "FIRST", 100);
-  menu_add_item("K", "SECOND", 101);
-  menu_layout();
+  if (!sdl_menu(x, 3)) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
   win_pump_messages();
   int32_t wx = 0, wy = 0;
   SDL_GetWindowPosition(SDL_GetWindowFromID(1), &wx, &wy);
