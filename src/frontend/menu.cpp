@@ -108,7 +108,12 @@ void menu_text_outlined_centred(const char* text, int32_t y, int32_t outline_col
                        colour);
 }
 
-void menu_set_mode() { ui_set_menu_display(); }
+void menu_set_mode() {
+    // A new display: the arrow of an earlier screen is neither drawn nor anywhere on it.
+    menu_pointer.saved_valid = 0;
+    menu_pointer.x = menu_pointer.y = -1;
+    ui_set_menu_display();
+}
 
 void menu_load_logo() {
     if (menu_logo_bitmap) bmp_destroy(menu_logo_bitmap);
