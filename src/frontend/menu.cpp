@@ -108,7 +108,12 @@ void menu_text_outlined_centred(const char* text, int32_t y, int32_t outline_col
                        colour);
 }
 
-void menu_set_mode() { ui_set_menu_display(); }
+void menu_set_mode() {
+    // A new display: the arrow of an earlier screen is neither drawn nor anywhere on it.
+    menu_pointer.saved_valid = 0;
+    menu_pointer.x = menu_pointer.y = -1;
+    ui_set_menu_display();
+}
 
 void menu_load_logo() {
     if (menu_logo_bitmap) bmp_destroy(menu_logo_bitmap);
@@ -122,6 +127,7 @@ void menu_load_logo() {
 }
 
 void menu_draw_title() {
+    menu_restore_pointer();  // the page under the arrow is replaced
     bmp_black_palette();
     if (!bmp_screen) return;
     bmp_rectfill(bmp_screen, 0, 0, 639, 479, BACKGROUND);
@@ -132,7 +138,9 @@ void menu_draw_title() {
     bmp_textout_centre(bmp_screen, bmp_font, CREDIT_LINE, 320, 100, ITEM_FILL);
     for (int32_t i = 0; i < 70; ++i)
         menu_palette[i] = PaletteEntry{MENU_COLOURS[i][0], MENU_COLOURS[i][1], MENU_COLOURS[i][2], 0};
-    bmp_set_palette_show(menu_palette);
+    // Installed now, shown with the finished page and its arrow by the page's first
+    // presentation (a pointer poll), so no half-drawn page is seen.
+    bmp_set_palette(menu_palette);
 }
 
 // A box of the layout with its text centred in it.
@@ -169,31 +177,29 @@ void menu_layout() {
 
 // ---- Pointer and keys --------------------------------------------------------------
 
-// Puts the saved block back. Shown: through a blit of the display, which presents at
-// once; otherwise copied in place with no presentation (the poll that draws the arrow
-// again presents once, so no presented picture lacks the arrow).
-static void put_back_block(bool shown) {
-    MenuPointer& p = menu_pointer;
-    if (!p.saved_valid || !bmp_screen || !p.saved) return;
-    p.saved_valid = 0;
-    if (shown) {
-        bmp_blit(p.saved, bmp_screen, 0, 0, p.saved_x, p.saved_y, 12, 16);
-        return;
-    }
-    for (int32_t i = 0; i < 16; ++i) {
-        int32_t y = p.saved_y + i;
-        if (y < 0 || y >= bmp_screen->height) continue;
-        for (int32_t j = 0; j < 12; ++j) {
-            int32_t x = p.saved_x + j;
-            if (x >= 0 && x < bmp_screen->width) bmp_screen->rows[y][x] = p.saved->rows[i][j];
+// Copies a block between bitmaps without presenting (a blit into the display would
+// present at once); clipped to both.
+static void copy_quietly(const Bitmap* src, int32_t sx, int32_t sy, Bitmap* dst, int32_t dx, int32_t dy,
+                         int32_t w, int32_t h) {
+    for (int32_t i = 0; i < h; ++i) {
+        const int32_t ys = sy + i, yd = dy + i;
+        if (ys < 0 || ys >= src->height || yd < 0 || yd >= dst->height) continue;
+        for (int32_t j = 0; j < w; ++j) {
+            const int32_t xs = sx + j, xd = dx + j;
+            if (xs >= 0 && xs < src->width && xd >= 0 && xd < dst->width) dst->rows[yd][xd] = src->rows[ys][xs];
         }
     }
 }
 
-void menu_restore_pointer() { put_back_block(true); }
+void menu_restore_pointer() {
+    MenuPointer& p = menu_pointer;
+    if (!p.saved_valid || !bmp_screen || !p.saved) return;
+    p.saved_valid = 0;
+    copy_quietly(p.saved, 0, 0, bmp_screen, p.saved_x, p.saved_y, 12, 16);
+}
 
-// The arrow: rows 0 and 1 one black pixel, then rows widening to the right, black at
-// both ends and white inside.
+// The arrow at (x, y), the block under it saved first: rows 0 and 1 one black pixel at
+// x; row i (2..11) black at x and white (63) from x + 1 to x + i/2.
 static void draw_pointer(int32_t x, int32_t y) {
     MenuPointer& p = menu_pointer;
     if (!p.saved) p.saved = bmp_create(12, 16);
@@ -202,26 +208,50 @@ static void draw_pointer(int32_t x, int32_t y) {
     p.saved_y = y;
     p.saved_valid = 1;
     for (int32_t i = 0; i < 12; ++i) {
-        int32_t right = x + (i < 2 ? 0 : i / 2);
-        bmp_rectfill(bmp_screen, x, y + i, right, y + i, SHADOW);
-        if (right - x >= 2) bmp_rectfill(bmp_screen, x + 1, y + i, right - 1, y + i, BACKGROUND);
+        bmp_putpixel(bmp_screen, x, y + i, SHADOW);
+        if (i >= 2) bmp_rectfill(bmp_screen, x + 1, y + i, x + i / 2, y + i, BACKGROUND);
     }
+}
+
+// The arrow where the last poll saw the pointer, when it is inside and not drawn now
+// (a page took it off to redraw what lies under it).
+static void draw_pointer_again() {
+    const MenuPointer& p = menu_pointer;
+    if (!p.saved_valid && bmp_screen && p.x >= 0 && p.y >= 0) draw_pointer(p.x, p.y);
+}
+
+void menu_show_pointer() {
+    draw_pointer_again();
+    if (win_window_open) win_present(0);
+}
+
+void menu_show_picture(const Bitmap* picture) {
+    if (!bmp_screen || !picture) return;
+    menu_restore_pointer();
+    copy_quietly(picture, 0, 0, bmp_screen, 0, 0, picture->width, picture->height);
+    menu_show_pointer();
 }
 
 int32_t menu_poll_pointer() {
     MenuPointer& p = menu_pointer;
-    put_back_block(false);
+    // The pump below may present: the arrow is back in the picture before it does.
+    draw_pointer_again();
     inp_poll();
     inp_keypressed();
-    int32_t x = -1, y = -1, buttons = 0, pressed = 0;
-    if (inp_mouse_frame_pos(&x, &y, &buttons) == 1 && bmp_screen) {
+    int32_t x = -1, y = -1, buttons = 0;
+    // Presses since the last poll count even when released again before it.
+    const int32_t presses = inp_mouse_frame_presses();
+    const int32_t inside = inp_mouse_frame_pos(&x, &y, &buttons) == 1 && bmp_screen;
+    const int32_t fresh = inside ? (presses | (buttons & ~p.buttons)) & 3 : 0;
+    // The arrow moves with no presentation in between.
+    menu_restore_pointer();
+    if (inside) {
         if (x < 0) x = 0;
         if (x > 627) x = 627;
         if (y < 0) y = 0;
         if (y > 463) y = 463;
         draw_pointer(x, y);
-        pressed = (buttons & 1) && !(p.buttons & 1);
-        if ((buttons & 2) && !(p.buttons & 2)) p.right_pending = 1;
+        if (fresh & 2) p.right_pending = 1;
     } else {
         x = y = -1;
         buttons = 0;
@@ -233,7 +263,7 @@ int32_t menu_poll_pointer() {
     if (__builtin_add_overflow(p.wheel, steps, &p.wheel)) p.wheel = steps < 0 ? INT32_MIN : INT32_MAX;
     // The arrow where it now is (or its removal): presented only when rows changed.
     if (win_window_open) win_present(0);
-    return pressed;
+    return fresh & 1;
 }
 
 int32_t menu_next_key() {
@@ -372,9 +402,22 @@ int32_t menu_text_char(int32_t key) {
     return ch == 8 || ch == 13 || ch == 27 ? ch : 0;
 }
 
+int32_t menu_wait_key() {
+    while (!emu_quit) {
+        menu_poll_pointer();
+        if (inp_last_key) {
+            const int32_t key = inp_last_key;
+            inp_clear_keybuf();
+            return key;
+        }
+    }
+    return 0;
+}
+
 int32_t menu_text_entry(int32_t max_len, const char* prompt, char* text) {
     inp_clear_keybuf();
     int32_t c = 310 - 4 * max_len, d = c + 8 * max_len;
+    menu_restore_pointer();
     if (bmp_screen) {
         bmp_rectfill(bmp_screen, c - 2, 210, d + 22, 269, 0);
         bmp_rectfill(bmp_screen, c, 212, d + 20, 267, 18);
@@ -388,11 +431,12 @@ int32_t menu_text_entry(int32_t max_len, const char* prompt, char* text) {
     for (;;) {
         char shown[100];
         std::snprintf(shown, sizeof shown, " %s_ ", text);
+        menu_restore_pointer();
         if (bmp_screen) {
             bmp_rectfill(bmp_screen, c + 6, 237, d + 14, 244, 65);  // a shorter text leaves nothing
             bmp_textout_centre(bmp_screen, bmp_font, shown, 321, 237, 66);
         }
-        int32_t key = inp_readkey();
+        int32_t key = menu_wait_key();
         if (emu_quit) break;
         int32_t ch = menu_text_char(key);
         int32_t len = static_cast<int32_t>(std::strlen(text));
@@ -414,9 +458,10 @@ int32_t menu_text_entry(int32_t max_len, const char* prompt, char* text) {
 void menu_notice(const char* text) {
     int32_t w = 8 * static_cast<int32_t>(std::strlen(text));
     int32_t x = (620 - w) / 2;
+    menu_restore_pointer();
     menu_box(x, 230, x + w + 20, 245, 64);
     menu_shadow_text_centred(text, x + (w + 20) / 2, 233, 63);
     inp_clear_keybuf();
-    inp_readkey();
+    menu_wait_key();
     inp_clear_keybuf();
 }

@@ -7,23 +7,34 @@
 //
 // Public calls: menu_clear, menu_add_item, menu_set_min_widths, menu_draw_title,
 // menu_layout, menu_draw_items, menu_loop, menu_wait_release, menu_poll_pointer,
-// menu_restore_pointer, menu_next_key, menu_read_key, menu_confirm, menu_text_entry,
-// menu_text_char, menu_notice, menu_text_outlined, menu_text_outlined_centred,
+// menu_restore_pointer, menu_show_pointer, menu_show_picture, menu_next_key,
+// menu_read_key, menu_wait_key, menu_confirm, menu_text_entry, menu_text_char,
+// menu_notice, menu_text_outlined, menu_text_outlined_centred,
 // menu_box, menu_shadow_text_centred, menu_load_logo, menu_set_mode, menu_init; the
 // records menu_table and menu_pointer, menu_logo_bitmap, menu_palette.
 //
 // Input of every loop: scan codes from a buffered keyboard key, else from the
 // controller's menu keys (Esc 1, Enter 28, F2 60, Up 72, Down 80, Left 75, Right 77),
-// a right click (Esc) and the wheel (Up / Down); a left click chooses. Every poll
-// pumps the window messages and sleeps 1 ms, takes the old arrow off without
-// presenting, draws the new one and presents once, so every presented picture holds
-// the arrow; the quit flag (emu_quit) ends every loop.
+// a right click (Esc) and the wheel (Up / Down); a left click chooses. A press counts
+// when it came since the previous poll, even when its release came too (a click with
+// no hold time). The quit flag (emu_quit) ends every loop.
+//
+// The pointer arrow: every poll pumps the window messages and sleeps 1 ms, takes the
+// old arrow off and draws the new one with no presentation in between, and presents
+// once; outside the window no arrow is drawn. A page that redraws what may lie under
+// the arrow takes it off first (menu_restore_pointer, which never presents) and draws
+// only with calls that do not present; the arrow comes back before anything is
+// presented (menu_show_pointer, or the next poll, which puts it back before it pumps).
+// So, while the pointer is over the window, every presented picture holds the arrow
+// and no saved block is put back over a newer picture. The waits for a key of the
+// text entry and the notice move the arrow too (menu_wait_key).
 //
 // Differences from the plain form, on purpose: the title widens the label column like
-// any other item, so long titles stay inside their box; the pointer arrow is outlined
-// in black on both sides so it shows on the white background; the text entry also
-// takes Enter, Esc and Backspace by their scan codes when a key carries no character
-// (scripted keys). Not emulated: nothing of the framework is left out.
+// any other item, so long titles stay inside their box; the menu background's palette
+// is shown by the page's first presentation rather than before its items are drawn;
+// the text entry also takes Enter, Esc and Backspace by their scan codes when a key
+// carries no character (scripted keys). Not emulated: nothing of the framework is left
+// out.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +76,8 @@ void menu_add_item(const char* key_text, const char* label, int32_t code);
 // Widens the columns to at least these many characters.
 void menu_set_min_widths(int32_t label_chars, int32_t key_chars);
 
-// The menu background: white display, logo, credit line, menu colours installed.
+// The menu background: the arrow taken off, black palette shown, white display, logo,
+// credit line, menu colours installed (shown by the page's first presentation).
 void menu_draw_title();
 // Widths to pixels, pitch and top, then the title box and every item.
 void menu_layout();
@@ -76,10 +88,20 @@ int32_t menu_loop();
 
 void menu_wait_release();
 int32_t menu_poll_pointer();  // 1 on a new left press
+// Takes the arrow off (the saved block back), presenting nothing.
 void menu_restore_pointer();
+// Draws the arrow again where the last poll saw the pointer (when inside and taken
+// off) and presents: the end of a redraw under the arrow.
+void menu_show_pointer();
+// Puts a whole front-end picture on the display under the arrow: copied with the arrow
+// off, the arrow back, one presentation.
+void menu_show_picture(const Bitmap* picture);
 int32_t menu_next_key();      // right click, wheel, controller; 0 when nothing
 // menu_next_key, replaced by the scan code of a buffered keyboard key (taken).
 int32_t menu_read_key();
+// Waits for a keyboard key, moving the arrow meanwhile: the whole key value (scan code
+// x 256 + character), taken from the buffer; 0 on the quit flag.
+int32_t menu_wait_key();
 
 int32_t menu_confirm(const char* question);
 // Edits text in place (at most max_len characters of A-Z, 0-9, ",", "-" and blank);

@@ -63,6 +63,7 @@ enum class Capture { Key, Button, Pass, Quit };
 
 // One prompt: a key (into *key), a controller button (into *button) or a pass.
 Capture capture_one(const CaptureEntry& e, int32_t* key, int32_t* button) {
+    menu_restore_pointer();  // the prompt may lie under the arrow
     if (bmp_screen) {
         bmp_rectfill(bmp_screen, 0, 220, 639, 280, 63);
         char text[160];
@@ -74,7 +75,7 @@ Capture capture_one(const CaptureEntry& e, int32_t* key, int32_t* button) {
     bool buttons = e.button && joystick_on();
     for (;;) {
         if (emu_quit) return Capture::Quit;
-        inp_keypressed();  // pumps the messages and sleeps 1 ms
+        menu_poll_pointer();  // moves the arrow, pumps the messages and sleeps 1 ms
         int32_t buffered = (inp_last_key >> 8) & 0xFF;
         if (buffered == 1 || inp_key_state[1]) {
             wait_key_released(1);

@@ -236,20 +236,25 @@ void script_dip_screen() {
     draw_screen(count);
     menu_wait_release();
     int32_t row = 0;
+    // Everything below is drawn with the arrow taken off (it may lie over the cursor or
+    // a value); the poll or menu_show_pointer puts it back before anything is presented.
     while (!emu_quit) {
-        bmp_rect(bmp_screen, 100, 187 + 15 * row, 540, 199 + 15 * row,
-                 210 + static_cast<int32_t>((win_frame_due() >> 4) & 15));
+        const int32_t colour = 210 + static_cast<int32_t>((win_frame_due() >> 4) & 15);  // pumps
+        menu_restore_pointer();
+        bmp_rect(bmp_screen, 100, 187 + 15 * row, 540, 199 + 15 * row, colour);
         int32_t key = 0;
         const MenuPointer& p = menu_pointer;
         if (menu_poll_pointer() && p.y >= 187 && p.y <= 202 + 15 * count && p.x >= 100 && p.x <= 540 &&
             (p.y - 187) / 15 <= count) {
             key = p.x < 320 ? 75 : 77;
+            menu_restore_pointer();
             bmp_rect(bmp_screen, 100, 187 + 15 * row, 540, 199 + 15 * row, 63);
             row = (p.y - 187) / 15;
         } else {
             key = menu_read_key();
         }
         if (key == 0) continue;
+        menu_restore_pointer();
         bmp_rect(bmp_screen, 100, 187 + 15 * row, 540, 199 + 15 * row, 63);
         if (key == 72) {
             row = row == 0 ? count : row - 1;
@@ -266,6 +271,7 @@ void script_dip_screen() {
         } else if (key == 28 || key == 1) {
             return;
         }
+        menu_show_pointer();
     }
 }
 

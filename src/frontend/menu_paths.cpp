@@ -37,26 +37,13 @@ void draw_editor(const char* label, const std::string& text, int32_t cursor) {
                        260, 0);
 }
 
-// Waits for a keyboard key, moving the pointer meanwhile; 0 on the quit flag.
-int32_t wait_key() {
-    while (!emu_quit) {
-        menu_poll_pointer();
-        if (inp_last_key) {
-            int32_t key = inp_last_key;
-            inp_clear_keybuf();
-            return key;
-        }
-    }
-    return 0;
-}
-
 void edit_folder(int32_t index) {
     std::string text = ini_get_folder(index);
     int32_t cursor = static_cast<int32_t>(text.size());
     menu_wait_release();
     while (!emu_quit) {
         draw_editor(FOLDERS[index].label, text, cursor);
-        int32_t key = wait_key();
+        int32_t key = menu_wait_key();
         if (!key) return;
         int32_t action = menu_path_edit_key(text, cursor, key, inp_key_state[29] || inp_key_state[120]);
         if (action == 1) {

@@ -95,8 +95,9 @@ void draw_no_scripts() {
     ui_text_outlined(45, 280, 55, "Return here after correcting the path to reload.");
 }
 
+// The page is drawn on the front-end screen, then put on the display under the arrow
+// in one presentation.
 void draw() {
-    menu_restore_pointer();
     bmp_clear_to_color(ui_screen, 255);
     bmp_text_mode(-1);
     if (ui_logo_bitmap)
@@ -109,7 +110,7 @@ void draw() {
     std::snprintf(footer, sizeof footer, "1.0 - %s   WHEEL: SCROLL   RIGHT CLICK: BACK", win_build_tag);
     ui_text_outlined(40, 436, 55, footer);
     ui_text_outlined(40, 450, 55, "ENTER: OPEN   ESC: BACK   F1: FOLDERS / PATHS");
-    ui_present(0);
+    menu_show_picture(ui_screen);
 }
 
 // ---- Pointer -----------------------------------------------------------------------
@@ -259,6 +260,7 @@ int32_t sel_run(char* dst) {
     sel_scan();
     last_x = last_y = -1;
     first_page(remembered);
+    inp_mouse_frame_presses();  // presses made before the list was up (on the title) are no clicks in it
 
     for (;;) {
         if (sel_selected >= row_count) sel_selected = row_count > 0 ? row_count - 1 : 0;

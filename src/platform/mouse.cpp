@@ -12,7 +12,10 @@
 // released (the click mask).
 //
 // The pointer in screen-bitmap coordinates needs only a window with a pointer, not the
-// raw input of inp_mouse_init: the game selector reads it before any game exists.
+// raw input of inp_mouse_init: the game selector reads it before any game exists. Its
+// readers also get the left and right presses made since they last asked
+// (inp_mouse_frame_presses): a press and its release that both arrive between two
+// polls are a click, although no poll saw the button down.
 // Not emulated: nothing of the mouse layer is left out.
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +42,7 @@ static int32_t abs_x, abs_y;     // that position, in screen pixels
 static int32_t wheel_steps, wheel_rem;  // whole notches, and units of a notch left over
 static uint8_t script_ptr;       // a scripted pointer replaces the real one
 static int32_t script_x, script_y, script_buttons;
+static int32_t pointer_presses;  // left (1) and right (2) presses not yet asked for
 static FILE* trace_file;
 static uint8_t trace_opened;     // VLD_MOUSE_TRACE was looked at
 
@@ -51,6 +55,7 @@ void win_mouse_init_state() {
   wheel_steps = wheel_rem = 0;
   script_ptr = 0;
   script_x = script_y = script_buttons = 0;
+  pointer_presses = 0;
   inp_mouse_x = inp_mouse_y = 0;
   inp_game_mouse = 0;
   if (trace_file) fclose(trace_file);
@@ -148,6 +153,7 @@ void win_mouse_event(const HostEvent& ev) {
       return;
     }
     case HOST_EVENT_MOUSE_BUTTON:
+      if (ev.down) pointer_presses |= ev.code & 3;
       // As a window message: a click into the window asks for the capture.
       if (ev.down) {
         if (raw_available && !win_menu_screen_up() && emu_pause_depth == 0 && !captured) {
@@ -246,10 +252,17 @@ void inp_mouse_toggle_capture() {
 }
 
 void inp_script_pointer(int32_t x, int32_t y, int32_t b) {
+  pointer_presses |= b & ~script_buttons & 3;
   script_ptr = 1;
   script_x = x;
   script_y = y;
   script_buttons = b;
+}
+
+int32_t inp_mouse_frame_presses() {
+  int32_t p = pointer_presses;
+  pointer_presses = 0;
+  return p;
 }
 
 int32_t inp_mouse_frame_pos(int32_t* x, int32_t* y, int32_t* out_buttons) {

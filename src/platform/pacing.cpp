@@ -100,6 +100,7 @@ void win_frame_tick() {
   win_prof_frame_interval();
   ++win_frame_event_count;
   inp_script_advance_us(uint64_t(1e6 / win_fps));
+  inp_script_frame_begins();
   if (win_frame_events) inp_script_play();
 }
 

@@ -212,6 +212,9 @@ void inp_mouse_toggle_capture();  // Scroll Lock
 // The pointer in screen-bitmap coordinates: 1 with x, y, buttons (1 left, 2 right).
 // Needs only the window and its pointer, not inp_mouse_init (the selector reads it).
 int32_t inp_mouse_frame_pos(int32_t* x, int32_t* y, int32_t* buttons);
+// The left (1) and right (2) presses since the last call (a press released again before
+// anyone looked counts too); clears them.
+int32_t inp_mouse_frame_presses();
 void inp_script_pointer(int32_t x, int32_t y, int32_t buttons);
 // One line "event,a,b,c" of the VLD_MOUSE_TRACE file (nothing when unset).
 void inp_mouse_trace(const char* event, int32_t a, int32_t b, int32_t c);

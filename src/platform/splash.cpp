@@ -234,6 +234,7 @@ int32_t win_splash() {
     inp_script_idle(1);
     if (emu_quit) break;  // a closed window (or a scripted quit) ends it at once, reason 0
     int32_t buttons = pointer_buttons();
+    const int32_t pressed = inp_mouse_frame_presses();  // also a click released before this look
     if (elapsed < SPLASH_DEAF_MS) {
       previous = buttons;
       continue;
@@ -242,7 +243,7 @@ int32_t win_splash() {
       win_splash_reason = 1;
       break;
     }
-    if (buttons && !previous) {
+    if ((buttons && !previous) || pressed) {
       win_splash_reason = 2;
       break;
     }

@@ -22,6 +22,7 @@ int32_t inp_script_virtual;
 
 static int32_t scroll_lock_prev;  // last scripted state of scan code 70
 static uint64_t script_clock_us;  // the virtual clock: waits and emulated frames
+static uint64_t waited_us;        // waits for input since the last emulated frame began
 
 void inp_script_init() {
   memset(inp_script_events, 0, sizeof inp_script_events);
@@ -30,6 +31,7 @@ void inp_script_init() {
   scroll_lock_prev = 0;
   inp_script_virtual = 0;
   script_clock_us = 0;
+  waited_us = 0;
 }
 
 void inp_script_advance_us(uint64_t us) { script_clock_us += us; }
@@ -39,6 +41,15 @@ uint64_t inp_script_clock_us() { return script_clock_us; }
 void inp_script_idle(uint32_t ms) {
   host_sleep_ms(ms);
   script_clock_us += uint64_t(ms) * 1000;
+  waited_us += uint64_t(ms) * 1000;
+  // Frame-timed events go on while the front end waits and no frame runs.
+  if (win_frame_events) inp_script_play();
+}
+
+void inp_script_frame_begins() { waited_us = 0; }
+
+uint32_t inp_script_frame_clock() {
+  return win_frame_event_count + uint32_t(double(waited_us) * win_fps / 1e6);
 }
 
 // ---- Reading -----------------------------------------------------------------------
@@ -222,7 +233,7 @@ void inp_script_perform(const UiEvent& ev) {
 
 void inp_script_play() {
   if (inp_script_pos >= inp_script_count) return;
-  uint32_t now = win_frame_events     ? win_frame_event_count
+  uint32_t now = win_frame_events     ? inp_script_frame_clock()
                  : inp_script_virtual ? uint32_t(script_clock_us / 1000)
                                       : host_ticks_ms() - inp_script_start_tick;
   while (inp_script_pos < inp_script_count && inp_script_events[inp_script_pos].time <= now) {

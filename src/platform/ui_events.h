@@ -6,7 +6,12 @@
 // presses and typed keys, mouse motion, pointer positions and wheel steps, virtual
 // controller input (VLD_PAD_TEST), mouse-capture toggles, picture captures, the
 // memory dumps of the 68000 boards and the quit request. Times count milliseconds
-// since start-up, or emulated frames when VLD_FRAME_EVENTS is set. In the program's
+// since start-up, or emulated frames when VLD_FRAME_EVENTS is set. While the front end
+// waits for input and no frame runs (the selector, the title banner, the information
+// page, an in-game menu), frame-timed events go on by a clock of the wait's own: the
+// frames run so far plus the frame periods waited since the last frame began, so a
+// script leads the selector to a game by frames too (the dumps keep the numbers of
+// the frames run). In the program's
 // own scripted runs the milliseconds are those of a virtual clock, so one script gives
 // one run whatever the machine's load: it advances only by the waits for input (the
 // 1 ms idle steps of menus, prompts and banners, the rests of message boxes) and by one
@@ -19,7 +24,8 @@
 //
 // Public calls: inp_script_init, inp_script_parse_line, inp_script_load,
 // inp_script_load_file, inp_script_play, inp_script_perform, inp_script_idle,
-// inp_script_advance_us, inp_bank_memory, inp_work_ram.
+// inp_script_advance_us, inp_script_frame_begins, inp_script_frame_clock,
+// inp_bank_memory, inp_work_ram.
 //
 // Dumps on boards without the memory they name: a bank with no host memory of its
 // own (null, or the shared block every unmapped bank reads) writes no file, and no
@@ -32,7 +38,7 @@
 #include <cstdio>
 
 struct UiEvent {
-  uint32_t time;   // milliseconds since start-up, or frames run in frame mode
+  uint32_t time;   // milliseconds since start-up, or frames (inp_script_frame_clock) in frame mode
   char kind;       // event letter
   int32_t a, b, c;
   char path[96];   // capture file name (C), at most 95 characters
@@ -57,8 +63,13 @@ int32_t inp_script_load(FILE* f);
 // Loads the named script; a file that does not open means no script. Returns the count.
 int32_t inp_script_load_file(const char* path);
 // One idle step of a wait for input: sleeps ms on the host and advances the virtual
-// clock by ms.
+// clock and the wait's frame clock by ms; in frame mode, then plays the events due.
 void inp_script_idle(uint32_t ms);
+// An emulated frame begins: frame-timed events follow the frames run again.
+void inp_script_frame_begins();
+// The time of frame-timed events: frames run, plus the frame periods (at win_fps)
+// waited for input since the last frame began.
+uint32_t inp_script_frame_clock();
 // Advances the virtual clock (an emulated frame, a rest of a message box).
 void inp_script_advance_us(uint64_t us);
 // The virtual clock's reading, in microseconds since start-up.

@@ -84,6 +84,8 @@ TEST_F(SplashTest, EndReasons) {
       {"held key", "300 K 30 1\n450 K 30 0\n", 1, 450, 453},
       // A button held from before the splash does not count; releasing and pressing does.
       {"click", "0 P 10 10 1\n400 P 10 10 0\n600 P 10 10 1\n650 P 10 10 0\n", 2, 650, 653},
+      // A click with no hold time: its press and release reach one poll.
+      {"quick click", "300 P 10 10 1\n300 P 10 10 0\n", 2, 300, 303},
       {"controller", "300 J 0 0 4096\n500 J 0 0 0\n", 3, 500, 503},
       {"quit request", "900 Q\n", 0, 900, 902},
   };

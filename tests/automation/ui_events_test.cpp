@@ -239,6 +239,32 @@ TEST_F(UiEventDumps, BanksWithoutMemoryWriteNoFile) {
   EXPECT_FALSE(exists("RAM0001.BIN"));
 }
 
+// While the front end waits for input and no frame runs (the selector, a menu), the
+// frame-timed events go by the frame periods waited, counted on from the frames run;
+// the next frame puts them back on the frames run, and the dumps keep that number.
+TEST_F(UiEventDumps, WaitsForInputCountFramePeriodsFromTheFramesRun) {
+  load("3 T 1\n5 S\n6 T 2\n");
+  win_frame_tick();
+  win_frame_tick();
+  auto wait_frames = [](int n) {
+    for (int i = 0; i < n * 17; ++i) inp_script_idle(1);  // 17 ms: a little over a 60 Hz period
+  };
+  wait_frames(1);
+  EXPECT_EQ(inp_last_key, 1);  // frame 2 + one period waited
+  EXPECT_EQ(inp_script_pos, 1);
+  win_frame_tick();  // frame 3: the wait's periods are gone
+  wait_frames(1);
+  EXPECT_EQ(inp_script_pos, 1);
+  wait_frames(1);
+  EXPECT_EQ(inp_script_pos, 2);  // 3 + 2 periods
+  EXPECT_TRUE(exists("SPR00003.BIN"));
+  win_frame_tick();
+  win_frame_tick();
+  EXPECT_EQ(inp_last_key, 1);
+  win_frame_tick();
+  EXPECT_EQ(inp_last_key, 2);  // frame 6
+}
+
 TEST_F(UiEventDumps, FrameModeIgnoresTheMillisecondClock) {
   load("2 T 9\n");
   at_ms(5000);

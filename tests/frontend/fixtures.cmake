@@ -4,7 +4,7 @@ target_compile_definitions(test_frontend PRIVATE VLD_LOGO_PCX="${VLD_LOGO_PCX}")
 
 # Runs of the real program through its front end (see selector_run.py).
 find_package(Python3 COMPONENTS Interpreter)
-foreach(check selector restart list)
+foreach(check selector frames restart list)
   vld_tool_test(NAME frontend_run_${check} NEEDS Python3_FOUND
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/frontend/selector_run.py ${check}
             $<TARGET_FILE:veldrane> ${VLD_LOGO_PCX} ${CMAKE_CURRENT_BINARY_DIR}/frontend_run_${check})

@@ -104,6 +104,15 @@ class FrontendTest : public ScratchDir {
   }
   // A key pressed at ms and released 5 ms later, as script lines.
   static std::string tap(uint32_t ms, int code) { return key_tap(ms, code); }
+  // A menu of n items on the menu background: the title and n - 1 choices "ITEM 1",
+  // "ITEM 2", ... with codes 100, 101, ...
+  static void build_menu(int n) {
+    menu_draw_title();
+    menu_clear();
+    menu_add_item("", "TITLE", 0);
+    for (int i = 1; i < n; ++i) menu_add_item("K", ("ITEM " + std::to_string(i)).c_str(), 99 + i);
+    menu_layout();
+  }
   static uint8_t px(const Bitmap* b, int x, int y) { return b->rows[y][x]; }
   // Pixels of colour c inside the rectangle (inclusive).
   static int count(const Bitmap* b, int x1, int y1, int x2, int y2, int c) {

@@ -14,14 +14,6 @@ class Menu : public FrontendTest {
     menu_set_mode();
     menu_load_logo();
   }
-  // A menu of n items (the title and n - 1 choices with codes 100, 101, ...).
-  static void build(int n) {
-    menu_draw_title();
-    menu_clear();
-    menu_add_item("", "TITLE", 0);
-    for (int i = 1; i < n; ++i) menu_add_item("K", ("ITEM " + std::to_string(i)).c_str(), 99 + i);
-    menu_layout();
-  }
 };
 
 }  // namespace
@@ -31,7 +23,7 @@ TEST_F(Menu, LayoutPitchAndTop) {
     int items, pitch, top;
   } cases[] = {{12, 30, 110}, {3, 40, 230}, {9, 40, 110}, {13, 28, 108}, {20, 18, 110}};
   for (auto c : cases) {
-    build(c.items);
+    build_menu(c.items);
     EXPECT_EQ(menu_table.pitch, c.pitch) << c.items;
     EXPECT_EQ(menu_table.top, c.top) << c.items;
   }
@@ -44,32 +36,32 @@ TEST_F(Menu, LayoutPitchAndTop) {
 
 TEST_F(Menu, KeysMoveWrapAndChoose) {
   // Up from the first item selects the last; Down from the last the first.
-  build(5);
+  build_menu(5);
   events(tap(10, 72) + tap(30, 28));
   EXPECT_EQ(menu_loop(), 103);
-  build(5);
+  build_menu(5);
   events(tap(10, 72) + tap(30, 80) + tap(50, 80) + tap(70, 28));
   EXPECT_EQ(menu_loop(), 101);
   // The listed code of an item chooses it directly; Esc only where an item has code 1.
-  build(5);
+  build_menu(5);
   events(tap(10, 102));
   EXPECT_EQ(menu_loop(), 102);
-  build(5);
+  build_menu(5);
   events(tap(10, 1) + tap(30, 28));
   EXPECT_EQ(menu_loop(), 100);
-  build(5);
+  build_menu(5);
   menu_table.codes[2] = 1;
   events(tap(10, 1));
   EXPECT_EQ(menu_loop(), 1);
   // Wheel steps move the selection (up one row per step), and the title is never chosen.
-  build(4);
+  build_menu(4);
   events("10 W -1 0\n" + tap(30, 28));
   EXPECT_EQ(menu_loop(), 101);
-  build(4);
+  build_menu(4);
   events("10 W 1 0\n" + tap(30, 28));
   EXPECT_EQ(menu_loop(), 102);
   // The quit flag ends the loop with 1.
-  build(4);
+  build_menu(4);
   events("10 Q\n");
   EXPECT_EQ(menu_loop(), 1);
 }
@@ -100,13 +92,13 @@ TEST_F(Menu, YesNoStartsOnNoAndTakesItsKeys) {
 }
 
 TEST_F(Menu, PointerClicksAnItemButNotBetweenRows) {
-  build(4);  // pitch 40, top 220: item i's band is [200 + 40 i, 240 + 40 i)
+  build_menu(4);  // pitch 40, top 220: item i's band is [200 + 40 i, 240 + 40 i)
   int y2 = menu_table.top + 2 * menu_table.pitch;
   std::string click = "10 P 320 " + std::to_string(y2) + " 1\n20 P 320 " + std::to_string(y2) + " 0\n";
   events(click);
   EXPECT_EQ(menu_loop(), 101);
   // Outside every band horizontally: nothing chosen, then Enter takes item 1.
-  build(4);
+  build_menu(4);
   int half = (menu_table.label_width + menu_table.key_width) / 2;
   std::string miss = "10 P " + std::to_string(340 + half + 1) + " " + std::to_string(y2) + " 1\n" +
                      "20 P 0 0 0\n" + tap(40, 28);
@@ -124,7 +116,7 @@ TEST_F(Menu, PointerClicksAnItemButNotBetweenRows) {
 // The arrow is in the presented picture where the host's pointer is, and moves with
 // it; a poll that changes nothing presents nothing.
 TEST_F(Menu, ArrowIsPresentedWhereTheHostPointerIs) {
-  build(4);
+  build_menu(4);
   win_present(1);
   ASSERT_NE(shown(300, 205), 0u);  // white background
   pointer_at(0, 300, 200);

@@ -16,6 +16,10 @@ restart:   the same start, but in the game Esc asks and "Y" ends it: the program
            log shows the restart). Event times read the program's virtual clock (waits
            for input and emulated frames), so both runs are the same on a busy machine;
            the time-outs only catch a hang.
+frames:    the selector run with VLD_FRAME_EVENTS set and the script's times in
+           frames: the banner, the selector, the information page and the in-game menu
+           run no frames, so their events go by the frame periods waited, and the
+           game's by the frames it runs; the same UI log and exit code 0.
 list:      "veldrane -list" prints "Super Game" for a script whose game line names
            Super_Game, and exits with 0.
 
@@ -84,6 +88,51 @@ EVENTS = """1000 K 57 1
 7400 P 300 300 2
 7410 P 300 300 0
 8000 Q
+"""
+
+
+# The same walk in frames (VLD_FRAME_EVENTS): up to 120 the waits before the game
+# count frame periods; the game then runs from frame 1, so its F1 at 140 opens the
+# menu at emulated frame 140, whose waits count on from there; the quit comes at
+# emulated frame 250.
+FRAME_EVENTS = """20 K 57 1
+21 K 57 0
+30 K 80 1
+31 K 80 0
+40 K 80 1
+41 K 80 0
+50 K 28 1
+51 K 28 0
+60 K 81 1
+61 K 81 0
+70 K 80 1
+71 K 80 0
+80 K 80 1
+81 K 80 0
+90 K 80 1
+91 K 80 0
+95 C sel25.pcx
+100 K 28 1
+101 K 28 0
+120 K 28 1
+121 K 28 0
+140 K 59 1
+143 K 59 0
+150 K 63 1
+151 K 63 0
+160 K 1 1
+161 K 1 0
+170 K 59 1
+171 K 59 0
+180 K 28 1
+181 K 28 0
+190 K 61 1
+191 K 61 0
+200 K 1 1
+201 K 1 0
+210 P 300 300 2
+211 P 300 300 0
+250 Q
 """
 
 
@@ -182,9 +231,11 @@ def run_until(exe, bindir, env, work, events, count, timeout):
     return open(log).read().splitlines() if os.path.exists(log) else lines
 
 
-def selector(program, logo, work):
+def selector(program, logo, work, frames=False):
     exe, bindir, env = selector_folder(program, logo, work)
-    p, lines = scripted_run(exe, bindir, env, work, EVENTS, 100)
+    if frames:
+        env["VLD_FRAME_EVENTS"] = "1"
+    p, lines = scripted_run(exe, bindir, env, work, FRAME_EVENTS if frames else EVENTS, 100)
     if p is None:
         return ["the run did not end"], ""
     problems = []
@@ -239,7 +290,9 @@ def list_games(program, logo, work):
 
 def main():
     check, program, logo, work = sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:5])
-    problems, output = {"selector": selector, "restart": restart, "list": list_games}[check](program, logo, work)
+    checks = {"selector": selector, "frames": lambda *a: selector(*a, frames=True), "restart": restart,
+              "list": list_games}
+    problems, output = checks[check](program, logo, work)
     if problems:
         print("\n".join(problems))
         print("--- output\n" + output)

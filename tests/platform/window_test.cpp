@@ -295,6 +295,55 @@ TEST_F(WindowTest, SdlTouchesAreAbsoluteReports) {
   win_shutdown();
 }
 
+// Where the system refuses relative mouse mode (some remote desktop sessions), the
+// grab confines the pointer to the window instead, and SDL's pointer motions become
+// absolute reports of the pointer's place on the desktop: the machine gets their
+// differences as motion. Releasing gives the pointer back.
+TEST_F(WindowTest, GrabWithRelativeModeRefusedMovesByTheDesktopPlace) {
+  XvfbDisplay x;
+  if (!x.start(false)) GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
+  host_select_backend(0);
+  win_headless = 0;  // a shown window, which can hold the grab
+  ASSERT_EQ(win_set_gfx_mode(1, 320, 224, 0, 0), 0);
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  ASSERT_NE(window, nullptr);
+  host_refuse_relative_mode(1);
+  inp_mouse_init();
+  inp_game_mouse = 1;
+  HostEvent click{};
+  click.type = HOST_EVENT_MOUSE_BUTTON;
+  click.code = 1;
+  click.down = 1;
+  host_push_event(click);  // a click into the window asks for the capture
+  click.down = 0;
+  host_push_event(click);
+  win_pump_messages();
+  ASSERT_EQ(inp_mouse_is_captured(), 1);
+  EXPECT_EQ(host_mouse_grabbed(), 1);
+  EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE);
+  EXPECT_EQ(SDL_GetWindowGrab(window), SDL_TRUE);
+  auto motion = [](int32_t mx, int32_t my) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = mx;
+    e.motion.y = my;  // xrel, yrel 0: only the place tells the way
+    SDL_PushEvent(&e);
+  };
+  int32_t dx = 0, dy = 0, b = 0;
+  motion(100, 100);  // from wherever the pointer was
+  win_pump_messages();
+  inp_mouse_poll(&dx, &dy, &b);
+  motion(300, 150);
+  win_pump_messages();
+  inp_mouse_poll(&dx, &dy, &b);
+  EXPECT_NEAR(dx, 200, 1);  // the Xvfb desktop is 1280 x 1024 pixels, as the window's
+  EXPECT_NEAR(dy, 50, 1);
+  inp_mouse_capture(0);
+  EXPECT_EQ(host_mouse_grabbed(), 0);
+  EXPECT_EQ(SDL_GetWindowGrab(window), SDL_FALSE);
+  win_shutdown();
+}
+
 TEST_F(WindowTest, ScreenshotOfTheSdlWindowMatchesTheHeadlessPicture) {
   std::vector<uint32_t> headless = present_test_picture();
   ASSERT_EQ(headless.size(), 960u * 720u);

@@ -15,6 +15,7 @@
 int32_t host_backend = HOST_BACKEND_HEADLESS;
 uint32_t host_present_count;
 int32_t host_last_show_top, host_last_show_bottom;
+void (*host_show_hook)();
 
 static int32_t window_open;      // 1 between open and close
 static int32_t client_w, client_h;
@@ -28,7 +29,9 @@ static std::deque<TimedEvent> timed;       // pushed events waiting for their ti
 static int32_t window_focus = 1;
 static int32_t mouse_grabbed;             // cursor hidden, confined, relative motion
 static int32_t relative_refused;          // grabbed, but the system gave no relative mode
+static int32_t refuse_relative;           // the next grabs are refused relative mode (tests)
 static int32_t mouse_x, mouse_y, mouse_buttons;  // headless pointer (pushed events)
+static int32_t mouse_inside = 1;          // headless: the pointer is over the client area
 static int32_t screen_w = 1920, screen_h = 1080, desktop_w = 1920, desktop_h = 1080;  // headless
 static int64_t touch_finger = -1;         // the finger whose touches are reported (-1 none)
 static volatile sig_atomic_t capture_requested;  // set by the SIGUSR1 handler
@@ -89,8 +92,9 @@ void host_window_close() {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // also frees SDL's own helpers
   }
   if (mouse_grabbed && host_backend == HOST_BACKEND_SDL) SDL_SetRelativeMouseMode(SDL_FALSE);
-  mouse_grabbed = relative_refused = 0;
+  mouse_grabbed = relative_refused = refuse_relative = 0;
   mouse_x = mouse_y = mouse_buttons = 0;
+  mouse_inside = 1;
   touch_finger = -1;
   host_headless_screen(1920, 1080, 1920, 1080);
   sdl_texture = nullptr;
@@ -125,6 +129,7 @@ void host_window_show(int32_t top, int32_t bottom) {
   }
   host_last_show_top = top;
   host_last_show_bottom = bottom;
+  if (host_show_hook) host_show_hook();
   if (host_backend != HOST_BACKEND_SDL || back_buffer.empty()) return;
   if (!sdl_texture || tex_w != client_w || tex_h != client_h) {
     if (sdl_texture) SDL_DestroyTexture(sdl_texture);
@@ -164,11 +169,14 @@ void host_push_event_at(uint32_t due_ms, const HostEvent& ev) {
 }
 
 // A pushed event, as it is taken: mouse events move the headless pointer and its
-// buttons (as SDL's own pointer state follows the events it delivers); focus events
-// set the focus (pushed at once, they already did).
+// buttons (as SDL's own pointer state follows the events it delivers), a motion or an
+// entry puts it over the client area and a leave takes it away; focus events set the
+// focus (pushed at once, they already did).
 static void follow_event(const HostEvent& ev) {
   if (ev.type == HOST_EVENT_FOCUS_LOST) window_focus = 0;
   if (ev.type == HOST_EVENT_FOCUS_GAINED) window_focus = 1;
+  if (ev.type == HOST_EVENT_MOUSE_LEAVE) mouse_inside = 0;
+  if (ev.type == HOST_EVENT_MOUSE_ENTER || ev.type == HOST_EVENT_MOUSE_MOTION) mouse_inside = 1;
   if (ev.type == HOST_EVENT_MOUSE_MOTION || ev.type == HOST_EVENT_MOUSE_BUTTON) {
     mouse_x = ev.x;
     mouse_y = ev.y;
@@ -191,7 +199,7 @@ void host_mouse_grab(int32_t on) {
   if (on) {
     // Without relative mode the pointer is confined to the window and its place on
     // the desktop is reported instead (absolute reports).
-    relative_refused = SDL_SetRelativeMouseMode(SDL_TRUE) != 0;
+    relative_refused = refuse_relative || SDL_SetRelativeMouseMode(SDL_TRUE) != 0;
     if (relative_refused) SDL_SetWindowGrab(sdl_window, SDL_TRUE);
   } else {
     if (relative_refused) SDL_SetWindowGrab(sdl_window, SDL_FALSE);
@@ -202,6 +210,8 @@ void host_mouse_grab(int32_t on) {
 
 int32_t host_mouse_grabbed() { return mouse_grabbed; }
 
+void host_refuse_relative_mode(int32_t on) { refuse_relative = on ? 1 : 0; }
+
 void host_show_cursor(int32_t on) {
   if (host_backend == HOST_BACKEND_SDL && sdl_window) SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE);
 }
@@ -210,13 +220,16 @@ int32_t host_mouse_state(int32_t* x, int32_t* y) {
   if (host_backend == HOST_BACKEND_SDL && sdl_window) {
     int mx = 0, my = 0;
     Uint32 b = SDL_GetMouseState(&mx, &my);
+    // SDL keeps the last place inside once the pointer has left the window.
+    if (!mouse_grabbed && SDL_GetMouseFocus() != sdl_window) mx = my = -1;
     if (x) *x = mx;
     if (y) *y = my;
     return ((b & SDL_BUTTON_LMASK) ? 1 : 0) | ((b & SDL_BUTTON_RMASK) ? 2 : 0) |
            ((b & SDL_BUTTON_MMASK) ? 4 : 0);
   }
-  if (x) *x = mouse_x;
-  if (y) *y = mouse_y;
+  const int32_t away = !mouse_inside && !mouse_grabbed;
+  if (x) *x = away ? -1 : mouse_x;
+  if (y) *y = away ? -1 : mouse_y;
   return mouse_buttons;
 }
 
@@ -350,6 +363,12 @@ static int32_t translate(const SDL_Event& e, HostEvent* ev) {
           return 1;
         case SDL_WINDOWEVENT_CLOSE:
           ev->type = HOST_EVENT_QUIT;
+          return 1;
+        case SDL_WINDOWEVENT_ENTER:
+          ev->type = HOST_EVENT_MOUSE_ENTER;
+          return 1;
+        case SDL_WINDOWEVENT_LEAVE:
+          ev->type = HOST_EVENT_MOUSE_LEAVE;
           return 1;
       }
       return 0;

@@ -8,11 +8,12 @@
 // memory, never opens a display, and takes its events from host_push_event.
 //
 // Public calls: host_select_backend, host_window_open, host_window_close,
-// host_window_is_open, host_backbuffer, host_window_show, host_window_set_fullscreen,
-// host_poll_event, host_push_event, host_push_event_at, host_headless_resize,
-// host_message_box, the mouse calls (host_mouse_grab, host_show_cursor,
+// host_window_is_open, host_backbuffer, host_window_show (and its host_show_hook),
+// host_window_set_fullscreen, host_poll_event, host_push_event, host_push_event_at,
+// host_headless_resize, host_message_box, the mouse calls (host_mouse_grab, host_show_cursor,
 // host_mouse_state, host_mouse_present, host_screen_size, host_headless_screen,
-// host_headless_focus) and host_request_capture (the outside test driver's request).
+// host_headless_focus, host_refuse_relative_mode) and host_request_capture (the
+// outside test driver's request).
 //
 // Pointer reports come relative (HOST_EVENT_MOUSE_MOTION: a mouse) or absolute
 // (HOST_EVENT_MOUSE_ABSOLUTE: where a touch screen, a tablet or a remote desktop puts
@@ -22,7 +23,8 @@
 // the pointer's place on the desktop as absolute too; a report it cannot place
 // arrives as HOST_EVENT_MOUSE_BAD_REPORT. The pointer position and buttons that
 // host_mouse_state gives follow the events as they are taken from the queue, as SDL's
-// own state does.
+// own state does; once the pointer has left the client area (HOST_EVENT_MOUSE_LEAVE)
+// it has no position there until it comes back.
 // Not emulated: borderless full screen under headless (the flag is only recorded);
 // pen tablets reach SDL2 as mouse motion, so they arrive relative while grabbed.
 #pragma once
@@ -49,6 +51,9 @@ uint32_t* host_backbuffer(int32_t* width, int32_t* height);
 // rows top..bottom-1 changed since the last show (a band); otherwise all of them.
 void host_window_show(int32_t top = 0, int32_t bottom = 0);
 extern int32_t host_last_show_top, host_last_show_bottom;  // rows of the last show
+// Called after every show with the back buffer as shown (null: none); tests look at
+// each presented picture with it.
+extern void (*host_show_hook)();
 void host_window_set_fullscreen(int32_t on);
 int32_t host_window_has_focus();
 
@@ -70,6 +75,8 @@ enum HostEventType : int32_t {
   // of a whole report, code = the reason (HOST_REPORT_*).
   HOST_EVENT_MOUSE_BAD_REPORT,
   HOST_EVENT_TEST_CAPTURE,  // an outside test driver asks for the menu capture (SIGUSR1)
+  HOST_EVENT_MOUSE_LEAVE,   // the pointer left the client area
+  HOST_EVENT_MOUSE_ENTER,   // the pointer came over the client area (a motion follows)
 };
 
 constexpr int32_t HOST_POINTER_DESKTOP = 2;  // absolute report spans the whole desktop
@@ -107,7 +114,8 @@ void host_mouse_grab(int32_t on);
 int32_t host_mouse_grabbed();
 void host_show_cursor(int32_t on);
 // The pointer in client coordinates and the buttons held now (1 left, 2 right,
-// 4 middle); headless: as the last mouse event taken from the queue left them.
+// 4 middle); headless: as the last mouse event taken from the queue left them. While
+// the pointer is away from the client area (and the mouse is not grabbed) x = y = -1.
 int32_t host_mouse_state(int32_t* x, int32_t* y);
 // 1 while the window is open: the host has a pointer over it (SDL always keeps one;
 // headless: the pushed events').
@@ -120,6 +128,10 @@ int32_t host_screen_size(int32_t desktop, int32_t* w, int32_t* h);
 void host_headless_screen(int32_t primary_w, int32_t primary_h, int32_t desktop_w, int32_t desktop_h);
 // Headless: the window gains or loses the focus (queues the matching event).
 void host_headless_focus(int32_t focused);
+// From the next grab on the system refuses relative mouse mode (on 1), as some remote
+// desktop sessions do, or grants it again (0): tests reach the grab's fallback (the
+// window grab and the absolute reports) with it. Closing the window grants it again.
+void host_refuse_relative_mode(int32_t on);
 // Asks for a HOST_EVENT_TEST_CAPTURE at the next poll (the SIGUSR1 handler calls it).
 void host_request_capture();
 // Installs the SIGUSR1 handler of outside test drivers.
