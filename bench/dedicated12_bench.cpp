@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/tools/dpacket_kit.h"
+#include "tools/dpacket_kit.h"
 #include "boards8/boards8.h"
 #include "boards8/common/frame_transfer.h"
 #include "boards8/dedicated/boardd.h"
