@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """End-to-end runs of the road boards (Hang-On, Out Run), X-board and Y-board through the
 real program, headless. Each board of the table gets a synthetic game: one 68000 program
-per CPU (CPU 0 sends a sound command, reads the DIP switches and the player-1 byte of the
-input bank; every CPU counts its rounds and its level-4 interrupts in the shared work RAM,
-which the SRAM file holds after the run) and a Z80 sound program that polls the command
-port, keeps the command it read in its RAM and, on the YM2151 boards, starts a tone.
+per CPU (CPU 0 sends a sample code and a sound command, reads the DIP switches and the
+player-1 byte of the input bank; every CPU counts its rounds and its level-4 interrupts in
+the shared work RAM, which the SRAM file holds after the run), a sample set of one WAV
+file for the sample code, and a Z80 sound program that polls the command port, keeps the
+command it read in its RAM and, on the YM2151 boards, starts a tone.
 
 Two runs per board, at once:
 - the events run (scripted events: key 30, bound to player 1's first control, held for a
   moment; the sound CPU's memory written as HZ80.BIN at exit): every CPU ran and took
   one level-4 interrupt per frame, CPU 0 read the DIP switches as the settings give them
-  (inverted, active low) and saw the key, the sound CPU read command 0x21, and where the
-  board has battery-backed RAM the NVRAM file placed before the run was loaded at set-up
-  and saved back at exit;
+  (inverted, active low) and saw the key, the sound CPU read command 0x21 (not the
+  sample code sent before it), and where the board has battery-backed RAM the NVRAM
+  file placed before the run was loaded at set-up and saved back at exit; its capture
+  (native-test.pcm) holds the sample code's WAV at its pitch while the sample plays and
+  nothing at that pitch once it has ended;
 - the paced run (no events, the output captured in native-test.pcm): on the YM2151 boards
   the tone plays at the pitch its registers ask for (YM2151 at 4 MHz).
 
@@ -20,7 +23,6 @@ Usage: road_e2e.py BOARD PROGRAM PROGRAM_DIR WORKDIR
 Exits 0 when every check holds, 1 otherwise (the failures are printed).
 """
 import os
-import struct
 import subprocess
 import sys
 
@@ -32,9 +34,15 @@ from sound import e2e_sound as sound  # noqa: E402
 
 
 RATE = 22050
-SECONDS = 3
+SECONDS = 2
 DIP1, DIP2, KEY = 0x5A, 0x3C, 30
 COMMAND = 0x21
+# The sample set: code 0x20 (a sound effect) plays snd20.wav, a square wave of 20 samples
+# a period (1102.5 Hz, away from the tone and its harmonics), 0.4 s long so that it has
+# ended before the tone's window.
+SAMPLE, SAMPLE_PERIOD, SAMPLE_SECONDS = 0x20, 20, 0.4
+SAMPLE_HZ = RATE / SAMPLE_PERIOD
+SAMPLES = ".samplespath snd\n.sfxrange 0x%x 0x%x\n" % (SAMPLE, SAMPLE)
 ROAD_BANKS = (0xFF, 0x10, 0x11, 0x14, 0x20, 0xC4, 0xC6, 0xC7, 0xFE)
 IO = "".join(".defram 0x%x 64\n" % b for b in ROAD_BANKS)
 DEFINES = ".define io 0xc4\n.define iopl1 0x1003\n.define soundbank 0xfe\n"
@@ -75,7 +83,7 @@ def script(name, cfg):
         if n == 0:
             lines += IO
     return (lines + DEFINES + cfg.get("extra", "") + ".z80load Z80.BIN\n" + cfg["chip"] + ".sound 3\n" +
-            cfg["board"] + ".shortname %s\n.game %s\n.end\n" % (name, name))
+            SAMPLES + cfg["board"] + ".shortname %s\n.game %s\n.end\n" % (name, name))
 
 
 def prepare(run, name, cfg, program_dir):
@@ -87,6 +95,7 @@ def prepare(run, name, cfg, program_dir):
     for rom, data in cfg["roms"].items():
         run.rom(rom, data)
     run.script(name, script(name, cfg))
+    sound.square_wave(run.path("snd%02x.wav" % SAMPLE), SAMPLE_PERIOD, SAMPLE_SECONDS)
     with open(run.path("VELDRANE.INI"), "w") as f:
         f.write("[%s_config]\ndipswitch1=%d\ndipswitch2=%d\nplayer1_0=%d\n" % (name, DIP1, DIP2, KEY))
 
@@ -145,6 +154,7 @@ def check_events_run(name, cfg, run, proc, out, err, problems):
                             (tag, z80[mark], z80[mark + 1], COMMAND))
         if cfg["tone"] and z80[mark + 2] != 0xA5:
             problems.append("%s: the sound CPU did not start its tone" % tag)
+    check_sample(tag, run, problems)
     if "nvram" in cfg:
         nv_name, size = cfg["nvram"]
         saved = run.read("saves", nv_name)
@@ -153,15 +163,38 @@ def check_events_run(name, cfg, run, proc, out, err, problems):
                             (tag, nv_name, "missing" if saved is None else "%d bytes" % len(saved)))
 
 
+def capture(run):
+    """The left channel of the run's output capture (empty when there is none)."""
+    path = run.path("native-test.pcm")
+    return sound.samples(path, 2) if os.path.exists(path) else ()
+
+
+def check_sample(tag, run, problems):
+    """The sample code's WAV in the capture: its pitch, loud, while it plays (from the
+    first frames, after the output's few blocks of delay) and nothing of it once it has
+    ended (which also shows that no other sound of the run lies at that pitch)."""
+    s = capture(run)
+    if len(s) < RATE * (SAMPLE_SECONDS + 0.3):
+        problems.append("%s: no capture, or too short to hold the sample" % tag)
+        return
+    playing = sound.amplitude(s, 0.1, SAMPLE_SECONDS, SAMPLE_HZ)
+    ended = sound.amplitude(s, SAMPLE_SECONDS + 0.1, SAMPLE_SECONDS + 0.3, SAMPLE_HZ)
+    print("%s: sample %02x at %.1f Hz, amplitude %.0f while it plays, %.0f after its end" %
+          (tag, SAMPLE, SAMPLE_HZ, playing, ended))
+    if playing < 1000 or ended * 20 > playing:
+        problems.append("%s: sample %02x not heard: %.1f Hz amplitude %.0f while it plays (at least "
+                        "1000), %.0f after its end (at most a twentieth of that)" %
+                        (tag, SAMPLE, SAMPLE_HZ, playing, ended))
+
+
 def check_paced_run(name, run, proc, out, problems):
     tag = name + " paced run"
     if proc.returncode != 0:
         problems.append("%s: exit code %d" % (tag, proc.returncode))
-    cap = run.read("native-test.pcm")
-    if not cap:
+    s = capture(run)
+    if not s:
         problems.append("%s: no capture" % tag)
         return
-    s = struct.unpack("<%dh" % (len(cap) // 2), cap[: len(cap) // 2 * 2])[::2]  # left channel
     want = sound.note(0x4A, 4000000)
     got = sound.frequency(s, 0.6, min(SECONDS - 0.5, len(s) / RATE))
     print("%s: tone %.2f Hz, expected %.2f Hz" % (tag, got, want))

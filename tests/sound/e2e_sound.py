@@ -15,11 +15,13 @@ Usage: e2e_sound.py BOARD PROGRAM PROGRAM_DIR WORKDIR   (BOARD: s16b, s18 or c2)
 Exits 0 when every check holds, 1 otherwise (the failures are printed).
 """
 import hashlib
+import math
 import os
 import shutil
 import struct
 import subprocess
 import sys
+import wave
 
 RATE = 22050
 SECONDS = 5  # about 300 frames at 60 Hz
@@ -149,6 +151,29 @@ def samples(path, channels):
     data = open(path, "rb").read()
     s = struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
     return s[::channels]
+
+
+def square_wave(path, period, seconds, level=8000):
+    """A WAV file of a square wave: 16-bit mono at RATE, `period` samples a cycle."""
+    frames = b"".join(struct.pack("<h", level if (i % period) < period // 2 else -level)
+                      for i in range(int(RATE * seconds)))
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(frames)
+
+
+def amplitude(s, start, end, hz):
+    """The amplitude of the hz component of the window from start to end (seconds), by a
+    single-frequency discrete Fourier sum over the window."""
+    w = s[int(start * RATE): int(end * RATE)]
+    if not w:
+        return 0.0
+    step = 2 * math.pi * hz / RATE
+    re = sum(x * math.cos(step * i) for i, x in enumerate(w))
+    im = sum(x * math.sin(step * i) for i, x in enumerate(w))
+    return 2 * math.hypot(re, im) / len(w)
 
 
 def frequency(s, start, end):

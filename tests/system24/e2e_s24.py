@@ -27,7 +27,6 @@ import ctypes
 import os
 import struct
 import sys
-import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))  # the tests folder: the shared harness modules
@@ -98,18 +97,6 @@ class FolderEvents:
         return seen
 
 
-def tone_wave(path):
-    """Three seconds of a 441 Hz square wave, 16-bit mono at 22050 Hz."""
-    period = int(RATE / TONE)
-    frames = b"".join(struct.pack("<h", 8000 if (i % period) < period // 2 else -8000)
-                      for i in range(RATE * SECONDS))
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(frames)
-
-
 def main():
     exe, program_dir, work = (os.path.abspath(a) for a in sys.argv[1:4])
     run = e2e68k.Run(exe, work)
@@ -118,7 +105,7 @@ def main():
     run.rom("PO.BIN", odd)
     run.rom("S24ROM.BIN", bytes(0x400000))
     run.script("s24e2e", SCRIPT)
-    tone_wave(run.path("snd20.wav"))
+    sound.square_wave(run.path("snd20.wav"), int(RATE / TONE), SECONDS)
     nvram = bytes((i * 7) & 0xFF for i in range(0x10000))
     open(run.path("saves", "S2410.NVR"), "wb").write(nvram)
     open(run.path("VELDRANE.INI"), "w").write("[noname_config]\ndipswitch1=%d\ndipswitch2=%d\n" % (DIP1, DIP2))
