@@ -85,18 +85,20 @@ endfunction()
 
 # vld_m68k_programs(TARGET OUTDIR SOURCES...): 68000 programs assembled at build time
 # (binutils for m68k), linked at address 0 and turned into flat binaries OUTDIR/<stem>.bin;
-# TARGET builds them all. The ELF files stay beside them for objdump.
+# TARGET builds them all. The ELF files stay beside them for objdump. The programs include
+# their shared vector table (tests/boards68k/vectors68k.inc).
 function(vld_m68k_programs target outdir)
+  set(includes ${CMAKE_SOURCE_DIR}/tests/boards68k)
   set(bins)
   foreach(src ${ARGN})
     get_filename_component(stem ${src} NAME_WE)
     set(bin ${outdir}/${stem}.bin)
     add_custom_command(OUTPUT ${bin}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-      COMMAND m68k-linux-gnu-as -m68000 -o ${outdir}/${stem}.o ${src}
+      COMMAND m68k-linux-gnu-as -m68000 -I${includes} -o ${outdir}/${stem}.o ${src}
       COMMAND m68k-linux-gnu-ld -Ttext=0 -e 0 -o ${outdir}/${stem}.elf ${outdir}/${stem}.o
       COMMAND m68k-linux-gnu-objcopy -O binary ${outdir}/${stem}.elf ${bin}
-      DEPENDS ${src} VERBATIM)
+      DEPENDS ${src} ${includes}/vectors68k.inc VERBATIM)
     list(APPEND bins ${bin})
   endforeach()
   add_custom_target(${target} ALL DEPENDS ${bins})

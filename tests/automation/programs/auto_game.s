@@ -1,12 +1,7 @@
 | The synthetic game of the automated runs: its level-4 handler counts frames at
 | 0xFF0000 and, at 0xFF0004, the frames during which coin 1 (bit 0 of the active-low
 | control-panel byte at 0xC41001) was down; the main program spins.
-        .text
-        .long   0x00FFF000              | initial supervisor stack
-        .long   start                   | initial PC
-        .org    0x70
-        .long   level4                  | level-4 autovector
-        .org    0x400
+        .include "vectors68k.inc"         | stack, start, level-4 autovector; code from 0x400
 start:  move.w  #0x2000,%sr             | supervisor, interrupts enabled
         clr.l   0xff0000
         clr.l   0xff0004

@@ -8,12 +8,7 @@
 |   0xFF0008 DIP switch 1         0xFF0009 DIP switch 2
 |   0xFF000A last panel byte      0xFF000B panel byte at start
 |   0xFF000C frames with panel bit 0 down (long)
-        .text
-        .long   0x00FFF000              | initial supervisor stack
-        .long   start                   | initial PC
-        .org    0x70
-        .long   level4                  | level-4 autovector
-        .org    0x400
+        .include "vectors68k.inc"         | stack, start, level-4 autovector; code from 0x400
 start:  move.w  #0x2700,%sr             | supervisor, interrupts masked
         move.b  0xc41001,0xff000b
         lea     0x8000,%a0

@@ -7,12 +7,7 @@
 | stays clear in it. Its level-4 handler counts frames. Work RAM (bank 0xFF, saved as
 | the SRAM file): 0x00 rounds, 0x10 level-4 count, 0x20 DIP 1, 0x21 DIP 2, 0x22 player
 | 1 (ANDed).
-        .text
-        .long   0x00FFF000              | initial supervisor stack
-        .long   start                   | initial PC
-        .org    0x70
-        .long   level4                  | level-4 autovector
-        .org    0x400
+        .include "vectors68k.inc"         | stack, start, level-4 autovector; code from 0x400
 start:  move.w  #0x2000,%sr             | supervisor, interrupts enabled
         move.b  #0xff,0xff0022
         move.b  #0x20,0xfe0007          | the sample code

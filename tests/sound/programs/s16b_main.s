@@ -1,12 +1,7 @@
 | 68000 program of the System 16B-class sound run. Its level-4 handler counts frames in
 | work RAM; the program sends sound command 1 in its first frame and command 2 once 120
 | frames have passed, through the sound-command bank 0xFE (a byte at offset 7).
-        .text
-        .long   0x00FFF000              | initial supervisor stack
-        .long   start                   | initial PC
-        .org    0x70
-        .long   level4                  | level-4 autovector
-        .org    0x400
+        .include "vectors68k.inc"         | stack, start, level-4 autovector; code from 0x400
 start:  move.w  #0x2000,%sr             | supervisor, interrupts enabled
         clr.l   0xff0000
         move.b  #1,0xfe0007             | command 1: tone and ramp

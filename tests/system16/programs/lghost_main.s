@@ -2,12 +2,7 @@
 | bytes of work RAM (what "LGHOST.NVR" gave back, if anything) to 0xFF8000, outside
 | the 16 KB the file holds, and then writes its mark, 16 bytes 0x10, 0x11 ... 0x1F,
 | to the start of work RAM and the long 0xC0DEF00D at 0xFF3FFC, the file's last bytes.
-        .text
-        .long   0x00FFF000              | initial supervisor stack
-        .long   start                   | initial PC
-        .org    0x70
-        .long   level4                  | level-4 autovector
-        .org    0x400
+        .include "vectors68k.inc"         | stack, start, level-4 autovector; code from 0x400
 start:  lea     0xff0000,%a0
         lea     0xff8000,%a1
         moveq   #3,%d0

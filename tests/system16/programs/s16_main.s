@@ -6,12 +6,7 @@
 | sound-command bank 0xFE (a byte at offset 7) once two frames have passed.
 | Work RAM: 0 frame count (long), 4 DIP 1, 5 DIP 2, 6 panel, 7 player 1, 8 and 9 the
 | output bytes read back, 10 the word at 0xC41002.
-        .text
-        .long   0x00FFF000              | initial supervisor stack
-        .long   start                   | initial PC
-        .org    0x70
-        .long   level4                  | level-4 autovector
-        .org    0x400
+        .include "vectors68k.inc"         | stack, start, level-4 autovector; code from 0x400
 start:  clr.l   0xff0000
         move.b  #0x5a,0xc40001          | the output bytes
         move.b  #0xa5,0xc43001

@@ -6,12 +6,7 @@
 | counting the STOPs that ended.
 | Work RAM: 0 frame count (long), 4 interrupts the first STOP waited for (long),
 | 8 STOPs ended in the loop (long).
-        .text
-        .long   0x00FFF000              | initial supervisor stack
-        .long   start                   | initial PC
-        .org    0x70
-        .long   level4                  | level-4 autovector
-        .org    0x400
+        .include "vectors68k.inc"         | stack, start, level-4 autovector; code from 0x400
 start:  clr.l   0xff0000
         clr.l   0xff0004
         clr.l   0xff0008
