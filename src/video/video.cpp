@@ -51,9 +51,9 @@ void draw_overlays() {
         }
     }
     if (Settings.perf)
-        bmp_textprintf(vid_work_bitmap, bmp_font, VIEW_ORIGIN_X, VIEW_ORIGIN_Y, OVERLAY_SLOT, "%07d %07d %07d %07d %07d", emu_perf_cpu_ticks,
-                       emu_perf_sound_ticks, snd_perf_update_ticks, static_cast<int32_t>(snd_frame_updates),
-                       static_cast<int32_t>(snd_stream.write));
+        bmp_textprintf(vid_work_bitmap, bmp_font, VIEW_ORIGIN_X, VIEW_ORIGIN_Y, OVERLAY_SLOT,
+                       "%07d %07d %07d %07d %07d", emu_perf_cpu_ticks, emu_perf_sound_ticks, snd_perf_update_ticks,
+                       static_cast<int32_t>(snd_frame_updates), static_cast<int32_t>(snd_stream.write));
     bmp_text_mode(old_bg);
 }
 

@@ -45,7 +45,7 @@ uint32_t param(int k) { return gcs_parse_number(gcs_params.text[k]); }
 
 // The folder's real path (no link in it) with a final "/"; the folder as written
 // when it cannot be resolved (the writer then reports why).
-std::string real_folder(const char* folder) {
+static std::string real_folder(const char* folder) {
     char resolved[PATH_MAX];
     if (!realpath(host_path_lookup(folder).c_str(), resolved)) return folder;
     return std::string(resolved) + "/";
